@@ -1,0 +1,73 @@
+#pragma once
+// Streaming XML writer with which every model class writes itself: one element per line, one tab of
+// indentation per open element, CR LF line ends, escaped text and attribute values, fixed number,
+// colour and date forms. Output is in the ANSI code page unless UTF-8 output is turned on.
+
+#include "File.h"
+#include "OleDate.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CXmlWriter {
+public:
+    CXmlWriter(CFile* file, bool dropPartialCharacters);
+    virtual ~CXmlWriter();
+    CXmlWriter(const CXmlWriter&) = delete;
+    CXmlWriter& operator=(const CXmlWriter&) = delete;
+
+    void EnableUtf8();
+    bool IsUtf8() const { return utf8; }
+    void WriteRaw(std::string_view s);
+    void WriteLine(std::string_view s);
+    void WriteXmlDeclaration();
+
+    void StartElement(const char* name);
+    void CloseStartTag(bool empty, bool textFollows);
+    void EndElement();
+    void OpenElement(const char* name, bool textFollows = false);
+    void OpenElementWithAttribute(const char* name, const char* attrName, std::string_view value, bool textFollows = false);
+    void OpenElementWithAttributes(const char* name, const char* attrName1, std::string_view value1,
+                                   const char* attrName2, std::string_view value2, bool textFollows = false);
+    int GetDepth() const { return static_cast<int>(elements.size()); }
+
+    void WriteAttribute(const char* name, std::string_view value);
+    void WriteAttributeString(const char* name, const std::string& value) { WriteAttribute(name, value); }
+    void WriteIntAttribute(const char* name, std::int32_t value);
+    void WriteUIntAttribute(const char* name, std::uint32_t value);
+    void WriteDoubleAttribute(const char* name, double value);
+    void WriteBoolAttribute(const char* name, bool value);
+    void WriteHexAttribute(const char* name, std::uint32_t value, int digits);
+    void WriteDateAttribute(const char* name, const COleDateTime& date, bool withSeconds);
+
+    void WriteTextElement(const char* name, std::string_view text, bool skipEmpty);
+    void WriteIntElement(const char* name, std::int32_t value);
+    void WriteUIntElement(const char* name, std::uint32_t value);
+    void WriteBoolElement(const char* name, bool value);
+    void WriteHexElement(const char* name, const void* bytes, std::size_t count);
+    void WriteDateElement(const char* name, const COleDateTime& date, bool skipZero);
+    void WriteTimeElement(const char* name, const COleDateTime& date);
+
+    void WriteText(std::string_view text);
+    void WriteDateText(const COleDateTime& date);
+
+    void Indent();
+    void EscapeText(std::string& text) const;
+    static bool EndsOnCharacterBoundary(std::string_view text);
+    void WriteUtf8(std::string_view s);
+
+private:
+    CFile* file;
+    std::vector<std::string> elements;
+    bool textInline = false;
+    bool dropPartialCharacters;
+    bool utf8 = false;
+};
+
+// The XML encoding name of an ANSI code page ("Windows-1252", "UTF-8", ...), and whether escaped text in
+// it should drop a trailing partial character.
+std::string GetXmlEncodingName(unsigned codePage, bool* dropPartialCharacters);
+// Undoes the writer's escaping in place ("&#x0a;" becomes CR LF; "&amp;" last).
+void UnescapeXml(std::string& text);

@@ -1,0 +1,81 @@
+#pragma once
+// Output files. CFile is the sink every writer writes to; CMemFile collects bytes in memory;
+// CAtomicFile writes a temporary file beside the target and renames it over the target on Commit, so a
+// failed write never leaves a half-written file behind. CTextSink writes text with CR LF line ends.
+
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class CFileException : public std::runtime_error {
+public:
+    CFileException(const std::string& path, const std::string& reason)
+        : std::runtime_error(path.empty() ? reason : path + ": " + reason), path(path) {}
+    const std::string& GetPath() const { return path; }
+
+private:
+    std::string path;
+};
+
+class CFile {
+public:
+    virtual ~CFile() = default;
+    // Throws CFileException on failure.
+    virtual void Write(const void* data, std::size_t size) = 0;
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+};
+
+class CMemFile : public CFile {
+public:
+    void Write(const void* data, std::size_t size) override;
+    using CFile::Write;
+    const std::string& GetData() const { return data; }
+    std::string TakeData() { return std::move(data); }
+    void Clear() { data.clear(); }
+
+private:
+    std::string data;
+};
+
+class CAtomicFile : public CFile {
+public:
+    // Creates a new temporary file (exclusively, mode 0600 unless the target exists, then its mode) in the
+    // target's folder. Throws CFileException when it cannot.
+    explicit CAtomicFile(std::string targetPath);
+    ~CAtomicFile() override;  // removes the temporary file unless committed
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    void Write(const void* data, std::size_t size) override;
+    using CFile::Write;
+    // Flushes, syncs and renames the temporary file over the target. Throws CFileException on failure, and
+    // then the target is unchanged.
+    void Commit();
+    const std::string& GetTargetPath() const { return target; }
+
+private:
+    std::string target;
+    std::string temp;
+    std::FILE* file = nullptr;
+    bool committed = false;
+};
+
+// Writes text with CR LF line ends: WriteLine appends "\r\n"; Write turns every lone "\n" into "\r\n"
+// and leaves existing "\r\n" pairs alone.
+class CTextSink {
+public:
+    explicit CTextSink(CFile& file) : file(file) {}
+    void Write(std::string_view text);
+    void WriteLine(std::string_view text = {});
+
+private:
+    CFile& file;
+    bool lastWasCr = false;
+};
+
+// Whole-file helpers. ReadFileBytes returns false (with a reason) when the file cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr);
+// Writes bytes through CAtomicFile. Returns false (with a reason) on failure; the old file stays.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);

@@ -1,0 +1,95 @@
+#pragma once
+// The platform's floating-point date value: days since 30 December 1899 (the fraction is the time of
+// day, measured from midnight of that day also for negative values) plus a status. The value 0 with
+// status valid is "no date" throughout the outline model.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class COleDateTime {
+public:
+    enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
+
+    COleDateTime() = default;
+    COleDateTime(double dateValue) : value(dateValue) {}  // NOLINT: implicit like the platform type
+    COleDateTime(int year, int month, int day, int hour, int minute, int second);
+
+    double GetValue() const { return value; }
+    operator double() const { return value; }  // NOLINT
+    DateTimeStatus GetStatus() const { return status; }
+    void SetStatus(DateTimeStatus s) { status = s; }
+    bool IsValid() const { return status == valid; }
+    // An item "has" a date when the value is not 0.
+    bool IsZero() const { return value == 0.0; }
+
+    // 0 on success; 1 (and status invalid) for an impossible date. Years 100..9999.
+    int SetDateTime(int year, int month, int day, int hour, int minute, int second);
+    int SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
+    int SetTime(int hour, int minute, int second);
+
+    // Parts of the date, rounded to the nearest second; -1 when the status is not valid.
+    int GetYear() const;
+    int GetMonth() const;      // 1..12
+    int GetDay() const;        // 1..31
+    int GetHour() const;
+    int GetMinute() const;
+    int GetSecond() const;
+    int GetDayOfWeek() const;  // 1 = Sunday .. 7 = Saturday
+    int GetDayOfYear() const;  // 1..366
+
+    // The date part only (midnight of the same day).
+    COleDateTime DatePart() const;
+
+    // strftime-like formatting with the classic "C" locale: English month and day names for %b %B %a %A,
+    // %d %m %Y %y %H %I %M %S %p %j %% with the usual widths. An invalid date formats as "".
+    std::string Format(std::string_view format) const;
+
+    // Parses the forms the files hold: "05 Jan 2007 09:30", "05 Jan 2007 09:30:15", "5 January 2007",
+    // "2007-01-05", "2007-01-05T09:30:00", "2007-01-05 09:30", "1/5/2007 9:30 AM" (month first),
+    // optionally only a time "09:30". Month names in English, matched without case. On failure returns
+    // false and sets the status invalid.
+    bool ParseDateTime(std::string_view text);
+
+    // Conversions to and from calendar time: broken-down local wall-clock time (no time zone applied).
+    static COleDateTime FromTm(const std::tm& tm);
+    bool ToTm(std::tm& tm) const;
+    // Seconds since the Unix epoch, converted to local time of the process.
+    static COleDateTime FromTimeT(std::time_t t);
+    std::time_t ToTimeT() const;
+
+    // "Now" as local wall-clock time, through the injectable clock.
+    static COleDateTime GetCurrentTime();
+
+    bool operator==(const COleDateTime& other) const { return status == other.status && (status != valid || value == other.value); }
+    bool operator!=(const COleDateTime& other) const { return !(*this == other); }
+    bool operator<(const COleDateTime& o) const { return value < o.value; }
+    bool operator>(const COleDateTime& o) const { return value > o.value; }
+    bool operator<=(const COleDateTime& o) const { return value <= o.value; }
+    bool operator>=(const COleDateTime& o) const { return value >= o.value; }
+    COleDateTime operator+(double days) const { return COleDateTime(value + days); }
+    COleDateTime operator-(double days) const { return COleDateTime(value - days); }
+    double operator-(const COleDateTime& other) const { return value - other.value; }
+
+private:
+    bool Decompose(int& year, int& month, int& day, int& hour, int& minute, int& second, int& dayOfWeek, int& dayOfYear) const;
+
+    double value = 0.0;
+    DateTimeStatus status = valid;
+};
+
+// The clock behind COleDateTime::GetCurrentTime. Tests fix "now" with SetDateClock; an empty function
+// restores the system clock.
+using DateClock = std::function<COleDateTime()>;
+void SetDateClock(DateClock clock);
+
+// Fixes "now" for the life of a scope.
+class CFixedClockScope {
+public:
+    explicit CFixedClockScope(COleDateTime now) { SetDateClock([now] { return now; }); }
+    ~CFixedClockScope() { SetDateClock({}); }
+    CFixedClockScope(const CFixedClockScope&) = delete;
+    CFixedClockScope& operator=(const CFixedClockScope&) = delete;
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test with AddressSanitizer and UBSan, and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+build=${TARVIK_TEST_BUILD:-build/test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=ON -DCMAKE_CXX_FLAGS="-O1"
+cmake --build "$build" -j "$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
