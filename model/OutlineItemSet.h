@@ -13,6 +13,7 @@ class COutlineItems;
 
 class COutlineItemSet : public std::set<std::uint32_t> {
 public:
+    using std::set<std::uint32_t>::set;  // COutlineItemSet{1, 2, 3}, ranges
     COutlineItemSet() = default;
     virtual ~COutlineItemSet() = default;
     COutlineItemSet(const COutlineItemSet&) = default;

@@ -50,6 +50,8 @@ public:
     CXmlNode();
     CXmlNode(const CXmlNode&);
     CXmlNode& operator=(const CXmlNode&);
+    CXmlNode(CXmlNode&&) noexcept;             // the source becomes a null node
+    CXmlNode& operator=(CXmlNode&&) noexcept;  // the source becomes a null node
     ~CXmlNode();
 
     // The document element of a loaded document (null when none).

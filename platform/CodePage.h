@@ -36,11 +36,24 @@ unsigned CodePageFromEncodingName(std::string_view name);
 std::u16string AnsiToWide(std::string_view text, unsigned codePage = GetAnsiCodePage());
 std::string WideToAnsi(std::u16string_view text, unsigned codePage = GetAnsiCodePage());
 std::string ConvertCodePage(std::string_view text, unsigned fromCodePage, unsigned toCodePage);
+// The same conversion that also says whether the input was well-formed in fromCodePage: false (with the
+// offset of the first bad byte) when some bytes had to be replaced.
+bool ConvertCodePageChecked(std::string_view text, unsigned fromCodePage, unsigned toCodePage, std::string& out,
+                            std::size_t* errorOffset = nullptr);
 inline std::string AnsiToUtf8(std::string_view text) { return ConvertCodePage(text, GetAnsiCodePage(), CP_UTF8); }
 inline std::string Utf8ToAnsi(std::string_view text) { return ConvertCodePage(text, CP_UTF8, GetAnsiCodePage()); }
 
 // True when text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+// Decodes the UTF-8 character at offset: on success stores it, advances offset past it and returns true;
+// on a malformed or truncated sequence returns false and leaves offset alone.
+bool DecodeUtf8At(std::string_view text, std::size_t& offset, char32_t& codePoint);
+// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or a value past U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Text as Unicode code points and back, with the same replacement rules as the conversions above.
+std::u32string AnsiToUtf32(std::string_view text, unsigned codePage = GetAnsiCodePage());
+std::string Utf32ToAnsi(std::u32string_view text, unsigned codePage = GetAnsiCodePage());
 
 // Character boundaries in an 8-bit string of the given code page: the byte length of the character
 // starting at offset (at least 1, never past the end), whether byte is a lead byte of a multi-byte

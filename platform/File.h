@@ -60,6 +60,7 @@ private:
     std::string temp;
     std::FILE* file = nullptr;
     bool committed = false;
+    bool failed = false;  // a write failed: the file can no longer be committed
 };
 
 // Writes text with CR LF line ends: WriteLine appends "\r\n"; Write turns every lone "\n" into "\r\n"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class COleDateTime {
 public:
@@ -71,6 +72,11 @@ public:
     bool operator>=(const COleDateTime& o) const { return value >= o.value; }
     COleDateTime operator+(double days) const { return COleDateTime(value + days); }
     COleDateTime operator-(double days) const { return COleDateTime(value - days); }
+    // Whole days of any number type, without the ambiguity with the built-in double arithmetic.
+    template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+    COleDateTime operator+(T days) const { return COleDateTime(value + static_cast<double>(days)); }
+    template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+    COleDateTime operator-(T days) const { return COleDateTime(value - static_cast<double>(days)); }
     double operator-(const COleDateTime& other) const { return value - other.value; }
 
 private:

@@ -1,0 +1,819 @@
+#include "XmlImporter.h"
+
+#include "CodePage.h"
+#include "File.h"
+#include "ForeignDialects.h"
+#include "Outline.h"
+#include "OutlineState.h"
+#include "StringTable.h"
+#include "XmlNode.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <locale.h>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kIdsUnknownRoot = 2104;
+constexpr unsigned kIdsUnsupportedDialect = 2105;
+constexpr unsigned kIdsFilterWithoutConditions = 2106;
+
+// ---- attribute values read straight from the parsed document ----------------------------------------
+// The item tree is by far the largest part of a file, so its reader walks the parser's nodes directly
+// and reads every attribute once. The value rules are those of CXmlNode: "#" and hexadecimal, or decimal
+// with 32-bit results; dates in the writer's form, else the general date parser.
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// strtoul with a 32-bit unsigned long: blanks and a sign allowed, "0x" allowed in base 16, saturating.
+std::uint32_t ParseUnsigned32(std::string_view s, int base)
+{
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (base == 16 && i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && HexDigit(s[i + 2]) < 16)
+        i += 2;
+    std::uint64_t v = 0;
+    for (; i < s.size() && HexDigit(s[i]) < base; ++i) {
+        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(HexDigit(s[i]));
+        if (v > 0xFFFFFFFFu)
+            return 0xFFFFFFFFu;
+    }
+    auto r = static_cast<std::uint32_t>(v);
+    return negative ? static_cast<std::uint32_t>(0u - r) : r;
+}
+
+// atol with a 32-bit long, clamped.
+std::int32_t ParseSigned32(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        v = std::min<std::int64_t>(v * 10 + (s[i] - '0'), 0x80000000LL);
+    if (negative)
+        v = -v;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
+{
+    if (!v || !*v)
+        return defaultValue;
+    if (*v == '#')
+        return static_cast<std::int32_t>(ParseUnsigned32(v + 1, 16));
+    return ParseSigned32(v);
+}
+
+std::uint32_t ValueULong(const char* v, std::uint32_t defaultValue)
+{
+    if (!v || !*v)
+        return defaultValue;
+    if (*v == '#')
+        return ParseUnsigned32(v + 1, 16);
+    return ParseUnsigned32(v, 10);
+}
+
+double ValueDouble(const char* v, double defaultValue)
+{
+    if (!v || !*v)
+        return defaultValue;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(v, nullptr, cLocale);
+}
+
+// Text from the parser (UTF-8) in the ANSI code page.
+std::string ToAnsi(std::string_view utf8)
+{
+    if (GetAnsiCodePage() == CP_UTF8)
+        return std::string(utf8);
+    return Utf8ToAnsi(utf8);
+}
+
+int MonthFromAbbreviation(const char* p)
+{
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    char m[3];
+    for (int i = 0; i < 3; ++i)
+        m[i] = static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] - 'A' + 'a' : p[i]);
+    for (int i = 0; i < 12; ++i)
+        if (std::memcmp(m, months[i], 3) == 0)
+            return i + 1;
+    return 0;
+}
+
+bool TwoDigits(const char* p, int& out)
+{
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
+        return false;
+    out = (p[0] - '0') * 10 + (p[1] - '0');
+    return true;
+}
+
+// The writer's form "05 Jan 2007 09:30" or "05 Jan 2007 09:30:15".
+bool ParseWriterDate(const char* v, COleDateTime& out)
+{
+    const std::size_t n = std::strlen(v);
+    if (n != 17 && n != 20)
+        return false;
+    int day, hour, minute, second = 0, y1, y2;
+    if (!TwoDigits(v, day) || v[2] != ' ' || v[6] != ' ' || !TwoDigits(v + 7, y1) || !TwoDigits(v + 9, y2) ||
+        v[11] != ' ' || !TwoDigits(v + 12, hour) || v[14] != ':' || !TwoDigits(v + 15, minute))
+        return false;
+    if (n == 20 && (v[17] != ':' || !TwoDigits(v + 18, second)))
+        return false;
+    const int month = MonthFromAbbreviation(v + 3);
+    if (month == 0)
+        return false;
+    COleDateTime date;
+    if (date.SetDateTime(y1 * 100 + y2, month, day, hour, minute, second) != 0)
+        return false;
+    out = date;
+    return true;
+}
+
+COleDateTime ValueDate(const char* v, const COleDateTime& defaultValue)
+{
+    if (!v || !*v)
+        return defaultValue;
+    COleDateTime date;
+    if (ParseWriterDate(v, date))
+        return date;
+    return ParseXmlDate(ToAnsi(v), defaultValue);
+}
+
+// All character data and CDATA of an element, joined (normally one text node), in the ANSI code page.
+// out is reused from item to item, so reading a text allocates nothing once it is large enough.
+void ElementText(const pugi::xml_node& element, std::string& out)
+{
+    out.clear();
+    const pugi::xml_node first = element.first_child();
+    if (!first)
+        return;
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+        out += first.value();
+    } else {
+        pugi::xml_node cur = first;
+        while (cur) {
+            if (cur.type() == pugi::node_pcdata || cur.type() == pugi::node_cdata)
+                out += cur.value();
+            if (cur.first_child()) {
+                cur = cur.first_child();
+                continue;
+            }
+            while (cur && cur != element && !cur.next_sibling())
+                cur = cur.parent();
+            if (!cur || cur == element)
+                break;
+            cur = cur.next_sibling();
+        }
+    }
+    if (GetAnsiCodePage() != CP_UTF8)
+        out = Utf8ToAnsi(out);
+}
+
+// Line breaks come from the parser as LF; the model keeps CR LF. A text that already holds a CR LF (from
+// character references) is taken as it is. spare is a reusable buffer.
+void ToCrLf(std::string& text, std::string& spare)
+{
+    if (text.find('\n') == std::string::npos || text.find("\r\n") != std::string::npos)
+        return;
+    spare.clear();
+    for (char c : text) {
+        if (c == '\n')
+            spare += '\r';
+        spare += c;
+    }
+    text.swap(spare);
+}
+
+bool IsElementNamed(const pugi::xml_node& n, const char* name)
+{
+    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+}
+
+pugi::xml_node ChildElement(const pugi::xml_node& parent, const char* name)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (IsElementNamed(c, name))
+            return c;
+    return {};
+}
+
+// The attributes of an item element, each found once.
+struct ItemAttributes {
+    const char* id = nullptr;
+    const char* type = nullptr;
+    const char* category = nullptr;
+    const char* priority = nullptr;
+    const char* naParent = nullptr;
+    const char* custom1 = nullptr;
+    const char* percentComplete = nullptr;
+    const char* createDate = nullptr;
+    const char* startDate = nullptr;
+    const char* dueDate = nullptr;
+    const char* completedDate = nullptr;
+    const char* contact = nullptr;
+    const char* collapsed = nullptr;
+    const char* posHint = nullptr;
+    const char* modified = nullptr;
+    const char* lastModified = nullptr;
+
+    explicit ItemAttributes(const pugi::xml_node& item)
+    {
+        for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            const char* value = a.value();
+            // The first attribute of a name counts, as in a lookup by name.
+            auto take = [value](const char*& slot) {
+                if (!slot)
+                    slot = value;
+            };
+            switch (name[0]) {
+            case 'c':
+                if (!std::strcmp(name, "category"))
+                    take(category);
+                else if (!std::strcmp(name, "custom1"))
+                    take(custom1);
+                else if (!std::strcmp(name, "create-date"))
+                    take(createDate);
+                else if (!std::strcmp(name, "completed-date"))
+                    take(completedDate);
+                else if (!std::strcmp(name, "contact"))
+                    take(contact);
+                else if (!std::strcmp(name, "collapsed"))
+                    take(collapsed);
+                break;
+            case 'd':
+                if (!std::strcmp(name, "due-date"))
+                    take(dueDate);
+                break;
+            case 'i':
+                if (!std::strcmp(name, "id"))
+                    take(id);
+                break;
+            case 'l':
+                if (!std::strcmp(name, "last-modified"))
+                    take(lastModified);
+                break;
+            case 'm':
+                if (!std::strcmp(name, "modified"))
+                    take(modified);
+                break;
+            case 'n':
+                if (!std::strcmp(name, "na-parent"))
+                    take(naParent);
+                break;
+            case 'p':
+                if (!std::strcmp(name, "priority"))
+                    take(priority);
+                else if (!std::strcmp(name, "percent-complete"))
+                    take(percentComplete);
+                else if (!std::strcmp(name, "pos-hint"))
+                    take(posHint);
+                break;
+            case 's':
+                if (!std::strcmp(name, "start-date"))
+                    take(startDate);
+                break;
+            case 't':
+                if (!std::strcmp(name, "type"))
+                    take(type);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+
+// ---- error texts ---------------------------------------------------------------------------------
+
+// The encoding named in the XML declaration at the start of bytes; empty when there is none.
+std::string DeclaredEncoding(std::string_view bytes)
+{
+    std::string_view head = bytes.substr(0, 512);
+    if (head.substr(0, 5) != "<?xml")
+        return {};
+    const std::size_t end = head.find("?>");
+    const std::size_t at = head.find("encoding");
+    if (at == std::string_view::npos || (end != std::string_view::npos && at > end))
+        return {};
+    std::size_t p = head.find_first_of("\"'", at);
+    if (p == std::string_view::npos)
+        return {};
+    const std::size_t close = head.find(head[p], p + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(head.substr(p + 1, close - p - 1));
+}
+
+// The text of a 1-based line of the file, in the ANSI code page, cut to a readable length.
+std::string SourceLine(std::string_view bytes, int line)
+{
+    if (line <= 0)
+        return {};
+    unsigned codePage = CP_UTF8;
+    std::string converted;
+    auto b = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+    if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == '<' && b(1) == 0)) {
+        converted = ConvertCodePage(bytes.substr(b(0) == 0xFF ? 2 : 0), 1200, CP_UTF8);
+        bytes = converted;
+    } else if ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0 && b(1) == '<')) {
+        converted = ConvertCodePage(bytes.substr(b(0) == 0xFE ? 2 : 0), 1201, CP_UTF8);
+        bytes = converted;
+    } else {
+        if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+            bytes.remove_prefix(3);
+        const unsigned declared = CodePageFromEncodingName(DeclaredEncoding(bytes));
+        if (declared != 0 && declared != 1200 && declared != 1201)
+            codePage = declared;
+    }
+    std::size_t start = 0;
+    for (int i = 1; i < line; ++i) {
+        start = bytes.find('\n', start);
+        if (start == std::string_view::npos)
+            return {};
+        ++start;
+    }
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos)
+        end = bytes.size();
+    std::string_view text = bytes.substr(start, end - start);
+    while (!text.empty() && (text.back() == '\r'))
+        text.remove_suffix(1);
+    constexpr std::size_t kMaxShown = 200;
+    const bool cut = text.size() > kMaxShown;
+    std::string shown = CutOnCharBoundary(text, kMaxShown, codePage);
+    shown = ConvertCodePage(shown, codePage, GetAnsiCodePage());
+    if (cut)
+        shown += "...";
+    return shown;
+}
+
+// The format number the file's first four bytes give (little-endian), as the loader of older files reads
+// it; every XML file gives 256 or more.
+std::uint32_t FirstWord(std::string_view bytes)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return std::max<std::uint32_t>(v, 256);
+}
+
+}  // namespace
+
+CXMLImporter::CXMLImporter(COutline* outline) : outline(outline) {}
+
+CXMLImporter::~CXMLImporter() = default;
+
+int CXMLImporter::ImportFile(const std::string& path, bool* isNative)
+{
+    if (isNative)
+        *isNative = false;
+    errorText.clear();
+    errorLine = 0;
+    std::string bytes, reason;
+    if (!ReadFileBytes(path, bytes, &reason)) {
+        errorText = path + "\r\n" + reason;
+        return kParseError;
+    }
+    return Import(bytes, path, isNative);
+}
+
+int CXMLImporter::ImportBytes(std::string_view bytes, const std::string& fileName, bool* isNative)
+{
+    if (isNative)
+        *isNative = false;
+    errorText.clear();
+    errorLine = 0;
+    return Import(bytes, fileName, isNative);
+}
+
+int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bool* isNative)
+{
+    version.clear();
+    inputSize = bytes.size();
+    try {
+        CXmlDocument document;
+        CXmlParseError error;
+        if (!document.LoadBytes(bytes, &error, fileName)) {
+            SetParseError(bytes, fileName, error.line, error.reason);
+            return kParseError;
+        }
+        // The readers fill a scratch outline that starts with the target's settings; the target takes it
+        // over only after a complete read.
+        COutline scratch;
+        CopyOutlineSettings(scratch, *outline);
+        bool native = false;
+        const int result = Dispatch(document, scratch, &native);
+        if (result != kImported)
+            return result;
+        scratch.ValidateAfterLoad(FirstWord(bytes));
+        SwapOutlines(*outline, scratch);
+        if (isNative)
+            *isNative = native;
+        return kImported;
+    } catch (const std::exception& e) {
+        errorText = fileName.empty() ? std::string(e.what()) : fileName + "\r\n" + e.what();
+        return kException;
+    }
+}
+
+int CXMLImporter::Dispatch(const CXmlDocument& document, COutline& target, bool* isNative)
+{
+    const CXmlNode root = CXmlNode::Root(document);
+    const std::string rootName = root.GetName();
+    if (rootName == "tarvik-outline") {
+        ReadNativeRoot(target, document);
+        *isNative = true;
+        return kImported;
+    }
+    DialectResult (*reader)(COutline&, const CXmlNode&) = nullptr;
+    if (rootName == "ShadowPlanFile")
+        reader = ImportShadowPlan;
+    else if (rootName == "opml")
+        reader = ImportOpml;
+    else if (rootName == "map")
+        reader = ImportFreeMind;
+    else if (rootName == "ap:Map")
+        reader = ImportMindManager;
+    if (reader && reader(target, root) == DialectResult::imported)
+        return kImported;
+    errorText = FormatStringId(reader ? kIdsUnsupportedDialect : kIdsUnknownRoot, rootName.c_str());
+    return kUnknownRoot;
+}
+
+void CXMLImporter::SetParseError(std::string_view bytes, const std::string& fileName, int line,
+                                 const std::string& reason)
+{
+    errorLine = line;
+    errorText.clear();
+    if (!fileName.empty())
+        errorText = fileName + "\r\n";
+    errorText += reason + "\r\n";
+    if (line > 0) {
+        errorText += "Line #" + std::to_string(line) + "\r\n";
+        errorText += SourceLine(bytes, line);
+    }
+}
+
+// ---- the native file ------------------------------------------------------------------------------
+
+void CXMLImporter::ReadNativeRoot(COutline& o, const CXmlDocument& document)
+{
+    zoomItemId = 0;
+    currentItemId = 0xFFFFFFFFu;
+    cursorPosition = -1;
+    deletedItemIds.clear();
+
+    o.ResetContent();
+    CCategoryList& categories = o.items.GetCategories();
+    categories.SetName(1, std::string(), true);
+    categories.SetName(2, std::string(), true);
+
+    const CXmlNode root = CXmlNode::Root(document);
+    // Files of every version are read the same way.
+    version = root.GetAttribute("version");
+    const CXmlNode head = root.SelectNode("head");
+    if (head.IsValid())
+        ReadHead(o, head);
+    const pugi::xml_node items = ChildElement(document.GetImpl()->document_element(), "items");
+    if (items)
+        ReadItems(o, items);
+
+    const int current = o.items.FindIndexById(currentItemId);
+    if (current != -1)
+        o.currentItem = current;
+    o.cursor = cursorPosition;
+    if (zoomItemId != 0)
+        o.zoomItem = o.items.FindIndexById(static_cast<std::uint32_t>(zoomItemId));
+    o.SetKnownItemIds(deletedItemIds);
+}
+
+void CXMLImporter::ReadHead(COutline& o, const CXmlNode& head)
+{
+    o.SetOutlineCategory(head.GetAttribute("category"));
+    o.outlineId = static_cast<std::uint32_t>(head.GetAttributeInt("outline-id", 0));
+    // Room for the items the head announces, but never more than the file could hold: an item element
+    // takes at least "<item/>".
+    const std::int32_t announced = head.GetAttributeInt("item-count", 0);
+    if (announced > 0)
+        o.ReserveItems(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(announced), inputSize / 7)));
+
+    if (CXmlNode n = head.SelectNode("categories"); n.IsValid())
+        ReadCategories(o, n);
+    if (CXmlNode n = head.SelectNode("item-defaults"); n.IsValid())
+        ReadItemDefaults(o, n);
+    if (CXmlNode n = head.SelectNode("display"); n.IsValid())
+        ReadDisplay(o, n);
+    if (CXmlNode n = head.SelectNode("filters"); n.IsValid())
+        ReadFilters(o, n);
+    if (CXmlNode n = head.SelectNode("sync-info"); n.IsValid())
+        ReadSyncInfo(o, n);
+    if (CXmlNode n = head.SelectNode("rollup"); n.IsValid())
+        ReadRollup(o, n);
+}
+
+void CXMLImporter::ReadCategories(COutline& o, const CXmlNode& categories)
+{
+    CCategoryList& list = o.items.GetCategories();
+    for (CXmlNode c = categories.GetFirstChild(); c.IsValid(); c.MoveToNextSibling()) {
+        const std::string name = c.GetAttribute("name");
+        const std::int32_t id = c.GetAttributeInt("id", 0);
+        const bool modified = c.GetAttributeInt("modified", 0) != 0;
+        if (id >= 0 && static_cast<unsigned>(id) < list.GetMaxCount())
+            list.SetName(id, name, modified);
+    }
+}
+
+void CXMLImporter::ReadItemDefaults(COutline& o, const CXmlNode& d)
+{
+    auto read = [&d](const char* name, const XmlEnumEntry* table, std::uint32_t current) {
+        return static_cast<std::uint32_t>(XmlNameToEnum(table, d.GetAttribute(name), static_cast<std::int32_t>(current)));
+    };
+    o.defaultType = read("type", g_xmlDefaultType, o.defaultType);
+    o.defaultCategory = read("category", g_xmlDefaultCategory, o.defaultCategory);
+    o.defaultPriority = read("priority", g_xmlDefaultPriority, o.defaultPriority);
+    o.defaultKeywords = read("keywords", g_xmlDefaultKeywords, o.defaultKeywords);
+    o.defaultStartDate = read("start-date", g_xmlDefaultStartDate, o.defaultStartDate);
+    o.defaultDueDate = read("due-date", g_xmlDefaultDueDate, o.defaultDueDate);
+    o.autoTodoLink = d.GetAttributeInt("auto-todo-link", 0) != 0;
+}
+
+void CXMLImporter::ReadDisplay(COutline& o, const CXmlNode& display)
+{
+    // A display element without views still resets them to the one default view.
+    o.viewDefs.ReadXml(display.SelectNode("views"));
+    if (CXmlNode n = display.SelectNode("columns"); n.IsValid())
+        ReadLegacyColumns(o, n);
+    if (CXmlNode n = display.SelectNode("custom-labels"); n.IsValid())
+        ReadCustomLabels(o, n);
+    if (CXmlNode n = display.SelectNode("item-text-color"); n.IsValid())
+        ReadItemTextColor(o, n);
+    if (CXmlNode n = display.SelectNode("category-icons"); n.IsValid())
+        ReadCategoryIcons(o, n);
+
+    o.SetShowCompletionStatus(display.GetAttributeInt("show-completion-status", 0) != 0);
+    o.SetShowPriority(display.GetAttributeInt("show-priority", 0) != 0);
+    o.showSelectionGutter = display.GetAttributeInt("show-selection-gutter", 1) != 0;
+    o.numbersHidden = display.GetAttributeInt("show-numbers", 1) == 0;
+    o.fullNumberTo = static_cast<std::uint32_t>(display.GetAttributeInt("full-number-to", 1) - 1);
+    o.notePanePercent = static_cast<std::uint32_t>(display.GetAttributeInt("note-pane-percent", 20));
+    currentItemId = display.GetAttributeULong("current-item", 0xFFFFFFFFu);
+    cursorPosition = display.GetAttributeInt("cursor", -1);
+    zoomItemId = display.GetAttributeInt("zoom-on", 0);
+
+    const std::string numbering = display.GetAttribute("numbering");
+    if (!numbering.empty()) {
+        for (std::size_t level = 0; level < 8; ++level) {
+            const std::size_t at = level * 2;
+            std::int32_t style = 0;
+            if (at < numbering.size())
+                style = XmlNameToEnum(g_xmlNumberingStyle, std::string_view(numbering).substr(at, 2), 0);
+            o.numberingStyles[level] = static_cast<std::uint8_t>(style);
+        }
+    }
+}
+
+void CXMLImporter::ReadLegacyColumns(COutline& o, const CXmlNode& columns)
+{
+    OutlineColumnLayout layout;
+    for (CXmlNode c = columns.GetFirstChild(); c.IsValid() && layout.count < kMaxOutlineColumns; c.MoveToNextSibling()) {
+        OutlineColumn& column = layout.columns[layout.count++];
+        column.id = static_cast<std::uint8_t>(XmlNameToEnum(g_xmlColumnKind, c.GetAttribute("name"), 0));
+        column.width = static_cast<std::uint16_t>(c.GetAttributeInt("width", 0));
+    }
+    o.viewDefs.ResetToDefault(layout);
+}
+
+void CXMLImporter::ReadCustomLabels(COutline& o, const CXmlNode& labels)
+{
+    const CXmlNode label = labels.GetFirstChild();
+    if (label.IsValid())
+        o.SetCustomLabel(label.GetAttribute("name"), label.GetAttributeInt("modified", 0) != 0);
+}
+
+void CXMLImporter::ReadItemTextColor(COutline& o, const CXmlNode& colors)
+{
+    const auto colorBy = static_cast<std::uint32_t>(
+        XmlNameToEnum(g_xmlColorBy, colors.GetAttribute("current-color-set"), static_cast<std::int32_t>(o.colorBy)));
+    if (colorBy != o.colorBy) {
+        o.colorBy = colorBy;
+        o.textColorsModified = true;
+    }
+    // Written red first; the platform colour keeps red in the low byte.
+    const auto rgb = static_cast<std::uint32_t>(colors.GetAttributeInt("completed", 12632256));
+    const std::uint32_t completed = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    o.SetCompletedColor(colors.GetAttributeInt("color-completed", 0) != 0, completed);
+    o.textColorsModified = colors.GetAttributeInt("modified", 0) != 0;
+
+    for (CXmlNode set = colors.GetFirstChild(); set.IsValid(); set.MoveToNextSibling()) {
+        CColorSet* target = o.colorSets.GetSetForColorBy(XmlNameToEnum(g_xmlColorBy, set.GetAttribute("color-by"), 0));
+        if (!target)
+            continue;
+        target->SetGeneration(static_cast<std::uint32_t>(set.GetAttributeInt("generation", 0)));
+        for (CXmlNode color = set.GetFirstChild(); color.IsValid(); color.MoveToNextSibling())
+            target->SetColor(color.GetAttributeInt("index", 0), static_cast<std::uint32_t>(color.GetAttributeInt("rgb", 0)));
+    }
+}
+
+void CXMLImporter::ReadCategoryIcons(COutline& o, const CXmlNode& icons)
+{
+    for (CXmlNode icon = icons.GetFirstChild(); icon.IsValid(); icon.MoveToNextSibling()) {
+        const int slot = o.items.FindOrAddCategory(icon.GetAttribute("name"));
+        o.items.SetCategoryIcon(slot, icon.GetAttributeInt("id", 0), icon.GetAttributeInt("modified", 0) != 0);
+    }
+}
+
+void CXMLImporter::ReadFilters(COutline& o, const CXmlNode& filters)
+{
+    for (CXmlNode element = filters.GetFirstChild(); element.IsValid(); element.MoveToNextSibling()) {
+        CItemFilter filter;
+        if (!filter.ReadXml(element, o.items.GetCategories()))
+            throw std::runtime_error(FormatStringId(kIdsFilterWithoutConditions, element.GetAttribute("name").c_str()));
+        o.filters.AddFilter(filter);
+    }
+    const std::string active = filters.GetAttribute("active");
+    if (!active.empty())
+        o.SelectFilterByName(active);
+}
+
+void CXMLImporter::ReadSyncInfo(COutline& o, const CXmlNode& syncInfo)
+{
+    o.syncGeneration = static_cast<std::uint32_t>(syncInfo.GetAttributeInt("generation", 0));
+    o.syncModified = syncInfo.GetAttributeInt("modified", 0) != 0;
+    o.linksModified = syncInfo.GetAttributeInt("links-modified", 0) != 0;
+    o.categoryModified = syncInfo.GetAttributeInt("category-modified", 0) != 0;
+    if (CXmlNode items = syncInfo.SelectNode("deleted-items"); items.IsValid()) {
+        deletedItemIds.clear();
+        for (CXmlNode item = items.GetFirstChild(); item.IsValid(); item.MoveToNextSibling())
+            deletedItemIds.insert(item.GetAttributeULong("id", 0));
+    }
+    if (CXmlNode links = syncInfo.SelectNode("deleted-links"); links.IsValid())
+        for (CXmlNode link = links.GetFirstChild(); link.IsValid(); link.MoveToNextSibling())
+            o.deletedLinks.MarkLink(static_cast<std::uint32_t>(link.GetAttributeInt("id", 0)), true);
+}
+
+void CXMLImporter::ReadRollup(COutline& o, const CXmlNode& rollup)
+{
+    o.SetRollupStatus(rollup.GetAttributeInt("status", o.rollupStatus ? 1 : 0) != 0);
+    o.SetRollupStatusModified(rollup.GetAttributeInt("status-modified", 0) != 0);
+    o.SetRollupDates(rollup.GetAttributeInt("dates", o.rollupDates ? 1 : 0) != 0);
+    o.SetRollupDatesModified(rollup.GetAttributeInt("dates-modified", 0) != 0);
+
+    OutlineRollupCustom custom{0, 0, 0, 0};
+    const CXmlNode c = rollup.SelectNode("rollup-custom");
+    if (c.IsValid()) {
+        custom.enabled = c.GetAttributeInt("enable", 0) != 0;
+        custom.operation = static_cast<std::uint8_t>(XmlNameToEnum(g_xmlRollupOperation, c.GetAttribute("operation"), 0));
+        custom.include = static_cast<std::uint8_t>(XmlNameToEnum(g_xmlRollupInclude, c.GetAttribute("include"), 0));
+        custom.modified = c.GetAttributeInt("modified", 0) != 0;
+        if (c.GetAttributeInt("weighted", 0) != 0)
+            custom.include = custom.include == 1 ? 3 : 4;
+    }
+    o.SetRollupCustom(custom);
+}
+
+void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
+{
+    // Ids for items that carry none, issued as the outline's new-id rule would issue them one after the
+    // other, without rescanning the list for each.
+    std::uint32_t highestId = std::max(o.items.GetMaxId(), o.knownIds.GetMaxId());
+    const auto clockId = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::time(nullptr)) - COutline::kItemIdEpoch);
+
+    // The nesting is walked with an explicit stack, so a deeply nested file cannot exhaust the call stack.
+    struct Frame {
+        pugi::xml_node next;
+        std::uint32_t depth;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({itemsElement.first_child(), 0});
+    std::string text, spare;
+    while (!stack.empty()) {
+        pugi::xml_node node = stack.back().next;
+        while (node && !IsElementNamed(node, "item"))
+            node = node.next_sibling();
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        stack.back().next = node.next_sibling();
+        const std::uint32_t depth = stack.back().depth;
+
+        const ItemAttributes a(node);
+        auto item = std::make_unique<COutlineItem>();
+        item->SetNewFlag(1);
+        item->SetDeletedFlag(0);
+        item->SetResv2(0);
+        item->SetResv3(0);
+        item->SetResvDate(COleDateTime(0.0));
+        item->SetCompletedDate(COleDateTime(0.0));
+        item->SetCategory(0);
+        item->SetLevel(depth);
+
+        // Setters that always mark are left out for the values a new item has anyway: the marks they
+        // would make are replaced by the file's mask below.
+        pugi::xml_node textElement, noteElement, keywords, link;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const char* name = c.name();
+            if (!textElement && !std::strcmp(name, "text")) {
+                textElement = c;
+            } else if (!noteElement && !std::strcmp(name, "note")) {
+                noteElement = c;
+            } else if (!keywords && !std::strcmp(name, "keywords")) {
+                keywords = c;
+            } else if (!link && !std::strcmp(name, "link")) {
+                link = c;
+            }
+        }
+
+        for (const pugi::xml_node& element : {textElement, noteElement}) {
+            if (!element)
+                continue;
+            ElementText(element, text);
+            ToCrLf(text, spare);
+            if (!text.empty())
+                element == textElement ? item->SetText(text) : item->SetNote(text);
+        }
+
+        std::uint32_t id = ValueULong(a.id, 0);
+        item->SetType(XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0));
+        if (a.category && *a.category)
+            item->SetCategory(o.items.FindOrAddCategory(ToAnsi(a.category)));
+        item->SetPriority(ValueInt(a.priority, 0));
+        item->SetNextActionParent(ValueInt(a.naParent, 0) != 0);
+        item->SetCustom1Value(ValueDouble(a.custom1, 0.0));
+        item->SetPercentComplete(ValueInt(a.percentComplete, 0));
+        item->SetCreateDate(ValueDate(a.createDate, COleDateTime(0.0)));
+        item->SetStartDate(ValueDate(a.startDate, COleDateTime(0.0)));
+        item->SetDueDate(ValueDate(a.dueDate, COleDateTime(0.0)));
+        if (a.completedDate && *a.completedDate)
+            item->SetCompletedDate(ValueDate(a.completedDate, COleDateTime(0.0)));
+        item->SetContact(a.contact ? ToAnsi(a.contact) : std::string());
+
+        if (keywords) {
+            std::string joined;
+            bool first = true;
+            for (pugi::xml_node k = keywords.first_child(); k; k = k.next_sibling()) {
+                if (!IsElementNamed(k, "keyword"))
+                    continue;
+                if (!first)
+                    joined += '|';
+                joined += k.attribute("name").value();
+                first = false;
+            }
+            item->SetKeywords(ToAnsi(joined));
+        }
+        if (link) {
+            // The kind goes into the top byte; an id wider than 24 bits must not overwrite it.
+            const auto linkId = static_cast<std::uint32_t>(ValueInt(link.attribute("id").value(), 0)) & 0xFFFFFFu;
+            const auto kind = static_cast<std::uint32_t>(XmlNameToEnum(g_xmlLinkKind, link.attribute("type").value(), 0));
+            item->SetLink(linkId | kind);
+        }
+        item->SetPosHint(ValueULong(a.posHint, 0));
+
+        if (id == 0)
+            id = clockId > highestId ? clockId + 1 : highestId + 1;
+        item->SetId(id);
+        if (static_cast<std::int32_t>(id) >= 0)
+            highestId = std::max(highestId, id);
+        if (ValueInt(a.collapsed, 0) != 0)
+            o.SetCollapsed(*item, true);
+
+        COutlineItem* added = item.get();
+        o.AppendItem(item.release());
+        // The marks the setters made above do not survive: the file's mask is the item's.
+        added->SetModifiedMask(ValueULong(a.modified, 0));
+        added->SetLastModified(ValueDate(a.lastModified, added->GetCreateDate()));
+
+        if (pugi::xml_node children = ChildElement(node, "items"))
+            stack.push_back({children.first_child(), depth + 1});
+    }
+}

@@ -1,0 +1,546 @@
+#include "OutlineItem.h"
+
+#include "Archive.h"
+#include "CategoryList.h"
+#include "Keywords.h"
+#include "OutlineItemSet.h"
+#include "OutlineItems.h"
+#include "TextCase.h"
+#include "XmlNode.h"
+#include "XmlWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <langinfo.h>
+#include <limits>
+#include <locale.h>
+
+// ---- setters ----
+
+void COutlineItem::MarkModified(std::uint32_t bits)
+{
+    modifiedMask |= bits;
+    lastModified = COleDateTime::GetCurrentTime();
+}
+
+bool COutlineItem::DatesEqual(const COleDateTime& a, const COleDateTime& b)
+{
+    if (a.GetStatus() != b.GetStatus())
+        return false;
+    if (a.GetStatus() == COleDateTime::valid)
+        return a.GetValue() == b.GetValue();
+    return a.GetStatus() == COleDateTime::null;
+}
+
+namespace {
+
+// Stores value into field and marks bit, unless equal.
+template <class T>
+void SetCompared(COutlineItem& item, T& field, const T& value, int bit)
+{
+    if (field == value)
+        return;
+    field = value;
+    item.MarkModified(FieldBit(bit));
+}
+
+}  // namespace
+
+#define TARVIK_SET_DATE(field, date, bit)      \
+    do {                                       \
+        if (DatesEqual(field, date))           \
+            return;                            \
+        field = date;                          \
+        MarkModified(FieldBit(bit));           \
+    } while (false)
+
+void COutlineItem::SetId(std::uint32_t value) { SetCompared(*this, id, value, kFieldId); }
+void COutlineItem::SetCreateDate(const COleDateTime& date) { TARVIK_SET_DATE(createDate, date, kFieldCreated); }
+void COutlineItem::SetStartDate(const COleDateTime& date) { TARVIK_SET_DATE(startDate, date, kFieldStart); }
+void COutlineItem::SetDueDate(const COleDateTime& date) { TARVIK_SET_DATE(dueDate, date, kFieldDue); }
+void COutlineItem::SetCompletedDate(const COleDateTime& date) { TARVIK_SET_DATE(completedDate, date, kFieldCompleted); }
+void COutlineItem::SetResvDate(const COleDateTime& date) { TARVIK_SET_DATE(resvDate, date, kFieldResv); }
+void COutlineItem::SetPosition(int value) { SetCompared(*this, position, value, kFieldPosition); }
+void COutlineItem::SetPosHint(std::uint32_t value) { SetCompared(*this, posHint, value, kFieldPrevious); }
+void COutlineItem::SetPercentComplete(int value) { SetCompared(*this, percentComplete, value, kFieldPercent); }
+void COutlineItem::SetPriority(int value) { SetCompared(*this, priority, value, kFieldPriority); }
+void COutlineItem::SetNextActionParent(bool value) { SetCompared(*this, nextActionParent, value, kFieldType); }
+void COutlineItem::SetResv2(int value) { SetCompared(*this, resv2, value, kFieldResv2); }
+void COutlineItem::SetCustom1(std::int32_t hundredths) { SetCompared(*this, custom1, hundredths, kFieldCustom); }
+void COutlineItem::SetResv3(int value) { SetCompared(*this, resv3, value, kFieldResv3); }
+void COutlineItem::SetContact(const std::string& value) { SetCompared(*this, contact, value, kFieldContact); }
+void COutlineItem::SetKeywords(const std::string& value) { SetCompared(*this, keywords, value, kFieldKeywords); }
+void COutlineItem::SetCategory(int slot) { SetCompared(*this, category, slot, kFieldCategory); }
+
+#undef TARVIK_SET_DATE
+
+void COutlineItem::SetLink(std::uint32_t value)
+{
+    link = value;
+    MarkModified(FieldBit(kFieldLink));
+}
+
+void COutlineItem::SetLevel(std::uint32_t value)
+{
+    // Compared with the value given, so an old archive's level of 30 or more set again is no change.
+    if (value == level)
+        return;
+    level = value >= kMaxLevels ? 0 : value;
+    MarkModified(FieldBit(kFieldLevel));
+}
+
+void COutlineItem::SetType(int value)
+{
+    if (value == type)
+        return;
+    type = value;
+    MarkModified(FieldBit(kFieldType));
+    if (value == kItemSimple) {
+        SetStartDate(COleDateTime());
+        SetDueDate(COleDateTime());
+        SetCompletedDate(COleDateTime());
+        SetPercentComplete(0);
+    }
+}
+
+void COutlineItem::SetCustom1Value(double value)
+{
+    double product = value * 100.0;
+    if (std::isnan(product))
+        product = 0.0;
+    product = product > 0.0 ? product + 0.5 : product - 0.5;
+    product = std::trunc(product);
+    // Outside values (files, imports) may not fit the 32-bit field.
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    if (product < lo)
+        product = lo;
+    else if (product > hi)
+        product = hi;
+    SetCustom1(static_cast<std::int32_t>(product));
+}
+
+void COutlineItem::SetText(const std::string& value)
+{
+    text = value;
+    MarkModified(FieldBit(kFieldText));
+}
+
+void COutlineItem::SetNote(const std::string& value)
+{
+    note = value;
+    MarkModified(FieldBit(kFieldNotes));
+}
+
+// ---- legacy archive ----
+
+void COutlineItem::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;  // the older format is never written
+    const std::uint32_t schema = ar.ReadDWord();
+    if (schema > 5)
+        throw CArchiveException(CArchiveException::badSchema, "outline item schema " + std::to_string(schema));
+    id = ar.ReadDWord();
+    newFlag = ar.ReadInt();
+    deletedFlag = ar.ReadInt();
+    modifiedMask = ar.ReadDWord();
+    createDate = ar.ReadDate();
+    startDate = ar.ReadDate();
+    dueDate = ar.ReadDate();
+    completedDate = ar.ReadDate();
+    percentComplete = ar.ReadInt();
+    level = ar.ReadDWord();
+    position = ar.ReadInt();
+    if (schema >= 2) {
+        posHint = ar.ReadDWord();
+        link = ar.ReadDWord();
+        category = ar.ReadInt();
+    } else {
+        posHint = 0;
+        link = kNoLink;
+        category = 0;
+    }
+    priority = ar.ReadInt();
+    type = ar.ReadInt();
+    resv2 = ar.ReadInt();
+    resvDate = ar.ReadDate();
+    text = ar.ReadString();
+    note = ar.ReadString();
+    if (schema >= 4) {
+        contact = ar.ReadString();
+        keywords = ar.ReadString();
+        resv3 = ar.ReadInt();
+        custom1 = ar.ReadInt();
+    } else {
+        contact.clear();
+        keywords.clear();
+        resv3 = 0;
+        custom1 = 0;
+    }
+    nextActionParent = schema == 5 ? ar.ReadInt() != 0 : false;
+    if (schema == 2) {
+        // Links of that schema are not trusted: drop them and let the next synchronisation know.
+        link = kNoLink;
+        modifiedMask |= FieldBit(kFieldLink);
+    }
+}
+
+// ---- number forms ----
+
+std::string COutlineItem::FormatCustom1Xml(std::int32_t hundredths)
+{
+    // "%g" (six significant digits) where that is exact, so files stay as they were; else every digit.
+    char buffer[64];
+    const double value = hundredths / 100.0;
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    std::string general(buffer, result.ptr);
+    double parsed = 0.0;
+    std::from_chars(general.data(), general.data() + general.size(), parsed);
+    if (std::llround(parsed * 100.0) == hundredths)
+        return general;
+
+    const std::int64_t v = hundredths;
+    const std::int64_t a = v < 0 ? -v : v;
+    std::string exact = v < 0 ? "-" : "";
+    exact += std::to_string(a / 100);
+    const int rem = static_cast<int>(a % 100);
+    if (rem != 0) {
+        exact += '.';
+        exact += static_cast<char>('0' + rem / 10);
+        if (rem % 10 != 0)
+            exact += static_cast<char>('0' + rem % 10);
+    }
+    return exact;
+}
+
+std::string COutlineItem::FormatCustom1Csv(std::int32_t hundredths)
+{
+    // 64 bits, so the most negative value has an absolute value.
+    const std::int64_t v = hundredths;
+    if (v % 100 == 0)
+        return std::to_string(v / 100);
+    const std::int64_t a = v < 0 ? -v : v;
+    std::string out = v < 0 ? "-" : "";
+    out += std::to_string(a / 100);
+    const int rem = static_cast<int>(a % 100);
+    out += '.';
+    out += static_cast<char>('0' + rem / 10);
+    out += static_cast<char>('0' + rem % 10);
+    return out;
+}
+
+// ---- XML ----
+
+void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, const COutlineItemSet& collapsed) const
+{
+    const CCategoryList& categories = items.GetCategories();
+    writer.StartElement("item");
+    writer.WriteUIntAttribute("id", id);
+    writer.WriteAttribute("type", XmlEnumToName(g_xmlItemType, type));
+    if (category != 0)
+        writer.WriteAttribute("category", categories.GetName(category));
+    if (priority != 0)
+        writer.WriteIntAttribute("priority", priority);
+    if (nextActionParent)
+        writer.WriteAttribute("na-parent", "1");
+    if (custom1 != 0)
+        writer.WriteAttribute("custom1", FormatCustom1Xml(custom1));
+    writer.WriteDateAttribute("create-date", createDate, false);
+    writer.WriteDateAttribute("last-modified", lastModified, false);
+    if (type != kItemSimple) {
+        writer.WriteIntAttribute("percent-complete", percentComplete);
+        writer.WriteDateAttribute("start-date", startDate, false);
+        writer.WriteDateAttribute("due-date", dueDate, false);
+        writer.WriteDateAttribute("completed-date", completedDate, false);
+    }
+    if (!contact.empty())
+        writer.WriteAttribute("contact", contact);
+    writer.WriteUIntAttribute("pos-hint", posHint);
+    if (modifiedMask != 0)
+        writer.WriteHexAttribute("modified", modifiedMask, 0);
+    const std::int64_t next = std::int64_t{position} + 1;
+    if (position >= 0 && next < items.GetCount() && items.GetItem(static_cast<int>(next))->GetLevel() > level &&
+        collapsed.Contains(id))
+        writer.WriteAttribute("collapsed", "1");
+    writer.CloseStartTag(false, false);
+
+    writer.WriteTextElement("text", text, true);
+    writer.WriteTextElement("note", note, true);
+    if (!keywords.empty()) {
+        const CKeywordSet set(keywords, '|');
+        writer.OpenElement("keywords");
+        for (const auto& keyword : set) {
+            writer.StartElement("keyword");
+            writer.WriteAttribute("name", keyword);
+            writer.CloseStartTag(true, false);
+        }
+        writer.EndElement();
+    }
+    if (link != kNoLink) {
+        writer.StartElement("link");
+        writer.WriteAttribute("type", XmlEnumToName(g_xmlLinkKind, static_cast<std::int32_t>(link & 0xFF000000u)));
+        writer.WriteUIntAttribute("id", GetLinkId(link));
+        writer.CloseStartTag(true, false);
+    }
+}
+
+// ---- CSV ----
+
+namespace {
+
+void AppendQuoted(std::string& line, std::string_view field)
+{
+    line += '"';
+    for (char c : field) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+}  // namespace
+
+void COutlineItem::FormatCsvLine(std::string& line, const std::string& separator, const CCategoryList& categories) const
+{
+    std::string noteLf;
+    noteLf.reserve(note.size());
+    for (std::size_t i = 0; i < note.size(); ++i) {
+        if (note[i] == '\r' && i + 1 < note.size() && note[i + 1] == '\n')
+            continue;
+        noteLf += note[i];
+    }
+    std::string date;
+    line.clear();
+    AppendQuoted(line, text);
+    line += separator;
+    AppendQuoted(line, std::to_string(id));
+    line += separator;
+    AppendQuoted(line, std::to_string(type));
+    line += separator;
+    AppendQuoted(line, std::to_string(level));
+    line += separator;
+    AppendQuoted(line, std::to_string(percentComplete));
+    line += separator;
+    AppendQuoted(line, std::to_string(priority));
+    line += separator;
+    AppendQuoted(line, FormatCustom1Csv(custom1));
+    for (const COleDateTime* d : {&createDate, &startDate, &dueDate, &completedDate}) {
+        line += separator;
+        FormatItemDate(*d, date);
+        AppendQuoted(line, date);
+    }
+    line += separator;
+    AppendQuoted(line, categories.GetName(category));
+    line += separator;
+    AppendQuoted(line, keywords);
+    line += separator;
+    AppendQuoted(line, contact);
+    line += separator;
+    AppendQuoted(line, noteLf);
+    line += '\n';
+}
+
+// ---- sorting ----
+
+CItemSortState& GetItemSortState()
+{
+    static CItemSortState state;
+    return state;
+}
+
+void SetItemSortSpec(const ItemSortSpec& spec, const CCategoryList* categories)
+{
+    CItemSortState& state = GetItemSortState();
+    state.spec = spec;
+    state.categories = categories;
+}
+
+namespace {
+
+template <class T>
+int Order(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// A date value that orders: valid and not NaN.
+bool Orderable(const COleDateTime& d)
+{
+    return d.IsValid() && !std::isnan(d.GetValue());
+}
+
+// Two dates that both are set. Dates that are not valid come before valid ones and are equal among
+// themselves, so the comparison stays a strict weak ordering.
+int CompareSetDates(const COleDateTime& a, const COleDateTime& b)
+{
+    const bool aOk = Orderable(a);
+    const bool bOk = Orderable(b);
+    if (aOk && bOk)
+        return Order(a.GetValue(), b.GetValue());
+    if (aOk == bOk)
+        return 0;
+    return aOk ? 1 : -1;
+}
+
+// Classes: no date (the value 0, whatever its status), set but not valid, valid by value. The date rule's
+// "two invalid dates differ" is not used here: an order needs equal things to compare equal.
+int CompareDateKey(const COleDateTime& a, const COleDateTime& b, bool undatedLast)
+{
+    const bool aNone = a.GetValue() == 0.0;
+    const bool bNone = b.GetValue() == 0.0;
+    if (aNone && bNone)
+        return 0;
+    if (aNone)
+        return undatedLast ? 1 : -1;
+    if (bNone)
+        return undatedLast ? -1 : 1;
+    return CompareSetDates(a, b);
+}
+
+// Keywords and contact: an empty value goes after a filled one.
+int CompareTextEmptyLast(const std::string& a, const std::string& b)
+{
+    const int c = CompareNoCase(a, b);
+    if (c == 0)
+        return 0;
+    if (b.empty())
+        return -1;
+    if (a.empty())
+        return 1;
+    return Sign(c);
+}
+
+}  // namespace
+
+int CompareItemsByKey(int key, bool descending, const COutlineItem* a, const COutlineItem* b)
+{
+    const CItemSortState& state = GetItemSortState();
+    int r = 0;
+    switch (key) {
+    case kSortPriority: {
+        const int pa = a->GetPriority();
+        const int pb = b->GetPriority();
+        if (pa == pb)
+            r = 0;
+        else if (pa == 0)
+            r = 1;
+        else if (pb == 0)
+            r = -1;
+        else
+            r = pa < pb ? -1 : 1;
+        break;
+    }
+    case kSortStartDate:
+        r = CompareDateKey(a->GetStartDate(), b->GetStartDate(), state.undatedLast);
+        break;
+    case kSortDueDate:
+        r = CompareDateKey(a->GetDueDate(), b->GetDueDate(), state.undatedLast);
+        break;
+    case kSortCompletedDate:
+        r = CompareDateKey(a->GetCompletedDate(), b->GetCompletedDate(), state.undatedLast);
+        break;
+    case kSortPercent:
+        r = Order(static_cast<unsigned>(a->GetPercentComplete()), static_cast<unsigned>(b->GetPercentComplete()));
+        break;
+    case kSortCategory:
+        if (a->GetCategory() == b->GetCategory() || state.categories == nullptr)
+            r = 0;
+        else
+            r = Sign(state.categories->GetName(a->GetCategory()).compare(state.categories->GetName(b->GetCategory())));
+        break;
+    case kSortKeywords:
+        r = CompareTextEmptyLast(a->GetKeywords(), b->GetKeywords());
+        break;
+    case kSortContact:
+        r = CompareTextEmptyLast(a->GetContact(), b->GetContact());
+        break;
+    case kSortCreateDate:
+        r = CompareSetDates(a->GetCreateDate(), b->GetCreateDate());
+        break;
+    case kSortCustom1:
+        r = Order(a->GetCustom1(), b->GetCustom1());
+        break;
+    case kSortItemIndex:
+        r = Order(a->GetPosition(), b->GetPosition());
+        break;
+    case kSortText:
+    default:
+        r = Sign(CompareNoCase(a->GetText(), b->GetText()));
+        break;
+    }
+    return descending ? -r : r;
+}
+
+int CompareItems(const COutlineItem* a, const COutlineItem* b)
+{
+    const ItemSortSpec& spec = GetItemSortState().spec;
+    int r = CompareItemsByKey(spec.firstKey, spec.firstDescending, a, b);
+    if (r == 0)
+        r = CompareItemsByKey(spec.secondKey, spec.secondDescending, a, b);
+    if (r == 0)
+        r = Order(a->GetId(), b->GetId());
+    return r;
+}
+
+int CompareItemPtrs(const void* a, const void* b)
+{
+    return CompareItems(*static_cast<const COutlineItem* const*>(a), *static_cast<const COutlineItem* const*>(b));
+}
+
+// ---- report dates ----
+
+namespace {
+
+locale_t UserTimeLocale()
+{
+    static locale_t locale = [] {
+        locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+        if (l == static_cast<locale_t>(nullptr))
+            l = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+        return l;
+    }();
+    return locale;
+}
+
+// The locale's date format with the year in four digits: exports are read back, and a two-digit year
+// cannot be.
+const std::string& ShortDateFormat()
+{
+    static const std::string format = [] {
+        std::string f = nl_langinfo_l(D_FMT, UserTimeLocale());
+        if (f.empty())
+            f = "%m/%d/%Y";
+        for (std::size_t i = 0; i + 1 < f.size(); ++i) {
+            if (f[i] != '%')
+                continue;
+            if (f[i + 1] == 'y')
+                f[i + 1] = 'Y';
+            ++i;
+        }
+        return f;
+    }();
+    return format;
+}
+
+}  // namespace
+
+void FormatItemDate(const COleDateTime& date, std::string& out, const char* whenNone)
+{
+    out.clear();
+    if (date.GetValue() == 0.0) {
+        if (whenNone != nullptr)
+            out = whenNone;
+        return;
+    }
+    std::tm tm{};
+    if (!date.ToTm(tm))
+        return;
+    char buffer[128];
+    const std::size_t n = strftime_l(buffer, sizeof buffer, ShortDateFormat().c_str(), &tm, UserTimeLocale());
+    out.assign(buffer, n);
+}

@@ -1,0 +1,240 @@
+#pragma once
+// One entry of an outline: a line of the tree with its text, note and task properties, plus what
+// synchronisation needs (permanent id, new and deleted flags, previous-item hint and the mask of fields
+// changed since the last synchronisation). The item holds no tree pointers; its list (COutlineItems)
+// gives it its place through the level and position fields.
+
+#include "OleDate.h"
+
+#include <cstdint>
+#include <string>
+
+class CArchive;
+class CCategoryList;
+class COutline;
+class COutlineItems;
+class COutlineItemSet;
+class CXmlWriter;
+
+// Bit numbers of the modified-field mask. The synchronisation library's item record and the CSV
+// reader's column table use the same numbers.
+enum ItemField : int {
+    kFieldMod = 0,  // the mask itself; never set by an item
+    kFieldId = 1,
+    kFieldCreated = 2,
+    kFieldStart = 3,
+    kFieldDue = 4,
+    kFieldCompleted = 5,
+    kFieldPosition = 6,
+    kFieldPrevious = 7,
+    kFieldLink = 8,
+    kFieldLevel = 9,
+    kFieldPercent = 10,
+    kFieldPriority = 11,
+    kFieldType = 12,  // the type and the next-action-parent flag
+    kFieldResv = 13,
+    kFieldResv2 = 14,
+    kFieldCustom = 16,
+    kFieldResv3 = 17,
+    kFieldContact = 18,
+    kFieldKeywords = 19,
+    kFieldText = 20,
+    kFieldNotes = 21,
+    kFieldCategory = 31,
+};
+
+constexpr std::uint32_t FieldBit(int field) { return std::uint32_t{1} << field; }
+
+// Item types.
+enum ItemType : int { kItemSimple = 0, kItemTodo = 1, kItemTask = 2 };
+
+// Link value: the top byte is the kind, the low 24 bits the linked record's or outline's id.
+enum LinkKind : int { kLinkTodo = 0, kLinkOutline = 1, kLinkEvent = 2 };
+constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
+// A to-do link that the next synchronisation still has to create.
+constexpr std::uint32_t kPendingTodoLink = 0x00FFFFFEu;
+constexpr std::uint32_t MakeLink(int kind, std::uint32_t id) { return (std::uint32_t(kind) << 24) | (id & 0xFFFFFFu); }
+constexpr int GetLinkKind(std::uint32_t link) { return int(link >> 24); }
+constexpr std::uint32_t GetLinkId(std::uint32_t link) { return link & 0xFFFFFFu; }
+
+// Previous-item hints.
+constexpr std::uint32_t kPosHintFirst = 0x80000000u;  // the item was the first one
+constexpr std::uint32_t kPosHintNew = 0x80000001u;    // created since the last synchronisation
+
+// Levels at or above this are stored as 0.
+constexpr std::uint32_t kMaxLevels = 30;
+
+class COutlineItem {
+public:
+    COutlineItem() = default;
+    COutlineItem(const COutlineItem&) = default;
+    COutlineItem& operator=(const COutlineItem&) = default;
+    virtual ~COutlineItem() = default;
+    void CopyFrom(const COutlineItem& other) { *this = other; }
+
+    // Legacy archive: reads one item when loading, does nothing when storing. Throws CArchiveException on
+    // a short record or a schema above 5.
+    virtual void Serialize(CArchive& ar);
+
+    // Getters.
+    std::uint32_t GetId() const { return id; }
+    int GetNewFlag() const { return newFlag; }
+    int GetDeletedFlag() const { return deletedFlag; }
+    std::uint32_t GetModifiedMask() const { return modifiedMask; }
+    const COleDateTime& GetCreateDate() const { return createDate; }
+    const COleDateTime& GetLastModified() const { return lastModified; }
+    const COleDateTime& GetStartDate() const { return startDate; }
+    const COleDateTime& GetDueDate() const { return dueDate; }
+    const COleDateTime& GetCompletedDate() const { return completedDate; }
+    int GetPercentComplete() const { return percentComplete; }
+    bool IsCompleted() const { return percentComplete == 100; }
+    std::uint32_t GetLevel() const { return level; }
+    int GetPosition() const { return position; }
+    std::uint32_t GetPosHint() const { return posHint; }
+    std::uint32_t GetLink() const { return link; }
+    bool HasLink() const { return link != kNoLink; }
+    int GetCategory() const { return category; }
+    int GetPriority() const { return priority; }
+    int GetType() const { return type; }
+    int GetResv2() const { return resv2; }
+    const COleDateTime& GetResvDate() const { return resvDate; }
+    const std::string& GetText() const { return text; }
+    const std::string& GetNote() const { return note; }
+    const std::string& GetContact() const { return contact; }
+    const std::string& GetKeywords() const { return keywords; }
+    int GetResv3() const { return resv3; }
+    std::int32_t GetCustom1() const { return custom1; }
+    double GetCustom1Value() const { return custom1 / 100.0; }
+    bool IsNextActionParent() const { return nextActionParent; }
+
+    // Plain stores: no mask bit, no time stamp.
+    void SetNewFlag(int value) { newFlag = value; }
+    void SetDeletedFlag(int value) { deletedFlag = value; }
+    void SetModifiedMask(std::uint32_t mask) { modifiedMask = mask; }
+    void SetLastModified(const COleDateTime& date) { lastModified = date; }
+
+    // ORs bits into the mask and stamps the last-modified date with the current local time.
+    void MarkModified(std::uint32_t bits);
+
+    // Setters: store, then mark their field's bit. Those that compare do nothing for an equal value.
+    void SetId(std::uint32_t value);
+    void SetCreateDate(const COleDateTime& date);
+    void SetStartDate(const COleDateTime& date);
+    void SetDueDate(const COleDateTime& date);
+    void SetCompletedDate(const COleDateTime& date);
+    void SetPosition(int value);
+    void SetPosHint(std::uint32_t value);
+    void SetLink(std::uint32_t value);  // always marks
+    void SetLevel(std::uint32_t value);  // compares with the value given; 30 or more is stored as 0
+    void SetPercentComplete(int value);
+    void SetCompleted(bool completed) { SetPercentComplete(completed ? 100 : 0); }
+    void SetPriority(int value);
+    void SetType(int value);  // to simple also clears the dates and the percentage
+    void SetNextActionParent(bool value);
+    void SetResvDate(const COleDateTime& date);
+    void SetResv2(int value);
+    void SetCustom1(std::int32_t hundredths);
+    // value * 100 rounded half away from zero; clamped to the 32-bit range (NaN gives 0).
+    void SetCustom1Value(double value);
+    void SetResv3(int value);
+    void SetContact(const std::string& value);   // exact byte comparison
+    void SetKeywords(const std::string& value);  // exact byte comparison
+    void SetText(const std::string& value);      // always marks
+    void SetNote(const std::string& value);      // always marks
+    void SetCategory(int slot);
+
+    // The date rule: equal statuses, and for valid dates equal values. Two invalid dates differ.
+    static bool DatesEqual(const COleDateTime& a, const COleDateTime& b);
+
+    // The <item> element, left open: the caller writes the children inside an inner "items" element and
+    // closes it. items gives the category names and the next item (for "collapsed"), collapsed the
+    // collapsed-id set.
+    void WriteXml(CXmlWriter& writer, const COutlineItems& items, const COutlineItemSet& collapsed) const;
+    // The same for an outline (its item list and collapsed set); defined with COutline.
+    void WriteXml(const COutline& outline, CXmlWriter& writer) const;
+
+    // One CSV line of fifteen quoted fields ended by "\n".
+    void FormatCsvLine(std::string& line, const std::string& separator, const CCategoryList& categories) const;
+    // The same with the outline's categories; defined with COutline.
+    void FormatCsvLine(std::string& line, const std::string& separator, const COutline& outline) const;
+
+    // The custom value as written to XML: the exact value with at most two decimals, in the "%g" form
+    // wherever that form is exact (150 gives "1.5", -5 "-0.05", 1234567 "12345.67").
+    static std::string FormatCustom1Xml(std::int32_t hundredths);
+    // The custom value as written to CSV: "%d" for whole numbers, else "%d.%02d" with the sign.
+    static std::string FormatCustom1Csv(std::int32_t hundredths);
+
+private:
+    std::uint32_t id = 0;
+    int newFlag = 0;
+    int deletedFlag = 0;
+    std::uint32_t modifiedMask = 0;
+    COleDateTime createDate;
+    COleDateTime lastModified;
+    COleDateTime startDate;
+    COleDateTime dueDate;
+    COleDateTime completedDate;
+    int percentComplete = 0;
+    std::uint32_t level = 0;
+    int position = 0;
+    std::uint32_t posHint = 0;
+    std::uint32_t link = kNoLink;
+    int category = 0;
+    int priority = 0;
+    int type = kItemSimple;
+    int resv2 = 0;
+    COleDateTime resvDate;
+    std::string text;
+    std::string note;
+    std::string contact;
+    std::string keywords;
+    int resv3 = 0;
+    std::int32_t custom1 = 0;
+    bool nextActionParent = false;
+};
+
+// Sort keys of CompareItemsByKey (the numbers of the XML sort-field table).
+enum ItemSortKey : int {
+    kSortText = 0,
+    kSortPriority = 1,
+    kSortStartDate = 2,
+    kSortDueDate = 3,
+    kSortPercent = 4,
+    kSortCategory = 5,
+    kSortCompletedDate = 6,
+    kSortKeywords = 7,
+    kSortContact = 8,
+    kSortCreateDate = 9,
+    kSortCustom1 = 10,
+    kSortItemIndex = 11,
+};
+
+// What a sort is asked to do.
+struct ItemSortSpec {
+    std::uint8_t firstKey = kSortText;
+    std::uint8_t secondKey = kSortText;
+    bool firstDescending = false;
+    bool secondDescending = false;
+    bool sortChildren = false;  // read only by COutlineItems::SortBranch
+};
+
+// The process-wide state CompareItems reads. The sort operations copy their spec and category list in;
+// the document sets undatedLast from the user's setting before it sorts. Sorting runs on one thread.
+struct CItemSortState {
+    ItemSortSpec spec;
+    const CCategoryList* categories = nullptr;  // names compared by the category key
+    bool undatedLast = false;  // items without the compared date go after dated ones
+};
+CItemSortState& GetItemSortState();
+void SetItemSortSpec(const ItemSortSpec& spec, const CCategoryList* categories);
+
+// Negative when a sorts before b, positive when after, 0 only for one item compared with itself (or two
+// items with equal keys and equal ids). A strict weak ordering: sort with std::stable_sort.
+int CompareItems(const COutlineItem* a, const COutlineItem* b);
+// CompareItems on pointers to item pointers (qsort form).
+int CompareItemPtrs(const void* a, const void* b);
+// One key, with its direction; may return 0.
+int CompareItemsByKey(int key, bool descending, const COutlineItem* a, const COutlineItem* b);
+
+// The date in the user's short date format (four-digit year); whenNone (or "") for the date 0.0.
+void FormatItemDate(const COleDateTime& date, std::string& out, const char* whenNone = nullptr);

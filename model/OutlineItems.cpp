@@ -1,0 +1,536 @@
+#include "OutlineItems.h"
+
+#include "Archive.h"
+#include "CodePage.h"
+#include "File.h"
+#include "ItemPositionBits.h"
+#include "OutlineItemSet.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+// ---- COutlineItemSet members that need the item types ----
+
+bool COutlineItemSet::ContainsItem(const COutlineItem& item) const
+{
+    return Contains(item.GetId());
+}
+
+void COutlineItemSet::AssignItemIds(const COutlineItems& items)
+{
+    clear();
+    for (const COutlineItem* item : items)
+        insert(item->GetId());
+}
+
+// ---- lifetime ----
+
+COutlineItems::COutlineItems() : categories(16) {}
+
+COutlineItems::COutlineItems(const COutlineItems& source) : std::vector<COutlineItem*>(), categories(16)
+{
+    CopyFrom(source);
+}
+
+COutlineItems& COutlineItems::operator=(const COutlineItems& source)
+{
+    if (this != &source) {
+        COutlineItems copy(source);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+COutlineItems::COutlineItems(COutlineItems&& source) noexcept
+    : std::vector<COutlineItem*>(std::move(static_cast<std::vector<COutlineItem*>&>(source))),
+      categories(std::move(source.categories))
+{
+    source.clear();
+}
+
+COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
+{
+    if (this != &source) {
+        DeleteAllItems();
+        swap(source);
+        std::swap(categories, source.categories);
+    }
+    return *this;
+}
+
+COutlineItems::~COutlineItems()
+{
+    DeleteAllItems();
+}
+
+void COutlineItems::CopyFrom(const COutlineItems& source)
+{
+    reserve(size() + source.size());
+    for (const COutlineItem* item : source)
+        push_back(new COutlineItem(*item));
+    categories = source.categories;
+}
+
+void COutlineItems::DeleteAllItems()
+{
+    for (COutlineItem* item : *this)
+        delete item;
+    clear();
+}
+
+// ---- lookup ----
+
+int COutlineItems::FindIndexById(std::uint32_t id) const
+{
+    for (std::size_t i = 0; i < size(); ++i)
+        if ((*this)[i]->GetId() == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+COutlineItem* COutlineItems::FindItemById(std::uint32_t id) const
+{
+    const int index = FindIndexById(id);
+    return index < 0 ? nullptr : GetItem(index);
+}
+
+std::uint32_t COutlineItems::GetMaxId() const
+{
+    std::uint32_t maxId = 0;
+    for (const COutlineItem* item : *this)
+        if (static_cast<std::int32_t>(item->GetId()) >= 0 && item->GetId() > maxId)
+            maxId = item->GetId();
+    return maxId;
+}
+
+void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids) const
+{
+    ids.clear();
+    ids.reserve(size());
+    for (const COutlineItem* item : *this)
+        ids.push_back(item->GetId());
+}
+
+// ---- tree queries ----
+
+bool COutlineItems::HasChildren(int index) const
+{
+    if (index < 0 || index + 1 >= GetCount())
+        return false;
+    return GetItem(index + 1)->GetLevel() > GetItem(index)->GetLevel();
+}
+
+int COutlineItems::FindParent(int index) const
+{
+    if (index <= 0 || index >= GetCount())
+        return -1;
+    const std::uint32_t level = GetItem(index)->GetLevel();
+    for (int i = index - 1; i >= 0; --i)
+        if (GetItem(i)->GetLevel() < level)
+            return i;
+    return -1;
+}
+
+int COutlineItems::FindNextSibling(int index, bool stopAtShallower) const
+{
+    const int n = GetCount();
+    if (index < 0 || index >= n)
+        return -1;
+    const std::uint32_t level = GetItem(index)->GetLevel();
+    for (int i = index + 1; i < n; ++i) {
+        const std::uint32_t l = GetItem(i)->GetLevel();
+        if (l == level)
+            return i;
+        if (l < level)
+            return stopAtShallower ? i : -1;
+    }
+    return -1;
+}
+
+int COutlineItems::FindPrevSibling(int index, bool stopAtShallower) const
+{
+    if (index <= 0 || index >= GetCount())
+        return -1;
+    const std::uint32_t level = GetItem(index)->GetLevel();
+    for (int i = index - 1; i >= 0; --i) {
+        const std::uint32_t l = GetItem(i)->GetLevel();
+        if (l == level)
+            return i;
+        if (l < level)
+            return stopAtShallower ? i : -1;
+    }
+    return -1;
+}
+
+int COutlineItems::CountSiblingsFrom(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return 0;
+    int count = 1;
+    for (int i = FindNextSibling(index, false); i != -1; i = FindNextSibling(i, false))
+        ++count;
+    return count;
+}
+
+std::vector<COutlineItem*> COutlineItems::GetSiblingArray(int index) const
+{
+    std::vector<COutlineItem*> siblings;
+    for (int i = index >= 0 && index < GetCount() ? index : -1; i != -1; i = FindNextSibling(i, false))
+        siblings.push_back(GetItem(i));
+    return siblings;
+}
+
+int COutlineItems::GetBranchSize(int index) const
+{
+    const int n = GetCount();
+    if (index < 0 || index >= n)
+        return 0;
+    const std::uint32_t level = GetItem(index)->GetLevel();
+    int end = index + 1;
+    while (end < n && GetItem(end)->GetLevel() > level)
+        ++end;
+    return end - index;
+}
+
+// ---- structure ----
+
+void COutlineItems::InsertItem(int index, COutlineItem* item)
+{
+    index = std::clamp(index, 0, GetCount());
+    insert(begin() + index, item);
+    RenumberPositions(index);
+}
+
+void COutlineItems::IndentItem(int index, bool withBranch)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    const std::uint32_t level = GetItem(index)->GetLevel();
+    GetItem(index)->SetLevel(level + 1);
+    if (!withBranch)
+        return;
+    for (int i = index + 1; i < GetCount() && GetItem(i)->GetLevel() > level; ++i)
+        GetItem(i)->SetLevel(GetItem(i)->GetLevel() + 1);
+}
+
+int COutlineItems::PromoteChildren(int index)
+{
+    const int size = GetBranchSize(index);
+    for (int i = index + 1; i < index + size; ++i)
+        GetItem(i)->SetLevel(GetItem(i)->GetLevel() - 1);
+    return size > 0 ? size - 1 : 0;
+}
+
+void COutlineItems::RenumberPositions(int start)
+{
+    for (int i = std::max(start, 0); i < GetCount(); ++i)
+        GetItem(i)->SetPosition(i);
+}
+
+bool COutlineItems::AreLevelsValid() const
+{
+    if (empty() || front()->GetLevel() != 0)
+        return false;
+    for (std::size_t i = 1; i < size(); ++i)
+        if (std::uint64_t{(*this)[i]->GetLevel()} > std::uint64_t{(*this)[i - 1]->GetLevel()} + 1)
+            return false;
+    return true;
+}
+
+namespace {
+
+// Re-levels items from index start on, given the level allowed there: every item deeper than allowed
+// lowers the run of following items deeper than the allowed level by the excess (below 0 gives 0).
+// Calls lowered(i) for each item it lowers.
+template <class OnLowered>
+void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, OnLowered lowered)
+{
+    std::uint64_t a = allowed;
+    const int n = items.GetCount();
+    for (int i = std::max(start, 0); i < n; ++i) {
+        const std::uint64_t b = items.GetItem(i)->GetLevel();
+        if (b > a) {
+            const std::int64_t drop = static_cast<std::int64_t>(b - a);
+            for (int j = i; j < n && items.GetItem(j)->GetLevel() > a; ++j) {
+                const std::int64_t lower = std::int64_t{items.GetItem(j)->GetLevel()} - drop;
+                items.GetItem(j)->SetLevel(lower < 0 ? 0 : static_cast<std::uint32_t>(lower));
+                lowered(j);
+            }
+        }
+        a = std::uint64_t{items.GetItem(i)->GetLevel()} + 1;
+    }
+}
+
+}  // namespace
+
+void COutlineItems::RepairLevels()
+{
+    RepairLevelsFrom(*this, 0, 0, [](int) {});
+}
+
+void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids)
+{
+    if (ids.size() != size())
+        return;
+    // Each id takes the next item of that id not yet placed (a chain of indexes per id, in list order);
+    // any id without one leaves the list as it is.
+    std::unordered_map<std::uint32_t, int> head;
+    head.reserve(size());
+    std::vector<int> next(size(), -1);
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        auto [it, inserted] = head.try_emplace(GetItem(i)->GetId(), i);
+        if (!inserted) {
+            next[static_cast<std::size_t>(i)] = it->second;
+            it->second = i;
+        }
+    }
+    std::vector<COutlineItem*> order;
+    order.reserve(size());
+    for (std::uint32_t id : ids) {
+        auto found = head.find(id);
+        if (found == head.end() || found->second == -1)
+            return;
+        order.push_back(GetItem(found->second));
+        found->second = next[static_cast<std::size_t>(found->second)];
+    }
+    static_cast<std::vector<COutlineItem*>&>(*this) = std::move(order);
+    RenumberPositions(0);
+}
+
+void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    std::vector<int> siblings;
+    for (int i = index; i != -1; i = FindNextSibling(i, false))
+        siblings.push_back(i);
+    if (siblings.size() < 2)
+        return;
+    SetItemSortSpec(spec, &categories);
+    std::vector<std::pair<COutlineItem*, int>> sorted;
+    sorted.reserve(siblings.size());
+    for (int i : siblings)
+        sorted.emplace_back(GetItem(i), i);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return CompareItems(a.first, b.first) < 0; });
+
+    // Every sibling takes its branch along; the region from index to the end of the last branch is
+    // rebuilt in the new order.
+    const int regionEnd = siblings.back() + GetBranchSize(siblings.back());
+    std::vector<COutlineItem*> region;
+    region.reserve(static_cast<std::size_t>(regionEnd - index));
+    for (const auto& [item, oldIndex] : sorted) {
+        const int branchEnd = oldIndex + GetBranchSize(oldIndex);
+        for (int i = oldIndex; i < branchEnd; ++i)
+            region.push_back(GetItem(i));
+    }
+    std::copy(region.begin(), region.end(), begin() + index);
+    for (int i = index; i < regionEnd; ++i)
+        GetItem(i)->SetPosition(i);
+}
+
+void COutlineItems::SortBranch(const ItemSortSpec& spec, int index)
+{
+    // A work list rather than recursion: sorting the children of one sibling never moves another
+    // sibling's branch, and a list without repaired levels may nest very deep.
+    std::vector<int> pending{index};
+    while (!pending.empty()) {
+        const int first = pending.back();
+        pending.pop_back();
+        SortSiblings(spec, first);
+        if (!spec.sortChildren)
+            continue;
+        for (int i = first; i != -1; i = FindNextSibling(i, false))
+            if (HasChildren(i))
+                pending.push_back(i + 1);
+    }
+}
+
+// ---- between lists ----
+
+int COutlineItems::MapCategoryInto(const COutlineItem& item, COutlineItems& target) const
+{
+    return target.FindOrAddCategory(categories.GetName(item.GetCategory()));
+}
+
+void COutlineItems::InsertItemsFrom(int index, COutlineItems& source)
+{
+    index = std::clamp(index, 0, GetCount());
+    if (source.empty() || &source == this)
+        return;
+    for (COutlineItem* item : source)
+        item->SetCategory(source.MapCategoryInto(*item, *this));
+    insert(begin() + index, source.begin(), source.end());
+    source.clear();
+    RenumberPositions(index);
+}
+
+void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) const
+{
+    start = std::clamp(start, 0, GetCount());
+    const int end = count > 0 ? start + std::min(count, GetCount() - start) : start;
+    if (target.empty())
+        target.categories = categories;
+    for (int i = start; i < end; ++i) {
+        auto copy = std::make_unique<COutlineItem>(*GetItem(i));
+        copy->SetCategory(MapCategoryInto(*copy, target));
+        target.push_back(copy.release());
+    }
+}
+
+void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& target) const
+{
+    const CItemPositionBits bits(*this, ids);
+    if (target.empty())
+        target.categories = categories;
+    // Ancestors of the current index (a stack of indexes with rising levels) give each item's parent in
+    // constant time, so the walk stays linear.
+    std::vector<int> ancestors;
+    std::int64_t shift = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        const COutlineItem* item = GetItem(i);
+        const std::uint32_t level = item->GetLevel();
+        while (!ancestors.empty() && GetItem(ancestors.back())->GetLevel() >= level)
+            ancestors.pop_back();
+        const int parent = ancestors.empty() ? -1 : ancestors.back();
+        ancestors.push_back(i);
+        if (!bits.IsSet(i))
+            continue;
+        if (level == 0)
+            shift = 0;
+        else if (parent == -1 || !ids.ContainsItem(*GetItem(parent)))
+            shift = level;
+        auto copy = std::make_unique<COutlineItem>(*item);
+        const std::int64_t newLevel = std::int64_t{level} - shift;
+        copy->SetLevel(newLevel < 0 ? kMaxLevels : static_cast<std::uint32_t>(newLevel));
+        copy->SetCategory(MapCategoryInto(*copy, target));
+        target.push_back(copy.release());
+    }
+}
+
+void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int* promoted)
+{
+    if (promoted != nullptr)
+        *promoted = 0;
+    if (&target == this)
+        return;
+    start = std::clamp(start, 0, GetCount());
+    const int end = count > 0 ? start + std::min(count, GetCount() - start) : start;
+    if (end == start)
+        return;
+    if (target.empty())
+        target.categories = categories;
+    for (int i = start; i < end; ++i) {
+        COutlineItem* item = GetItem(i);
+        item->SetCategory(MapCategoryInto(*item, target));
+        target.push_back(item);
+    }
+    // Children of the last item that were not part of the run go one level up; after the erase they stand
+    // right after the gap.
+    const int promotedChildren = HasChildren(end - 1) ? PromoteChildren(end - 1) : 0;
+    erase(begin() + start, begin() + end);
+
+    // A run that started shallower than it ended leaves items after the gap deeper than their new
+    // predecessor allows: re-level them as RepairLevels would. The items right after the gap that went up
+    // count as promoted, so an undo that deepens them again restores the common cases exactly.
+    std::vector<bool> lowered(static_cast<std::size_t>(GetCount() - start), false);
+    std::fill_n(lowered.begin(), std::min<std::size_t>(lowered.size(), static_cast<std::size_t>(promotedChildren)), true);
+    const std::uint64_t allowed = start == 0 ? 0 : std::uint64_t{GetItem(start - 1)->GetLevel()} + 1;
+    RepairLevelsFrom(*this, start, allowed, [&](int j) { lowered[static_cast<std::size_t>(j - start)] = true; });
+    if (promoted != nullptr)
+        *promoted = static_cast<int>(std::find(lowered.begin(), lowered.end(), false) - lowered.begin());
+    RenumberPositions(start);
+}
+
+void COutlineItems::MoveBranchTo(int index, bool withBranch, COutlineItems& target, int* promoted)
+{
+    MoveItemsTo(index, withBranch ? GetBranchSize(index) : 1, target, promoted);
+}
+
+// ---- categories ----
+
+int COutlineItems::FindCategory(const std::string& name) const
+{
+    return categories.FindByName(name, -1);
+}
+
+int COutlineItems::FindOrAddCategory(const std::string& name)
+{
+    // Names are stored cut to the slot's limit; look the cut name up, or every import of a long name
+    // would take another slot.
+    const std::string stored = static_cast<int>(name.size()) > categories.GetMaxNameLength()
+        ? CutOnCharBoundary(name, static_cast<std::size_t>(categories.GetMaxNameLength()))
+        : name;
+    int slot = categories.FindByName(stored, -1);
+    if (slot != -1)
+        return slot;
+    slot = categories.FindFreeSlot();
+    if (slot == -1)
+        return 0;
+    categories.SetName(slot, stored, true);
+    return slot;
+}
+
+void COutlineItems::SetCategoryIcon(int slot, int iconId, bool modified)
+{
+    if (static_cast<std::int16_t>(iconId) != categories.GetIcon(slot))
+        categories.SetIcon(slot, iconId, modified);
+}
+
+void COutlineItems::ResetCategoryIcons()
+{
+    for (int i = 0; i < categories.GetCount(); ++i)
+        categories.SetIcon(i, -1, false);
+}
+
+void COutlineItems::SetDefaultCategories()
+{
+    categories.Clear();
+    categories.SetName(0, "Unfiled", true);
+    categories.SetName(1, "Business", true);
+    categories.SetName(2, "Personal", true);
+}
+
+// ---- legacy archive and CSV ----
+
+void COutlineItems::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    const std::uint32_t version = ar.ReadDWord();
+    const std::uint32_t count = ar.ReadDWord();
+    // The shortest item record (schema 0 with two empty strings) has 106 bytes.
+    ar.CheckCount(count, 106);
+    reserve(size() + count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto item = std::make_unique<COutlineItem>();
+        item->Serialize(ar);
+        push_back(item.release());
+    }
+    if (version >= 2) {
+        const std::string block = ar.ReadBytes(kHandheldCategoryBlockSize);
+        categories.Clear();
+        categories.ReadHandheldCategoryBlock(block);
+        for (int i = 0; i < 16; ++i)
+            categories.SetModified(i, ar.ReadDWord() != 0);
+    }
+    if (version >= 3)
+        for (int i = 0; i < 16; ++i)
+            categories.SetIcon(i, static_cast<std::int16_t>(ar.ReadWord()), true);
+    if (version >= 4)
+        ar.Skip(2);
+    RenumberPositions(0);
+}
+
+void COutlineItems::WriteCsv(CTextSink& file, const std::string& separator, const COutlineItemSet& excluded) const
+{
+    std::string line;
+    for (const COutlineItem* item : *this) {
+        if (excluded.ContainsItem(*item))
+            continue;
+        item->FormatCsvLine(line, separator, categories);
+        file.Write(line);
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The items of one outline as a flat vector in pre-order, each item carrying its own level, together
+// with the outline's category list. There are no parent or child pointers: every structural question
+// is answered by scanning levels from an index, and every structural change works on runs of the vector
+// and renumbers positions, so that each item's position equals its index afterwards.
+//
+// The list owns its items: the destructor and DeleteAllItems delete them, moving items to another list
+// hands them over.
+
+#include "CategoryList.h"
+#include "OutlineItem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CArchive;
+class COutline;
+class COutlineItemSet;
+class CTextSink;
+
+class COutlineItems : public std::vector<COutlineItem*> {
+public:
+    COutlineItems();
+    COutlineItems(const COutlineItems& source);
+    COutlineItems& operator=(const COutlineItems& source);
+    COutlineItems(COutlineItems&& source) noexcept;
+    COutlineItems& operator=(COutlineItems&& source) noexcept;
+    virtual ~COutlineItems();
+
+    // Appends a copy of each source item, then takes the source's categories.
+    void CopyFrom(const COutlineItems& source);
+    // Deletes every item; the categories stay.
+    void DeleteAllItems();
+
+    // Legacy archive: reads the list block when loading, does nothing when storing. Throws
+    // CArchiveException on short or malformed input; the items read so far stay in the list.
+    virtual void Serialize(CArchive& ar);
+
+    int GetCount() const { return static_cast<int>(size()); }
+    COutlineItem* GetItem(int index) const { return (*this)[static_cast<std::size_t>(index)]; }
+
+    // Lookup.
+    int FindIndexById(std::uint32_t id) const;
+    COutlineItem* FindItemById(std::uint32_t id) const;
+    std::uint32_t GetMaxId() const;
+    void GetItemIds(std::vector<std::uint32_t>& ids) const;
+
+    // Tree queries (valid indexes; an index out of range gives -1, false or 0).
+    bool HasChildren(int index) const;
+    int FindParent(int index) const;
+    int FindParentOfItem(const COutlineItem& item) const { return FindParent(item.GetPosition()); }
+    int FindNextSibling(int index, bool stopAtShallower) const;
+    int FindPrevSibling(int index, bool stopAtShallower) const;
+    int CountSiblingsFrom(int index) const;
+    // The item at index and each following sibling, in order.
+    std::vector<COutlineItem*> GetSiblingArray(int index) const;
+    int GetBranchSize(int index) const;
+
+    // Structure.
+    void InsertItem(int index, COutlineItem* item);  // takes ownership; index may equal the count
+    void IndentItem(int index, bool withBranch);
+    int PromoteChildren(int index);
+    void RenumberPositions(int start);
+    bool AreLevelsValid() const;
+    void RepairLevels();
+    // Reorders the items to the given id order. Changes nothing unless the ids are exactly the list's ids.
+    void RestoreOrder(const std::vector<std::uint32_t>& ids);
+    // Sorts the item at index and its following siblings, each taking its branch along. Sets the sort
+    // spec and this list's categories into the sort state; leaves undatedLast alone.
+    void SortSiblings(const ItemSortSpec& spec, int index);
+    void SortSiblings(const ItemSortSpec& spec, int index, const COutline&) { SortSiblings(spec, index); }
+    // SortSiblings, then with spec.sortChildren the children of every sorted sibling, recursively.
+    void SortBranch(const ItemSortSpec& spec, int index);
+    void SortBranch(const ItemSortSpec& spec, int index, const COutline&) { SortBranch(spec, index); }
+
+    // Between two lists; each item's category is carried by name into the target. Copying or moving into
+    // an empty target first gives the target this list's categories.
+    void InsertItemsFrom(int index, COutlineItems& source);
+    void CopyItemsTo(int start, int count, COutlineItems& target) const;
+    // Copies the items whose ids are in the set, in list order; each selected item whose parent is not
+    // selected starts a new top-level branch in the target.
+    void CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& target) const;
+    void CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& target, const COutline&) const
+    {
+        CopyItemsInSet(ids, target);
+    }
+    // Moves a run to the end of the target. Children left behind by the run go up a level, and the items
+    // after the gap are re-levelled so no item is deeper than its predecessor allows; *promoted receives
+    // the number of items right after the gap that went up.
+    void MoveItemsTo(int start, int count, COutlineItems& target, int* promoted);
+    void MoveBranchTo(int index, bool withBranch, COutlineItems& target, int* promoted);
+
+    // Categories.
+    const CCategoryList& GetCategories() const { return categories; }
+    CCategoryList& GetCategories() { return categories; }
+    void SetCategories(const CCategoryList& list) { categories = list; }
+    int FindCategory(const std::string& name) const;
+    int FindOrAddCategory(const std::string& name);
+    void SetCategoryIcon(int slot, int iconId, bool modified);
+    void ResetCategoryIcons();
+    void SetDefaultCategories();
+
+    // One CSV line per item whose id is not excluded, through a text sink (CR LF on disk).
+    void WriteCsv(CTextSink& file, const std::string& separator, const COutlineItemSet& excluded) const;
+    void WriteCsv(CTextSink& file, const std::string& separator, const COutlineItemSet& excluded,
+                  const COutline&) const
+    {
+        WriteCsv(file, separator, excluded);
+    }
+
+private:
+    // The target slot for an item of this list: its slot's name looked up (or added) in the target.
+    int MapCategoryInto(const COutlineItem& item, COutlineItems& target) const;
+
+    CCategoryList categories;
+};

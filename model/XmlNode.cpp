@@ -1,0 +1,665 @@
+#include "XmlNode.h"
+
+#include "CodePage.h"
+#include "File.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <pugixml.hpp>
+
+namespace {
+
+// Element children only: whitespace between elements is not content. A text element's whitespace-only
+// content is still kept (parse_ws_pcdata_single) and read through GetText.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool IsWhitespaceText(const pugi::xml_node& n)
+{
+    if (n.type() != pugi::node_pcdata)
+        return false;
+    for (const char* p = n.value(); *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            return false;
+    return true;
+}
+
+pugi::xml_node SkipWhitespace(pugi::xml_node n)
+{
+    while (n && IsWhitespaceText(n))
+        n = n.next_sibling();
+    return n;
+}
+
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// strtoul as on the platform the files come from, where unsigned long has 32 bits: leading blanks and a
+// sign allowed, "0x" allowed in base 16, a value past 0xFFFFFFFF saturates, a minus sign negates.
+std::uint32_t ParseUnsigned32(std::string_view s, int base)
+{
+    std::size_t i = 0;
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (base == 16 && i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+        DigitValue(s[i + 2]) < 16)
+        i += 2;
+    std::uint64_t v = 0;
+    bool overflow = false;
+    for (; i < s.size() && DigitValue(s[i]) < base; ++i) {
+        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(s[i]));
+        if (v > 0xFFFFFFFFu) {
+            overflow = true;
+            v = 0xFFFFFFFFu;
+        }
+    }
+    if (overflow)
+        return 0xFFFFFFFFu;
+    auto r = static_cast<std::uint32_t>(v);
+    return negative ? static_cast<std::uint32_t>(0u - r) : r;
+}
+
+// atol with a 32-bit long: leading blanks and a sign allowed, reading stops at the first non-digit, the
+// result clamps to the 32-bit range.
+std::int32_t ParseSigned32(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > 0x80000000LL)
+            v = 0x80000000LL;
+    }
+    if (negative)
+        v = -v;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+std::uint32_t ParseIntValue(std::string_view v)
+{
+    if (!v.empty() && v[0] == '#')
+        return ParseUnsigned32(v.substr(1), 16);
+    return static_cast<std::uint32_t>(ParseSigned32(v));
+}
+
+int LineAt(std::string_view text, std::ptrdiff_t offset)
+{
+    if (offset < 0)
+        return 0;
+    std::size_t end = std::min(static_cast<std::size_t>(offset), text.size());
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
+// The encoding named in an XML declaration at the start of text (already without a byte-order mark);
+// empty when there is none.
+std::string DeclaredEncoding(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    if (text.compare(i, 5, "<?xml") != 0 || i + 5 >= text.size() || !IsSpace(text[i + 5]))
+        return {};
+    std::size_t end = text.find("?>", i);
+    if (end == std::string_view::npos)
+        end = std::min(text.size(), i + 1024);
+    std::string_view decl = text.substr(i, end - i);
+    std::size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    std::size_t p = at + 8;
+    while (p < decl.size() && IsSpace(decl[p]))
+        ++p;
+    if (p >= decl.size() || decl[p] != '=')
+        return {};
+    ++p;
+    while (p < decl.size() && IsSpace(decl[p]))
+        ++p;
+    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\''))
+        return {};
+    char quote = decl[p++];
+    std::size_t close = decl.find(quote, p);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(decl.substr(p, close - p));
+}
+
+bool IsUnicodeFamily(unsigned cp, bool utf16) { return utf16 ? (cp == 1200 || cp == 1201) : cp == CP_UTF8; }
+
+}  // namespace
+
+// ---- parse errors and documents -----------------------------------------------------------------
+
+std::string CXmlParseError::Describe() const
+{
+    std::string out = file;
+    if (line > 0)
+        out += file.empty() ? "line " + std::to_string(line) : "(" + std::to_string(line) + ")";
+    if (!out.empty())
+        out += ": ";
+    return out + reason;
+}
+
+CXmlDocument::CXmlDocument() : doc(std::make_shared<pugi::xml_document>()) {}
+
+bool CXmlDocument::LoadFile(const std::string& path, CXmlParseError* error)
+{
+    std::string bytes, reason;
+    if (!ReadFileBytes(path, bytes, &reason)) {
+        loaded = false;
+        doc = std::make_shared<pugi::xml_document>();
+        if (error)
+            *error = CXmlParseError{path, 0, reason};
+        return false;
+    }
+    return LoadBytes(bytes, error, path);
+}
+
+bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, const std::string& fileName)
+{
+    loaded = false;
+    doc = std::make_shared<pugi::xml_document>();
+    auto fail = [&](int line, std::string reason) {
+        if (error)
+            *error = CXmlParseError{fileName, line, std::move(reason)};
+        return false;
+    };
+
+    // The byte-order mark, or the first characters of a UTF-16 file without one, say how to read the rest.
+    enum { none, utf8, utf16le, utf16be } bom = none;
+    auto b = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+        bom = utf8;
+        bytes.remove_prefix(3);
+    } else if (b(0) == 0xFF && b(1) == 0xFE) {
+        bom = utf16le;
+        bytes.remove_prefix(2);
+    } else if (b(0) == 0xFE && b(1) == 0xFF) {
+        bom = utf16be;
+        bytes.remove_prefix(2);
+    } else if (b(0) == '<' && b(1) == 0 && b(2) == '?' && b(3) == 0) {
+        bom = utf16le;
+    } else if (b(0) == 0 && b(1) == '<' && b(2) == 0 && b(3) == '?') {
+        bom = utf16be;
+    }
+
+    std::string converted;
+    std::string_view text = bytes;
+    if (bom == utf16le || bom == utf16be) {
+        std::size_t bad = 0;
+        if (!ConvertCodePageChecked(bytes, bom == utf16le ? 1200 : 1201, CP_UTF8, converted, &bad)) {
+            std::string head;
+            ConvertCodePageChecked(bytes.substr(0, bad), bom == utf16le ? 1200 : 1201, CP_UTF8, head);
+            return fail(LineAt(head, static_cast<std::ptrdiff_t>(head.size())), "malformed UTF-16 text");
+        }
+        text = converted;
+    }
+
+    std::string declared = DeclaredEncoding(text);
+    if (!declared.empty()) {
+        unsigned cp = CodePageFromEncodingName(declared);
+        if (cp == 0 || !IconvCodePageName(cp))
+            return fail(1, "unsupported encoding \"" + declared + "\"");
+        if (bom == utf16le || bom == utf16be) {
+            if (!IsUnicodeFamily(cp, true))
+                return fail(1, "the declared encoding \"" + declared + "\" does not match the file's UTF-16 text");
+        } else if (bom == utf8) {
+            if (!IsUnicodeFamily(cp, false))
+                return fail(1, "the declared encoding \"" + declared + "\" does not match the file's UTF-8 byte order mark");
+        } else if (IsUnicodeFamily(cp, true)) {
+            return fail(1, "the declared encoding \"" + declared + "\" does not match the file's 8-bit text");
+        } else if (cp != CP_UTF8) {
+            std::size_t bad = 0;
+            if (!ConvertCodePageChecked(text, cp, CP_UTF8, converted, &bad))
+                return fail(LineAt(text, static_cast<std::ptrdiff_t>(bad)),
+                            "the text does not match the declared encoding \"" + declared + "\"");
+            text = converted;
+        }
+    }
+    // UTF-8 text is taken as it is: malformed bytes pass through unchanged rather than being lost.
+
+    pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        std::string reason = result.description();
+        // pugixml reports an error found at the end of the input at the last byte.
+        if (result.offset >= 0 && static_cast<std::size_t>(result.offset) + 1 >= text.size() &&
+            result.status != pugi::status_no_document_element)
+            reason = "unexpected end of file (" + reason + ")";
+        doc = std::make_shared<pugi::xml_document>();
+        return fail(LineAt(text, result.offset), reason);
+    }
+    // XML allows one root element; a second one means a damaged or concatenated file.
+    pugi::xml_node first = doc->document_element();
+    for (pugi::xml_node n = first.next_sibling(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element) {
+            std::ptrdiff_t at = n.offset_debug();
+            doc = std::make_shared<pugi::xml_document>();
+            return fail(LineAt(text, at), "only one top-level element is allowed");
+        }
+    loaded = true;
+    return true;
+}
+
+bool CXmlDocument::IsLoaded() const { return loaded; }
+
+// ---- nodes --------------------------------------------------------------------------------------
+
+struct CXmlNode::Impl {
+    std::shared_ptr<pugi::xml_document> doc;
+    pugi::xml_node node;
+};
+
+namespace {
+
+// First child element named step (UTF-8) of parent.
+pugi::xml_node ChildElement(const pugi::xml_node& parent, std::string_view step)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && step == c.name())
+            return c;
+    return {};
+}
+
+pugi::xml_node Select(const pugi::xml_node& from, const pugi::xml_document& doc, std::string_view path)
+{
+    std::string utf8 = AnsiToUtf8(path);
+    std::string_view p = utf8;
+    pugi::xml_node cur = from;
+    if (!p.empty() && p[0] == '/') {
+        cur = doc;  // the first step names the root element
+        p.remove_prefix(1);
+    }
+    bool any = false;
+    while (!p.empty()) {
+        std::size_t slash = p.find('/');
+        std::string_view step = p.substr(0, slash);
+        p = slash == std::string_view::npos ? std::string_view() : p.substr(slash + 1);
+        if (step.empty())
+            continue;
+        cur = ChildElement(cur, step);
+        if (!cur)
+            return {};
+        any = true;
+    }
+    return any ? cur : pugi::xml_node();
+}
+
+}  // namespace
+
+CXmlNode::CXmlNode() = default;
+
+CXmlNode::CXmlNode(const CXmlNode& other) : impl(other.impl ? std::make_unique<Impl>(*other.impl) : nullptr) {}
+
+CXmlNode& CXmlNode::operator=(const CXmlNode& other)
+{
+    if (this != &other)
+        impl = other.impl ? std::make_unique<Impl>(*other.impl) : nullptr;
+    return *this;
+}
+
+CXmlNode::CXmlNode(CXmlNode&& other) noexcept = default;
+
+CXmlNode& CXmlNode::operator=(CXmlNode&& other) noexcept = default;
+
+CXmlNode::~CXmlNode() = default;
+
+CXmlNode CXmlNode::Root(const CXmlDocument& document)
+{
+    CXmlNode n;
+    if (document.IsLoaded() && document.GetImpl()->document_element())
+        n.impl = std::make_unique<Impl>(Impl{document.GetImpl(), document.GetImpl()->document_element()});
+    return n;
+}
+
+bool CXmlNode::IsValid() const { return impl && impl->node; }
+
+CXmlNode CXmlNode::GetFirstChild() const
+{
+    CXmlNode n;
+    if (IsValid()) {
+        pugi::xml_node c = SkipWhitespace(impl->node.first_child());
+        if (c)
+            n.impl = std::make_unique<Impl>(Impl{impl->doc, c});
+    }
+    return n;
+}
+
+bool CXmlNode::MoveToNextSibling()
+{
+    if (!IsValid())
+        return false;
+    impl->node = SkipWhitespace(impl->node.next_sibling());
+    return IsValid();
+}
+
+CXmlNode CXmlNode::SelectNode(std::string_view path) const
+{
+    CXmlNode n;
+    if (IsValid()) {
+        pugi::xml_node found = Select(impl->node, *impl->doc, path);
+        if (found)
+            n.impl = std::make_unique<Impl>(Impl{impl->doc, found});
+    }
+    return n;
+}
+
+bool CXmlNode::SelectFromDocument(const CXmlDocument& document, std::string_view path)
+{
+    impl.reset();
+    if (!document.IsLoaded())
+        return false;
+    std::string_view p = path;
+    while (!p.empty() && p[0] == '/')
+        p.remove_prefix(1);
+    // In the whole document a relative name also starts at the root element.
+    pugi::xml_node found = Select(*document.GetImpl(), *document.GetImpl(), p);
+    if (found)
+        impl = std::make_unique<Impl>(Impl{document.GetImpl(), found});
+    return IsValid();
+}
+
+std::string CXmlNode::GetName() const
+{
+    if (!IsValid())
+        return {};
+    switch (impl->node.type()) {
+    case pugi::node_element:
+        return Utf8ToAnsi(impl->node.name());
+    case pugi::node_pcdata:
+        return "#text";
+    case pugi::node_cdata:
+        return "#cdata-section";
+    case pugi::node_document:
+        return "#document";
+    default:
+        return {};
+    }
+}
+
+std::string CXmlNode::GetText() const
+{
+    if (!IsValid())
+        return {};
+    const pugi::xml_node& root = impl->node;
+    if (root.type() == pugi::node_pcdata || root.type() == pugi::node_cdata)
+        return Utf8ToAnsi(root.value());
+    // All character data and CDATA below the node, in document order, without recursion.
+    std::string text;
+    pugi::xml_node cur = root.first_child();
+    while (cur) {
+        if (cur.type() == pugi::node_pcdata || cur.type() == pugi::node_cdata)
+            text += cur.value();
+        if (cur.first_child()) {
+            cur = cur.first_child();
+            continue;
+        }
+        while (cur && cur != root && !cur.next_sibling())
+            cur = cur.parent();
+        if (!cur || cur == root)
+            break;
+        cur = cur.next_sibling();
+    }
+    return Utf8ToAnsi(text);
+}
+
+bool CXmlNode::IsElement() const { return IsValid() && impl->node.type() == pugi::node_element; }
+
+namespace {
+
+std::string_view RawValue(const pugi::xml_node& n, const char* name)
+{
+    pugi::xml_attribute a = n.attribute(name);
+    return a ? std::string_view(a.value()) : std::string_view();
+}
+
+}  // namespace
+
+#define TARVIK_ELEMENT_OR_THROW(name)                                                                          \
+    if (!IsElement())                                                                                          \
+        throw CXmlNodeError(std::string("attribute \"") + (name) + "\" read from a node that is not an element"); \
+    const pugi::xml_node& n = impl->node
+
+std::string CXmlNode::GetAttribute(const char* name) const
+{
+    TARVIK_ELEMENT_OR_THROW(name);
+    return Utf8ToAnsi(RawValue(n, name));
+}
+
+bool CXmlNode::HasAttribute(const char* name) const
+{
+    TARVIK_ELEMENT_OR_THROW(name);
+    return static_cast<bool>(n.attribute(name));
+}
+
+bool CXmlNode::AttributeEquals(const char* name, std::string_view text) const { return GetAttribute(name) == text; }
+
+std::int32_t CXmlNode::GetAttributeInt(const char* name, std::int32_t defaultValue) const
+{
+    TARVIK_ELEMENT_OR_THROW(name);
+    std::string_view v = RawValue(n, name);
+    if (v.empty())
+        return defaultValue;
+    return static_cast<std::int32_t>(ParseIntValue(v));
+}
+
+std::uint32_t CXmlNode::GetAttributeULong(const char* name, std::uint32_t defaultValue) const
+{
+    TARVIK_ELEMENT_OR_THROW(name);
+    std::string_view v = RawValue(n, name);
+    if (v.empty())
+        return defaultValue;
+    if (v[0] == '#')
+        return ParseUnsigned32(v.substr(1), 16);
+    return ParseUnsigned32(v, 10);
+}
+
+std::uint32_t CXmlNode::GetAttributeColor(const char* name, std::uint32_t defaultValue) const
+{
+    TARVIK_ELEMENT_OR_THROW(name);
+    std::string_view v = RawValue(n, name);
+    if (v.empty())
+        return defaultValue;
+    // Written red first ("#RRGGBB"); the platform colour keeps red in the low byte.
+    std::uint32_t rgb = ParseIntValue(v);
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+double CXmlNode::GetAttributeDouble(const char* name, double defaultValue) const
+{
+    TARVIK_ELEMENT_OR_THROW(name);
+    std::string_view v = RawValue(n, name);
+    if (v.empty())
+        return defaultValue;
+    std::string s(v);
+    return strtod_l(s.c_str(), nullptr, CLocale());
+}
+
+COleDateTime CXmlNode::GetAttributeDate(const char* name, const COleDateTime& defaultValue) const
+{
+    return ParseXmlDate(GetAttribute(name), defaultValue);
+}
+
+COleDateTime CXmlNode::GetAttributeDateOnly(const char* name) const
+{
+    std::string v = GetAttribute(name);
+    std::size_t t = v.find('T');
+    if (t != std::string::npos)
+        v.erase(t);
+    // A value without "T" is read whole; either way only its date counts.
+    COleDateTime date = ParseXmlDate(v, COleDateTime(0.0));
+    return date.IsZero() ? date : date.DatePart();
+}
+
+#undef TARVIK_ELEMENT_OR_THROW
+
+std::int32_t CXmlNode::GetTextInt() const
+{
+    if (!IsValid())
+        return 0;
+    return ParseSigned32(GetText());
+}
+
+COleDateTime CXmlNode::GetTextPalmTime() const
+{
+    if (!IsValid())
+        return COleDateTime(0.0);
+    // Seconds since 1 January 1904 on the handheld's own clock: that is already local wall-clock time, so
+    // no time-zone or daylight-saving shift applies.
+    std::uint32_t count = ParseUnsigned32(GetText(), 10);
+    if (count == 0)
+        return COleDateTime(0.0);
+    constexpr double k1904 = 1462.0;  // 1 January 1904 as a date value
+    return COleDateTime(k1904 + count / 86400 + (count % 86400) / 86400.0);
+}
+
+std::ptrdiff_t CXmlNode::GetOffset() const { return IsValid() ? impl->node.offset_debug() : -1; }
+
+// ---- dates ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The second attempt: the date and time forms of the user's own locale (LC_TIME from the environment).
+bool ParseInUserLocale(std::string_view text, COleDateTime& out)
+{
+    static const locale_t userLocale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (!userLocale)
+        return false;
+    std::string s(text);
+    locale_t previous = uselocale(userLocale);
+    bool ok = false;
+    for (const char* format : {"%x %X", "%x %H:%M", "%x", "%c"}) {
+        std::tm tm{};
+        tm.tm_mday = 1;
+        const char* end = strptime(s.c_str(), format, &tm);
+        if (!end)
+            continue;
+        while (*end && IsSpace(*end))
+            ++end;
+        if (*end)
+            continue;
+        COleDateTime d = COleDateTime::FromTm(tm);
+        if (d.IsValid()) {
+            out = d;
+            ok = true;
+            break;
+        }
+    }
+    uselocale(previous);
+    return ok;
+}
+
+}  // namespace
+
+COleDateTime ParseXmlDate(std::string_view text, const COleDateTime& defaultValue)
+{
+    if (text.empty())
+        return defaultValue;
+    COleDateTime date;
+    if (date.ParseDateTime(text))
+        return date;
+    if (ParseInUserLocale(text, date))
+        return date;
+    COleDateTime result = defaultValue;
+    result.SetStatus(COleDateTime::valid);
+    return result;
+}
+
+// ---- value-name tables ----------------------------------------------------------------------------
+
+const XmlEnumEntry g_xmlDefaultType[] = {
+    {"simple", 0}, {"todo", 1}, {"task", 2}, {"parent", 3}, {"sibling", 4}, {nullptr, 0}};
+const XmlEnumEntry g_xmlDefaultCategory[] = {{"none", 1}, {"parent", 0}, {"sibling", 2}, {nullptr, 0}};
+const XmlEnumEntry g_xmlDefaultPriority[] = {{"none", 0}, {"1", 1},      {"2", 2},       {"3", 3}, {"4", 4},
+                                             {"5", 5},    {"parent", 6}, {"sibling", 7}, {nullptr, 0}};
+const XmlEnumEntry g_xmlDefaultKeywords[] = {{"none", 0}, {"parent", 1}, {"sibling", 2}, {nullptr, 0}};
+const XmlEnumEntry g_xmlDefaultStartDate[] = {{"none", 0}, {"parent", 1}, {"today", 2}, {"sibling", 3}, {nullptr, 0}};
+const XmlEnumEntry g_xmlDefaultDueDate[] = {{"none", 0}, {"parent", 1}, {"today", 2}, {"sibling", 3}, {nullptr, 0}};
+const XmlEnumEntry g_xmlNumberingStyle[] = {{"-.", 0}, {"1.", 1}, {"A.", 2}, {"a.", 3},
+                                            {"I.", 4}, {"i.", 5}, {nullptr, 0}};
+const XmlEnumEntry g_xmlColumnKind[] = {
+    {"start-date", 0}, {"due-date", 1},       {"completed-date", 2}, {"status", 3},          {"percent-complete", 4},
+    {"priority", 5},   {"category", 6},       {"note", 7},           {"link", 8},            {"index", 9},
+    {"text", 10},      {"create-date", 11},   {"days-until-due", 12}, {"contact", 13},       {"keywords", 14},
+    {"category-icon", 15}, {"keyword-icons", 16}, {"custom1", 17},   {nullptr, 0}};
+const XmlEnumEntry g_xmlColorBy[] = {
+    {"none", 0}, {"category", 1}, {"priority", 2}, {"level", 3}, {"due-date", 4}, {nullptr, 0}};
+const XmlEnumEntry g_xmlFilterStatus[] = {{"completed", 1},   {"incomplete", 2}, {"in-progress", 3}, {"not-started", 4},
+                                          {"late-start", 5},  {"late-finish", 6}, {nullptr, 0}};
+const XmlEnumEntry g_xmlFilterTaskType[] = {{"simple", 1}, {"todo", 2}, {"task", 3}, {"not-simple", 4}, {nullptr, 0}};
+const XmlEnumEntry g_xmlFilterPriority[] = {{"1", 1},   {"2", 2},   {"3", 3},   {"4", 4},    {"5", 5},        {"ge2", 6},
+                                            {"ge3", 7}, {"ge4", 8}, {"none", 9}, {"not-none", 10}, {nullptr, 0}};
+const XmlEnumEntry g_xmlFilterLink[] = {
+    {"linked", 1}, {"not-linked", 2}, {"todo", 3}, {"outline", 4}, {"calendar", 5}, {nullptr, 0}};
+const XmlEnumEntry g_xmlKeywordComparison[] = {
+    {"any", 0}, {"all", 1}, {"equal", 2}, {"none", 3}, {"empty", 4}, {nullptr, 0}};
+const XmlEnumEntry g_xmlDateComparison[] = {
+    {"by", 1},        {"on", 2},     {"after", 3},     {"within", 4},     {"last-week", 5}, {"this-week", 6},
+    {"yesterday", 7}, {"today", 8},  {"tomorrow", 9},  {"next-week", 10}, {"none", 11},     {"any", 12},
+    {nullptr, 0}};
+const XmlEnumEntry g_xmlItemType[] = {{"simple", 0}, {"todo", 1}, {"task", 2}, {nullptr, 0}};
+const XmlEnumEntry g_xmlLinkKind[] = {{"todo", 0}, {"outline", 0x1000000}, {"event", 0x2000000}, {nullptr, 0}};
+const XmlEnumEntry g_xmlSortField[] = {
+    {"text", 0},           {"priority", 1}, {"start-date", 2}, {"due-date", 3},    {"percent-complete", 4},
+    {"category", 5},       {"completed-date", 6}, {"keywords", 7}, {"contact", 8}, {"create-date", 9},
+    {"custom1", 10},       {"item-index", 11}, {nullptr, 0}};
+const XmlEnumEntry g_xmlNextActionOrder[] = {
+    {"start-date", 0}, {"due-date", 1}, {"priority", 2}, {"sibling-order", 3}, {nullptr, 0}};
+const XmlEnumEntry g_xmlRollupOperation[] = {
+    {"sum", 0}, {"count", 1}, {"average", 2}, {"minimum", 3}, {"maximum", 4}, {nullptr, 0}};
+// 3 and 4 are the weighted forms of 1 and 2 and share their names; a name always reads as the first row.
+const XmlEnumEntry g_xmlRollupInclude[] = {
+    {"all", 0}, {"completed", 1}, {"incomplete", 2}, {"completed", 3}, {"incomplete", 4}, {nullptr, 0}};
+// The values are the item's modified-field mask bits.
+const XmlEnumEntry g_xmlCsvColumnName[] = {
+    {"unique-id", 2},        {"id", 2},          {"create-date", 4},  {"created", 4},
+    {"start-date", 8},       {"start", 8},       {"due-date", 16},    {"due", 16},
+    {"completed-date", 32},  {"completed", 32},  {"level", 512},      {"percent-complete", 1024},
+    {"percent", 1024},       {"priority", 2048}, {"type", 4096},      {"custom", 65536},
+    {"contact", 262144},     {"keywords", 524288}, {"text", 1048576}, {"notes", 2097152},
+    {"category", static_cast<std::int32_t>(0x80000000u)}, {"", -1}};
+
+namespace {
+
+bool IsEnd(const XmlEnumEntry& e) { return e.name == nullptr || (e.name[0] == '\0' && e.value == -1); }
+
+}  // namespace
+
+std::string XmlEnumToName(const XmlEnumEntry* table, std::int32_t value)
+{
+    for (const XmlEnumEntry* e = table; e && !IsEnd(*e); ++e)
+        if (e->value == value)
+            return e->name;
+    return {};
+}
+
+std::int32_t XmlNameToEnum(const XmlEnumEntry* table, std::string_view name, std::int32_t defaultValue)
+{
+    for (const XmlEnumEntry* e = table; e && !IsEnd(*e); ++e)
+        if (name == e->name)
+            return e->value;
+    return defaultValue;
+}

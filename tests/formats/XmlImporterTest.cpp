@@ -1,0 +1,489 @@
+#include "XmlImporter.h"
+
+#include "CodePage.h"
+#include "File.h"
+#include "NativeFileFixture.h"
+#include "Outline.h"
+#include "OutlineFile.h"
+#include "XmlExporter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace native_test;
+
+namespace {
+
+// An outline with every field of every item and every head section set away from its default.
+void BuildFullOutline(COutline& o)
+{
+    CFixedClockScope clock(At(2009, 3, 14, 15, 9));
+    o.outlineId = 0xABCDEF;
+    CCategoryList& categories = o.items.GetCategories();
+    categories.Clear();
+    categories.SetName(0, "Inbox", false);
+    categories.SetName(1, "Work", true);
+    categories.SetName(2, "", true);  // emptied, still marked
+    categories.SetName(4, "Caf\xC3\xA9", false);
+    categories.SetIcon(1, 12, true);
+    categories.SetIcon(4, 3, false);
+
+    COutlineItem& a = AddItem(o, 1001, 0, "Top \"one\" & <two>\r\nsecond line\twith tab");
+    a.SetType(kItemTask);
+    a.SetPercentComplete(100);
+    a.SetStartDate(At(2009, 3, 1));
+    a.SetDueDate(At(2009, 3, 20));
+    a.SetCompletedDate(At(2009, 3, 14));
+    a.SetCategory(4);
+    a.SetPriority(5);
+    a.SetNextActionParent(true);
+    a.SetCustom1(1234567);
+    a.SetContact("Ann O'Neil");
+    a.SetKeywords("alpha|Beta|gamma");
+    a.SetLink(0x01123456);
+    a.SetNote("Note \xE2\x82\xAC\r\n\r\n  indented");
+    a.SetPosHint(0x80000000u);
+    COutlineItem& b = AddItem(o, 1002, 1, "Child");
+    b.SetCustom1(-5);
+    b.SetLink(0x00000005);
+    b.SetCategory(1);
+    COutlineItem& c = AddItem(o, 1003, 2, "Grandchild");
+    c.SetType(kItemSimple);
+    c.SetLink(0x02000007);
+    c.SetPriority(0);
+    AddItem(o, 1004, 2, "Grandchild 2").SetCustom1(150);
+    AddItem(o, 1005, 1, "Child 2").SetPosHint(1002);
+    AddItem(o, 1006, 0, "Second top");
+    AddItem(o, 1007, 1, "   ");  // blank text survives
+    for (int i = 0; i < o.GetItemCount(); ++i) {
+        o.GetItem(i)->SetModifiedMask(0x80100008u + static_cast<std::uint32_t>(i));
+        o.GetItem(i)->SetLastModified(At(2009, 3, 15, 8, i));
+    }
+    o.collapsedIds = {1001, 1002};
+
+    o.defaultType = 4;
+    o.defaultPriority = 7;
+    o.defaultStartDate = 2;
+    o.defaultDueDate = 3;
+    o.defaultCategory = 2;
+    o.defaultKeywords = 1;
+    o.autoTodoLink = true;
+    o.fullNumberTo = 2;
+    o.numbersHidden = true;
+    o.showCompletionStatus = false;
+    o.showPriority = true;
+    o.showSelectionGutter = false;
+    const std::uint8_t styles[8] = {1, 2, 3, 4, 5, 0, 0, 0};
+    std::copy(std::begin(styles), std::end(styles), o.numberingStyles);
+    o.rollupStatus = false;
+    o.rollupStatusModified = true;
+    o.rollupDates = false;
+    o.rollupDatesModified = true;
+    o.currentItem = 4;
+    o.cursor = 3;
+    o.outlineCategory = "Projects & more";
+    o.categoryModified = true;
+    o.syncGeneration = 42;
+    o.syncModified = false;
+    o.linksModified = true;
+    o.zoomItem = 1;
+    o.notePanePercent = 35;
+    o.customLabel = "Hours";
+    o.customLabelModified = true;
+    o.rollupCustom = true;
+    o.rollupCustomModified = true;
+    o.rollupCustomOperation = 4;
+    o.rollupCustomInclude = 4;
+    o.colorBy = kColorByPriority;
+    o.colorCompleted = true;
+    o.completedColor = 0x00336699;
+    o.textColorsModified = true;
+    o.colorSets.sets[0].SetColor(4, 0x0000FF);
+    o.colorSets.sets[0].SetGeneration(3);
+    o.colorSets.sets[1].SetColor(1, 0x112233);
+    o.colorSets.sets[1].SetColor(5, 0x445566);
+    o.colorSets.sets[1].SetGeneration(9);
+    o.colorSets.sets[3].SetColor(10, 0x808080);
+    o.colorSets.sets[3].SetGeneration(1);
+
+    CItemFilter late;
+    late.name = "Late work";
+    late.originalName = "Late";
+    late.generation = 6;
+    late.isNew = false;
+    late.SetStatus(6);
+    late.SetPriority(7);
+    late.SetLinkCondition(4);
+    late.SetTaskType(4);
+    late.SetContact("*");
+    late.SetText("report");
+    late.searchNotes = true;
+    CCategorySet work;
+    work.SetCount(5);
+    work[1] = 1;
+    late.SetCategories(work);
+    CDateCondition due;
+    due.comparison = kDateWithin;
+    due.dayCount = 3;
+    late.SetDueDateCondition(due);
+    CDateCondition start;
+    start.comparison = kDateBy;
+    start.date = At(2009, 4, 1);
+    start.dayCount = 0;  // only "within" writes its day count; the others read back 0
+    late.SetStartDateCondition(start);
+    late.SetKeywords("alpha|Beta");
+    late.SetKeywordComparison(1);
+    late.flat = true;
+    late.sortKey = 3;
+    late.sortDescending = true;
+    late.hidesBranch = true;
+    late.scopeLevel = 2;
+    late.reverse = true;
+    late.nextAction = true;
+    late.nextActionAttribute = 2;
+    o.filters.AddFilter(late);
+    CItemFilter open;
+    open.name = "Open";
+    open.SetStatus(2);
+    open.shallow = true;
+    open.scopeLevel = 1;
+    open.originalName = "Open";  // a filter read back always has one
+    o.filters.AddFilter(open);
+    ASSERT_TRUE(o.SelectFilterByName("Open"));
+
+    OutlineColumnLayout layout;
+    COutlineViewDef planning("Planning", layout);
+    planning.columns.SetColumn(0, kTextColumnId, 250);
+    planning.columns.SetColumn(1, 1, 80);
+    planning.columns.SetColumn(2, 17, 60);
+    planning.hasFilter = true;
+    planning.filterName = "Late work";
+    planning.hasColorBy = true;
+    planning.colorBy = 4;
+    o.viewDefs.push_back(planning);
+    o.viewDefs.currentName = "Planning";
+
+    o.knownIds = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 999, 12};
+    o.deletedLinks.MarkLink(0x00000009, true);
+    o.deletedLinks.MarkLink(0x02000001, true);
+}
+
+std::string Write(COutline& o)
+{
+    CMemFile file;
+    CXmlExporter exporter(&o, true);
+    exporter.Write(file, {}, {}, o.outlineCategory);
+    return file.GetData();
+}
+
+int Import(COutline& o, std::string_view bytes, std::string* error = nullptr, bool* isNative = nullptr)
+{
+    CXMLImporter importer(&o);
+    const int result = importer.ImportBytes(bytes, "test.otl", isNative);
+    if (error)
+        *error = importer.GetErrorText();
+    return result;
+}
+
+std::string Wrap(std::string_view head, std::string_view items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<tarvik-outline version=\"4.1\">\r\n" + std::string(head) +
+           "<items xml:space=\"preserve\">\r\n" + std::string(items) + "</items>\r\n</tarvik-outline>\r\n";
+}
+
+// An outline that a failed read must leave exactly as it was.
+void BuildBystander(COutline& o)
+{
+    CFixedClockScope clock(At(2010, 1, 1));
+    AddItem(o, 77, 0, "keep me");
+    AddItem(o, 78, 1, "and me");
+    o.outlineCategory = "Bystander";
+    o.customLabel = "Cost";
+    o.currentItem = 1;
+    o.cursor = 2;
+}
+
+}  // namespace
+
+TEST(XmlImporter, RoundTripKeepsEveryField)
+{
+    COutline original;
+    BuildFullOutline(original);
+    const std::string text = Write(original);
+
+    COutline back;
+    std::string error;
+    bool native = false;
+    ASSERT_EQ(Import(back, text, &error, &native), CXMLImporter::kImported) << error;
+    EXPECT_TRUE(native);
+    ExpectSameOutline(original, back);
+    EXPECT_EQ(back.GetItem(0)->GetText(), "Top \"one\" & <two>\r\nsecond line\twith tab");
+    EXPECT_EQ(back.filters[back.activeFilter].name, "Open");
+
+    // Writing what was read gives the same bytes.
+    EXPECT_EQ(Write(back), text);
+}
+
+TEST(XmlImporter, FileTypeAndVersionAreNotChecked)
+{
+    for (const char* root : {"<tarvik-outline version=\"1.0\">", "<tarvik-outline version=\"4.1\">", "<tarvik-outline>"}) {
+        COutline o;
+        const std::string text = std::string("<?xml version=\"1.0\"?>") + root +
+                                 "<items><item id=\"5\"><text>x</text></item></items></tarvik-outline>";
+        CXMLImporter importer(&o);
+        bool native = false;
+        ASSERT_EQ(importer.ImportBytes(text, "v.otl", &native), CXMLImporter::kImported) << root;
+        EXPECT_TRUE(native);
+        ASSERT_EQ(o.GetItemCount(), 1) << root;
+        EXPECT_EQ(o.GetItem(0)->GetText(), "x");
+    }
+}
+
+TEST(XmlImporter, RootAloneGivesTheResetOutline)
+{
+    COutline o;
+    BuildBystander(o);
+    ASSERT_EQ(Import(o, "<tarvik-outline/>"), CXMLImporter::kImported);
+    EXPECT_EQ(o.GetItemCount(), 0);
+    EXPECT_EQ(o.currentItem, 0);
+    EXPECT_TRUE(o.outlineCategory.empty());
+    EXPECT_TRUE(o.customLabel.empty());
+    // Slots 1 and 2 are emptied for the file's own categories; "Unfiled" stays.
+    const CCategoryList& categories = o.items.GetCategories();
+    EXPECT_EQ(categories.GetName(0), "Unfiled");
+    EXPECT_EQ(categories.GetName(1), "");
+    EXPECT_TRUE(categories.IsModified(2));
+}
+
+TEST(XmlImporter, DisplayAndRollupReadingRules)
+{
+    struct Case {
+        const char* include;
+        const char* weighted;
+        int expected;
+    };
+    const Case cases[] = {
+        {"completed", "1", 3}, {"incomplete", "1", 4}, {"all", "1", 4}, {"completed", "0", 1}, {"bogus", "", 0},
+    };
+    for (const Case& c : cases) {
+        COutline o;
+        const std::string head = std::string("<head><display numbering=\"1.\"/><rollup><rollup-custom enable=\"1\" include=\"") +
+                                 c.include + "\" weighted=\"" + c.weighted + "\"/></rollup></head>";
+        ASSERT_EQ(Import(o, Wrap(head, "")), CXMLImporter::kImported);
+        EXPECT_EQ(o.rollupCustomInclude, c.expected) << c.include << " weighted " << c.weighted;
+        EXPECT_EQ(o.numberingStyles[0], 1);
+        for (int level = 1; level < 8; ++level)
+            EXPECT_EQ(o.numberingStyles[level], 0);
+    }
+    // A missing custom roll-up element turns it off.
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("<head><rollup status=\"0\"/></head>", "")), CXMLImporter::kImported);
+    EXPECT_FALSE(o.rollupCustom);
+    EXPECT_FALSE(o.rollupStatus);
+    EXPECT_TRUE(o.rollupStatusModified == false);
+}
+
+TEST(XmlImporter, ItemRules)
+{
+    COutline o;
+    const std::string items =
+        "<item id=\"10\"><text>a</text><note>a\nb</note>"
+        "<link type=\"outline\" id=\"33554437\"/>"  // an id wider than 24 bits
+        "<items><item id=\"10\"><text>duplicate</text></item></items></item>"
+        "<item><text>no id</text><note>x&#13;&#10;y\nz</note></item>"
+        "<unknown-element/>"
+        "<item id=\"11\" type=\"todo\" completed-date=\"\" due-date=\"nonsense\" modified=\"#100\" "
+        "last-modified=\"\" create-date=\"05 Jan 2007 09:30\"><link/></item>";
+    ASSERT_EQ(Import(o, Wrap("<head><display current-item=\"4000\"/></head>", items)), CXMLImporter::kImported);
+    ASSERT_EQ(o.GetItemCount(), 4);
+    EXPECT_EQ(o.GetItem(0)->GetNote(), "a\r\nb");
+    EXPECT_EQ(o.GetItem(0)->GetLink(), 0x01000005u);
+    EXPECT_EQ(o.GetItem(1)->GetLevel(), 1u);
+    // The second holder of an id gets a new one, above every id in the outline.
+    EXPECT_EQ(o.GetItem(0)->GetId(), 10u);
+    EXPECT_GT(o.GetItem(1)->GetId(), 11u);
+    EXPECT_NE(o.GetItem(2)->GetId(), 0u);
+    EXPECT_NE(o.GetItem(2)->GetId(), o.GetItem(1)->GetId());
+    // A note that already holds a CR LF stays byte for byte.
+    EXPECT_EQ(o.GetItem(2)->GetNote(), "x\r\ny\nz");
+    EXPECT_EQ(o.GetItem(3)->GetLink(), 0u);  // a link element without attributes: to-do record 0
+    EXPECT_EQ(o.GetItem(3)->GetModifiedMask(), 0x100u);
+    EXPECT_TRUE(o.GetItem(3)->GetDueDate().IsZero());
+    EXPECT_TRUE(COutlineItem::DatesEqual(o.GetItem(3)->GetLastModified(), At(2007, 1, 5, 9, 30)));
+    EXPECT_EQ(o.GetItem(2)->GetLink(), kNoLink);
+    // A current item no item carries leaves the current item alone.
+    EXPECT_EQ(o.currentItem, 0);
+    // The ids the file carried are known; the repaired duplicate's new id is not (it is new to the
+    // handheld as well).
+    EXPECT_EQ(o.knownIds.size(), 3u);
+    EXPECT_FALSE(o.knownIds.Contains(o.GetItem(1)->GetId()));
+}
+
+TEST(XmlImporter, CategoriesOfItemsAreFoundOrAdded)
+{
+    COutline o;
+    const std::string head = "<head><categories><category name=\"Home\" id=\"3\"/><category name=\"Far\" id=\"20\"/>"
+                             "</categories></head>";
+    const std::string items = "<item id=\"1\" category=\"Home\"/><item id=\"2\" category=\"New one\"/><item id=\"3\"/>";
+    ASSERT_EQ(Import(o, Wrap(head, items)), CXMLImporter::kImported);
+    const CCategoryList& categories = o.items.GetCategories();
+    EXPECT_EQ(o.GetItem(0)->GetCategory(), 3);
+    EXPECT_EQ(categories.GetName(o.GetItem(1)->GetCategory()), "New one");
+    EXPECT_EQ(o.GetItem(2)->GetCategory(), 0);
+    EXPECT_EQ(categories.FindByName("Far", -1), -1);
+}
+
+TEST(XmlImporter, MalformedFilesGiveTheirResultAndLeaveTheOutline)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        int line;
+    };
+    const Case cases[] = {
+        {"mismatched tag",
+         "<?xml version=\"1.0\"?>\n<tarvik-outline>\n<head>\n</heat>\n</tarvik-outline>\n", CXMLImporter::kParseError, 4},
+        {"truncated", Wrap("", "<item id=\"1\"><text>cut").substr(0, 120), CXMLImporter::kParseError, 0},
+        {"not xml", std::string("\x89PNG\r\n\x1a\n", 8), CXMLImporter::kParseError, 0},
+        {"empty", "", CXMLImporter::kParseError, 0},
+        {"xhtml page", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>",
+         CXMLImporter::kUnknownRoot, 0},
+        {"filter without conditions", Wrap("<head><filters><filter name=\"f\"/></filters></head>", "<item id=\"1\"/>"),
+         CXMLImporter::kException, 0},
+        {"text among categories", Wrap("<head><categories>stray<category name=\"a\" id=\"0\"/></categories></head>", ""),
+         CXMLImporter::kException, 0},
+        {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><tarvik-outline/>", CXMLImporter::kParseError,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COutline o, reference;
+        BuildBystander(o);
+        BuildBystander(reference);
+        CXMLImporter importer(&o);
+        bool native = true;
+        EXPECT_EQ(importer.ImportBytes(c.text, "bad.otl", &native), c.result);
+        EXPECT_FALSE(native);
+        EXPECT_FALSE(importer.GetErrorText().empty());
+        if (c.line > 0) {
+            EXPECT_EQ(importer.GetErrorLine(), c.line);
+            EXPECT_NE(importer.GetErrorText().find("Line #" + std::to_string(c.line)), std::string::npos)
+                << importer.GetErrorText();
+        }
+        ExpectSameOutline(reference, o);
+    }
+}
+
+TEST(XmlImporter, ParseErrorNamesFileLineAndSource)
+{
+    COutline o;
+    CXMLImporter importer(&o);
+    const std::string text = "<?xml version=\"1.0\"?>\r\n<tarvik-outline>\r\n<items>\r\n<item id=\"1\"><text>a</txt>\r\n";
+    ASSERT_EQ(importer.ImportBytes(text, "/home/u/broken.otl", nullptr), CXMLImporter::kParseError);
+    const std::string& error = importer.GetErrorText();
+    EXPECT_EQ(error.find("/home/u/broken.otl"), 0u) << error;
+    EXPECT_NE(error.find("Line #4"), std::string::npos) << error;
+    EXPECT_NE(error.find("<item id=\"1\"><text>a</txt>"), std::string::npos) << error;
+}
+
+TEST(XmlImporter, DoctypeWithExternalEntityIsNotProcessed)
+{
+    ScratchFolder folder;
+    const std::string secret = folder.File("secret.txt");
+    ScratchFolder::Write(secret, "TOP-SECRET");
+    const std::string text = "<?xml version=\"1.0\"?>\n"
+                             "<!DOCTYPE tarvik-outline [\n"
+                             "  <!ENTITY xxe SYSTEM \"file://" + secret + "\">\n"
+                             "  <!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+                             "]>\n"
+                             "<tarvik-outline><items><item id=\"1\"><text>&xxe;&lol2;</text></item></items></tarvik-outline>\n";
+    COutline o;
+    std::string error;
+    const int result = Import(o, text, &error);
+    if (result == CXMLImporter::kImported) {
+        ASSERT_EQ(o.GetItemCount(), 1);
+        EXPECT_EQ(o.GetItem(0)->GetText().find("TOP-SECRET"), std::string::npos);
+        EXPECT_EQ(o.GetItem(0)->GetText().find("lollol"), std::string::npos);
+    } else {
+        EXPECT_EQ(result, CXMLImporter::kParseError) << error;
+        EXPECT_EQ(o.GetItemCount(), 0);
+    }
+}
+
+TEST(XmlImporter, HostileCountsAndNesting)
+{
+    // An item count far beyond what the file holds reserves nothing unreasonable.
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("<head item-count=\"2147483647\"/>", "<item id=\"1\"/>")), CXMLImporter::kImported);
+    EXPECT_EQ(o.GetItemCount(), 1);
+    EXPECT_LT(o.items.capacity(), 1000u);
+
+    // Deep nesting neither exhausts the stack nor keeps levels the tree cannot have.
+    constexpr int kDepth = 20000;
+    std::string items;
+    for (int i = 0; i < kDepth; ++i)
+        items += "<item id=\"" + std::to_string(i + 1) + "\"><items>";
+    for (int i = 0; i < kDepth; ++i)
+        items += "</items></item>";
+    COutline deep;
+    ASSERT_EQ(Import(deep, Wrap("", items)), CXMLImporter::kImported);
+    ASSERT_EQ(deep.GetItemCount(), kDepth);
+    EXPECT_TRUE(deep.items.AreLevelsValid());
+}
+
+TEST(XmlImporter, Windows1252FileReadsIntoEitherCodePage)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?>\r\n"
+                             "<tarvik-outline version=\"4.1\"><head category=\"R\xE9sum\xE9\"/><items>"
+                             "<item id=\"1\" contact=\"Fran\xE7ois\"><text>Caf\xE9 \x80 5</text>"
+                             "<keywords><keyword name=\"\xFC\"/></keywords></item></items></tarvik-outline>";
+    {
+        COutline o;
+        ASSERT_EQ(Import(o, text), CXMLImporter::kImported);
+        EXPECT_EQ(o.outlineCategory, "R\xC3\xA9sum\xC3\xA9");
+        EXPECT_EQ(o.GetItem(0)->GetText(), "Caf\xC3\xA9 \xE2\x82\xAC 5");
+        EXPECT_EQ(o.GetItem(0)->GetContact(), "Fran\xC3\xA7ois");
+        EXPECT_EQ(o.GetItem(0)->GetKeywords(), "\xC3\xBC");
+    }
+    {
+        CCodePageScope cp(CP_WINDOWS_1252);
+        COutline o;
+        ASSERT_EQ(Import(o, text), CXMLImporter::kImported);
+        EXPECT_EQ(o.outlineCategory, "R\xE9sum\xE9");
+        EXPECT_EQ(o.GetItem(0)->GetText(), "Caf\xE9 \x80 5");
+        // Written back under the same code page, the bytes are the file's own.
+        CMemFile file;
+        CXmlExporter(&o, true).Write(file, {}, {}, o.outlineCategory);
+        EXPECT_NE(file.GetData().find("<text>Caf\xE9 \x80 5</text>"), std::string::npos);
+        EXPECT_NE(file.GetData().find("category=\"R\xE9sum\xE9\""), std::string::npos);
+    }
+}
+
+TEST(XmlImporter, ForeignDialectsAreDispatchedByRoot)
+{
+    for (const char* root : {"opml", "map", "ShadowPlanFile", "ap:Map"}) {
+        COutline o;
+        BuildBystander(o);
+        const std::string text = std::string("<") + root + (std::string(root) == "ap:Map" ? " xmlns:ap=\"urn:x\"" : "") + "/>";
+        std::string error;
+        bool native = true;
+        const int result = Import(o, text, &error, &native);
+        EXPECT_FALSE(native);
+        // Until a dialect has its reader, it is reported as a kind this version cannot read.
+        if (result != CXMLImporter::kImported) {
+            EXPECT_EQ(result, CXMLImporter::kUnknownRoot) << root;
+            EXPECT_NE(error.find(root), std::string::npos) << error;
+            EXPECT_EQ(o.GetItemCount(), 2);
+        }
+    }
+}
+
+TEST(XmlImporter, ImportFileReportsAMissingFile)
+{
+    COutline o;
+    CXMLImporter importer(&o);
+    EXPECT_EQ(importer.ImportFile("/nonexistent/folder/outline.otl", nullptr), CXMLImporter::kParseError);
+    EXPECT_NE(importer.GetErrorText().find("/nonexistent/folder/outline.otl"), std::string::npos);
+}

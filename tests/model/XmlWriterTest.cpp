@@ -1,0 +1,272 @@
+#include "XmlWriter.h"
+
+#include "CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class XmlWriterTest : public testing::Test {
+protected:
+    CMemFile file;
+    CXmlWriter writer{&file, false};
+    const std::string& Out() const { return file.GetData(); }
+};
+
+TEST_F(XmlWriterTest, NestingAndIndentation)
+{
+    writer.OpenElement("a");
+    writer.StartElement("b");
+    writer.WriteAttribute("x", "1");
+    writer.CloseStartTag(true, false);
+    writer.OpenElementWithAttribute("c", "n", "v");
+    writer.OpenElementWithAttributes("d", "p", "1", "q", "2");
+    writer.WriteTextElement("e", "deep", false);
+    EXPECT_EQ(writer.GetDepth(), 3);
+    writer.EndElement();
+    writer.EndElement();
+    writer.EndElement();
+    writer.EndElement();  // one more than was opened: harmless
+    EXPECT_EQ(Out(), "<a>\r\n"
+                     "\t<b x=\"1\"/>\r\n"
+                     "\t<c n=\"v\">\r\n"
+                     "\t\t<d p=\"1\" q=\"2\">\r\n"
+                     "\t\t\t<e>deep</e>\r\n"
+                     "\t\t</d>\r\n"
+                     "\t</c>\r\n"
+                     "</a>\r\n");
+}
+
+TEST_F(XmlWriterTest, InlineTextKeepsStartTextAndEndOnOneLine)
+{
+    writer.OpenElement("items");
+    writer.OpenElement("text", true);
+    writer.WriteText("hi & bye");
+    writer.EndElement();
+    writer.OpenElementWithAttribute("when", "kind", "due", true);
+    writer.WriteDateText(COleDateTime(2007, 1, 5, 9, 30, 0));
+    writer.EndElement();
+    writer.EndElement();
+    EXPECT_EQ(Out(), "<items>\r\n"
+                     "\t<text>hi &amp; bye</text>\r\n"
+                     "\t<when kind=\"due\">05 Jan 2007 09:30</when>\r\n"
+                     "</items>\r\n");
+}
+
+TEST_F(XmlWriterTest, EmptyStackEndWritesNothing)
+{
+    writer.EndElement();
+    EXPECT_EQ(Out(), "");
+}
+
+TEST_F(XmlWriterTest, TextElements)
+{
+    writer.WriteTextElement("skipped", "", true);
+    writer.WriteTextElement("empty", "", false);
+    writer.WriteIntElement("int", -5);
+    writer.WriteUIntElement("uint", 4294967295u);
+    writer.WriteBoolElement("bool", true);
+    const unsigned char bytes[] = {10, 255, 0};
+    writer.WriteHexElement("hex", bytes, 3);
+    writer.WriteHexElement("nohex", bytes, 0);
+    EXPECT_EQ(Out(), "<empty></empty>\r\n"
+                     "<int>-5</int>\r\n"
+                     "<uint>4294967295</uint>\r\n"
+                     "<bool>1</bool>\r\n"
+                     "<hex>0aff00</hex>\r\n");
+}
+
+TEST_F(XmlWriterTest, AttributeForms)
+{
+    writer.StartElement("x");
+    writer.WriteIntAttribute("i", -2147483647 - 1);
+    writer.WriteUIntAttribute("u", 4294967295u);
+    writer.WriteDoubleAttribute("d1", 1.5);
+    writer.WriteDoubleAttribute("d2", 0.1);
+    writer.WriteDoubleAttribute("d3", 1e20);
+    writer.WriteDoubleAttribute("d4", 1234567.0);
+    writer.WriteBoolAttribute("b", false);
+    writer.WriteHexAttribute("c1", 9211020, 6);
+    writer.WriteHexAttribute("c2", 255, 0);
+    writer.WriteHexAttribute("c3", 0xABC, 8);
+    writer.WriteAttributeString("s", std::string("v"));
+    writer.CloseStartTag(true, false);
+    EXPECT_EQ(Out(), "<x i=\"-2147483648\" u=\"4294967295\" d1=\"1.5\" d2=\"0.1\" d3=\"1e+20\" d4=\"1.23457e+06\" "
+                     "b=\"0\" c1=\"#8C8C8C\" c2=\"#FF\" c3=\"#00000ABC\" s=\"v\"/>\r\n");
+}
+
+TEST_F(XmlWriterTest, Dates)
+{
+    COleDateTime date(2007, 1, 5, 9, 30, 15);
+    COleDateTime zero;
+    writer.StartElement("x");
+    writer.WriteDateAttribute("short", date, false);
+    writer.WriteDateAttribute("long", date, true);
+    writer.WriteDateAttribute("none", zero, true);
+    writer.WriteDateAttribute("outside", COleDateTime(1e9), true);
+    writer.CloseStartTag(false, false);
+    writer.WriteDateElement("due", date, true);
+    writer.WriteDateElement("skipped", zero, true);
+    writer.WriteDateElement("kept", zero, false);
+    writer.WriteTimeElement("at", date);
+    writer.WriteTimeElement("never", zero);
+    writer.EndElement();
+    EXPECT_EQ(Out(), "<x short=\"05 Jan 2007 09:30\" long=\"05 Jan 2007 09:30:15\">\r\n"
+                     "\t<due>05 Jan 2007 09:30</due>\r\n"
+                     "\t<kept>30 Dec 1899 00:00</kept>\r\n"
+                     "\t<at>09:30</at>\r\n"
+                     "</x>\r\n");
+}
+
+TEST_F(XmlWriterTest, EscapesTextAndAttributes)
+{
+    const std::string text = "a<b & \"c\" 'd' >\r\ne\tf";
+    writer.WriteTextElement("t", text, true);
+    writer.StartElement("x");
+    writer.WriteAttribute("v", text);
+    writer.CloseStartTag(true, false);
+    // A tab stays in element text but becomes a reference in an attribute, where a parser would turn it
+    // into a blank.
+    EXPECT_EQ(Out(), "<t>a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;&#x0a;e\tf</t>\r\n"
+                     "<x v=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;&#x0a;e&#x09;f\"/>\r\n");
+}
+
+TEST_F(XmlWriterTest, DropsControlBytesXmlCannotHold)
+{
+    std::string text("a\x01\x08\x0B\x0C\x0E\x1F", 7);
+    text += std::string(1, '\0') + "b\x7F" "c";
+    writer.WriteTextElement("t", text, true);
+    writer.StartElement("x");
+    writer.WriteAttribute("v", text);
+    writer.CloseStartTag(true, false);
+    EXPECT_EQ(Out(), "<t>ab\x7F" "c</t>\r\n<x v=\"ab\x7F" "c\"/>\r\n");
+}
+
+TEST_F(XmlWriterTest, DeclarationNamesTheAnsiCodePage)
+{
+    writer.WriteXmlDeclaration();
+    {
+        CCodePageScope scope(1252);
+        writer.WriteXmlDeclaration();
+    }
+    EXPECT_EQ(Out(), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                     "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?>\r\n");
+}
+
+TEST(XmlWriter, Utf8OutputConvertsFromTheAnsiCodePage)
+{
+    CCodePageScope scope(1252);
+    CMemFile file;
+    CXmlWriter writer(&file, false);
+    writer.EnableUtf8();
+    writer.EnableUtf8();
+    EXPECT_TRUE(writer.IsUtf8());
+    writer.WriteTextElement("t", "caf\xE9 \x80 \x81", true);
+    EXPECT_EQ(file.GetData(), "<t>caf\xC3\xA9 \xE2\x82\xAC \xC2\x81</t>\r\n");
+
+    // Far longer than any fixed conversion buffer, and never cut inside a character.
+    file.Clear();
+    std::string longText(120000, '\x80');
+    writer.WriteRaw(longText);
+    ASSERT_EQ(file.GetData().size(), 360000u);
+    EXPECT_TRUE(IsValidUtf8(file.GetData()));
+}
+
+TEST(XmlWriter, Utf8OutputOfUtf8TextIsTheBytesAsTheyAre)
+{
+    CMemFile file;
+    CXmlWriter writer(&file, false);
+    writer.EnableUtf8();
+    writer.WriteRaw("caf\xC3\xA9 \xE6\x97\xA5");
+    EXPECT_EQ(file.GetData(), "caf\xC3\xA9 \xE6\x97\xA5");
+}
+
+TEST(XmlWriter, DropsATrailingPartialCharacterWhenAsked)
+{
+    struct Case {
+        unsigned codePage;
+        bool drop;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {936, true, "ab\xD6", "ab"},
+        {936, true, "ab\xD6\xD0", "ab\xD6\xD0"},
+        {936, false, "ab\xD6", "ab\xD6"},
+        {932, true, "a\x93", "a"},
+        {1252, true, "ab\xD6", "ab\xD6"},
+        {CP_UTF8, true, "a\xE2\x82", "a"},  // the whole cut sequence, not one byte of it
+        {CP_UTF8, true, "a\xE2\x82\xAC", "a\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        CCodePageScope scope(c.codePage);
+        CMemFile file;
+        CXmlWriter writer(&file, c.drop);
+        std::string text = c.text;
+        writer.EscapeText(text);
+        EXPECT_EQ(text, c.expected) << c.codePage << " " << c.drop;
+    }
+}
+
+TEST(XmlWriter, EncodingNames)
+{
+    struct Case {
+        unsigned codePage;
+        const char* name;
+        bool drop;
+    };
+    const Case cases[] = {
+        {874, "windows-874", false}, {932, "Shift-JIS", false},   {936, "GB2312", true},
+        {949, "euc-kr", true},       {950, "Big5", true},         {1250, "Windows-1250", false},
+        {1252, "Windows-1252", false}, {1258, "Windows-1258", false}, {437, "UTF-8", true},
+        {65001, "UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        bool drop = !c.drop;
+        EXPECT_EQ(GetXmlEncodingName(c.codePage, &drop), c.name);
+        EXPECT_EQ(drop, c.drop) << c.codePage;
+    }
+    EXPECT_EQ(GetXmlEncodingName(1252, nullptr), "Windows-1252");
+}
+
+TEST(XmlWriter, UnescapeUndoesTheEscaping)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a&#x0a;b", "a\r\nb"},
+        {"&amp;amp;", "&amp;"},
+        {"&amp;lt;", "&lt;"},
+        {"&lt;&gt;&quot;&apos;", "<>\"'"},
+        {"tab&#x09;here", "tab\there"},
+        {"&unknown; & alone", "&unknown; & alone"},
+        {"", ""},
+    };
+    for (auto& [in, out] : cases) {
+        std::string s = in;
+        UnescapeXml(s);
+        EXPECT_EQ(s, out) << in;
+    }
+    // Escaping then unescaping gives the text back, with CR LF line breaks.
+    CMemFile file;
+    CXmlWriter writer(&file, false);
+    std::string text = "x < y & \"q\" 'a'\r\nline\ttab";
+    std::string escaped = text;
+    writer.EscapeText(escaped);
+    UnescapeXml(escaped);
+    EXPECT_EQ(escaped, text);
+}
+
+class FailingFile : public CFile {
+public:
+    void Write(const void*, std::size_t) override { throw CFileException("disk.otl", "no space left"); }
+};
+
+TEST(XmlWriter, WriteFailuresReachTheCaller)
+{
+    FailingFile file;
+    CXmlWriter writer(&file, false);
+    EXPECT_THROW(writer.OpenElement("a"), CFileException);
+}
+
+}  // namespace
