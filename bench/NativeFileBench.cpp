@@ -7,6 +7,7 @@
 //   save/write       save time over the time to write the same bytes (goal: at most 2)
 //   load/parse       load time over pugixml's bare parse of the file (goal: at most 3 at 100,000 items)
 //   load/load100k    load time over the load time of 100,000 items (goal: at most 11 at 1,000,000)
+//   (times are the best of a few runs; see kRounds)
 //   peak/file        peak memory added by one load, over the file size (goal: at most 10)
 
 #include "File.h"
@@ -22,9 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -32,16 +35,27 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-const std::string& Folder()
-{
-    static const std::string folder = [] {
+// A private folder for the files, removed with them when the program ends.
+struct CScratchFolder {
+    std::string path;
+    CScratchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return pattern;
-    }();
-    return folder;
+        path = pattern;
+    }
+    ~CScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::string& Folder()
+{
+    static const CScratchFolder folder;
+    return folder.path;
 }
 
 std::string PathFor(int items) { return Folder() + "/outline-" + std::to_string(items) + ".otl"; }
@@ -88,26 +102,32 @@ std::unique_ptr<COutline> Generate(int count)
     return o;
 }
 
-COutline& Outline(int count)
+std::map<int, std::unique_ptr<COutline>>& Outlines()
 {
     static std::map<int, std::unique_ptr<COutline>> outlines;
-    auto& slot = outlines[count];
+    return outlines;
+}
+
+COutline& Outline(int count)
+{
+    auto& slot = Outlines()[count];
     if (!slot)
         slot = Generate(count);
     return *slot;
 }
 
-const std::string& FileBytes(int count)
+// Writes the file of count items once; returns its size.
+std::size_t FileSize(int count)
 {
-    static std::map<int, std::string> files;
-    auto& bytes = files[count];
-    if (bytes.empty()) {
+    static std::map<int, std::size_t> sizes;
+    auto& size = sizes[count];
+    if (size == 0) {
         CXmlExporter exporter(&Outline(count), true);
         if (!exporter.WriteFile(PathFor(count), {}, {}, "Bench"))
             std::abort();
-        ReadFileBytes(PathFor(count), bytes);
+        size = std::filesystem::file_size(PathFor(count));
     }
-    return bytes;
+    return size;
 }
 
 long ProcStatusKb(const char* key)
@@ -149,62 +169,74 @@ double TimeBareParse(const std::string& path, int rounds)
     return best;
 }
 
+// Each benchmark runs a few iterations and takes the best one, against the best of as many runs of the
+// thing it is compared with: the first run in a process also pays for fresh memory (page faults), which
+// on a virtual machine can cost more than the work itself.
+constexpr int kRounds = 3;
+
 void BM_Save(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     COutline& o = Outline(count);
-    const std::string& bytes = FileBytes(count);
+    FileSize(count);
+    std::string bytes;
+    ReadFileBytes(PathFor(count), bytes);
     const std::string path = PathFor(count) + ".save";
-    double saveTotal = 0;
+    double saveBest = 1e100;
     for (auto _ : state) {
         const auto start = Clock::now();
         if (!SaveOutlineFile(o, path))
             state.SkipWithError("save failed");
-        saveTotal += Seconds(Clock::now() - start);
+        saveBest = std::min(saveBest, Seconds(Clock::now() - start));
     }
     // The same bytes written through the same atomic file, for comparison.
     double writeBest = 1e100;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < kRounds; ++r) {
         const auto start = Clock::now();
         WriteFileAtomically(path, bytes);
         writeBest = std::min(writeBest, Seconds(Clock::now() - start));
     }
-    const double save = saveTotal / static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["save_s"] = saveBest;
     state.counters["write_s"] = writeBest;
-    state.counters["save/write"] = save / writeBest;
+    state.counters["save/write"] = saveBest / writeBest;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
 void BM_Load(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    const std::string& bytes = FileBytes(count);
+    const std::size_t size = FileSize(count);
+    // The generated outlines are not needed any more; loads should not run beside them.
+    Outlines().clear();
+    malloc_trim(0);
     const std::string path = PathFor(count);
-    double loadTotal = 0;
+    double loadBest = 1e100;
     for (auto _ : state) {
         auto o = std::make_unique<COutline>();
         const auto start = Clock::now();
         std::string error;
         if (!LoadOutlineFile(*o, path, &error))
             state.SkipWithError(error.c_str());
-        loadTotal += Seconds(Clock::now() - start);
+        loadBest = std::min(loadBest, Seconds(Clock::now() - start));
         // Freeing the outline is not part of loading it.
         state.PauseTiming();
         o.reset();
         state.ResumeTiming();
     }
-    const double load = loadTotal / static_cast<double>(state.iterations());
-    LoadSeconds()[count] = load;
+    LoadSeconds()[count] = loadBest;
 
-    const double parse = TimeBareParse(path, 3);
-    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    const double parse = TimeBareParse(path, kRounds);
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["load_s"] = loadBest;
     state.counters["parse_s"] = parse;
-    state.counters["load/parse"] = load / parse;
+    state.counters["load/parse"] = loadBest / parse;
     if (count != 100000 && LoadSeconds().count(100000))
-        state.counters["load/load100k"] = load / LoadSeconds()[100000];
+        state.counters["load/load100k"] = loadBest / LoadSeconds()[100000];
 
-    // Peak memory of one more load, over what the process held before it.
+    // Peak memory of one more load, over what the process held before it (freed memory given back
+    // first, so that the load cannot hide in it).
+    malloc_trim(0);
     const long before = ProcStatusKb("VmRSS");
     if (ResetPeak() && before > 0) {
         {
@@ -213,26 +245,12 @@ void BM_Load(benchmark::State& state)
         }
         const long peak = ProcStatusKb("VmHWM");
         state.counters["peak_MB"] = static_cast<double>(peak - before) / 1024.0;
-        state.counters["peak/file"] = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(bytes.size());
+        state.counters["peak/file"] = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(size);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-
-void BM_BareParse(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
-    const std::string& bytes = FileBytes(count);
-    const std::string path = PathFor(count);
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 }  // namespace
 
-BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareParse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();

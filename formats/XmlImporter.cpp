@@ -1,5 +1,6 @@
 #include "XmlImporter.h"
 
+#include "Archive.h"
 #include "CodePage.h"
 #include "File.h"
 #include "ForeignDialects.h"
@@ -9,10 +10,12 @@
 #include "XmlNode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <locale.h>
 #include <pugixml.hpp>
 #include <vector>
@@ -22,6 +25,7 @@ namespace {
 constexpr unsigned kIdsUnknownRoot = 2104;
 constexpr unsigned kIdsUnsupportedDialect = 2105;
 constexpr unsigned kIdsFilterWithoutConditions = 2106;
+constexpr unsigned kIdsEntityDeclaration = 2107;
 
 // ---- attribute values read straight from the parsed document ----------------------------------------
 // The item tree is by far the largest part of a file, so its reader walks the parser's nodes directly
@@ -115,13 +119,11 @@ std::string ToAnsi(std::string_view utf8)
 
 int MonthFromAbbreviation(const char* p)
 {
-    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                         "jul", "aug", "sep", "oct", "nov", "dec"};
-    char m[3];
-    for (int i = 0; i < 3; ++i)
-        m[i] = static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] - 'A' + 'a' : p[i]);
+    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    const char a = lower(p[0]), b = lower(p[1]), c = lower(p[2]);
+    static const char months[] = "janfebmaraprmayjunjulaugsepoctnovdec";
     for (int i = 0; i < 12; ++i)
-        if (std::memcmp(m, months[i], 3) == 0)
+        if (months[3 * i] == a && months[3 * i + 1] == b && months[3 * i + 2] == c)
             return i + 1;
     return 0;
 }
@@ -137,15 +139,17 @@ bool TwoDigits(const char* p, int& out)
 // The writer's form "05 Jan 2007 09:30" or "05 Jan 2007 09:30:15".
 bool ParseWriterDate(const char* v, COleDateTime& out)
 {
-    const std::size_t n = std::strlen(v);
-    if (n != 17 && n != 20)
-        return false;
+    // Each test stops at a NUL, so nothing past the end of the text is read.
     int day, hour, minute, second = 0, y1, y2;
-    if (!TwoDigits(v, day) || v[2] != ' ' || v[6] != ' ' || !TwoDigits(v + 7, y1) || !TwoDigits(v + 9, y2) ||
-        v[11] != ' ' || !TwoDigits(v + 12, hour) || v[14] != ':' || !TwoDigits(v + 15, minute))
+    if (!TwoDigits(v, day) || v[2] != ' ' || !v[3] || !v[4] || !v[5] || v[6] != ' ' || !TwoDigits(v + 7, y1) ||
+        !TwoDigits(v + 9, y2) || v[11] != ' ' || !TwoDigits(v + 12, hour) || v[14] != ':' || !TwoDigits(v + 15, minute))
         return false;
-    if (n == 20 && (v[17] != ':' || !TwoDigits(v + 18, second)))
+    if (v[17] == ':') {
+        if (!TwoDigits(v + 18, second) || v[20] != '\0')
+            return false;
+    } else if (v[17] != '\0') {
         return false;
+    }
     const int month = MonthFromAbbreviation(v + 3);
     if (month == 0)
         return false;
@@ -171,6 +175,8 @@ COleDateTime ValueDate(const char* v, const COleDateTime& defaultValue)
 void ElementText(const pugi::xml_node& element, std::string& out)
 {
     out.clear();
+    if (!element)
+        return;
     const pugi::xml_node first = element.first_child();
     if (!first)
         return;
@@ -200,15 +206,27 @@ void ElementText(const pugi::xml_node& element, std::string& out)
 // character references) is taken as it is. spare is a reusable buffer.
 void ToCrLf(std::string& text, std::string& spare)
 {
-    if (text.find('\n') == std::string::npos || text.find("\r\n") != std::string::npos)
+    std::size_t lf = text.find('\n');
+    if (lf == std::string::npos || text.find("\r\n") != std::string::npos)
         return;
     spare.clear();
-    for (char c : text) {
-        if (c == '\n')
-            spare += '\r';
-        spare += c;
+    std::size_t from = 0;
+    while (lf != std::string::npos) {
+        spare.append(text, from, lf - from);
+        spare += "\r\n";
+        from = lf + 1;
+        lf = text.find('\n', from);
     }
+    spare.append(text, from, std::string::npos);
     text.swap(spare);
+}
+
+// A category name as a slot keeps it: cut to the slot's length on a character boundary, so that every
+// item naming a long category (a Windows-1252 name can grow in UTF-8) finds the one slot it went to.
+std::string SlotName(const COutline& o, const std::string& name)
+{
+    const auto limit = static_cast<std::size_t>(o.items.GetCategories().GetMaxNameLength());
+    return name.size() <= limit ? name : CutOnCharBoundary(name, limit);
 }
 
 bool IsElementNamed(const pugi::xml_node& n, const char* name)
@@ -311,6 +329,173 @@ struct ItemAttributes {
     }
 };
 
+// The custom value in hundredths as the item's setter rounds it: half away from zero, within 32 bits.
+std::int32_t CustomHundredths(double value);
+
+// The custom attribute in hundredths. The writer's form (an optional minus, digits, at most two decimals)
+// is read exactly; anything else goes through the general number reading and the setter's rounding.
+std::int32_t CustomValue(const char* v)
+{
+    if (!v || !*v)
+        return 0;
+    const char* p = v;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::int64_t whole = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits)
+        whole = whole * 10 + (*p - '0');
+    int fraction = 0, decimals = 0;
+    if (digits > 0 && *p == '.') {
+        for (++p; *p >= '0' && *p <= '9' && decimals < 3; ++p, ++decimals)
+            fraction = fraction * 10 + (*p - '0');
+    }
+    if (digits > 0 && digits < 10 && decimals <= 2 && *p == '\0') {
+        const std::int64_t hundredths = whole * 100 + (decimals == 1 ? fraction * 10 : fraction);
+        const std::int64_t signed_ = negative ? -hundredths : hundredths;
+        if (signed_ >= std::numeric_limits<std::int32_t>::min() && signed_ <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(signed_);
+    }
+    return CustomHundredths(ValueDouble(v, 0.0));
+}
+
+std::int32_t CustomHundredths(double value)
+{
+    double product = value * 100.0;
+    if (std::isnan(product))
+        product = 0.0;
+    product = std::trunc(product > 0.0 ? product + 0.5 : product - 0.5);
+    product = std::clamp<double>(product, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(product);
+}
+
+// The values of one item as read from the file. They go into a new item through the item's own record
+// reader (the older file's item record, newest schema), which stores values as they are: each setter
+// would stamp its field with the current time, which costs more than the rest of the reading together
+// and is then replaced by the file's mask and last-modified date anyway. Texts that the record cannot
+// carry unchanged (it holds Windows-1252) go through the setters.
+struct CItemValues {
+    std::uint32_t id = 0;
+    std::uint32_t modifiedMask = 0;
+    COleDateTime created, start, due, completed;
+    std::int32_t percent = 0;
+    std::uint32_t level = 0;
+    std::int32_t position = 0;
+    std::uint32_t posHint = 0;
+    std::uint32_t link = kNoLink;
+    std::int32_t category = 0;
+    std::int32_t priority = 0;
+    std::int32_t type = kItemSimple;
+    std::string text, note, contact, keywords;
+    std::int32_t custom = 0;
+    bool nextActionParent = false;
+
+    void Clear()
+    {
+        id = modifiedMask = posHint = level = 0;
+        created = start = due = completed = COleDateTime(0.0);
+        percent = position = category = priority = custom = 0;
+        type = kItemSimple;
+        link = kNoLink;
+        text.clear();
+        note.clear();
+        contact.clear();
+        keywords.clear();
+        nextActionParent = false;
+    }
+
+    void StoreInto(COutlineItem& item, std::string& record) const
+    {
+        const bool any8Bit = GetAnsiCodePage() == CP_WINDOWS_1252;
+        auto carried = [any8Bit](const std::string& s) { return any8Bit || IsAscii(s); };
+        // The fixed fields before the texts, then the texts, then the fields after them.
+        char head[116];
+        char* at = head;
+        auto u32 = [&at](std::uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                *at++ = static_cast<char>(value >> (8 * i));
+        };
+        auto date = [&u32](const COleDateTime& d) {
+            u32(static_cast<std::uint32_t>(d.GetStatus()));
+            std::uint64_t bits;
+            const double value = d.GetValue();
+            std::memcpy(&bits, &value, sizeof bits);
+            u32(static_cast<std::uint32_t>(bits));
+            u32(static_cast<std::uint32_t>(bits >> 32));
+        };
+        u32(5);  // schema
+        u32(id);
+        u32(1);  // new
+        u32(0);  // deleted
+        u32(modifiedMask);
+        date(created);
+        date(start);
+        date(due);
+        date(completed);
+        u32(static_cast<std::uint32_t>(percent));
+        u32(level);
+        u32(static_cast<std::uint32_t>(position));
+        u32(posHint);
+        u32(link);
+        u32(static_cast<std::uint32_t>(category));
+        u32(static_cast<std::uint32_t>(priority));
+        u32(static_cast<std::uint32_t>(type));
+        u32(0);                   // reserved value 2
+        date(COleDateTime(0.0));  // reserved date
+        record.assign(head, static_cast<std::size_t>(at - head));
+        for (const std::string* s : {&text, &note, &contact, &keywords})
+            PutString(record, carried(*s) ? std::string_view(*s) : std::string_view());
+        at = head;
+        u32(0);  // reserved value 3
+        u32(static_cast<std::uint32_t>(custom));
+        u32(nextActionParent ? 1 : 0);
+        record.append(head, 12);
+        CArchive ar(record);
+        item.Serialize(ar);
+        if (!carried(text))
+            item.SetText(text);
+        if (!carried(note))
+            item.SetNote(note);
+        if (!carried(contact))
+            item.SetContact(contact);
+        if (!carried(keywords))
+            item.SetKeywords(keywords);
+        item.SetModifiedMask(modifiedMask);
+    }
+
+    static bool IsAscii(const std::string& s)
+    {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+    static void PutU32(std::string& out, std::uint32_t v)
+    {
+        const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                               static_cast<char>(v >> 24)};
+        out.append(bytes, 4);
+    }
+    // The archive string: a length byte below 0xFF, else 0xFF and a 16-bit length below 0xFFFE, else
+    // 0xFF, 0xFFFF and a 32-bit length.
+    static void PutString(std::string& out, std::string_view s)
+    {
+        const std::size_t n = s.size();
+        if (n < 0xFF) {
+            out.push_back(static_cast<char>(n));
+        } else if (n < 0xFFFE) {
+            out.push_back('\xFF');
+            out.push_back(static_cast<char>(n));
+            out.push_back(static_cast<char>(n >> 8));
+        } else {
+            out.append("\xFF\xFF\xFF", 3);
+            PutU32(out, static_cast<std::uint32_t>(n));
+        }
+        out.append(s);
+    }
+};
+
 // ---- error texts ---------------------------------------------------------------------------------
 
 // The encoding named in the XML declaration at the start of bytes; empty when there is none.
@@ -375,6 +560,55 @@ std::string SourceLine(std::string_view bytes, int line)
     return shown;
 }
 
+// The 1-based line of an entity declaration in the document type declaration before the root element,
+// or 0 when there is none. Such a file is refused: its entities are never expanded (no DTD and no
+// external entity is ever processed), so its text could not be read as written.
+int EntityDeclarationLine(std::string_view bytes)
+{
+    std::size_t p = 0;
+    while (true) {
+        p = bytes.find('<', p);
+        if (p == std::string_view::npos || p + 1 >= bytes.size())
+            return 0;
+        const std::string_view rest = bytes.substr(p);
+        std::size_t end;
+        if (rest.substr(0, 2) == "<?") {
+            end = bytes.find("?>", p);
+        } else if (rest.substr(0, 4) == "<!--") {
+            end = bytes.find("-->", p);
+        } else if (rest.substr(0, 9) == "<!DOCTYPE") {
+            // The internal subset, between "[" and "]", holds the declarations.
+            std::size_t open = std::string_view::npos;
+            char quote = 0;
+            for (std::size_t i = p + 9; i < bytes.size(); ++i) {
+                const char c = bytes[i];
+                if (quote) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    open = i;
+                    break;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (open == std::string_view::npos)
+                return 0;
+            const std::size_t close = bytes.find(']', open);
+            const std::size_t entity = bytes.substr(0, close).find("<!ENTITY", open);
+            if (entity == std::string_view::npos)
+                return 0;
+            return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(entity), '\n'));
+        } else {
+            return 0;  // the root element: the prolog is over
+        }
+        if (end == std::string_view::npos)
+            return 0;
+        p = end;
+    }
+}
+
 // The format number the file's first four bytes give (little-endian), as the loader of older files reads
 // it; every XML file gives 256 or more.
 std::uint32_t FirstWord(std::string_view bytes)
@@ -419,6 +653,10 @@ int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bo
     version.clear();
     inputSize = bytes.size();
     try {
+        if (const int line = EntityDeclarationLine(bytes)) {
+            SetParseError(bytes, fileName, line, LoadString(kIdsEntityDeclaration));
+            return kParseError;
+        }
         CXmlDocument document;
         CXmlParseError error;
         if (!document.LoadBytes(bytes, &error, fileName)) {
@@ -645,7 +883,7 @@ void CXMLImporter::ReadItemTextColor(COutline& o, const CXmlNode& colors)
 void CXMLImporter::ReadCategoryIcons(COutline& o, const CXmlNode& icons)
 {
     for (CXmlNode icon = icons.GetFirstChild(); icon.IsValid(); icon.MoveToNextSibling()) {
-        const int slot = o.items.FindOrAddCategory(icon.GetAttribute("name"));
+        const int slot = o.items.FindOrAddCategory(SlotName(o, icon.GetAttribute("name")));
         o.items.SetCategoryIcon(slot, icon.GetAttributeInt("id", 0), icon.GetAttributeInt("modified", 0) != 0);
     }
 }
@@ -713,7 +951,8 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     };
     std::vector<Frame> stack;
     stack.push_back({itemsElement.first_child(), 0});
-    std::string text, spare;
+    CItemValues v;
+    std::string spare, record;
     while (!stack.empty()) {
         pugi::xml_node node = stack.back().next;
         while (node && !IsElementNamed(node, "item"))
@@ -726,58 +965,45 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         const std::uint32_t depth = stack.back().depth;
 
         const ItemAttributes a(node);
-        auto item = std::make_unique<COutlineItem>();
-        item->SetNewFlag(1);
-        item->SetDeletedFlag(0);
-        item->SetResv2(0);
-        item->SetResv3(0);
-        item->SetResvDate(COleDateTime(0.0));
-        item->SetCompletedDate(COleDateTime(0.0));
-        item->SetCategory(0);
-        item->SetLevel(depth);
-
-        // Setters that always mark are left out for the values a new item has anyway: the marks they
-        // would make are replaced by the file's mask below.
         pugi::xml_node textElement, noteElement, keywords, link;
         for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
                 continue;
             const char* name = c.name();
-            if (!textElement && !std::strcmp(name, "text")) {
+            if (!textElement && !std::strcmp(name, "text"))
                 textElement = c;
-            } else if (!noteElement && !std::strcmp(name, "note")) {
+            else if (!noteElement && !std::strcmp(name, "note"))
                 noteElement = c;
-            } else if (!keywords && !std::strcmp(name, "keywords")) {
+            else if (!keywords && !std::strcmp(name, "keywords"))
                 keywords = c;
-            } else if (!link && !std::strcmp(name, "link")) {
+            else if (!link && !std::strcmp(name, "link"))
                 link = c;
-            }
         }
 
-        for (const pugi::xml_node& element : {textElement, noteElement}) {
-            if (!element)
-                continue;
-            ElementText(element, text);
-            ToCrLf(text, spare);
-            if (!text.empty())
-                element == textElement ? item->SetText(text) : item->SetNote(text);
-        }
-
-        std::uint32_t id = ValueULong(a.id, 0);
-        item->SetType(XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0));
+        // A new item as the reader makes it: new, not deleted, reserved values and completed date 0,
+        // category 0, its level the nesting depth (30 and deeper stored as 0, as the level setter does).
+        v.Clear();
+        v.level = depth >= kMaxLevels ? 0 : depth;
+        v.position = o.GetItemCount();
+        ElementText(textElement, v.text);
+        ToCrLf(v.text, spare);
+        ElementText(noteElement, v.note);
+        ToCrLf(v.note, spare);
+        v.id = ValueULong(a.id, 0);
+        v.type = XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0);
         if (a.category && *a.category)
-            item->SetCategory(o.items.FindOrAddCategory(ToAnsi(a.category)));
-        item->SetPriority(ValueInt(a.priority, 0));
-        item->SetNextActionParent(ValueInt(a.naParent, 0) != 0);
-        item->SetCustom1Value(ValueDouble(a.custom1, 0.0));
-        item->SetPercentComplete(ValueInt(a.percentComplete, 0));
-        item->SetCreateDate(ValueDate(a.createDate, COleDateTime(0.0)));
-        item->SetStartDate(ValueDate(a.startDate, COleDateTime(0.0)));
-        item->SetDueDate(ValueDate(a.dueDate, COleDateTime(0.0)));
+            v.category = o.items.FindOrAddCategory(SlotName(o, ToAnsi(a.category)));
+        v.priority = ValueInt(a.priority, 0);
+        v.nextActionParent = ValueInt(a.naParent, 0) != 0;
+        v.custom = CustomValue(a.custom1);
+        v.percent = ValueInt(a.percentComplete, 0);
+        v.created = ValueDate(a.createDate, COleDateTime(0.0));
+        v.start = ValueDate(a.startDate, COleDateTime(0.0));
+        v.due = ValueDate(a.dueDate, COleDateTime(0.0));
         if (a.completedDate && *a.completedDate)
-            item->SetCompletedDate(ValueDate(a.completedDate, COleDateTime(0.0)));
-        item->SetContact(a.contact ? ToAnsi(a.contact) : std::string());
-
+            v.completed = ValueDate(a.completedDate, COleDateTime(0.0));
+        if (a.contact)
+            v.contact = ToAnsi(a.contact);
         if (keywords) {
             std::string joined;
             bool first = true;
@@ -789,29 +1015,28 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
                 joined += k.attribute("name").value();
                 first = false;
             }
-            item->SetKeywords(ToAnsi(joined));
+            v.keywords = ToAnsi(joined);
         }
         if (link) {
             // The kind goes into the top byte; an id wider than 24 bits must not overwrite it.
             const auto linkId = static_cast<std::uint32_t>(ValueInt(link.attribute("id").value(), 0)) & 0xFFFFFFu;
             const auto kind = static_cast<std::uint32_t>(XmlNameToEnum(g_xmlLinkKind, link.attribute("type").value(), 0));
-            item->SetLink(linkId | kind);
+            v.link = linkId | kind;
         }
-        item->SetPosHint(ValueULong(a.posHint, 0));
+        v.posHint = ValueULong(a.posHint, 0);
+        if (v.id == 0)
+            v.id = clockId > highestId ? clockId + 1 : highestId + 1;
+        if (static_cast<std::int32_t>(v.id) >= 0)
+            highestId = std::max(highestId, v.id);
+        // The file's mask is the item's: the marks of the fields just read do not count.
+        v.modifiedMask = ValueULong(a.modified, 0);
 
-        if (id == 0)
-            id = clockId > highestId ? clockId + 1 : highestId + 1;
-        item->SetId(id);
-        if (static_cast<std::int32_t>(id) >= 0)
-            highestId = std::max(highestId, id);
+        auto item = std::make_unique<COutlineItem>();
+        v.StoreInto(*item, record);
+        item->SetLastModified(ValueDate(a.lastModified, v.created));
         if (ValueInt(a.collapsed, 0) != 0)
             o.SetCollapsed(*item, true);
-
-        COutlineItem* added = item.get();
         o.AppendItem(item.release());
-        // The marks the setters made above do not survive: the file's mask is the item's.
-        added->SetModifiedMask(ValueULong(a.modified, 0));
-        added->SetLastModified(ValueDate(a.lastModified, added->GetCreateDate()));
 
         if (pugi::xml_node children = ChildElement(node, "items"))
             stack.push_back({children.first_child(), depth + 1});

@@ -673,10 +673,12 @@ bool CItemFilter::ReadXml(const CXmlNode& filter, const CCategoryList& categoryL
         if (date.GetName() != "filter-date")
             break;
         const CDateCondition condition = [&date] {
+            // Only "within" writes its day count; the others keep the default count so that a filter
+            // compares equal to itself after a save and reload.
             CDateCondition c;
             c.comparison = XmlNameToEnum(g_xmlDateComparison, date.GetAttribute("comparison"), 0);
             c.date = date.GetAttributeDate("date", COleDateTime());
-            c.dayCount = static_cast<std::int16_t>(date.GetAttributeInt("day-count", 0));
+            c.dayCount = static_cast<std::int16_t>(date.GetAttributeInt("day-count", c.comparison == 4 ? 0 : 1));
             return c;
         }();
         const std::string which = date.GetAttribute("name");

@@ -34,10 +34,17 @@ void CItemMap::Build(const COutline& outline, const COutlineItemSet& collapsed)
             map.matchFilter = nullptr;
             map.matchCache.clear();
             map.matchCache.shrink_to_fit();
+            map.keptAt.clear();
+            map.keptAt.shrink_to_fit();
         }
     } cacheScope{*this};
     matchFilter = &filter;
     matchCache.assign(static_cast<std::size_t>(count), kUnknown);
+    // The kept ids by index, for the marking pass; a map built again starts from the ids it kept.
+    keptAt.assign(static_cast<std::size_t>(count), false);
+    if (!keptIds.empty())
+        for (int i = 0; i < count; ++i)
+            keptAt[static_cast<std::size_t>(i)] = IsKept(*items.GetItem(i));
     if (const CItemFilter* active = outline.GetActiveFilter()) {
         filter = *active;
         if (!filter.flat)
@@ -55,6 +62,9 @@ void CItemMap::Build(const COutline& outline, const COutlineItemSet& collapsed)
         endIndex = count;
     }
     MarkVisible(outline, collapsed, filter, firstIndex, endIndex, false);
+    for (int i = 0; i < count; ++i)
+        if (keptAt[static_cast<std::size_t>(i)])
+            keptIds.insert(keptIds.end(), items.GetItem(i)->GetId());
 }
 
 bool CItemMap::Matches(const CItemFilter& filter, const COutlineItem& item, int index)
@@ -70,6 +80,21 @@ bool CItemMap::Matches(const CItemFilter& filter, const COutlineItem& item, int 
 bool CItemMap::IsKept(const COutlineItem& item) const
 {
     return keptIds.count(item.GetId()) != 0;
+}
+
+void CItemMap::Keep(const COutlineItems& items, int index)
+{
+    // While Build runs the kept items are noted by index and go into the id set at its end, in list
+    // order, where ids mostly grow: that keeps the set's inserts cheap.
+    if (static_cast<std::size_t>(index) < keptAt.size())
+        keptAt[static_cast<std::size_t>(index)] = true;
+    else
+        keptIds.insert(items.GetItem(index)->GetId());
+}
+
+bool CItemMap::IsKeptAt(int index, const COutlineItem& item) const
+{
+    return static_cast<std::size_t>(index) < keptAt.size() ? keptAt[static_cast<std::size_t>(index)] : IsKept(item);
 }
 
 void CItemMap::CollectHiddenIds(COutlineItemSet& out, const COutlineItems& items) const
@@ -120,7 +145,7 @@ bool CItemMap::CollectKeptAncestors(const COutline& outline, const CItemFilter& 
             Frame& parent = stack.back();
             if (below) {
                 if (!parent.matched)
-                    keptIds.insert(items.GetItem(parent.b)->GetId());
+                    Keep(items, parent.b);
                 parent.result = true;
             }
             advance(parent, after);
@@ -159,11 +184,11 @@ bool CItemMap::CollectKeptAncestors(const COutline& outline, const CItemFilter& 
                     const int p = outline.FindNextAction(j, filter, true, &isParent);
                     if (!isParent)
                         break;
-                    keptIds.insert(items.GetItem(p)->GetId());
+                    Keep(items, p);
                     j = p + 1;
                 }
                 if (!frame.matched)
-                    keptIds.insert(item.GetId());
+                    Keep(items, b);
                 frame.result = true;
             }
             advance(frame, b + 1);
@@ -236,7 +261,7 @@ int CItemMap::MarkVisible(const COutline& outline, const COutlineItemSet& collap
         if (!frame.group) {
             const COutlineItem& item = *items.GetItem(at);
             const std::uint32_t level = item.GetLevel();
-            const bool kept = IsKept(item);
+            const bool kept = IsKeptAt(at, item);
             int d = at + 1;
             if (!filterActive || kept || Matches(filter, item, at)) {
                 Mark(at, frame.count);
@@ -263,6 +288,8 @@ int CItemMap::MarkVisible(const COutline& outline, const COutlineItemSet& collap
             const int next = items.FindNextSibling(at - 1, true);
             d = next == -1 ? count : next;
         }
+        // A caller's group that does not start at a first child still moves on.
+        d = std::max(d, at + 1);
         bool isParent = false;
         const int f = outline.FindNextAction(at, filter, true, &isParent);
         frame.group = false;
@@ -275,7 +302,7 @@ int CItemMap::MarkVisible(const COutline& outline, const COutlineItemSet& collap
         const int pickedEnd = BranchEnd(items, f);
         if (isParent) {
             if (pickedCollapsed) {
-                if (IsKept(picked))
+                if (IsKeptAt(f, picked))
                     Mark(f, frame.count);
             } else {
                 stack.push_back({f + 1, pickedEnd, picked.IsNextActionParent(), 0, f});

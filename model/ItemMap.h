@@ -50,6 +50,8 @@ private:
 
     // CItemFilter::Matches of the item at index, remembered while Build runs.
     bool Matches(const CItemFilter& filter, const COutlineItem& item, int index);
+    void Keep(const COutlineItems& items, int index);
+    bool IsKeptAt(int index, const COutlineItem& item) const;
     void Mark(int index, int& count);
     // Marks the item at index and its branch down to the end of the range; collapsed items inside keep
     // their children hidden unless the filter is flat. Returns the index after the branch.
@@ -59,6 +61,7 @@ private:
     int firstIndex = 0;
     int endIndex = 0;
     std::set<std::uint32_t> keptIds;
+    std::vector<bool> keptAt;  // the kept items by index while Build runs
     const CItemFilter* matchFilter = nullptr;
     std::vector<std::int8_t> matchCache;
 };

@@ -28,7 +28,7 @@ struct LegacyItem {
     std::int32_t custom = 0;
     std::int32_t type = kItemTodo;
     std::int32_t percent = 0;
-    COleDateTime due;
+    COleDateTime due = COleDateTime(0.0);
 };
 
 void WriteItem(CArchive& ar, std::uint32_t schema, const LegacyItem& item, std::int32_t position)

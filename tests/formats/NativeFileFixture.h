@@ -145,8 +145,9 @@ inline void ExpectSameOutline(const COutline& a, const COutline& b)
         const CColorSet& sb = b.colorSets.sets[i];
         for (int entry = 0; entry < std::max(sa.GetSize(), sb.GetSize()); ++entry)
             EXPECT_EQ(sa.GetColor(entry), sb.GetColor(entry)) << "colour set " << i << " entry " << entry;
-        if (!sa.IsEmpty())
+        if (!sa.IsEmpty()) {
             EXPECT_EQ(sa.GetGeneration(), sb.GetGeneration()) << "colour set " << i;
+        }
     }
     EXPECT_EQ(a.colorBy, b.colorBy);
     EXPECT_EQ(a.colorCompleted, b.colorCompleted);

@@ -130,7 +130,6 @@ void BuildFullOutline(COutline& o)
     CDateCondition start;
     start.comparison = kDateBy;
     start.date = At(2009, 4, 1);
-    start.dayCount = 0;  // only "within" writes its day count; the others read back 0
     late.SetStartDateCondition(start);
     late.SetKeywords("alpha|Beta");
     late.SetKeywordComparison(1);
@@ -388,7 +387,7 @@ TEST(XmlImporter, ParseErrorNamesFileLineAndSource)
     EXPECT_NE(error.find("<item id=\"1\"><text>a</txt>"), std::string::npos) << error;
 }
 
-TEST(XmlImporter, DoctypeWithExternalEntityIsNotProcessed)
+TEST(XmlImporter, DoctypeWithEntitiesIsRefused)
 {
     ScratchFolder folder;
     const std::string secret = folder.File("secret.txt");
@@ -399,17 +398,23 @@ TEST(XmlImporter, DoctypeWithExternalEntityIsNotProcessed)
                              "  <!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
                              "]>\n"
                              "<tarvik-outline><items><item id=\"1\"><text>&xxe;&lol2;</text></item></items></tarvik-outline>\n";
-    COutline o;
-    std::string error;
-    const int result = Import(o, text, &error);
-    if (result == CXMLImporter::kImported) {
-        ASSERT_EQ(o.GetItemCount(), 1);
-        EXPECT_EQ(o.GetItem(0)->GetText().find("TOP-SECRET"), std::string::npos);
-        EXPECT_EQ(o.GetItem(0)->GetText().find("lollol"), std::string::npos);
-    } else {
-        EXPECT_EQ(result, CXMLImporter::kParseError) << error;
-        EXPECT_EQ(o.GetItemCount(), 0);
-    }
+    COutline o, reference;
+    BuildBystander(o);
+    BuildBystander(reference);
+    CXMLImporter importer(&o);
+    EXPECT_EQ(importer.ImportBytes(text, "hostile.otl", nullptr), CXMLImporter::kParseError);
+    EXPECT_EQ(importer.GetErrorLine(), 3);
+    EXPECT_NE(importer.GetErrorText().find("Line #3"), std::string::npos) << importer.GetErrorText();
+    EXPECT_EQ(importer.GetErrorText().find("TOP-SECRET"), std::string::npos);
+    ExpectSameOutline(reference, o);
+
+    // The document type line the writer itself may write is read as usual.
+    const std::string own = "<?xml version=\"1.0\"?>\n<!-- a comment [ <!ENTITY x 'y'> ] -->\n"
+                            "<!DOCTYPE tarvik-outline SYSTEM \"/opt/tarvik/tarvik.dtd\">\n"
+                            "<tarvik-outline><items><item id=\"1\"><text>a &amp; b</text></item></items></tarvik-outline>\n";
+    COutline plain;
+    ASSERT_EQ(Import(plain, own), CXMLImporter::kImported);
+    EXPECT_EQ(plain.GetItem(0)->GetText(), "a & b");
 }
 
 TEST(XmlImporter, HostileCountsAndNesting)
@@ -486,4 +491,71 @@ TEST(XmlImporter, ImportFileReportsAMissingFile)
     CXMLImporter importer(&o);
     EXPECT_EQ(importer.ImportFile("/nonexistent/folder/outline.otl", nullptr), CXMLImporter::kParseError);
     EXPECT_NE(importer.GetErrorText().find("/nonexistent/folder/outline.otl"), std::string::npos);
+}
+
+TEST(XmlImporter, FilesOfOtherProgramsGiveAResultAndNoCrash)
+{
+    // Every file of the real-world corpus, of any kind: read as an outline, it is imported or refused
+    // with a result and a reason, and a refused file leaves the outline as it was.
+    const std::filesystem::path corpus = TARVIK_CORPUS_DIR;
+    if (!std::filesystem::exists(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || entry.file_size() > 20u << 20)
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().string());
+        COutline o, reference;
+        BuildBystander(o);
+        BuildBystander(reference);
+        CXMLImporter importer(&o);
+        const int result = importer.ImportFile(entry.path().string(), nullptr);
+        EXPECT_TRUE(result == CXMLImporter::kImported || result == CXMLImporter::kParseError ||
+                    result == CXMLImporter::kUnknownRoot || result == CXMLImporter::kException)
+            << result;
+        if (result != CXMLImporter::kImported) {
+            EXPECT_FALSE(importer.GetErrorText().empty());
+            ExpectSameOutline(reference, o);
+        }
+        COutline loaded;
+        std::string error;
+        if (!LoadOutlineFile(loaded, entry.path().string(), &error)) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_GT(files, 10);
+}
+
+TEST(XmlImporter, Windows1252FixtureFile)
+{
+    const std::string path = std::string(TARVIK_TEST_DATA_DIR) + "/native/windows-1252.otl";
+    COutline o;
+    std::string error;
+    ASSERT_TRUE(LoadOutlineFile(o, path, &error)) << error;
+    EXPECT_EQ(o.outlineCategory, "Cuisine fran\xC3\xA7" "aise");
+    ASSERT_EQ(o.GetItemCount(), 3);
+    EXPECT_EQ(o.GetItem(0)->GetText(), "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e");
+    EXPECT_EQ(o.GetItem(0)->GetNote(), "Prix : 5 \xE2\x82\xAC\r\nSucre \xC2\xBD tasse");
+    EXPECT_EQ(o.GetItem(1)->GetLevel(), 1u);
+    EXPECT_EQ(o.items.GetCategories().GetName(o.GetItem(1)->GetCategory()), "D\xC3\xA9sserts");
+    EXPECT_EQ(o.GetItem(2)->GetKeywords(), "caf\xC3\xA9|th\xC3\xA9");
+    EXPECT_EQ(o.GetItem(2)->GetContact(), "Fran\xC3\xA7ois");
+}
+
+TEST(XmlImporter, LongCategoryNamesOfItemsShareOneSlot)
+{
+    // Fifteen characters in Windows-1252 are seventeen bytes in UTF-8: the slot keeps fifteen of them,
+    // and every item naming the category must still land in that one slot.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?>\r\n"
+                             "<tarvik-outline><head><categories><category name=\"R\xE9unions \xE9quipe\" id=\"3\"/></categories>"
+                             "</head><items><item id=\"1\" category=\"R\xE9unions \xE9quipe\"/><item id=\"2\" category=\"R\xE9unions \xE9quipe\"/>"
+                             "<item id=\"3\" category=\"Tr\xE8s longue cat\xE9gorie\"/><item id=\"4\" category=\"Tr\xE8s longue cat\xE9gorie\"/>"
+                             "</items></tarvik-outline>";
+    COutline o;
+    ASSERT_EQ(Import(o, text), CXMLImporter::kImported);
+    EXPECT_EQ(o.GetItem(0)->GetCategory(), 3);
+    EXPECT_EQ(o.GetItem(1)->GetCategory(), 3);
+    EXPECT_EQ(o.GetItem(2)->GetCategory(), o.GetItem(3)->GetCategory());
+    EXPECT_EQ(o.items.GetCategories().GetName(3), "R\xC3\xA9unions \xC3\xA9qui");
 }

@@ -622,10 +622,10 @@ CItemFilter FullFilter()
     filter.SetText("Report <Q3>");
     filter.searchNotes = true;
     filter.SetCategories({0, 1, 1});
-    // The file keeps a day count only for "within"; other conditions read back with 0.
-    filter.SetStartDateCondition(Condition(kDateAfter, COleDateTime(2007, 1, 5, 0, 0, 0), 0));
+    // The file keeps a day count only for "within"; other conditions read back with the default 1.
+    filter.SetStartDateCondition(Condition(kDateAfter, COleDateTime(2007, 1, 5, 0, 0, 0), 1));
     filter.SetDueDateCondition(Condition(kDateWithin, {}, 3));
-    filter.SetCompletedDateCondition(Condition(kDateNone, {}, 0));
+    filter.SetCompletedDateCondition(Condition(kDateNone, {}, 1));
     filter.SetKeywords("a|b");
     filter.SetKeywordComparison(2);
     filter.SetNextAction(true);
@@ -767,4 +767,20 @@ TEST(ItemFilterTest, ReadingDefaultsAndOddValues)
     EXPECT_EQ(noConditions.name, "broken");
     EXPECT_TRUE(noConditions.reverse);
     EXPECT_FALSE(noConditions.active);
+}
+
+TEST(ItemFilterTest, DateConditionsWithoutDayCountCompareEqualAfterReadingBack)
+{
+    const CCategoryList categories = ThreeCategories();
+    CItemFilter filter;
+    filter.name = "dated";
+    filter.SetDueDateCondition(Condition(kDateBy, COleDateTime(2007, 1, 5, 0, 0, 0)));
+    filter.SetStartDateCondition(Condition(kDateToday));
+    filter.SetCompletedDateCondition(Condition(kDateWithin, COleDateTime(), 3));
+
+    CItemFilter back;
+    ASSERT_TRUE(ReadFilter(WriteFilter(filter, categories), categories, back));
+    EXPECT_EQ(back.dueCondition.dayCount, 1);
+    EXPECT_EQ(back.completedCondition.dayCount, 3);
+    EXPECT_TRUE(back == filter);
 }

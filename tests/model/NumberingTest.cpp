@@ -1,5 +1,7 @@
 #include "ItemNumbering.h"
 
+#include "ItemMap.h"
+
 #include "OutlineTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -197,4 +199,33 @@ TEST(Numbering, NumbererAgreesWithTheSingleItemQueryOnAMixedTree)
     outline.fullNumberTo = 1;
     outline.numberingStyles[1] = 0;
     ExpectNumbererAgrees(outline, COutlineItemSet{2});
+}
+
+TEST(Numbering, NumbererOverAMapCountsWhatTheMapShows)
+{
+    COutline outline;
+    FillOutline(outline, {{0, "keep a"}, {1, "drop"}, {1, "keep b"}, {0, "drop"}, {0, "keep c"}, {1, "keep d"}});
+    SetStyles(outline, {1, 3});
+    outline.fullNumberTo = 1;
+    CItemFilter filter;
+    filter.name = "keep";
+    filter.SetText("keep");
+    outline.SetActiveFilter(outline.filters.AddFilter(filter));
+
+    CItemMap map;
+    map.Build(outline, COutlineItemSet());
+    COutlineItemSet hidden;
+    map.CollectHiddenIds(hidden, outline.items);
+    CItemNumberer byMap(outline, map);
+    CItemNumberer bySet(outline, hidden);
+    std::vector<std::string> numbers;
+    for (int i = 0; i < outline.GetItemCount(); ++i) {
+        std::string a, b;
+        byMap.GetNumber(i, a);
+        bySet.GetNumber(i, b);
+        EXPECT_EQ(a, b) << i;
+        if (map.IsShown(i))
+            numbers.push_back(a);
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1.", "1.a", "2.", "2.a"}));
 }

@@ -1,0 +1,27 @@
+#pragma once
+// The files the document derives from an outline's path, the timestamps it compares, and the check of a
+// written outline file. The dot of a derived name is always the one in the file name, never one in a
+// folder name.
+
+#include <ctime>
+#include <string>
+
+class COutlineDefaults;
+
+// The auto-save copy: everything from the file name's last "." replaced by ".OTB" (".OTB" appended
+// when the name has no dot).
+std::string GetRecoveryPath(const std::string& path);
+// The n-th numbered backup "<path without extension>(nnnn).backup.OTL".
+std::string GetNumberedBackupPath(const std::string& path, int n);
+
+// The modification time of a file to the nanosecond; false when it cannot be queried.
+bool GetFileModificationTime(const std::string& path, std::timespec& time);
+
+// True when path is a well-formed XML file. Otherwise the parser's reason, "File <path>\nLine #<n>\n"
+// and the text of the failing line in error.
+bool CheckSavedXml(const std::string& path, std::string& error);
+
+// The new-outline defaults a new document takes its categories from; the shell registers its one set
+// at start-up (not owned; null restores a built-in set).
+void SetNewOutlineDefaults(const COutlineDefaults* defaults);
+const COutlineDefaults& GetNewOutlineDefaults();

@@ -1,0 +1,376 @@
+#pragma once
+// The document of one open outline. It owns the outline model, the undo stack and the item selection,
+// and its setters are the only way the user interface changes an outline: each records an undoable
+// action holding the old state before it changes the model, marks the document modified (unless the
+// change is one the outline keeps without counting it as a change) and broadcasts an update hint
+// (UpdateHints.h) to every view but the one that made the change.
+//
+// Item indexes are positions in the outline's item vector. The sender is the view that made a change and
+// has already updated itself; dialogs, commands without a view and undo pass null.
+//
+// The class is spread over several files, one per area:
+//   OutlinerDoc.cpp            core: members, item access, undo, roll-up refresh
+//   OutlinerDocText.cpp        item text and notes edits
+//   OutlinerDocNavigation.cpp  current item, caret, selection, search stepping, go to item, clipboard
+//   OutlinerDocUndoTargets.cpp the setters of the other areas that undo restores through (see below)
+//   OutlinerDocEdits*.cpp      item property, structural and outline-wide edits
+//   OutlinerDocFile.cpp        the file life cycle
+
+#include "Actions.h"
+#include "Document.h"
+#include "Outline.h"
+#include "OutlineItemSet.h"
+#include "OutlinePrefs.h"
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COutlineEntry;
+class IOutlineView;
+
+// The find position shared with the child frame's find and replace code.
+struct FindPosition {
+    std::uint32_t item = 0;    // item index
+    int offset = 0;            // byte offset in the item's text, or in its note while inNotes
+    bool inNotes = false;
+    bool searchNotes = false;  // each item's note is searched after its text
+};
+
+class COutlinerDoc : public CDocument {
+public:
+    // Item text limits (bytes of the ANSI code page): typing never makes a text this long, a
+    // replacement never makes it longer.
+    static constexpr std::size_t kTypingLimit = 1000;
+    static constexpr std::size_t kReplaceLimit = 1000;
+    // Selections of this many items or more change with one whole-selection hint instead of one per item.
+    static constexpr std::size_t kItemHintThreshold = 50;
+
+    COutlinerDoc();
+    ~COutlinerDoc() override;
+
+    bool IsModified() const override { return CDocument::IsModified(); }
+
+    // ---- item access ----
+    int GetItemCount() const { return outline.GetItemCount(); }
+    // The index must be valid.
+    COutlineItem* GetItem(int index) const { return outline.GetItem(index); }
+    COutlineItem* GetItemOrNull(int index) const;
+    // Marks the document modified (always), then the item or null when the index is out of range.
+    COutlineItem* GetItemForChange(int index);
+
+    // ---- undo ----
+    void AddAction(std::unique_ptr<CActionOnOutline> action);
+    // The newest action, now owned by the caller; null when the stack is empty.
+    std::unique_ptr<CActionOnOutline> PopAction();
+    void ClearUndo();
+    // The mark a command takes before it starts: the stack size.
+    int GetUndoMark() const { return undoStack.GetSize(); }
+    bool CanUndo() const { return !undoStack.IsEmpty(); }
+    // Closes a command: two or more actions above the mark become one step described by the string id.
+    void EndBracket(int mark, unsigned stringId);
+    // Undoes the newest step; nothing on an empty stack.
+    void Undo();
+    void UndoSteps(int count);
+    // The description of the n-th newest step (0 the newest); empty when there is none.
+    std::string GetUndoDescription(int n) const;
+    // True while an undo step restores itself. Text restored then goes back verbatim and beyond the
+    // typing limits (it was in the item before), and no setter extends an action older than the step.
+    bool IsRestoring() const { return restoreFloor >= 0; }
+    // Marks the document modified by a change that records no action (custom label, view definitions,
+    // completed colour, outline category, imported filters, a recovered or converted file), so that
+    // undoing every recorded step cannot make the document look unmodified. A save clears it.
+    void MarkModifiedWithoutUndo();
+
+    // ---- roll-up refresh ----
+    // Recomputes the item's ancestors while they change; 0x80017 for each one that did. True when every
+    // ancestor up to the top changed; false at once when no roll-up option is on.
+    bool UpdateParentRollups(int index, CView* sender);
+    void UpdateAllRollups(CView* sender);
+
+    // ---- text and notes (OutlinerDocText.cpp) ----
+    // Typing: false (nothing changed, not modified) when the text would reach kTypingLimit bytes.
+    bool InsertItemText(int index, int offset, const std::string& text, CView* sender);
+    void DeleteItemText(int index, int offset, int count, CView* sender);
+    // False (nothing changed, not modified) when the text would grow beyond kReplaceLimit bytes.
+    bool ReplaceItemText(int index, int offset, int count, const std::string& text, CView* sender);
+    bool SetItemText(int index, const std::string& text, CView* sender);
+    // The notes pane's whole text and caret after each change of it.
+    void SetItemNotes(int index, const std::string& note, int caret, CView* sender);
+
+    // ---- current item, caret, selection, search, clipboard (OutlinerDocNavigation.cpp) ----
+    COutlineItem* GetCurrentItem() const { return GetItemOrNull(outline.currentItem); }
+    // caret -1 keeps the caret where it fits.
+    void SetCurrentItem(int index, int caret, CView* sender);
+    void SetCaret(int offset, CView* sender);
+    // Item, offset and in-notes of the window's caret (the grid's caret or the notes pane's selection).
+    void GetEditPosition(FindPosition& position, CView* window) const;
+    void RevealItem(int index, CView* sender);
+    void GoToItemById(std::uint32_t id, int caret, CView* sender);
+    void GoToItemByLink(std::uint32_t link, int caret, CView* sender);
+    void SelectItem(const COutlineItem* item, CView* sender);
+    void SelectItems(const COutlineItemSet& ids, CView* sender);
+    void DeselectItem(const COutlineItem* item, CView* sender);
+    void DeselectItemById(std::uint32_t id, CView* sender);
+    void ClearSelection(CView* sender);
+    void DeselectAll();
+    // True when the position ran past the last item of the zoomed branch.
+    bool StepSearchForward(FindPosition& position, int length) const;
+    // True when the position ran before the first item of the zoomed branch.
+    bool StepSearchBackward(FindPosition& position) const;
+    void ShowFoundText(int index, bool inNotes, int start, int length);
+    void ReplaceFoundText(CView* window, const std::string& found, const std::string& replacement);
+    // The close result of the clipboard; false when it could not be opened.
+    bool SetClipboardText(const std::string& text, bool branchMarker);
+    std::string GetItemsText(int index, bool withBranch) const;
+    void CopyItemsToClipboard(int index, bool withBranch);
+
+    // ---- Item property edits ----
+    // Those below are what undo restores through (OutlinerDocUndoTargets.cpp). One-item setters compare
+    // (where they do), record the old value, change the item and hint with it. The many-items setters,
+    // keyword merging and the edit-permission queries join this section.
+    void SetItemCategory(int index, int slot, CView* sender);
+    void SetItemCompletedDate(int index, const COleDateTime& date, CView* sender);
+    void SetItemContact(int index, const std::string& contact, CView* sender);
+    void SetItemDueDate(int index, const COleDateTime& date, CView* sender);
+    void SetItemKeywords(int index, const std::string& keywords, CView* sender);
+    void SetItemPercentComplete(int index, int percent, CView* sender);
+    void SetItemPriority(int index, int priority, CView* sender);
+    void SetItemStartDate(int index, const COleDateTime& date, CView* sender);
+    void SetItemTaskType(int index, int type, CView* sender);
+    void SetItemLink(int index, std::uint32_t link, CView* sender);
+    void SetItemCustom1(int index, std::int32_t hundredths, CView* sender);
+    void SetItemNextActionParent(int index, bool flag, CView* sender);
+    // Replaces the category list; items of emptied or dropped slots go to slot 0.
+    void SetCategories(const CCategoryList& categories, CView* ignored = nullptr);
+    // Percent 100 or 0 through SetItemPercentComplete.
+    void SetItemCompleted(int index, bool completed, CView* sender);
+    // Replaces the item's keywords by the list, or adds the ones it lacks in sorted position.
+    void AddItemKeywords(int index, const std::vector<std::string>& keywords, bool replace, CView* sender);
+
+    // Many-items setters: every id of the set in ascending order (ids no item carries are skipped), one
+    // undo step, one hint without an item.
+    void SetCategoryForItems(const COutlineItemSet& ids, int slot, CView* sender);
+    void SetContactForItems(const COutlineItemSet& ids, const std::string& contact, CView* sender);
+    void SetPriorityForItems(const COutlineItemSet& ids, int priority, CView* sender);
+    void SetTaskTypeForItems(const COutlineItemSet& ids, int type, CView* sender);
+    void SetStartDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender);
+    void SetDueDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender);
+    // The dates only; the percentages are left alone.
+    void SetCompletedDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender);
+    void SetLinkForItems(const COutlineItemSet& ids, std::uint32_t link, CView* sender);
+    void AddKeywordsForItems(const COutlineItemSet& ids, const std::vector<std::string>& keywords, bool replace, CView* sender);
+    // Skips the items whose status cannot be edited and those already at the target.
+    void SetCompletedForItems(const COutlineItemSet& ids, bool completed, CView* sender);
+
+    // Edit permissions.
+    // The item has a direct child that is not simple (grandchildren are not looked at).
+    bool HasTodoChild(int index) const;
+    bool CanEditItemDates(int index) const;
+    bool CanEditItemStatus(int index) const;
+    bool CanEditItemCustom(const COutlineItem* item) const;
+
+    // ---- Structural edits ----
+    // Those below are what undo restores through (OutlinerDocUndoTargets.cpp); new items, deleting,
+    // indenting, splitting, pasting, copying, sorting and resetting join this section.
+    // Inserts copies of the list at index; followers items after the block go one level deeper again.
+    // Returns the id of the last inserted copy.
+    std::uint32_t InsertItems(int index, const COutlineItems& list, int followers);
+    void RemoveItems(int index, int count, CView* sender);
+    // target -1 moves to the end; level -1 keeps the level.
+    void MoveItem(int index, int target, int level);
+    void OutdentItem(int index, bool withBranch, int levels);
+    void SetItemOrder(const std::vector<std::uint32_t>& ids, CView* ignored = nullptr);
+    // A new item with the outline's new-item defaults; it becomes current. level -1 keeps the level the
+    // outline gives it. Broadcasts nothing; InsertNewItemAndUpdate broadcasts the insertion.
+    int InsertNewItem(int index, const std::string& text, int level);
+    int InsertNewItemAndUpdate(int index, const std::string& text, int level, CView* sender);
+    // The item, with its branch or with its children moving up a level. The outline never stays empty.
+    void DeleteItems(int index, bool withBranch, CView* sender);
+    // Items whose whole branch is selected go with it; the others go alone.
+    void DeleteSelectedBranches(const COutlineItemSet& ids, CView* sender);
+    void DeleteCompletedItems(CView* sender);
+    // Refused (false, nothing recorded) for the first item. Returns the last roll-up refresh's result.
+    bool IndentItem(int index, bool withBranch, int levels);
+    // Splits the current item at the caret; the new item becomes current.
+    void SplitItem(CView* sender);
+    // One item per line (CR LF or LF), one level deeper per leading tab, at most one deeper than the
+    // line before; from index on, at base level.
+    void PasteText(const std::string& text, int index, int baseLevel);
+    void CopyItems(int index, bool withBranch, COutlineItems& target) const;
+    void CopySelectedItems(const COutlineItemSet& ids, COutlineItems& target) const;
+    // Returns the id of the item now standing at target.
+    std::uint32_t CopyBranchTo(int index, int target, int level);
+    // The whole outline, or the current item's siblings with their branches.
+    void SortItems(const ItemSortSpec& spec, bool whole);
+    // With a flat filter active: sorts the filter by the column (again: toggles the direction).
+    void SortByColumn(int columnKind);
+    // Clears the percentages and dates of every item that is not simple.
+    void ResetTasks(CView* ignored = nullptr);
+    bool CanIndentItem(int index) const;
+    bool CanIndentCurrentItem() const { return CanIndentItem(outline.currentItem); }
+    bool CanMoveCurrentItemUp() const;
+    bool CanMoveCurrentItemDown() const;
+    // The sort key of a column kind, -1 when the column cannot be sorted.
+    static int ColumnToSortKey(int columnKind);
+
+    // ---- Outline-wide edits ----
+    // Those below are what undo restores through (OutlinerDocUndoTargets.cpp); the edits without undo
+    // (custom label, view definitions, completed colour, outline category, imported filters: each through
+    // MarkModifiedWithoutUndo), the collapse commands and the filter queries join this section.
+    void SetZoom(int index, CView* sender);
+    void SetColorBy(std::uint32_t mode);
+    void SetColors(const CColorSets& colors);
+    // Through the outline view (which keeps the current item in place), else directly.
+    void ApplyFilter(int index);
+    void SetActiveFilter(int index, CView* sender);
+    void SetNumberingFormat(const OutlineNumberingFormat& format);
+    void SetFilter(int index, const CItemFilter& filter);
+    // Returns the index the new filter got.
+    int AddFilter(const CItemFilter& filter);
+    void DeleteFilter(int index);
+    void SetItemCollapsed(const COutlineItem* item, bool collapsed);
+    void SetCollapsedItems(const COutlineItemSet& ids);
+    void SetNewItemDefaults(const OutlineNewItemDefaults& defaults);
+    void SetDisplayPrefs(const OutlineDisplayPrefs& prefs);
+    void SetShowSelectionGutter(bool show);
+    void SetHideNumbers(bool hide);
+    void SetRollupPrefs(const OutlineRollupFlags& flags);
+    void SetCustomOptions(const OutlineRollupCustom& options);
+    void SetView(const std::string& name, CView* sender);
+    void SetCompletedColor(bool colorCompleted, std::uint32_t color);
+    void SetCustomLabel(const std::string& label);
+    void SetOutlineCategory(const std::string& name);
+    void SetViewDefs(const COutlineViewDefs& views, CView* sender);
+    // Store the on-screen layout; neither is counted as a change.
+    void SetCurrentViewColumns(const COutlineColumns& columns);
+    void SetFirstColumnWidth(int width);
+    // Appends the filters of another outline file, marked new. False (nothing changed) when the file
+    // cannot be read.
+    bool ImportFiltersFromFile(const std::string& path);
+    // Filtering off, leaving the previous filter and the collapsed branches as they are.
+    void TurnOffFilter();
+    bool IsFilterActive() const { return outline.activeFilter != -1; }
+    // Null when no filter is active.
+    const CItemFilter* GetActiveFilter() const { return outline.GetActiveFilter(); }
+    std::string GetActiveFilterName() const;
+    bool IsHiddenByFilter(int index) const { return outline.IsHiddenByActiveFilter(index); }
+    void GetHiddenItemIds(COutlineItemSet& ids) const { outline.GetHiddenItemIds(ids); }
+    void CollapseBranch(int index);
+    void ExpandBranch(int index);
+    void CollapseCurrentBranch() { CollapseBranch(outline.currentItem); }
+    void ExpandCurrentBranch() { ExpandBranch(outline.currentItem); }
+    // Collapses at the level (end -1: to the end); the current item moves out of collapsed branches.
+    void CollapseToLevel(std::uint32_t level, bool alsoCompleted, CView* sender, int first, int end);
+    void ExpandAll();
+    bool IsInCollapsedBranch(int index) const;
+
+    // ---- File life cycle ----
+    // New, open, save, close, auto-save, reload and the outside-change checks (OutlinerDocFile.cpp).
+    // Saving (SetModifiedFlag(false)) also forgets MarkModifiedWithoutUndo. The first change after an
+    // unmodified state checks whether the file or its partner file changed outside the program.
+    void SetModifiedFlag(bool value = true) override;
+    // Cuts an ".otl" extension, adds the zoom item's text and "*" while modified.
+    void SetTitle(const std::string& title) override;
+    void UpdateTitle();
+    // The first registered view that is an outline grid, or null.
+    IOutlineView* GetOutlineView() const;
+    void DeleteContents() override;
+    // A new outline named after the first free "OutlineN" in the outline folder; nothing is written.
+    bool OnNewDocument() override;
+    // Reads the file, offering a newer auto-save copy first. False when it cannot be read.
+    virtual bool OnOpenDocument(const std::string& path);
+    // Writes the file through a temporary file after copying the old one to a numbered backup, then
+    // checks the written XML. False (reported, the old file, the undo history and the modified flag as
+    // they were) when the backup or the write fails; a failed check still counts as saved.
+    virtual bool OnSaveDocument(const std::string& path);
+    // Removes the auto-save copy this document wrote.
+    virtual void OnCloseDocument();
+    // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
+    void WriteRecoveryCopy();
+    // Asks whether to reload when the file's modification time differs from the one last seen; true
+    // when the user chose to (the child frames are sent FrameCommand::reloadFromFile).
+    bool CheckFileChangedOnDisk();
+    // Asks whether to synchronise with the partner file; true when the user chose to.
+    bool CheckPartnerChanged();
+    // Reads the document's file again (no recovery offer, no partner sync); the undo history ends.
+    void ReloadFromFile();
+    // Reopens an unmodified document's file; false (and closed) when the file is gone.
+    bool ReloadIfUnmodified();
+    void SaveIfModified();
+    // The sync flags from the current user's outline-list entry of the path.
+    void LoadSyncSettings(const std::string& path);
+    void RefreshSyncSettings() { LoadSyncSettings(GetPathName()); }
+    void ApplySyncSettings(const COutlineEntry& entry);
+    void SelectUser();
+    void OnUserChanged() { RefreshSyncSettings(); }
+    // Records the partner file's modification time after a partner synchronisation (partnerTime and
+    // the nanoseconds beside it); 0 when it cannot be queried.
+    void RememberPartnerTime(const std::string& partnerPath);
+    // True when the file is well-formed XML; else the reason, the file, the line and its text.
+    virtual bool CheckSavedFile(const std::string& path, std::string& error);
+
+    // ---- members ----
+    bool newUntitled = false;
+    COutline outline;
+    CActionStack undoStack;
+    bool sync = false;
+    bool partnerSync = false;
+    bool deleteFromHandheld = false;
+    std::string serializedPath;
+    COutlineItemSet selection;
+    int notesCaret = 0;
+    int changedSinceAutoSave = 0;
+    bool recoveryCopyWritten = false;
+    bool reloading = false;
+    std::time_t fileTime = 0;
+    std::time_t partnerTime = 0;
+    bool opening = false;
+    bool fileSyncRunning = false;
+
+protected:
+    void AddToRecentFileList(const std::string& path) override;
+
+private:
+    friend class CActionOutdentItem;
+    // The undo of an indent that left the item's branch behind: the item alone goes back up, so the
+    // children it left become its children again.
+    void UnindentItemOnly(int index, int levels);
+    // True when the setters may extend the newest action: never one that was on the stack before the
+    // undo step now restoring itself.
+    bool MayExtendTopAction() const { return !IsRestoring() || undoStack.GetSize() > restoreFloor; }
+    // Keeps the current item inside the list after items went away.
+    void ClampCurrentItem();
+
+    // Stack size below which a running undo step must leave the actions alone; -1 outside undo.
+    int restoreFloor = -1;
+    // The document was marked modified by a change that no action records.
+    bool unrecordedChange = false;
+
+    // ---- File life cycle (OutlinerDocFile.cpp) ----
+    // Reads path into the outline; false with the loader's reason.
+    bool ReadOutlineFrom(const std::string& path, std::string& error);
+    // The id raised (within 24 bits) until no other path in the id registry holds it.
+    std::uint32_t MakeOutlineIdUnique(const std::string& path) const;
+    // One empty item for an outline without items, recording no action.
+    void EnsureOneItem();
+    // The file time kept to the nanosecond: fileTime holds the seconds, these the rest. The nanoseconds
+    // count only while the seconds are the ones recorded with them (fileTime may be set from outside).
+    void RememberFileTime(const std::string& path);
+    long fileTimeNsec = 0;
+    std::time_t fileTimeNsecOf = 0;
+    long partnerTimeNsec = 0;
+    std::time_t partnerTimeNsecOf = 0;
+
+    // ---- Item property, structural and outline-wide edits ----
+    // The completed date with the percentage following it; records the percentage too unless the caller
+    // records it itself (the percent setters).
+    void ChangeCompletedDate(int index, const COleDateTime& date, CView* sender, bool recordPercent);
+    // After filters named `added` were appended to a list named `before` and the list was re-sorted by
+    // name: points the active and the previous filter at the filters they named before.
+    void RemapFilterIndexes(const std::vector<std::string>& before, const std::vector<std::string>& added);
+    // Puts the zoom and the current item back on the items they were on before a reorder.
+    void KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId);
+};

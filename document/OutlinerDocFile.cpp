@@ -1,0 +1,663 @@
+// The file side of the document: new outlines, open (with the offer of the auto-save copy), save (with
+// the numbered backup and the check of the written file), the auto-save copy, the outside-change checks,
+// the reloads, the sync flags from the user's outline list and the title.
+
+#include "OutlinerDoc.h"
+
+#include "AppSettings.h"
+#include "CodePage.h"
+#include "DocumentFiles.h"
+#include "File.h"
+#include "OutlineDefaults.h"
+#include "OutlineFile.h"
+#include "OutlineInfo.h"
+#include "PartnerSync.h"
+#include "PathMacros.h"
+#include "Services.h"
+#include "StringTable.h"
+#include "TarvikUserConfig.h"
+#include "TarvikUsers.h"
+#include "UpdateHints.h"
+#include "XmlNode.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned idSyncWithPalm = 154;
+constexpr unsigned idOutlineName = 169;
+constexpr unsigned idSyncWithPocketPc = 416;
+constexpr unsigned idOpenRecoveryCopy = 424;
+constexpr unsigned idSavedFileInvalid = 426;
+constexpr unsigned idSavedFileInvalidBackup = 427;
+constexpr unsigned idChangedOnDisk = 449;
+constexpr unsigned idChangedOnDiskModified = 450;
+constexpr unsigned idPartnerChanged = 451;
+constexpr unsigned idPartnerNotSynced = 452;
+constexpr unsigned idSaveFailed = 3101;
+constexpr unsigned idBackupFailed = 3102;
+
+// The zoom item's text in the title is cut to this many bytes (and "...").
+constexpr std::size_t kTitleZoomTextLimit = 25;
+// Numbered backups tried before the save gives up looking for a free name.
+constexpr int kMaxBackupNumber = 99999;
+
+const PromptStyle kQuestionYes{PromptButtons::yesNo, PromptIcon::question, 0};
+const PromptStyle kQuestionNo{PromptButtons::yesNo, PromptIcon::question, 1};
+const PromptStyle kWarningOk{PromptButtons::ok, PromptIcon::warning, 0};
+const PromptStyle kErrorOk{PromptButtons::ok, PromptIcon::error, 0};
+
+IPartnerSync defaultPartnerSync;
+IPartnerSync* currentPartnerSync = nullptr;
+
+const COutlineDefaults* currentNewOutlineDefaults = nullptr;
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// Where the file name's extension starts (its last "."), or npos; a dot in a folder name does not count.
+std::size_t ExtensionStart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string::npos;
+    return dot;
+}
+
+// Copies the file to the first numbered backup name that is free; the copy never replaces a file, so a
+// name taken meanwhile only moves it on. False with the reason when no copy could be made.
+bool CopyToNumberedBackup(const std::string& path, std::string& backup, std::string& reason)
+{
+    for (int n = 1; n <= kMaxBackupNumber; ++n) {
+        const std::string candidate = GetNumberedBackupPath(path, n);
+        std::error_code ec;
+        if (fs::exists(candidate, ec) || fs::is_symlink(candidate, ec))
+            continue;
+        if (fs::copy_file(path, candidate, fs::copy_options::none, ec)) {
+            backup = candidate;
+            return true;
+        }
+        if (ec == std::errc::file_exists)
+            continue;
+        // A partial copy is no backup.
+        RemoveFile(candidate);
+        reason = ec.message();
+        return false;
+    }
+    reason = "no free backup name";
+    return false;
+}
+
+const COutlineEntry* FindEntry(const std::string& path)
+{
+    const CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr || path.empty())
+        return nullptr;
+    const int index = config->outlines.FindByPath(path);
+    return index < 0 ? nullptr : &config->outlines[static_cast<std::size_t>(index)];
+}
+
+bool SyncsWithPartnerAutomatically(const std::string& path)
+{
+    const COutlineEntry* entry = FindEntry(path);
+    return entry != nullptr && entry->syncWithFile && entry->syncFileAuto;
+}
+
+// Posts the command to the frame of every outline grid of the document.
+void PostToOutlineFrames(const CDocument& doc, unsigned command)
+{
+    for (CView* view : doc.GetViews())
+        if (auto* grid = dynamic_cast<IOutlineView*>(view))
+            if (IChildFrame* frame = grid->GetChildFrame())
+                frame->PostCommand(command);
+}
+
+// The text of the 1-based line of the file, without its line end; empty when there is none.
+std::string LineOfFile(const std::string& path, int line)
+{
+    std::string bytes;
+    if (line < 1 || !ReadFileBytes(path, bytes))
+        return {};
+    std::size_t start = 0;
+    for (int i = 1; i < line; ++i) {
+        start = bytes.find('\n', start);
+        if (start == std::string::npos)
+            return {};
+        ++start;
+    }
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos)
+        end = bytes.size();
+    if (end > start && bytes[end - 1] == '\r')
+        --end;
+    return bytes.substr(start, end - start);
+}
+
+// Whole seconds only when the nanoseconds were not recorded with these seconds.
+bool SameTime(std::time_t seconds, long nanoseconds, std::time_t nanosecondsOf, const std::timespec& time)
+{
+    return time.tv_sec == seconds && (nanosecondsOf != seconds || time.tv_nsec == nanoseconds);
+}
+
+}  // namespace
+
+// ---- derived names, times, the XML check ----
+
+std::string GetRecoveryPath(const std::string& path)
+{
+    const std::size_t dot = ExtensionStart(path);
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ".OTB";
+}
+
+std::string GetNumberedBackupPath(const std::string& path, int n)
+{
+    const std::size_t dot = ExtensionStart(path);
+    const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+    return FormatString("%s(%04d).backup%s", stem.c_str(), n, ".OTL");
+}
+
+bool GetFileModificationTime(const std::string& path, std::timespec& time)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    time = st.st_mtim;
+    return true;
+}
+
+bool CheckSavedXml(const std::string& path, std::string& error)
+{
+    CXmlDocument document;
+    CXmlParseError parseError;
+    if (document.LoadFile(path, &parseError))
+        return true;
+    error = parseError.reason + "\n" + FormatString("File %s\nLine #%d\n", path.c_str(), parseError.line) +
+            LineOfFile(path, parseError.line);
+    return false;
+}
+
+void SetNewOutlineDefaults(const COutlineDefaults* defaults)
+{
+    currentNewOutlineDefaults = defaults;
+}
+
+const COutlineDefaults& GetNewOutlineDefaults()
+{
+    static const COutlineDefaults builtIn;
+    return currentNewOutlineDefaults != nullptr ? *currentNewOutlineDefaults : builtIn;
+}
+
+void SetPartnerSync(IPartnerSync* sync)
+{
+    currentPartnerSync = sync;
+}
+
+IPartnerSync& GetPartnerSync()
+{
+    return currentPartnerSync != nullptr ? *currentPartnerSync : defaultPartnerSync;
+}
+
+// ---- helpers of the document ----
+
+bool COutlinerDoc::ReadOutlineFrom(const std::string& path, std::string& error)
+{
+    // The loader hands the outline over only after a complete read, so a failure keeps what was there.
+    if (!LoadOutlineFile(outline, path, &error))
+        return false;
+    serializedPath = path;
+    ClearUndo();
+    selection.clear();
+    if (outline.outlineCategory.empty()) {
+        const std::vector<std::string>& names = GetOutlinerApp().GetOutlineCategoryNames();
+        if (!names.empty())
+            outline.SetOutlineCategory(names[outline.categoryIndex < names.size() ? outline.categoryIndex : 0]);
+    }
+    ClampCurrentItem();
+    return true;
+}
+
+std::uint32_t COutlinerDoc::MakeOutlineIdUnique(const std::string& path) const
+{
+    const COutlineInfo& info = GetOutlinerApp().GetOutlineInfo();
+    std::uint32_t id = outline.outlineId & COutlineInfo::idMask;
+    // Bounded: when every id were taken, the loop would come back to where it started.
+    for (std::uint32_t tries = 0; tries <= COutlineInfo::idMask && info.IsIdUsedElsewhere(id, path); ++tries) {
+        id = (id + 1) & COutlineInfo::idMask;
+        if (id == 0)
+            id = 1;
+    }
+    return id;
+}
+
+void COutlinerDoc::EnsureOneItem()
+{
+    if (outline.GetItemCount() > 0)
+        return;
+    outline.InsertNewItem(0, 0);
+    outline.currentItem = 0;
+    outline.cursor = 0;
+}
+
+void COutlinerDoc::RememberFileTime(const std::string& path)
+{
+    std::timespec time{};
+    if (GetFileModificationTime(path, time)) {
+        fileTime = fileTimeNsecOf = time.tv_sec;
+        fileTimeNsec = time.tv_nsec;
+    } else {
+        fileTime = 0;
+        fileTimeNsec = 0;
+    }
+}
+
+void COutlinerDoc::RememberPartnerTime(const std::string& partnerPath)
+{
+    std::timespec time{};
+    if (GetFileModificationTime(partnerPath, time)) {
+        partnerTime = partnerTimeNsecOf = time.tv_sec;
+        partnerTimeNsec = time.tv_nsec;
+    } else {
+        partnerTime = 0;
+        partnerTimeNsec = 0;
+    }
+}
+
+// ---- File life cycle ----
+
+void COutlinerDoc::DeleteContents()
+{
+    // Undo actions and the selection name items of the content that goes.
+    ClearUndo();
+    selection.clear();
+    outline.ResetContent();
+}
+
+bool COutlinerDoc::OnNewDocument()
+{
+    fileTime = partnerTime = 0;
+    fileTimeNsec = partnerTimeNsec = 0;
+    if (!CDocument::OnNewDocument())
+        return false;
+
+    IOutlinerApp& app = GetOutlinerApp();
+    std::string folder = GetAppSettings().GetOutlineLocation();
+    if (folder.empty())
+        folder = app.GetOutlinesFolder();
+    if (!folder.empty() && !Exists(folder))
+        CreateFolderTree(folder);
+    auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
+
+    // A name only open in another (unsaved) document counts as taken.
+    std::string candidate = GetTitle().empty() ? std::string() : inFolder(GetTitle() + ".OTL");
+    const std::string base = LoadString(idOutlineName);
+    for (int n = 1; candidate.empty() || Exists(candidate) || app.FindOpenDocument(candidate) != nullptr; ++n)
+        candidate = inFolder(base + std::to_string(n) + ".OTL");
+    SetPathName(candidate, false);
+
+    app.ApplyOutlineDefaults(outline, true, false);
+    EnsureOneItem();
+    app.ApplyOutlineDefaults(outline, false, true);
+    outline.items.SetCategories(GetNewOutlineDefaults().categories);
+
+    UpdateAllViews(nullptr, UpdateHint::displayChanged);
+    UpdateAllViews(nullptr, UpdateHint::viewsChanged);
+    SetModifiedFlag(false);
+    newUntitled = true;
+    return true;
+}
+
+bool COutlinerDoc::OnOpenDocument(const std::string& path)
+{
+    const std::string recoveryPath = GetRecoveryPath(path);
+    if (opening)
+        return true;
+    opening = true;
+    struct OpeningScope {
+        bool& flag;
+        ~OpeningScope() { flag = false; }
+    } scope{opening};
+
+    if (path != GetPathName()) {
+        fileTime = partnerTime = 0;
+        fileTimeNsec = partnerTimeNsec = 0;
+    }
+
+    bool fromRecovery = false;
+    if (!reloading && Exists(recoveryPath)) {
+        const std::string text = FormatStringId(idOpenRecoveryCopy, path.c_str());
+        fromRecovery = GetPrompt().Ask(idOpenRecoveryCopy, text, kQuestionYes) == PromptAnswer::yes;
+    }
+    if (!fromRecovery && !fileSyncRunning && SyncsWithPartnerAutomatically(path)) {
+        SetPathName(path, true);
+        GetPartnerSync().SyncWithPartnerFile(*this, false);
+    }
+
+    std::string error;
+    const bool read = ReadOutlineFrom(fromRecovery ? recoveryPath : path, error);
+    if (read) {
+        SetModifiedFlag(false);
+        SetPathName(path, true);
+        if (Exists(path))
+            RememberFileTime(path);
+    }
+    if (fromRecovery) {
+        SetPathName(path, true);
+        // The copy holds changes the file lacks; undoing cannot make the document unmodified.
+        MarkModifiedWithoutUndo();
+        changedSinceAutoSave = 0;
+    }
+    if (read) {
+        if (outline.convertedFromLegacy)
+            MarkModifiedWithoutUndo();
+        if (outline.GetItemCount() == 0) {
+            EnsureOneItem();
+            if (!fromRecovery && !outline.convertedFromLegacy)
+                SetModifiedFlag(false);
+        }
+        outline.outlineId = MakeOutlineIdUnique(path);
+        GetOutlinerApp().GetOutlineInfo().SetId(path, outline.outlineId);
+    } else if (!error.empty()) {
+        GetPrompt().Ask(0, error, kWarningOk);
+    }
+    LoadSyncSettings(path);
+    return read;
+}
+
+bool COutlinerDoc::OnSaveDocument(const std::string& path)
+{
+    IOutlinerApp& app = GetOutlinerApp();
+    IPrompt& prompt = GetPrompt();
+    const std::string previousPath = GetPathName();
+
+    // The old file is copied first; without the copy nothing is written.
+    const bool existed = Exists(path);
+    std::string backup;
+    if (existed) {
+        std::string reason;
+        if (!CopyToNumberedBackup(path, backup, reason)) {
+            prompt.Ask(idBackupFailed, FormatStringId(idBackupFailed, path.c_str(), reason.c_str()), kErrorOk);
+            return false;
+        }
+    }
+
+    if (IOutlineView* view = GetOutlineView()) {
+        view->StoreColumnLayout();
+        if (IChildFrame* frame = view->GetChildFrame())
+            outline.notePanePercent = static_cast<std::uint32_t>(frame->GetSplitPercent());
+    }
+    outline.syncModified = true;
+    outline.outlineId = MakeOutlineIdUnique(path);
+
+    // Written beside the file and renamed over it: a failure leaves the old file, the undo history and
+    // the modified flag as they were.
+    std::string error;
+    if (!SaveOutlineFile(outline, path, &error)) {
+        if (!backup.empty())
+            RemoveFile(backup);
+        prompt.Ask(idSaveFailed, FormatStringId(idSaveFailed, path.c_str(), error.c_str()), kErrorOk);
+        return false;
+    }
+    serializedPath = path;
+    ClearUndo();
+    SetModifiedFlag(false);
+    SetPathName(path, true);
+
+    if (!existed) {
+        CTarvikUserConfig* config = app.GetUserConfig();
+        if (config != nullptr && config->outlines.FindByPath(serializedPath) < 0) {
+            bool syncIt = false;
+            if (!app.IsDesktopUser()) {
+                const CTarvikUser* user = app.GetCurrentUser();
+                const unsigned question = user != nullptr && user->GetType() == "PPC" ? idSyncWithPocketPc : idSyncWithPalm;
+                syncIt = prompt.Ask(question, LoadString(question), kQuestionYes) == PromptAnswer::yes;
+            }
+            config->outlines.AddOutline(serializedPath, syncIt, false);
+            if (!syncIt)
+                sync = false;
+            config->Save();
+        }
+    }
+
+    LoadSyncSettings(path);
+    app.RegisterOutlineId(path, outline.outlineId);
+
+    std::string checkError;
+    if (!CheckSavedFile(path, checkError)) {
+        if (existed)
+            prompt.Ask(idSavedFileInvalidBackup,
+                       FormatStringId(idSavedFileInvalidBackup, backup.c_str(), checkError.c_str()), kWarningOk);
+        else
+            prompt.Ask(idSavedFileInvalid, FormatStringId(idSavedFileInvalid, checkError.c_str()), kWarningOk);
+    } else if (!backup.empty()) {
+        RemoveFile(backup);
+    }
+
+    if (!previousPath.empty())
+        RemoveFile(GetRecoveryPath(previousPath));
+    recoveryCopyWritten = false;
+
+    bool reloaded = false;
+    if (SyncsWithPartnerAutomatically(path) && GetPartnerSync().SyncWithPartnerFile(*this, false) >= 0) {
+        ReloadIfUnmodified();
+        reloaded = true;
+    }
+    if (!reloaded)
+        RememberFileTime(path);
+    if (sync)
+        app.NotifySyncPipe(existed ? SyncPipeCode::saved : SyncPipeCode::synchronised, path);
+
+    newUntitled = false;
+    return true;
+}
+
+void COutlinerDoc::OnCloseDocument()
+{
+    if (recoveryCopyWritten) {
+        RemoveFile(GetRecoveryPath(GetPathName()));
+        recoveryCopyWritten = false;
+    }
+}
+
+bool COutlinerDoc::CheckSavedFile(const std::string& path, std::string& error)
+{
+    try {
+        return CheckSavedXml(path, error);
+    } catch (const std::exception&) {
+        error = "Bad MSXML component.";
+        return false;
+    }
+}
+
+void COutlinerDoc::WriteRecoveryCopy()
+{
+    if (changedSinceAutoSave == 0 || GetPathName().empty())
+        return;
+    // A copy that could not be written is tried again at the next tick.
+    if (!ExportOutlineXmlFile(outline, GetRecoveryPath(GetPathName()), std::string(), std::string(),
+                              outline.outlineCategory))
+        return;
+    recoveryCopyWritten = true;
+    changedSinceAutoSave = 0;
+}
+
+bool COutlinerDoc::CheckFileChangedOnDisk()
+{
+    const std::string& path = GetPathName();
+    if (newUntitled || path.empty() || fileTime == 0 || opening || fileSyncRunning)
+        return false;
+    std::timespec now{};
+    if (!GetFileModificationTime(path, now) || SameTime(fileTime, fileTimeNsec, fileTimeNsecOf, now))
+        return false;
+
+    const bool modified = IsModified();
+    const unsigned id = modified ? idChangedOnDiskModified : idChangedOnDisk;
+    if (GetPrompt().Ask(id, FormatStringId(id, path.c_str()), modified ? kQuestionNo : kQuestionYes) ==
+        PromptAnswer::yes) {
+        PostToOutlineFrames(*this, FrameCommand::reloadFromFile);
+        return true;
+    }
+    // The same change is not reported again.
+    fileTime = fileTimeNsecOf = now.tv_sec;
+    fileTimeNsec = now.tv_nsec;
+    return false;
+}
+
+bool COutlinerDoc::CheckPartnerChanged()
+{
+    if (opening || !partnerSync)
+        return false;
+    const COutlineEntry* entry = FindEntry(GetPathName());
+    if (entry == nullptr)
+        return false;
+    const std::string& partner = entry->syncFileName;
+    unsigned id = idPartnerNotSynced;
+    if (partnerTime != 0) {
+        std::timespec now{};
+        if (!GetFileModificationTime(partner, now) || SameTime(partnerTime, partnerTimeNsec, partnerTimeNsecOf, now))
+            return false;
+        id = idPartnerChanged;
+    }
+    const std::string text = FormatStringId(id, GetPathName().c_str(), partner.c_str());
+    if (GetPrompt().Ask(id, text, entry->syncFileAuto ? kQuestionYes : kQuestionNo) != PromptAnswer::yes)
+        return false;
+    PostToOutlineFrames(*this, FrameCommand::syncWithPartnerFile);
+    return true;
+}
+
+void COutlinerDoc::ReloadFromFile()
+{
+    fileTime = 0;
+    fileTimeNsec = 0;
+    ClearUndo();
+    const std::string path = GetPathName();
+    // Marking the reloaded content is no edit: the first-change checks stay silent.
+    const bool wasOpening = opening;
+    opening = true;
+    std::string error;
+    const bool read = ReadOutlineFrom(path, error);
+    if (read) {
+        SetModifiedFlag(false);
+        RememberFileTime(path);
+        if (outline.convertedFromLegacy)
+            MarkModifiedWithoutUndo();
+        EnsureOneItem();
+    }
+    opening = wasOpening;
+    if (!read) {
+        if (!error.empty())
+            GetPrompt().Ask(0, error, kWarningOk);
+        return;
+    }
+    UpdateAllViews(nullptr, UpdateHint::reloaded);
+}
+
+bool COutlinerDoc::ReloadIfUnmodified()
+{
+    const std::string path = GetPathName();
+    if (path.empty() || newUntitled || IsModified())
+        return true;
+    if (!Exists(path)) {
+        OnCloseDocument();
+        return false;
+    }
+    reloading = true;
+    OnOpenDocument(path);
+    UpdateAllViews(nullptr, UpdateHint::reloaded);
+    reloading = false;
+    return true;
+}
+
+void COutlinerDoc::SaveIfModified()
+{
+    DeselectAll();
+    if (!GetPathName().empty() && IsModified() && !newUntitled)
+        OnSaveDocument(GetPathName());
+}
+
+void COutlinerDoc::LoadSyncSettings(const std::string& path)
+{
+    sync = partnerSync = deleteFromHandheld = false;
+    if (const COutlineEntry* entry = FindEntry(path)) {
+        sync = !entry->noSync;
+        partnerSync = entry->syncWithFile;
+        deleteFromHandheld = entry->deleteRequest;
+    }
+}
+
+void COutlinerDoc::ApplySyncSettings(const COutlineEntry& entry)
+{
+    sync = !entry.noSync;
+    partnerSync = entry.syncWithFile;
+}
+
+void COutlinerDoc::SelectUser()
+{
+    GetOutlinerApp().OnSelectUser();
+    RefreshSyncSettings();
+}
+
+void COutlinerDoc::SetModifiedFlag(bool value)
+{
+    const bool firstChange = value && !IsModified();
+    CDocument::SetModifiedFlag(value);
+    if (!value)
+        unrecordedChange = false;
+    UpdateTitle();
+    changedSinceAutoSave = value ? 1 : 0;
+    if (firstChange && !CheckFileChangedOnDisk())
+        CheckPartnerChanged();
+}
+
+void COutlinerDoc::SetTitle(const std::string& title)
+{
+    std::string shown = title;
+    // Only the outline extension goes; a name merely ending in the letters keeps them.
+    if (shown.size() >= 4) {
+        const std::string extension = shown.substr(shown.size() - 4);
+        if (extension[0] == '.' && (extension[1] | 0x20) == 'o' && (extension[2] | 0x20) == 't' &&
+            (extension[3] | 0x20) == 'l')
+            shown.resize(shown.size() - 4);
+    }
+    if (const COutlineItem* zoomed = GetItemOrNull(outline.zoomItem)) {
+        const std::string& text = zoomed->GetText();
+        shown += ":";
+        if (text.size() <= kTitleZoomTextLimit)
+            shown += text;
+        else
+            shown += CutOnCharBoundary(text, kTitleZoomTextLimit) + "...";
+    }
+    if (IsModified())
+        shown += "*";
+    CDocument::SetTitle(shown);
+}
+
+void COutlinerDoc::UpdateTitle()
+{
+    const std::string& path = GetPathName();
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos)
+        SetTitle(path.substr(slash + 1));
+}
+
+IOutlineView* COutlinerDoc::GetOutlineView() const
+{
+    for (CView* view : GetViews())
+        if (auto* grid = dynamic_cast<IOutlineView*>(view))
+            return grid;
+    return nullptr;
+}

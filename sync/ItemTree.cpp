@@ -1,0 +1,377 @@
+#include "ItemTree.h"
+
+#include "CodePage.h"
+#include "OutlineRecord.h"
+#include "StringTable.h"
+#include "SyncApp.h"
+#include "TraceFile.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t posHintNew = 0x80000001u;
+
+// The children of a node, an empty group when it has none; none (null) when there is no node. Most
+// nodes are leaves, so their child trees are only made when something goes into them.
+const CItemTree* ChildrenOf(const CItemTreeItem* node)
+{
+    static const CItemTree noChildren;
+    if (!node)
+        return nullptr;
+    return node->childTree ? node->childTree.get() : &noChildren;
+}
+
+// "%08x" of the id; the trace writes one per node and step.
+void AppendHex8(std::string& out, std::uint32_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += digits[(value >> shift) & 0xF];
+}
+
+std::string ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
+{
+    if (!node.record)
+        return std::string();
+    const std::string& text = node.record->textField.GetValue();
+    if (text.size() <= maxBytes)
+        return text;
+    if (GetAnsiCodePage() != CP_UTF8)
+        return CutOnCharBoundary(text, maxBytes);
+    // UTF-8: step back over continuation bytes to the start of the character that does not fit.
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+}  // namespace
+
+// CItemTreeItem
+
+CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record) {}
+
+CItemTreeItem::CItemTreeItem(const CItemTreeItem& other)
+    : record(other.record), ownerTree(other.ownerTree), moved(other.moved), deleted(other.deleted)
+{
+    if (other.childTree && !other.childTree->IsEmpty()) {
+        childTree = std::make_unique<CItemTree>(this);
+        for (const auto& child : other.childTree->items)
+            childTree->Append(*child);
+    }
+}
+
+std::int32_t CItemTreeItem::GetId() const
+{
+    return record ? record->GetId() : 0;
+}
+
+bool CItemTreeItem::IsNew() const
+{
+    return record && static_cast<std::uint32_t>(record->previousField.GetValue()) == posHintNew;
+}
+
+bool CItemTreeItem::IsLevelModified() const
+{
+    return record && record->levelField.IsModified();
+}
+
+int CItemTreeItem::GetDepth() const
+{
+    int depth = 0;
+    for (const CItemTree* tree = ownerTree; tree && tree->GetParent(); tree = tree->GetParent()->ownerTree)
+        ++depth;
+    return depth;
+}
+
+void CItemTreeItem::SetChildTree(std::unique_ptr<CItemTree> tree)
+{
+    childTree = std::move(tree);
+    if (childTree)
+        childTree->SetParent(this);
+}
+
+void CItemTreeItem::Dump(CTraceFile& file) const
+{
+    std::string line(static_cast<std::size_t>(GetDepth()), '\t');
+    line += '[';
+    AppendHex8(line, static_cast<std::uint32_t>(GetId()));
+    line += "] ";
+    line += ItemTextPrefix(*this, 30);
+    if (moved)
+        line += " [moved]";
+    if (IsNew())
+        line += " [new]";
+    if (deleted)
+        line += " [deleted]";
+    line += "\n";
+    file.Write(line);
+    if (childTree)
+        childTree->Dump(file);
+}
+
+// CItemTree
+
+CItemTree::~CItemTree() = default;
+
+CItemTreeItem& CItemTree::Append(const CItemTreeItem& node)
+{
+    items.push_back(std::make_unique<CItemTreeItem>(node));
+    CItemTreeItem& copy = *items.back();
+    copy.ownerTree = this;
+    return copy;
+}
+
+CItemTreeItem* CItemTree::FindItem(std::int32_t id, bool deep) const
+{
+    for (const auto& node : items)
+        if (node->GetId() == id)
+            return node.get();
+    if (deep)
+        for (const auto& node : items)
+            if (node->childTree)
+                if (CItemTreeItem* found = node->childTree->FindItem(id, true))
+                    return found;
+    return nullptr;
+}
+
+CItemTree* CItemTree::GetRoot()
+{
+    CItemTree* tree = this;
+    while (tree->parent && tree->parent->ownerTree)
+        tree = tree->parent->ownerTree;
+    return tree;
+}
+
+const CItemTree* CItemTree::GetRoot() const
+{
+    return const_cast<CItemTree*>(this)->GetRoot();
+}
+
+long CItemTree::CountItems() const
+{
+    long count = 0;
+    for (const auto& node : items)
+        count += 1 + (node->childTree ? node->childTree->CountItems() : 0);
+    return count;
+}
+
+long CItemTree::CountMoved() const
+{
+    long count = 0;
+    for (const auto& node : items)
+        count += (node->moved ? 1 : 0) + (node->childTree ? node->childTree->CountMoved() : 0);
+    return count;
+}
+
+void CItemTree::CollectIds(std::vector<std::int32_t>& ids) const
+{
+    for (const auto& node : items) {
+        ids.push_back(node->GetId());
+        if (node->childTree)
+            node->childTree->CollectIds(ids);
+    }
+}
+
+void CItemTree::Trace(const CItemTreeItem& node, const char* label)
+{
+    CTraceFile* file = GetSyncApp().traceFile;
+    if (!file)
+        return;
+    std::string line(static_cast<std::size_t>(node.GetDepth()), '\t');
+    line += '[';
+    line += label;
+    line += "][";
+    AppendHex8(line, static_cast<std::uint32_t>(node.GetId()));
+    line += "] ";
+    line += ItemTextPrefix(node, 20);
+    line += "\n";
+    file->Write(line);
+}
+
+void CItemTree::Dump(CTraceFile& file) const
+{
+    if (items.empty())
+        return;
+    if (!parent)
+        file.Write(FormatString("Size: %ld  Pre-sync moves: %ld\n", CountItems(), CountMoved()));
+    for (const auto& node : items)
+        node->Dump(file);
+}
+
+void CItemTree::IndexTree(const CItemTree& tree, Index& index)
+{
+    for (const auto& node : tree.items) {
+        index.try_emplace(node->GetId(), node.get());  // the first in pre-order, as a deep search finds it
+        if (node->childTree)
+            IndexTree(*node->childTree, index);
+    }
+}
+
+void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
+                             const char* label)
+{
+    MergeContext context;
+    std::vector<std::int32_t> ids;
+    GetRoot()->CollectIds(ids);
+    context.placed.insert(ids.begin(), ids.end());
+    if (childrenA)
+        IndexTree(*childrenA->GetRoot(), context.sideA);
+    if (childrenB)
+        IndexTree(*childrenB->GetRoot(), context.sideB);
+    AppendMerged(node, childrenA, childrenB, label, context);
+}
+
+void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b)
+{
+    MergeContext context;
+    std::vector<std::int32_t> ids;
+    GetRoot()->CollectIds(ids);
+    context.placed.insert(ids.begin(), ids.end());
+    if (a)
+        IndexTree(*a->GetRoot(), context.sideA);
+    if (b)
+        IndexTree(*b->GetRoot(), context.sideB);
+    MergeSiblings(a, b, context);
+}
+
+void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
+                             const char* label, MergeContext& context)
+{
+    // The copy starts without children: the merge below gives it its own, so copying the node's
+    // children first would only be thrown away.
+    auto copy = std::make_unique<CItemTreeItem>(node.record);
+    copy->moved = node.moved;
+    copy->deleted = node.deleted;
+    copy->ownerTree = this;
+    items.push_back(std::move(copy));
+    CItemTreeItem& appended = *items.back();
+    context.placed.insert(appended.GetId());
+    Trace(node, label);
+    if ((childrenA && !childrenA->IsEmpty()) || (childrenB && !childrenB->IsEmpty())) {
+        appended.SetChildTree(std::make_unique<CItemTree>());
+        appended.childTree->MergeSiblings(childrenA, childrenB, context);
+        if (appended.childTree->IsEmpty())
+            appended.childTree.reset();
+    }
+}
+
+bool CItemTree::CanKeepPlace(const CItemTreeItem& node, const CItemTreeItem* counterpart) const
+{
+    if (!counterpart)
+        return true;
+    if (counterpart->moved)
+        return false;
+    if (counterpart->IsLevelModified() && !node.IsLevelModified())
+        return false;
+    return true;
+}
+
+void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context)
+{
+    // A group that is "none" has no whole tree, so nothing finds a counterpart in it.
+    auto inA = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
+        if (!a)
+            return nullptr;
+        auto it = context.sideA.find(node.GetId());
+        return it == context.sideA.end() ? nullptr : it->second;
+    };
+    auto inB = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
+        if (!b)
+            return nullptr;
+        auto it = context.sideB.find(node.GetId());
+        return it == context.sideB.end() ? nullptr : it->second;
+    };
+    auto placed = [&](const CItemTreeItem& node) { return context.placed.count(node.GetId()) != 0; };
+
+    std::size_t countA = a ? a->items.size() : 0;
+    std::size_t countB = b ? b->items.size() : 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < countA && j < countB) {
+        const CItemTreeItem& x = *a->items[i];
+        const CItemTreeItem& y = *b->items[j];
+        if (x.GetId() == y.GetId()) {
+            AppendMerged(x, ChildrenOf(&x), ChildrenOf(&y), "Match", context);
+            ++i;
+            ++j;
+        } else if (x.deleted) {
+            Trace(x, "Skip A deleted");
+            ++i;
+        } else if (placed(x)) {
+            Trace(x, "Skip A done");
+            ++i;
+        } else if (y.deleted) {
+            Trace(y, "Skip B deleted");
+            ++j;
+        } else if (placed(y)) {
+            Trace(y, "Skip B done");
+            ++j;
+        } else if (x.IsNew()) {
+            AppendMerged(x, ChildrenOf(&x), nullptr, "New A", context);
+            ++i;
+        } else if (y.IsNew()) {
+            AppendMerged(y, nullptr, ChildrenOf(&y), "New B", context);
+            ++j;
+        } else {
+            const CItemTreeItem* o = inB(x);
+            const CItemTreeItem* p = inA(y);
+            if (x.moved) {
+                AppendMerged(x, ChildrenOf(&x), ChildrenOf(o), "A Moved", context);
+                ++i;
+            } else if (y.moved) {
+                AppendMerged(y, ChildrenOf(p), ChildrenOf(&y), "B Moved", context);
+                ++j;
+            } else if (CanKeepPlace(x, o)) {
+                AppendMerged(x, ChildrenOf(&x), ChildrenOf(o), "A not Moved", context);
+                ++i;
+            } else if (CanKeepPlace(y, p)) {
+                AppendMerged(y, ChildrenOf(p), ChildrenOf(&y), "B not Moved", context);
+                ++j;
+            } else {
+                Trace(x, "Skip A-B");
+                ++i;
+                ++j;
+            }
+        }
+    }
+
+    for (; i < countA; ++i) {
+        const CItemTreeItem& x = *a->items[i];
+        if (x.IsNew()) {
+            AppendMerged(x, ChildrenOf(&x), nullptr, "New A", context);
+        } else if (placed(x)) {
+            Trace(x, x.deleted ? "Skip A deleted" : "Skip A done");
+        } else if (x.deleted) {
+            Trace(x, "Skip A deleted");
+        } else {
+            const CItemTreeItem* o = inB(x);
+            if (x.moved)
+                AppendMerged(x, ChildrenOf(&x), ChildrenOf(o), "A Moved", context);
+            else if (CanKeepPlace(x, o))
+                AppendMerged(x, ChildrenOf(&x), ChildrenOf(o), "A not Moved", context);
+            else
+                Trace(x, "Skip A not moved");
+        }
+    }
+
+    for (; j < countB; ++j) {
+        const CItemTreeItem& y = *b->items[j];
+        if (y.IsNew()) {
+            AppendMerged(y, nullptr, ChildrenOf(&y), "B New", context);
+        } else if (placed(y)) {
+            Trace(y, y.deleted ? "Skip B deleted" : "Skip B done");
+        } else if (y.deleted) {
+            Trace(y, "Skip B deleted");
+        } else {
+            const CItemTreeItem* p = inA(y);
+            if (y.moved)
+                AppendMerged(y, ChildrenOf(p), ChildrenOf(&y), "B Moved", context);
+            else if (CanKeepPlace(y, p))
+                AppendMerged(y, ChildrenOf(p), ChildrenOf(&y), "B not Moved", context);
+            else
+                Trace(y, "Skip B not moved");
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The item trees of the tree merge: one sibling group (CItemTree) of nodes (CItemTreeItem), each node
+// referring to the sync record of its item and owning the group of its children. Each side's records
+// become one tree; MergeSiblings merges the two trees group by group into the merged tree, whose
+// pre-order then gives both outlines their common order and nesting. Every step is written to the
+// merge trace while one is open.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class COutlineRecord;
+class CItemTreeItem;
+class CTraceFile;
+
+class CItemTree {
+public:
+    explicit CItemTree(CItemTreeItem* parent = nullptr) : parent(parent) {}
+    virtual ~CItemTree();
+    CItemTree(const CItemTree&) = delete;
+    CItemTree& operator=(const CItemTree&) = delete;
+
+    // Appends a copy of the node (its child tree copied deeply) and returns the copy.
+    CItemTreeItem& Append(const CItemTreeItem& node);
+    // Appends the node, traces it, and merges childrenA (handheld side) and childrenB (desktop side)
+    // into the copy's new, empty child tree. Either group may be null (no children on that side).
+    void AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
+                      const char* label);
+    // Merges the sibling groups a (handheld) and b (desktop) into this empty result group.
+    void MergeSiblings(const CItemTree* a, const CItemTree* b);
+
+    // The first direct child with the id; with deep set, else the first match in each child's subtree.
+    CItemTreeItem* FindItem(std::int32_t id, bool deep) const;
+    CItemTree* GetRoot();
+    const CItemTree* GetRoot() const;
+    long CountItems() const;
+    long CountMoved() const;
+    // The ids of all nodes in pre-order.
+    void CollectIds(std::vector<std::int32_t>& ids) const;
+
+    // One merge step, written while the library's trace file is open.
+    static void Trace(const CItemTreeItem& node, const char* label);
+    void Dump(CTraceFile& file) const;
+
+    void Clear() { items.clear(); }
+    bool IsEmpty() const { return items.empty(); }
+    std::size_t GetCount() const { return items.size(); }
+    CItemTreeItem& GetAt(std::size_t index) const { return *items[index]; }
+    CItemTreeItem* GetParent() const { return parent; }
+    void SetParent(CItemTreeItem* item) { parent = item; }
+
+private:
+    friend class CItemTreeItem;
+    using Index = std::unordered_map<std::int32_t, const CItemTreeItem*>;
+    // What one whole merge shares: the ids placed in the result so far, and each side tree's nodes by id.
+    struct MergeContext {
+        std::unordered_set<std::int32_t> placed;
+        Index sideA;
+        Index sideB;
+    };
+    static void IndexTree(const CItemTree& tree, Index& index);
+    void AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
+                      const char* label, MergeContext& context);
+    void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
+    bool CanKeepPlace(const CItemTreeItem& node, const CItemTreeItem* counterpart) const;
+
+    std::vector<std::unique_ptr<CItemTreeItem>> items;
+    CItemTreeItem* parent;  // the node whose children these are; null for a root tree
+};
+
+class CItemTreeItem {
+public:
+    explicit CItemTreeItem(COutlineRecord* record = nullptr);
+    // Copies the record reference, the owner and both flags, and the children deeply.
+    CItemTreeItem(const CItemTreeItem& other);
+    CItemTreeItem& operator=(const CItemTreeItem&) = delete;
+    virtual ~CItemTreeItem() = default;
+
+    std::int32_t GetId() const;
+    // Created since the last synchronisation (Previous hint 0x80000001).
+    bool IsNew() const;
+    bool IsLevelModified() const;
+    int GetDepth() const;
+    // Adopts the tree as this node's children.
+    void SetChildTree(std::unique_ptr<CItemTree> tree);
+    void Dump(CTraceFile& file) const;
+
+    COutlineRecord* record;
+    std::unique_ptr<CItemTree> childTree;  // null while the node has no children
+    CItemTree* ownerTree = nullptr;
+    bool moved = false;    // its place no longer matches its Previous hint
+    bool deleted = false;  // the other side deleted it since the last synchronisation
+};

@@ -1,0 +1,200 @@
+#include "OutlineRecord.h"
+
+#include "ConflictResolution.h"
+#include "OutlineItem.h"
+#include "OutlineTable.h"
+#include "StringTable.h"
+#include "SyncApp.h"
+
+COutlineRecord::COutlineRecord()
+{
+    RegisterFields();
+}
+
+COutlineRecord::COutlineRecord(COutlineItem* source) : isNew(source && source->GetNewFlag() != 0), item(source)
+{
+    RegisterFields();
+    if (!item)
+        return;
+    SetDeleted(item->GetDeletedFlag() != 0);
+    LoadFromItem(*item);
+    SetFieldsDirty(false);
+    ApplyModMask();
+}
+
+void COutlineRecord::RegisterFields()
+{
+    CSyncField* ordered[fieldCount] = {
+        &modField,      &idField,        &createdField,  &startField,   &dueField,        &completedField,
+        &positionField, &previousField,  &linkField,     &levelField,   &percentField,    &priorityField,
+        &typeField,     &resvField,      &resv2Field,    &spare15Field, &customField,     &resv3Field,
+        &contactField,  &keywordsField,  &textField,     &notesField,   &spareFields[0],  &spareFields[1],
+        &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
+        &spareFields[8], &categoryField,
+    };
+    fields.reserve(fieldCount);
+    for (CSyncField* f : ordered)
+        AddField(f);
+
+    modField.SetHex(true);
+    customField.SetDecimals(2);
+    // The tree merge owns the place of an item; the field merge leaves it alone and says nothing of it.
+    for (CSyncField* f : {static_cast<CSyncField*>(&positionField), static_cast<CSyncField*>(&previousField),
+                          static_cast<CSyncField*>(&levelField)}) {
+        f->SetQuiet(true);
+        f->SetSettled(true);
+    }
+    resvField.SetQuiet(true);
+    resv2Field.SetQuiet(true);
+    spare15Field.SetQuiet(true);
+    resv3Field.SetQuiet(true);
+    for (CSyncNumericField& f : spareFields)
+        f.SetQuiet(true);
+}
+
+void COutlineRecord::LoadFromItem(const COutlineItem& source)
+{
+    modField.SetValue(static_cast<std::int32_t>(source.GetModifiedMask()));
+    idField.SetValue(static_cast<std::int32_t>(source.GetId()));
+    createdField.SetValue(source.GetCreateDate().GetValue());
+    startField.SetValue(source.GetStartDate().GetValue());
+    dueField.SetValue(source.GetDueDate().GetValue());
+    completedField.SetValue(source.GetCompletedDate().GetValue());
+    percentField.SetValue(static_cast<std::int32_t>(source.GetPercentComplete()));
+    levelField.SetValue(static_cast<std::int32_t>(source.GetLevel()));
+    positionField.SetValue(static_cast<std::int32_t>(source.GetPosition()));
+    previousField.SetValue(static_cast<std::int32_t>(source.GetPosHint()));
+    linkField.SetValue(static_cast<std::int32_t>(source.GetLink()));
+    priorityField.SetValue(static_cast<std::int32_t>(source.GetPriority()));
+    typeField.SetValue(static_cast<std::int32_t>(source.GetType() + (source.IsNextActionParent() ? 0x80 : 0)));
+    resv2Field.SetValue(static_cast<std::int32_t>(source.GetResv2()));
+    resvField.SetValue(source.GetResvDate().GetValue());
+    spare15Field.SetValue(std::int32_t{0});
+    for (CSyncNumericField& f : spareFields)
+        f.SetValue(std::int32_t{0});
+    customField.SetValue(source.GetCustom1());
+    resv3Field.SetValue(static_cast<std::int32_t>(source.GetResv3()));
+    contactField.SetValue(source.GetContact());
+    keywordsField.SetValue(source.GetKeywords());
+    textField.SetValue(source.GetText());
+    notesField.SetValue(source.GetNote());
+    categoryField.SetValue(static_cast<std::int32_t>(source.GetCategory()));
+    date = source.GetLastModified();
+}
+
+int COutlineRecord::StoreToItem()
+{
+    if (!item)
+        return 0;
+    // A record re-keyed during the merge carries its new id into the item; otherwise the item would
+    // come back under its old id and be created again on the other side.
+    auto recordId = static_cast<std::uint32_t>(idField.GetValue());
+    if (item->GetId() != recordId)
+        item->SetId(recordId);
+    item->SetCreateDate(COleDateTime(createdField.GetValue()));
+    item->SetStartDate(COleDateTime(startField.GetValue()));
+    item->SetDueDate(COleDateTime(dueField.GetValue()));
+    item->SetCompletedDate(COleDateTime(completedField.GetValue()));
+    item->SetPercentComplete(percentField.GetValue());
+    item->SetLevel(static_cast<std::uint32_t>(levelField.GetValue()));
+    item->SetPosition(positionField.GetValue());
+    item->SetPosHint(static_cast<std::uint32_t>(previousField.GetValue()));
+    // Text, note and link setters mark and stamp even an equal value; the mask is replaced and the
+    // item stamped below anyway, so an equal value is left alone (each stamp reads the clock).
+    if (item->GetLink() != static_cast<std::uint32_t>(linkField.GetValue()))
+        item->SetLink(static_cast<std::uint32_t>(linkField.GetValue()));
+    item->SetPriority(priorityField.GetValue());
+    item->SetType(typeField.GetItemType());
+    item->SetNextActionParent(typeField.IsNextActionParent());
+    item->SetResv2(resv2Field.GetValue());
+    item->SetResvDate(COleDateTime(resvField.GetValue()));
+    item->SetCustom1(customField.GetValue());
+    item->SetResv3(resv3Field.GetValue());
+    item->SetContact(contactField.GetValue());
+    item->SetKeywords(keywordsField.GetValue());
+    if (item->GetText() != textField.GetValue())
+        item->SetText(textField.GetValue());
+    if (item->GetNote() != notesField.GetValue())
+        item->SetNote(notesField.GetValue());
+    item->SetCategory(categoryField.GetValue());
+    item->SetLastModified(COleDateTime::GetCurrentTime());
+    // The record's mask is 0 after the build; what is left in it are the bits of conflicts skipped in
+    // this merge, which must stay marked so that the conflict is presented again.
+    item->SetModifiedMask(GetModMask());
+    item->SetNewFlag(0);
+    return 0;
+}
+
+void COutlineRecord::AttachItem(COutlineItem* target)
+{
+    item = target;
+    StoreToItem();
+}
+
+void COutlineRecord::OnAdded(std::uint8_t side)
+{
+    CTarvikSyncApp& app = GetSyncApp();
+    app.WriteLogLine(FormatStringId(23, GetItemText().c_str(), GetSideDescription(side).c_str()), 2);
+}
+
+void COutlineRecord::LogFieldChange(CSyncField& field, int side)
+{
+    if (field.IsQuiet())
+        return;
+    CTarvikSyncApp& app = GetSyncApp();
+    app.WriteLogLine(FormatStringId(25, field.GetName().c_str(), GetItemText().c_str(), field.GetText().c_str(),
+                                    GetSideDescription(side).c_str()),
+                     2);
+}
+
+void COutlineRecord::LogConflict(CSyncField& field, CSyncField& otherField)
+{
+    if (field.IsQuiet())
+        return;
+    CTarvikSyncApp& app = GetSyncApp();
+    app.WriteLogLine(FormatStringId(27, field.GetName().c_str(), GetItemText().c_str(), GetSideDescription(1).c_str(),
+                                    field.GetText().c_str(), GetSideDescription(0).c_str(),
+                                    otherField.GetText().c_str()),
+                     1);
+}
+
+bool COutlineRecord::ResolveConflict(CSyncField& field, CSyncField& otherField, int& answer)
+{
+    if (answer != conflictAsk || field.IsQuiet())
+        return CSyncRecord::ResolveConflict(field, otherField, answer);
+
+    // Values that a roll-up computes from the children are not worth a question: they are computed
+    // again after the merge.
+    COutlineTable* desktop = GetCurrentDesktopTable();
+    COutlineTable* handheld = GetCurrentHandheldTable();
+    bool rolledUp = false;
+    switch (field.GetType()) {
+    case 4:
+    case 5:
+    case 6:
+        rolledUp = (desktop && desktop->IsRollupDates()) || (handheld && handheld->IsRollupDates());
+        break;
+    case 11:
+        rolledUp = (desktop && desktop->IsRollupPercent()) || (handheld && handheld->IsRollupPercent());
+        break;
+    case 16:
+        rolledUp = (desktop && desktop->IsRollupCustom()) || (handheld && handheld->IsRollupCustom());
+        break;
+    default:
+        break;
+    }
+    if (rolledUp && item && handheld && handheld->ItemHasChildren(*item)) {
+        int skip = conflictSkip;
+        return CSyncRecord::ResolveConflict(field, otherField, skip);
+    }
+
+    CConflictResolution dialog(*this, field, otherField);
+    dialog.DoModal();
+    if (dialog.timedOut)
+        GetSyncApp().LogMessageArg(58, GetItemText(), 1);
+    int chosen = dialog.answer;
+    bool resolved = CSyncRecord::ResolveConflict(field, otherField, chosen);
+    if (dialog.useForAll)
+        answer = dialog.answer;
+    return resolved;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// One outline item seen as a sync record: the item's attributes copied into thirty-two fields whose
+// order is the bit order of the item's modified-field mask, the per-field change marks taken from that
+// mask, the write-back into the item, and the wording of the merge's log lines.
+
+#include "SyncField.h"
+#include "SyncRecord.h"
+
+#include <cstdint>
+#include <string>
+
+class COutlineItem;
+
+class COutlineRecord : public CSyncRecord {
+public:
+    static constexpr int fieldCount = 32;
+    static constexpr int spareFieldCount = 9;  // bits 22 to 30
+
+    // A record of no item, for records created during the merge and for deleted items.
+    COutlineRecord();
+    // A record of a live item: fields loaded from it, modified marks from its change mask.
+    explicit COutlineRecord(COutlineItem* item);
+    COutlineRecord(const COutlineRecord&) = delete;
+    COutlineRecord& operator=(const COutlineRecord&) = delete;
+    ~COutlineRecord() override = default;
+
+    bool IsAdded() const override { return isAdded; }
+    void OnAdded(std::uint8_t side) override;
+    void OnDeletePropagated(int direction) override { (void)direction; }
+    bool ResolveConflict(CSyncField& field, CSyncField& otherField, int& answer) override;
+    bool IsNewItem() const override { return isNew; }
+    void ClearModMask() override { modField.SetValue(std::int32_t{0}); }
+    std::int32_t GetId() const override { return idField.GetValue(); }
+    std::uint32_t GetModMask() const override { return static_cast<std::uint32_t>(modField.GetValue()); }
+    std::string GetItemText() const override { return textField.GetValue(); }
+    void SetId(std::int32_t id) override { idField.SetValue(id); }
+    void SetModMask(std::uint32_t mask) override { modField.SetValue(static_cast<std::int32_t>(mask)); }
+    void LogFieldChange(CSyncField& field, int side) override;
+    void LogConflict(CSyncField& field, CSyncField& otherField) override;
+
+    void LoadFromItem(const COutlineItem& source);
+    // Writes the values into the item through its setters; the item keeps the record's id and, as its
+    // change mask, the bits the merge raised again for skipped conflicts. Returns 0.
+    int StoreToItem();
+    void AttachItem(COutlineItem* target);
+    COutlineItem* GetItem() const { return item; }
+    void SetAdded(bool flag) { isAdded = flag; }
+
+    // The fields, by name.
+    CSyncNumericField modField{1};
+    CSyncNumericField idField{2};
+    CSyncDateField createdField{3};
+    CSyncDateField startField{4};
+    CSyncDateField dueField{5};
+    CSyncDateField completedField{6};
+    CSyncNumericField positionField{7};
+    CSyncNumericField previousField{8};
+    CSyncNumericField linkField{9};
+    CSyncNumericField levelField{10};
+    CSyncPercentageField percentField{11};
+    CSyncNumericField priorityField{12};
+    CTaskTypeField typeField{13};
+    CSyncDateField resvField{14};
+    CSyncNumericField resv2Field{15};
+    CSyncNumericField spare15Field{0};
+    CSyncNumericField customField{16};
+    CSyncNumericField resv3Field{17};
+    CSyncStringField contactField{18};
+    CKeywordSetField keywordsField{19};
+    CSyncStringField textField{20};
+    CSyncStringField notesField{21};
+    CSyncNumericField spareFields[spareFieldCount];
+    CSyncNumericField categoryField{22};
+
+private:
+    void RegisterFields();
+
+    bool isNew = false;    // the item's new flag when the record was built
+    bool isAdded = false;  // set on the records of a whole-outline copy
+    COutlineItem* item = nullptr;  // not owned
+};

@@ -1,0 +1,448 @@
+#include "OutlineTable.h"
+
+#include "OutlineFileIo.h"
+#include "StringTable.h"
+#include "SyncApp.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+COutlineRecord& AsOutlineRecord(CSyncRecord& record)
+{
+    return static_cast<COutlineRecord&>(record);
+}
+
+const COutlineRecord* AsOutlineRecord(const CSyncRecord* record)
+{
+    return dynamic_cast<const COutlineRecord*>(record);
+}
+
+}  // namespace
+
+COutlineTable::COutlineTable(std::string description, int side) : CSyncTable(std::move(description), side) {}
+
+COutlineTable::~COutlineTable()
+{
+    Clear();
+}
+
+bool COutlineTable::IsModified() const
+{
+    return outline.syncModified;
+}
+
+std::string COutlineTable::GetCategoryName(int index) const
+{
+    return outline.GetCategoryName(index);
+}
+
+bool COutlineTable::IsRollupDates() const
+{
+    return outline.rollupDates;
+}
+
+bool COutlineTable::IsRollupPercent() const
+{
+    return outline.rollupStatus;
+}
+
+bool COutlineTable::IsRollupCustom() const
+{
+    return outline.rollupCustom;
+}
+
+std::uint32_t COutlineTable::GetGeneration() const
+{
+    return outline.syncGeneration;
+}
+
+void COutlineTable::SetGeneration(std::uint32_t value)
+{
+    outline.syncGeneration = value;
+}
+
+void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
+{
+    outline.GetDeletedItemIds(ids);
+}
+
+COutlineRecord* COutlineTable::FindOutlineRecord(std::int32_t id) const
+{
+    return static_cast<COutlineRecord*>(FindRecord(id));
+}
+
+bool COutlineTable::ItemHasChildren(const COutlineItem& item) const
+{
+    auto it = std::find(outline.items.begin(), outline.items.end(), &item);
+    if (it == outline.items.end())
+        return false;
+    return outline.items.HasChildren(static_cast<int>(it - outline.items.begin()));
+}
+
+int COutlineTable::ReadOutlineFile(const std::string& filePath)
+{
+    path = filePath;
+    CTarvikSyncApp& app = GetSyncApp();
+    app.LogMessageArg(42, path, 3);
+    std::string errorText;
+    OutlineReadResult read = OutlineReadResult::failed;
+    try {
+        read = ReadOutlineFromFile(path, outline, errorText);
+    } catch (const std::exception& e) {
+        errorText = e.what();
+    } catch (...) {
+    }
+    if (read == OutlineReadResult::notOpened)
+        return -1;
+    if (read == OutlineReadResult::failed) {
+        app.LogMessageArg(30, path, 0);
+        if (!errorText.empty())
+            app.WriteLogLine(errorText, 0);
+        return -1;
+    }
+    zoomItemId = static_cast<std::int32_t>(outline.GetZoomItemId());
+    return 0;
+}
+
+int COutlineTable::BuildRecords()
+{
+    for (COutlineItem* item : outline.items) {
+        if (AddRecord(std::make_unique<COutlineRecord>(item)))
+            throw CSyncError(FormatString("Error reading item '%s' of '%s': its id 0x%08x is used twice.",
+                                          item->GetText().c_str(), path.c_str(), static_cast<unsigned>(item->GetId())));
+    }
+    for (std::uint32_t id : outline.knownIds) {
+        auto key = static_cast<std::int32_t>(id);
+        if (FindRecord(key))
+            continue;
+        auto record = std::make_unique<COutlineRecord>();
+        record->SetId(key);
+        record->SetFieldsDirty(false);
+        record->SetDeleted(true);
+        AddRecord(std::move(record));
+    }
+    return 0;
+}
+
+int COutlineTable::WriteDeletedRecord(CSyncRecord& record)
+{
+    // Taken out of the outline after the pass, all in one sweep of the item vector.
+    if (COutlineItem* item = AsOutlineRecord(record).GetItem())
+        itemsToRemove.insert(item);
+    return 0;
+}
+
+void COutlineTable::RemoveDeletedItems()
+{
+    if (itemsToRemove.empty())
+        return;
+    auto kept = std::stable_partition(outline.items.begin(), outline.items.end(),
+                                      [&](COutlineItem* item) { return !itemsToRemove.count(item); });
+    for (auto it = kept; it != outline.items.end(); ++it)
+        removedItems.emplace_back(*it);
+    outline.items.erase(kept, outline.items.end());
+    itemsToRemove.clear();
+}
+
+int COutlineTable::WriteChangedRecord(CSyncRecord& record)
+{
+    return AsOutlineRecord(record).StoreToItem();
+}
+
+std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* source, const CSyncTable& sourceTable)
+{
+    auto record = std::make_unique<COutlineRecord>();
+    const COutlineRecord* from = AsOutlineRecord(source);
+    if (!from)
+        return record;
+    record->CopyFieldsFrom(*from);
+
+    // Beside the item that comes just before it in the other outline's id order, when this outline has
+    // that item; else at the position it has there.
+    const auto* sourceOutlineTable = dynamic_cast<const COutlineTable*>(&sourceTable);
+    int insertPosition = sourceOutlineTable ? sourceOutlineTable->GetCurrentPosition(*from)
+                                            : from->positionField.GetValue();
+    const CSyncTable::RecordMap& sourceRecords = sourceTable.GetRecords();
+    auto it = sourceRecords.lower_bound(from->GetId());
+    if (it != sourceRecords.begin()) {
+        --it;
+        if (const COutlineRecord* neighbour = FindOutlineRecord(it->second->GetId()))
+            insertPosition = GetCurrentPosition(*neighbour) + 1;
+    }
+    insertPosition = std::max(insertPosition, 0);
+
+    // The item goes to the end of the vector: its place is its Position, which the tree merge settles
+    // and the save sorts by; inserting it in the middle would renumber (and re-stamp) every item after it.
+    COutlineItem* item = AppendNewItem(static_cast<std::uint32_t>(from->GetId()));
+    if (static_cast<std::int32_t>(item->GetId()) != record->GetId())
+        record->SetId(static_cast<std::int32_t>(item->GetId()));
+    ShiftPositions(insertPosition);
+    record->positionField.SetValue(insertPosition);
+    record->AttachItem(item);
+    pendingIndex.emplace(record.get(), pendingRecords.size());
+    pendingRecords.push_back(record.get());
+    pendingPositions.push_back(insertPosition);
+    return record;
+}
+
+COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
+{
+    // What COutline::InsertNewItem does at the end, with the ids kept in a set so that many new items
+    // cost no scan of the outline each. The record stores every field into the item, so it needs none
+    // of a new item's defaults.
+    if (itemIds.empty())
+        for (const COutlineItem* existing : outline.items)
+            itemIds.insert(existing->GetId());
+    if (id == 0 || itemIds.count(id))
+        id = outline.NewItemId();
+    itemIds.insert(id);
+    auto* item = new COutlineItem;
+    item->SetId(id);
+    outline.AppendItem(item);
+    return item;
+}
+
+void COutlineTable::ShiftPositions(int insertPosition)
+{
+    if (pendingRecords.empty() && !records.empty()) {
+        pendingRecords.reserve(records.size() + records.size() / 4);
+        pendingPositions.reserve(records.size() + records.size() / 4);
+        for (auto& entry : records) {
+            auto* r = static_cast<COutlineRecord*>(entry.second.get());
+            pendingIndex.emplace(r, pendingRecords.size());
+            pendingRecords.push_back(r);
+            pendingPositions.push_back(r->positionField.GetValue());
+        }
+    }
+    for (int& position : pendingPositions)
+        position += position >= insertPosition ? 1 : 0;
+}
+
+int COutlineTable::GetCurrentPosition(const COutlineRecord& record) const
+{
+    auto it = pendingIndex.find(&record);
+    return it == pendingIndex.end() ? record.positionField.GetValue() : pendingPositions[it->second];
+}
+
+void COutlineTable::FlushPositions()
+{
+    for (std::size_t i = 0; i < pendingRecords.size(); ++i)
+        if (pendingRecords[i]->positionField.GetValue() != pendingPositions[i])
+            pendingRecords[i]->positionField.SetValue(pendingPositions[i]);
+    pendingRecords.clear();
+    pendingPositions.clear();
+    pendingIndex.clear();
+}
+
+int COutlineTable::MergeRecordsWith(CSyncTable& other)
+{
+    int result = CSyncTable::MergeRecordsWith(other);
+    FlushPositions();
+    if (auto* otherTable = dynamic_cast<COutlineTable*>(&other))
+        otherTable->FlushPositions();
+    return result;
+}
+
+int COutlineTable::WriteChanges()
+{
+    int result = CSyncTable::WriteChanges();
+    RemoveDeletedItems();
+
+    // The roll-ups and the zoom index read the tree from the item order, so put the items in their
+    // merged order first.
+    std::stable_sort(outline.items.begin(), outline.items.end(),
+                     [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
+
+    if (!noRollupRecompute) {
+        rollupsRecomputed = outline.RollUpAll();
+        if (rollupsRecomputed) {
+            for (auto& entry : records) {
+                COutlineRecord& r = AsOutlineRecord(*entry.second);
+                if (r.GetItem() && !r.IsPendingDelete() && !r.IsDeleted())
+                    r.LoadFromItem(*r.GetItem());
+            }
+        }
+    }
+
+    outline.SetKnownItemIdsFromItems();
+    outline.syncModified = false;
+    outline.ResetLinkSyncState();
+    outline.zoomItem = zoomItemId != 0 ? outline.items.FindIndexById(static_cast<std::uint32_t>(zoomItemId)) : -1;
+
+    int saved = SaveOutlineFile();
+    return saved != 0 ? saved : result;
+}
+
+std::string COutlineTable::TemporaryName(const std::string& target, int n)
+{
+    // The dot must be in the file name itself; a dot in a folder name is not an extension.
+    std::size_t slash = target.rfind('/');
+    std::size_t dot = target.rfind('.');
+    std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? target
+                                                                                                 : target.substr(0, dot);
+    return FormatString("%s(%04d).sync%s", base.c_str(), n, ".OTL");
+}
+
+std::string COutlineTable::TracePath(const std::string& desktopPath)
+{
+    std::size_t slash = desktopPath.rfind('/');
+    if (slash == std::string::npos)
+        return "SyncTrace of " + desktopPath + ".txt";
+    return desktopPath.substr(0, slash + 1) + "SyncTrace of " + desktopPath.substr(slash + 1) + ".txt";
+}
+
+int COutlineTable::SaveOutlineFile()
+{
+    CTarvikSyncApp& app = GetSyncApp();
+    if (path.empty()) {
+        // No file was named: nothing to write beside, and never a file in whatever folder is current.
+        app.WriteLogLine(FormatStringId(49, path.c_str(), static_cast<unsigned>(ENOENT)), 0);
+        return ENOENT;
+    }
+    std::string bytes = FormatOutlineFile(outline);
+
+    // A new numbered file beside the target, created exclusively so that nothing already there (or a
+    // link planted under that name) is written through.
+    mode_t mode = 0666;
+    struct stat targetStat {};
+    if (::stat(path.c_str(), &targetStat) == 0)
+        mode = targetStat.st_mode & 07777;
+    std::string temporary;
+    int fd = -1;
+    int error = 0;
+    for (int n = 1; n < 1000000; ++n) {
+        temporary = TemporaryName(path, n);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = errno ? errno : EEXIST;
+        app.WriteLogLine(FormatStringId(49, path.c_str(), static_cast<unsigned>(error)), 0);
+        return error;
+    }
+    if (targetStat.st_mode != 0)
+        ::fchmod(fd, mode);  // the umask must not narrow the mode of an existing outline
+
+    std::size_t done = 0;
+    while (done < bytes.size() && error == 0) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        app.WriteLogLine(FormatStringId(49, path.c_str(), static_cast<unsigned>(error)), 0);
+        return error;
+    }
+    // The rename replaces the old file in one step; until it succeeds the old file stays as it was.
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        app.WriteLogLine(FormatStringId(51, path.c_str(), static_cast<unsigned>(error)), 0);
+        return -1;
+    }
+    return 0;
+}
+
+void COutlineTable::CopyRollupsFrom(const COutlineTable& desktop)
+{
+    for (auto& entry : records) {
+        COutlineRecord& r = AsOutlineRecord(*entry.second);
+        const COutlineRecord* d = desktop.FindOutlineRecord(r.GetId());
+        if (!d)
+            continue;
+        if (IsRollupPercent() && !r.percentField.Equals(d->percentField))
+            r.percentField.SetValue(d->percentField.GetValue());
+        if (IsRollupDates()) {
+            if (!r.startField.Equals(d->startField))
+                r.startField.SetValue(d->startField.GetValue());
+            if (!r.dueField.Equals(d->dueField))
+                r.dueField.SetValue(d->dueField.GetValue());
+            if (!r.completedField.Equals(d->completedField))
+                r.completedField.SetValue(d->completedField.GetValue());
+        }
+        if (IsRollupCustom() && !r.customField.Equals(d->customField))
+            r.customField.SetValue(d->customField.GetValue());
+    }
+}
+
+int COutlineTable::CopyOutlineFrom(COutlineTable& other)
+{
+    outline.RemoveAllItems();
+    itemIds.clear();
+    Clear();
+    outline.items.SetCategories(other.outline.items.GetCategories());
+
+    // The other outline's live records in position order; records sharing a position keep their id order.
+    std::vector<const COutlineRecord*> order;
+    for (const auto& entry : other.GetRecords())
+        if (!entry.second->IsDeleted())
+            order.push_back(&static_cast<const COutlineRecord&>(*entry.second));
+    std::stable_sort(order.begin(), order.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
+        return a->positionField.GetValue() < b->positionField.GetValue();
+    });
+    for (const COutlineRecord* source : order) {
+        auto record = std::make_unique<COutlineRecord>();
+        record->CopyFieldsFrom(*source);
+        COutlineItem* item = AppendNewItem(static_cast<std::uint32_t>(source->GetId()));
+        if (static_cast<std::int32_t>(item->GetId()) != record->GetId())
+            record->SetId(static_cast<std::int32_t>(item->GetId()));
+        record->AttachItem(item);
+        record->SetAdded(true);
+        if (AddRecord(std::move(record)))
+            throw CSyncError(FormatString("Error copying item '%s': its id is used twice.", item->GetText().c_str()));
+    }
+
+    COutline& from = other.outline;
+    outline.outlineCategory = from.outlineCategory;
+    outline.categoryIndex = from.categoryIndex;
+    outline.categoryModified = false;
+    from.categoryModified = false;
+    outline.colorSets.Assign(from.colorSets);
+    outline.colorBy = from.colorBy;
+    outline.colorCompleted = from.colorCompleted;
+    outline.completedColor = from.completedColor;
+    outline.textColorsModified = false;
+    from.textColorsModified = false;
+    outline.rollupStatus = other.IsRollupPercent();
+    outline.rollupDates = other.IsRollupDates();
+    outline.rollupStatusModified = outline.rollupDatesModified = false;
+    from.rollupStatusModified = from.rollupDatesModified = false;
+    outline.customLabel = from.customLabel;
+    outline.customLabelModified = false;
+    from.customLabelModified = false;
+    OutlineRollupCustom custom = from.GetRollupCustom();
+    custom.modified = 0;
+    outline.SetRollupCustom(custom);
+    from.SetRollupCustom(custom);
+    // The active filter is kept by name; its index in the old list means nothing in the new one.
+    std::string activeName;
+    if (const CItemFilter* active = outline.GetActiveFilter())
+        activeName = active->name;
+    outline.filters = from.filters;
+    outline.activeFilter = -1;
+    if (!activeName.empty())
+        outline.SelectFilterByName(activeName);
+    outline.outlineId = from.outlineId;
+
+    std::uint32_t generation = std::max(GetGeneration(), other.GetGeneration()) + 1;
+    SetGeneration(generation);
+    other.SetGeneration(generation);
+
+    noRollupRecompute = true;
+    return WriteChanges();
+}

@@ -1,0 +1,115 @@
+#pragma once
+// One outline file seen as a sync table: the outline read from the file, one record per item plus a
+// deleted record per item deleted since the last synchronisation, items created for records that come
+// from the other side, the write-back of the merged records and the save of the file. Also the tree
+// steps of the merge (the item trees, the merged order written back as positions, levels and previous
+// hints) and the merge of the outline-wide settings.
+
+#include "Outline.h"
+#include "OutlineRecord.h"
+#include "SyncTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class CItemTree;
+class COutlineItemSet;
+
+class COutlineTable : public CSyncTable {
+public:
+    COutlineTable(std::string description, int side);
+    ~COutlineTable() override;
+
+    bool IsModified() const override;
+    std::string GetPath() const override { return path; }
+    int WriteChanges() override;
+    int WriteAddedRecord(CSyncRecord& record) override
+    {
+        (void)record;
+        return 0;
+    }
+    // Takes the record's item out of the outline (at the end of the write-back pass).
+    int WriteDeletedRecord(CSyncRecord& record) override;
+    std::unique_ptr<CSyncRecord> CreateRecord(const CSyncRecord* source, const CSyncTable& sourceTable) override;
+    int WriteChangedRecord(CSyncRecord& record) override;
+    // The record merge, after which the positions shifted by created items are in the records.
+    int MergeRecordsWith(CSyncTable& other) override;
+
+    virtual std::string GetCategoryName(int index) const;
+    virtual bool IsRollupDates() const;
+    virtual bool IsRollupPercent() const;
+    virtual bool IsRollupCustom() const;
+    virtual std::uint32_t GetGeneration() const;
+    virtual int BuildRecords();
+    virtual void SetGeneration(std::uint32_t value);
+    // Merges the outline-wide settings of this (desktop) outline and the handheld's; returns 0.
+    virtual int SyncOutlineInfo(COutlineTable& handheld);
+    // The ids of the items deleted since the last synchronisation.
+    virtual void GetDeletedIds(COutlineItemSet& ids) const;
+
+    // 0, or -1 when the file cannot be opened or read (logged).
+    int ReadOutlineFile(const std::string& filePath);
+    // Run on the handheld table after the desktop's save recomputed roll-ups.
+    void CopyRollupsFrom(const COutlineTable& desktop);
+    // Makes this outline a copy of the other's and saves it; returns the save's result.
+    int CopyOutlineFrom(COutlineTable& other);
+    COutlineRecord* FindOutlineRecord(std::int32_t id) const;
+
+    // Tree steps.
+    // The live records in Position order (of records sharing a Position the first in id order stays);
+    // with withDeleted the others follow.
+    void CollectByPosition(std::vector<COutlineRecord*>& byPosition, bool withDeleted) const;
+    void BuildTree(CItemTree& tree, const COutlineItemSet& excluded) const;
+    // Builds both trees, merges them into merged and writes the trace file beside the desktop file.
+    void MergeTrees(COutlineTable& other, CItemTree& merged);
+    // Position := the merged pre-order index, Level := the merged depth. Live records the merged tree
+    // lacks follow after the merged order, so no two records share a Position.
+    void ApplyTreePositions(const CItemTree& merged);
+    void ApplyTreePrevious();
+
+    // Whether the item has children in this table's outline.
+    bool ItemHasChildren(const COutlineItem& item) const;
+
+    COutline& GetOutline() { return outline; }
+    const COutline& GetOutline() const { return outline; }
+
+    // The temporary name of a save: the path up to the dot of its file name, "(nnnn).sync.OTL".
+    static std::string TemporaryName(const std::string& target, int n);
+    // The trace file of a desktop file: "SyncTrace of <file name>.txt" in its folder.
+    static std::string TracePath(const std::string& desktopPath);
+
+    bool noRollupRecompute = false;  // a whole-outline copy saves its values as they are
+    bool rollupsRecomputed = false;  // the last write's roll-up pass changed an item
+    std::int32_t zoomItemId = 0;     // the zoom item's id as read, so the zoom survives re-positioning
+
+    // The record's Position, counting the shifts of items created in this table so far.
+    int GetCurrentPosition(const COutlineRecord& record) const;
+    // Writes the pending shifts into the records' Position fields.
+    void FlushPositions();
+
+private:
+    // A new item at the end of the outline with the id, or a fresh one when the id is 0 or taken.
+    COutlineItem* AppendNewItem(std::uint32_t id);
+    void ShiftPositions(int insertPosition);
+    void RemoveDeletedItems();
+    // Writes the outline to a new numbered file beside path and renames it over path.
+    int SaveOutlineFile();
+
+    std::string path;
+    COutline outline;
+    // Items taken out of the outline by deletions; they stay alive while records may point at them.
+    std::vector<std::unique_ptr<COutlineItem>> removedItems;
+    std::unordered_set<const COutlineItem*> itemsToRemove;
+    // The ids of the outline's items, while the merge creates items (filled by the first creation).
+    std::unordered_set<std::uint32_t> itemIds;
+    // While the merge creates items, every creation moves the positions behind it up by one. The
+    // positions are kept here side by side and written into the records once, at the end of the merge,
+    // so that each creation costs a scan of plain numbers, not of the records.
+    std::vector<COutlineRecord*> pendingRecords;
+    std::vector<int> pendingPositions;
+    std::unordered_map<const COutlineRecord*, std::size_t> pendingIndex;
+};

@@ -1,0 +1,131 @@
+#include "SyncRecord.h"
+
+#include "ConflictResolution.h"
+#include "SyncField.h"
+
+#include <algorithm>
+
+CSyncRecord::CSyncRecord(const CSyncRecord& other)
+    : date(other.date),
+      archived(other.archived),
+      deleted(other.deleted),
+      added(other.added),
+      pendingDelete(other.pendingDelete),
+      archivedCountsAsDeleted(other.archivedCountsAsDeleted)
+{
+}
+
+bool CSyncRecord::ResolveConflict(CSyncField& field, CSyncField& otherField, int& answer)
+{
+    switch (answer) {
+    case conflictUseDesktop:
+        field.CopyFrom(otherField);
+        LogFieldChange(field, 0);
+        return true;
+    case conflictUseOther:
+        otherField.CopyFrom(field);
+        LogFieldChange(otherField, 1);
+        return true;
+    case conflictSkip:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CSyncRecord::ApplyModMask()
+{
+    std::uint32_t mask = GetModMask();
+    if (mask == 0)
+        return;
+    for (std::size_t i = 0; i < fields.size() && i < 32; ++i)
+        if (mask & (std::uint32_t{1} << i))
+            fields[i]->SetModified(true);
+    ClearModMask();
+}
+
+void CSyncRecord::SetFieldsDirty(bool flag)
+{
+    for (CSyncField* f : fields)
+        f->SetDirty(flag);
+}
+
+bool CSyncRecord::HasDirtyField() const
+{
+    return std::any_of(fields.begin(), fields.end(), [](const CSyncField* f) { return f->IsDirty(); });
+}
+
+void CSyncRecord::CopyFieldsFrom(const CSyncRecord& other)
+{
+    std::size_t n = std::min(fields.size(), other.fields.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        fields[i]->CopyFrom(*other.fields[i]);
+        fields[i]->SetDirty(other.fields[i]->IsDirty());
+    }
+    archived = other.archived;
+}
+
+bool CSyncRecord::MergeRecord(CSyncRecord& other)
+{
+    if (archived)
+        other.archived = true;
+    else if (other.archived)
+        archived = true;
+
+    if (IsDeleted() && !archived) {
+        OnDeletePropagated(0);
+        other.SetPendingDelete(true);
+        return false;
+    }
+    if (other.IsDeleted() && !other.archived) {
+        OnDeletePropagated(1);
+        SetPendingDelete(true);
+        return false;
+    }
+
+    bool differed = false;
+    std::size_t n = std::min(fields.size(), other.fields.size());
+    for (std::size_t i = 0; i < n && i < 32; ++i)
+        if (MergeField(other, *fields[i], *other.fields[i], std::uint32_t{1} << i))
+            differed = true;
+    return differed;
+}
+
+bool CSyncRecord::MergeField(CSyncRecord& other, CSyncField& field, CSyncField& otherField, std::uint32_t bit)
+{
+    if (field.IsSettled())
+        return false;
+    if (field.Equals(otherField))
+        return false;
+
+    if (field.IsModified() == otherField.IsModified()) {
+        LogConflict(field, otherField);
+        CRememberedAnswers& answers = GetRememberedAnswers();
+        std::int32_t* answer;
+        if (field.IsModified() || date == other.date)
+            answer = &answers.bothChanged;
+        else if (date > other.date)
+            answer = &answers.handheldNewer;
+        else
+            answer = &answers.desktopNewer;
+        int value = *answer;
+        bool resolved = ResolveConflict(field, otherField, value);
+        *answer = value;
+        if (!resolved) {
+            // Raised again in both records, so the conflict comes back at the next synchronisation.
+            SetModMask(GetModMask() | bit);
+            other.SetModMask(other.GetModMask() | bit);
+            field.SetSettled(true);
+            otherField.SetSettled(true);
+        }
+        return true;
+    }
+    if (otherField.IsModified()) {
+        field.CopyFrom(otherField);
+        LogFieldChange(field, 0);
+        return true;
+    }
+    otherField.CopyFrom(field);
+    LogFieldChange(otherField, 1);
+    return true;
+}

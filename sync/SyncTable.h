@@ -1,0 +1,80 @@
+#pragma once
+// One side of a synchronisation: its records in a map ordered by record id, the record merge with the
+// other side, and the write-back pass that hands each record to its handler. It knows nothing of
+// outlines; the outline table derives from it.
+
+#include "SyncRecord.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// A merge step that cannot go on without losing a record; the driver stops before writing anything.
+class CSyncError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CSyncTable {
+public:
+    using RecordMap = std::map<std::int32_t, std::unique_ptr<CSyncRecord>>;
+
+    CSyncTable(std::string description, int side);
+    virtual ~CSyncTable();
+    CSyncTable(const CSyncTable&) = delete;
+    CSyncTable& operator=(const CSyncTable&) = delete;
+
+    virtual bool IsModified() const { return modifiedTime > lastSyncTime; }
+    virtual std::string GetPath() const { return name; }
+    virtual void Clear() { records.clear(); }
+    // The record merge, run on the handheld table with the desktop table.
+    virtual int MergeRecordsWith(CSyncTable& other);
+    // The write-back pass; returns the result of the last handler called, 0 when none was.
+    virtual int WriteChanges();
+    virtual int WriteAddedRecord(CSyncRecord& record)
+    {
+        (void)record;
+        return 0;
+    }
+    virtual void AddMissingFrom(CSyncTable& other, bool rekey);
+    virtual int WriteArchivedRecord(CSyncRecord& record)
+    {
+        (void)record;
+        return 0;
+    }
+    virtual int WriteDeletedRecord(CSyncRecord& record) { return record.MarkPendingDelete(); }
+    // Creates in this table a record copying source, with its item placed among its neighbours as
+    // sourceTable orders them; the caller enters it with AddRecord.
+    virtual std::unique_ptr<CSyncRecord> CreateRecord(const CSyncRecord* source, const CSyncTable& sourceTable) = 0;
+    virtual int WriteChangedRecord(CSyncRecord& record)
+    {
+        (void)record;
+        return 0;
+    }
+
+    // Enters the record under its current id. A record whose id is already there is not entered (the
+    // map keeps the first) and is handed back to the caller.
+    std::unique_ptr<CSyncRecord> AddRecord(std::unique_ptr<CSyncRecord> record);
+    CSyncRecord* FindRecord(std::int32_t id) const;
+    // Moves re-keyed records to their new ids. A new id that another record already holds stops the
+    // synchronisation (CSyncError) instead of dropping one of them.
+    void RekeyRecords();
+    void MergeRecordRange(CSyncTable& other);
+    void AddMissingRange(CSyncTable& other, bool rekey);
+
+    const RecordMap& GetRecords() const { return records; }
+    int GetSide() const { return side; }
+    const std::string& GetDescription() const { return description; }
+    const std::map<std::int32_t, std::int32_t>& GetRekeyMap() const { return rekeyMap; }
+
+protected:
+    std::string name;
+    int side;
+    std::string description;
+    RecordMap records;
+    std::int64_t modifiedTime = 0;
+    std::int64_t lastSyncTime = 0;
+    std::map<std::int32_t, std::int32_t> rekeyMap;  // old id -> new id
+};

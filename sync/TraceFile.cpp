@@ -1,0 +1,66 @@
+#include "TraceFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CTraceFile::~CTraceFile()
+{
+    Close();
+}
+
+bool CTraceFile::Open(const std::string& path)
+{
+    Close();
+    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return false;
+    struct stat st {};
+    // Truncate only once the file is ours alone and is a plain file.
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(handle, LOCK_EX | LOCK_NB) != 0 ||
+        ::ftruncate(handle, 0) != 0) {
+        ::close(handle);
+        return false;
+    }
+    fd = handle;
+    return true;
+}
+
+void CTraceFile::Write(std::string_view text)
+{
+    if (fd < 0)
+        return;
+    for (char c : text) {
+        if (c == '\n')
+            buffer += '\r';
+        buffer += c;
+    }
+    if (buffer.size() >= 64 * 1024)
+        Flush();
+}
+
+void CTraceFile::Flush()
+{
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;  // the trace is a diagnostic; a full disk only shortens it
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    buffer.clear();
+}
+
+void CTraceFile::Close()
+{
+    if (fd < 0)
+        return;
+    Flush();
+    ::close(fd);
+    fd = -1;
+}

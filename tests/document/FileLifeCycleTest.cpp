@@ -1,0 +1,720 @@
+// The document's file life cycle against real files in a private temporary folder: new outline names,
+// save with the numbered backup and the check of the written file, failed backups and writes, the
+// auto-save copy and its recovery, outside changes, reloads and the sync flags.
+
+#include "DocTestDoubles.h"
+#include "DocumentFiles.h"
+#include "File.h"
+#include "OutlineDefaults.h"
+#include "OutlineInfo.h"
+#include "OutlinerDoc.h"
+#include "AppSettings.h"
+#include "PartnerSync.h"
+#include "RegistryStore.h"
+#include "TarvikUserConfig.h"
+#include "TarvikUsers.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The application with a user's outline list and an id registry of its own.
+class CFileApp : public CFakeApp {
+public:
+    CTarvikUserConfig* GetUserConfig() override { return withConfig ? &config : nullptr; }
+    COutlineInfo& GetOutlineInfo() override { return info; }
+    bool IsDesktopUser() override { return desktopUser; }
+    const CTarvikUser* GetCurrentUser() override { return &user; }
+    std::string GetOutlinesFolder() override { return outlinesFolder; }
+    void ApplyOutlineDefaults(COutline& outline, bool itemDefaults, bool otherDefaults) override
+    {
+        defaultsApplied.emplace_back(itemDefaults, otherDefaults);
+        if (itemDefaults)
+            outline.defaultPriority = 3;
+    }
+
+    CTarvikUserConfig config;
+    COutlineInfo info;
+    CTarvikUser user;
+    bool withConfig = true;
+    bool desktopUser = true;
+    std::string outlinesFolder;
+    std::vector<std::pair<bool, bool>> defaultsApplied;
+};
+
+class CRecordingPartnerSync : public IPartnerSync {
+public:
+    int SyncWithPartnerFile(COutlinerDoc&, bool reload) override
+    {
+        calls.push_back(reload);
+        return result;
+    }
+    std::vector<bool> calls;
+    int result = -1;
+};
+
+// A document whose check of the written file can be made to fail.
+class CCheckedDoc : public COutlinerDoc {
+public:
+    bool CheckSavedFile(const std::string& path, std::string& error) override
+    {
+        if (failCheck) {
+            error = "broken on purpose";
+            return false;
+        }
+        return COutlinerDoc::CheckSavedFile(path, error);
+    }
+    bool failCheck = false;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class FileLifeCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarvik-doc-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        SetPartnerSync(&partner);
+    }
+    void TearDown() override
+    {
+        SetPartnerSync(nullptr);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::string PathOf(const std::string& name) const { return folder + "/" + name; }
+
+    // A saved outline with the given item texts.
+    std::string WriteOutline(const std::string& name, std::initializer_list<DocItem> items, std::uint32_t id = 7)
+    {
+        COutlinerDoc doc;
+        FillDoc(doc, items);
+        doc.outline.outlineId = id;
+        const std::string path = PathOf(name);
+        // Written as another program would: the user's outline list stays as the test set it.
+        const bool withConfig = app.withConfig;
+        app.withConfig = false;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        app.withConfig = withConfig;
+        return path;
+    }
+
+    std::string folder;
+    CRegistryStore store;
+    CRegistryStoreScope storeScope{store};
+    CFileApp app;
+    CScriptedPrompt prompt;
+    CFakeClipboard clipboard;
+    CServicesScope services{&app, &prompt, &clipboard};
+    CRecordingPartnerSync partner;
+};
+
+// Makes every write beyond `bytes` fail (EFBIG) for the life of the scope.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+// ---- derived names and the title ----
+
+TEST(DocumentFileNames, DotComesFromTheFileNameOnly)
+{
+    struct Case {
+        const char* path;
+        const char* recovery;
+        const char* backup2;
+    };
+    const Case cases[] = {
+        {"/a/b.otl", "/a/b.OTB", "/a/b(0002).backup.OTL"},
+        {"/a/b.c.otl", "/a/b.c.OTB", "/a/b.c(0002).backup.OTL"},
+        {"/a.d/b", "/a.d/b.OTB", "/a.d/b(0002).backup.OTL"},
+        {"/a.d/.otl", "/a.d/.OTB", "/a.d/(0002).backup.OTL"},
+        {"plain", "plain.OTB", "plain(0002).backup.OTL"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetRecoveryPath(c.path), c.recovery) << c.path;
+        EXPECT_EQ(GetNumberedBackupPath(c.path, 2), c.backup2) << c.path;
+    }
+    EXPECT_EQ(GetNumberedBackupPath("/a/b.otl", 12345), "/a/b(12345).backup.OTL");
+}
+
+TEST(DocumentTitle, CutsOnlyTheOutlineExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/x/Plan.otl", "Plan"}, {"/x/Plan.OTL", "Plan"}, {"/x/Plan.oTl", "Plan"},
+        {"/x/PlanOTL", "PlanOTL"}, {"/x/Plan.txt", "Plan.txt"}, {"/x.otl/Plan", "Plan"},
+    };
+    for (const auto& [path, title] : cases) {
+        COutlinerDoc doc;
+        doc.SetPathName(path, false);
+        EXPECT_EQ(doc.GetTitle(), title) << path;
+    }
+}
+
+TEST(DocumentTitle, ZoomedAndModified)
+{
+    COutlinerDoc doc;
+    FillDoc(doc, {{0, "Top"}, {1, "123456789012345678901234567890"}});
+    doc.outline.zoomItem = 1;
+    doc.SetPathName("/x/Plan.otl", false);
+    EXPECT_EQ(doc.GetTitle(), "Plan:1234567890123456789012345...");
+    doc.SetModifiedFlag(true);
+    EXPECT_EQ(doc.GetTitle(), "Plan:1234567890123456789012345...*");
+}
+
+// ---- the check of a written file ----
+
+TEST_F(FileLifeCycleTest, CheckSavedXmlNamesTheFileTheLineAndItsText)
+{
+    const std::string path = PathOf("bad.otl");
+    ASSERT_TRUE(WriteFileAtomically(path, "<?xml version=\"1.0\"?>\r\n<a>\r\n  <b>text</c>\r\n</a>\r\n"));
+    std::string error;
+    EXPECT_FALSE(CheckSavedXml(path, error));
+    EXPECT_NE(error.find("File " + path + "\nLine #3\n  <b>text</c>"), std::string::npos) << error;
+
+    std::string none;
+    EXPECT_FALSE(CheckSavedXml(PathOf("missing.otl"), none));
+    const std::string good = WriteOutline("good.otl", {{0, "a"}});
+    EXPECT_TRUE(CheckSavedXml(good, error));
+}
+
+// ---- new outlines ----
+
+TEST_F(FileLifeCycleTest, NewOutlineTakesTheNextFreeName)
+{
+    app.outlinesFolder = folder;
+    COutlineDefaults defaults;
+    defaults.categories.SetName(3, "Errands", false);
+    SetNewOutlineDefaults(&defaults);
+
+    COutlinerDoc first;
+    ASSERT_TRUE(first.OnNewDocument());
+    EXPECT_EQ(first.GetPathName(), PathOf("Outline1.OTL"));
+    EXPECT_EQ(first.GetTitle(), "Outline1");
+    EXPECT_TRUE(first.newUntitled);
+    EXPECT_FALSE(first.IsModified());
+    EXPECT_FALSE(first.CanUndo());
+    EXPECT_EQ(first.GetItemCount(), 1);
+    EXPECT_EQ(first.outline.defaultPriority, 3u);
+    EXPECT_EQ(first.outline.items.GetCategories().GetName(3), "Errands");
+    EXPECT_EQ(app.defaultsApplied, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+    EXPECT_FALSE(fs::exists(first.GetPathName())) << "a new outline is written by its first save only";
+
+    // Outline1 now only open (unsaved) in one document, Outline2 on disk: the next is Outline3.
+    app.openDocuments.push_back(&first);
+    WriteOutline("Outline2.OTL", {{0, "x"}});
+    COutlinerDoc second;
+    ASSERT_TRUE(second.OnNewDocument());
+    EXPECT_EQ(second.GetPathName(), PathOf("Outline3.OTL"));
+    SetNewOutlineDefaults(nullptr);
+}
+
+TEST_F(FileLifeCycleTest, NewOutlineUsesTheOutlineLocationSetting)
+{
+    const std::string location = PathOf("deep/er");
+    GetAppSettings().SetOutlineLocation(location);
+    app.outlinesFolder = PathOf("unused");
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetPathName(), location + "/Outline1.OTL");
+    EXPECT_TRUE(fs::is_directory(location));
+}
+
+// ---- save ----
+
+TEST_F(FileLifeCycleTest, SavingANewFileRegistersItAndEndsTheUndoHistory)
+{
+    COutlinerDoc doc;
+    FillDoc(doc, {{0, "one"}, {0, "two"}});
+    doc.SetItemText(0, "ONE", nullptr);
+    doc.newUntitled = true;
+    ASSERT_TRUE(doc.CanUndo());
+    const std::string path = PathOf("new.otl");
+
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.newUntitled);
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_EQ(doc.serializedPath, path);
+    EXPECT_NE(doc.fileTime, 0);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"new.otl"}));
+    EXPECT_TRUE(prompt.asked.empty()) << "the desktop user is not asked";
+    ASSERT_EQ(app.config.outlines.FindByPath(path), 0);
+    EXPECT_TRUE(app.config.outlines[0].noSync);
+    EXPECT_EQ(app.registered, (std::vector<std::pair<std::string, std::uint32_t>>{{path, doc.outline.outlineId}}));
+
+    COutlinerDoc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(path));
+    EXPECT_EQ(Texts(reread), (std::vector<std::string>{"ONE", "two"}));
+}
+
+TEST_F(FileLifeCycleTest, AHandheldUserIsAskedAndASynchronisedOutlineNotifiesThePipe)
+{
+    app.desktopUser = false;
+    app.user.SetType("PPC");
+    prompt.answers = {PromptAnswer::yes};
+    COutlinerDoc doc;
+    FillDoc(doc, {{0, "a"}});
+    const std::string path = PathOf("synced.otl");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 416u);
+    EXPECT_TRUE(doc.sync);
+    EXPECT_FALSE(app.config.outlines[0].noSync);
+
+    doc.SetItemText(0, "b", nullptr);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(prompt.asked.size(), 1u) << "a registered outline is not asked again";
+    EXPECT_EQ(app.notices, (std::vector<std::pair<int, std::string>>{{SyncPipeCode::synchronised, path},
+                                                                      {SyncPipeCode::saved, path}}));
+}
+
+TEST_F(FileLifeCycleTest, TheNumberedBackupStaysOnlyWhenTheCheckFails)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "old"}});
+    // A backup left by an earlier failed save keeps its number.
+    ASSERT_TRUE(WriteFileAtomically(PathOf("b(0001).backup.OTL"), "earlier"));
+    const std::string before = ReadAll(path);
+
+    CCheckedDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetItemText(0, "new", nullptr);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl", "b(0001).backup.OTL"}));
+    EXPECT_TRUE(prompt.asked.empty());
+
+    doc.failCheck = true;
+    doc.SetItemText(0, "newer", nullptr);
+    const std::string saved = ReadAll(path);
+    ASSERT_TRUE(doc.OnSaveDocument(path)) << "a failed check still counts as saved";
+    const std::string backup = PathOf("b(0002).backup.OTL");
+    EXPECT_EQ(ReadAll(backup), saved);
+    EXPECT_EQ(ReadAll(PathOf("b(0001).backup.OTL")), "earlier");
+    EXPECT_NE(ReadAll(path), before);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 427u);
+    EXPECT_NE(prompt.asked[0].text.find(backup + "\n\nbroken on purpose"), std::string::npos);
+    EXPECT_FALSE(doc.IsModified());
+
+    // A new file has no backup to name.
+    CCheckedDoc fresh;
+    FillDoc(fresh, {{0, "x"}});
+    fresh.failCheck = true;
+    ASSERT_TRUE(fresh.OnSaveDocument(PathOf("fresh.otl")));
+    EXPECT_EQ(prompt.asked.back().messageId, 426u);
+    EXPECT_FALSE(fs::exists(PathOf("fresh(0001).backup.OTL")));
+}
+
+TEST_F(FileLifeCycleTest, AFailedBackupCopyAbortsTheSave)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "an item with a text long enough to matter"}});
+    const std::string before = ReadAll(path);
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetItemText(0, "x", nullptr);
+
+    bool saved = true;
+    {
+        CFileSizeLimit limit(before.size() / 2);
+        saved = doc.OnSaveDocument(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"})) << "no partial backup, no temporary file";
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.CanUndo());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 3102u);
+    EXPECT_NE(prompt.asked[0].text.find(path), std::string::npos);
+}
+
+TEST_F(FileLifeCycleTest, AFailedWriteKeepsTheOldFileAndTheUndoHistory)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "small"}});
+    const std::string before = ReadAll(path);
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    const std::time_t seenTime = doc.fileTime;
+    for (int i = 0; i < 40; ++i)
+        doc.outline.InsertNewItem(-1, 0);
+    doc.SetItemText(0, std::string(900, 'w'), nullptr);
+
+    bool saved = true;
+    {
+        CFileSizeLimit limit(before.size() + 100);
+        saved = doc.OnSaveDocument(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.CanUndo());
+    EXPECT_EQ(doc.fileTime, seenTime);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 3101u);
+
+    // Without the limit the same document saves.
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
+}
+
+TEST_F(FileLifeCycleTest, SaveStoresTheWindowLayoutAndRunsTheAutomaticPartnerSync)
+{
+    const std::string path = PathOf("p.otl");
+    app.config.outlines.AddOutline(path, false, false);
+    app.config.outlines[0].syncWithFile = true;
+    app.config.outlines[0].syncFileAuto = true;
+    app.config.outlines[0].syncFileName = PathOf("partner.otl");
+
+    DocWithViews w;
+    CFakeChildFrame frame;
+    frame.splitPercent = 42;
+    w.grid.frame = &frame;
+    FillDoc(w.doc, {{0, "a"}});
+    ASSERT_TRUE(w.doc.OnSaveDocument(path));
+    EXPECT_EQ(w.grid.calls, (std::vector<std::string>{"StoreColumnLayout"}));
+    EXPECT_EQ(w.doc.outline.notePanePercent, 42u);
+    EXPECT_EQ(partner.calls, (std::vector<bool>{false}));
+    EXPECT_NE(w.doc.fileTime, 0) << "a failed partner sync still takes the file time";
+    EXPECT_TRUE(w.doc.partnerSync);
+}
+
+// ---- auto-save and recovery ----
+
+TEST_F(FileLifeCycleTest, RecoveryFromTheAutoSaveCopy)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "saved"}});
+    {
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetItemText(0, "unsaved", nullptr);
+        doc.WriteRecoveryCopy();
+        EXPECT_TRUE(doc.recoveryCopyWritten);
+        EXPECT_EQ(doc.changedSinceAutoSave, 0);
+        // The program dies here: the copy stays.
+    }
+    ASSERT_TRUE(fs::exists(PathOf("b.OTB")));
+
+    // No: the file as saved, the copy left alone.
+    COutlinerDoc declined;
+    ASSERT_TRUE(declined.OnOpenDocument(path));
+    EXPECT_EQ(Texts(declined), (std::vector<std::string>{"saved"}));
+    EXPECT_FALSE(declined.IsModified());
+
+    prompt.answers = {PromptAnswer::yes};
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].messageId, 424u);
+    EXPECT_EQ(prompt.asked[1].text, "An auto-save backup of outline <" + path +
+                                        "> exists. Would you like to open the auto-save copy of your outline?");
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"unsaved"}));
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.changedSinceAutoSave, 0);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(fs::exists(PathOf("b.OTB")));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
+}
+
+TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
+{
+    COutlinerDoc doc;
+    FillDoc(doc, {{0, "a"}});
+    doc.SetPathName(PathOf("gone/b.otl"), false);
+    doc.SetModifiedFlag(true);
+    doc.WriteRecoveryCopy();
+    EXPECT_FALSE(doc.recoveryCopyWritten);
+    EXPECT_EQ(doc.changedSinceAutoSave, 1) << "the next tick tries again";
+
+    doc.SetPathName(PathOf("b.otl"), false);
+    doc.WriteRecoveryCopy();
+    EXPECT_TRUE(doc.recoveryCopyWritten);
+    EXPECT_TRUE(fs::exists(PathOf("b.OTB")));
+    doc.OnCloseDocument();
+    EXPECT_FALSE(doc.recoveryCopyWritten);
+    EXPECT_FALSE(fs::exists(PathOf("b.OTB")));
+}
+
+// ---- open ----
+
+TEST_F(FileLifeCycleTest, OpeningMakesTheOutlineIdUniqueAndGivesAnEmptyOutlineAnItem)
+{
+    const std::string other = PathOf("other.otl");
+    const std::string path = WriteOutline("empty.otl", {}, 5);
+    app.info.Add(other, 5);
+    app.info.Add(PathOf("third.otl"), 6);
+
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.outline.outlineId, 7u);
+    ASSERT_NE(app.info.FindByPath(path), nullptr);
+    EXPECT_EQ(app.info.FindByPath(path)->id, 7u);
+    EXPECT_EQ(doc.GetItemCount(), 1);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.opening);
+
+    // Raising past the top wraps within 24 bits (and skips 0).
+    const std::string top = WriteOutline("top.otl", {{0, "a"}}, 0xFFFFFF);
+    app.info.Add(other, 0xFFFFFF);
+    app.info.Add(other, 1);
+    COutlinerDoc wrapped;
+    ASSERT_TRUE(wrapped.OnOpenDocument(top));
+    EXPECT_EQ(wrapped.outline.outlineId, 2u);
+}
+
+TEST_F(FileLifeCycleTest, AnUnreadableFileWarnsAndFails)
+{
+    const std::string path = PathOf("junk.otl");
+    ASSERT_TRUE(WriteFileAtomically(path, "<tarvik-outline><unclosed>"));
+    COutlinerDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
+    EXPECT_FALSE(prompt.asked[0].text.empty());
+    EXPECT_FALSE(doc.opening);
+    EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+// ---- outside changes ----
+
+TEST_F(FileLifeCycleTest, AFileChangedOnDiskIsNoticedToTheNanosecond)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "mine"}});
+    DocWithViews w;
+    CFakeChildFrame frame;
+    w.grid.frame = &frame;
+    ASSERT_TRUE(w.doc.OnOpenDocument(path));
+    EXPECT_FALSE(w.doc.CheckFileChangedOnDisk()) << "unchanged";
+
+    // Another program rewrites the file within the same second.
+    const std::string theirs = WriteOutline("theirs.otl", {{0, "theirs"}});
+    std::timespec seen{};
+    ASSERT_TRUE(GetFileModificationTime(path, seen));
+    fs::rename(theirs, path);
+    std::timespec times[2] = {seen, seen};
+    times[1].tv_nsec = (seen.tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    // The first edit asks with No as the default; No is remembered for this file time.
+    w.doc.SetItemText(0, "edited", nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 450u);
+    EXPECT_EQ(prompt.asked[0].style.defaultButton, 1);
+    EXPECT_EQ(prompt.asked[0].text, "The outline file '" + path +
+                                        "' has been modified outside of Tarvik.\r\nDo you want to reload it and lose "
+                                        "any changes you made in Tarvik?");
+    w.doc.SetModifiedFlag(false);
+    w.doc.SetModifiedFlag(true);
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_TRUE(frame.posted.empty());
+
+    // Changed again; the unmodified document asks with Yes as the default and Yes posts the reload.
+    w.doc.SetModifiedFlag(false);
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    prompt.answers = {PromptAnswer::yes};
+    EXPECT_TRUE(w.doc.CheckFileChangedOnDisk());
+    EXPECT_EQ(prompt.asked.back().messageId, 449u);
+    EXPECT_EQ(prompt.asked.back().style.defaultButton, 0);
+    EXPECT_EQ(frame.posted, (std::vector<unsigned>{FrameCommand::reloadFromFile}));
+
+    // The frame answers with the reload.
+    w.ClearHeard();
+    w.doc.ReloadFromFile();
+    EXPECT_EQ(Texts(w.doc), (std::vector<std::string>{"theirs"}));
+    EXPECT_FALSE(w.doc.CanUndo());
+    EXPECT_FALSE(w.doc.IsModified());
+    EXPECT_EQ(w.grid.Count(UpdateHint::reloaded), 1u);
+    EXPECT_FALSE(w.doc.CheckFileChangedOnDisk());
+}
+
+TEST_F(FileLifeCycleTest, AFailedReloadKeepsTheDocumentOpenWithItsContent)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "mine"}});
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(WriteFileAtomically(path, "<tarvik-outline>"));
+    doc.ReloadFromFile();
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"mine"}));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
+}
+
+TEST_F(FileLifeCycleTest, ReloadIfUnmodified)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "one"}});
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetItemText(0, "local", nullptr);
+    WriteOutline("b.otl", {{0, "two"}});
+    prompt.asked.clear();
+    EXPECT_TRUE(doc.ReloadIfUnmodified());
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"local"})) << "a modified document stays";
+
+    doc.Undo();
+    ASSERT_FALSE(doc.IsModified());
+    // An auto-save copy is not offered on a reload.
+    ASSERT_TRUE(WriteFileAtomically(PathOf("b.OTB"), "whatever"));
+    EXPECT_TRUE(doc.ReloadIfUnmodified());
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"two"}));
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.reloading);
+    EXPECT_TRUE(prompt.asked.empty());
+
+    fs::remove(path);
+    EXPECT_FALSE(doc.ReloadIfUnmodified());
+}
+
+TEST_F(FileLifeCycleTest, SaveIfModifiedSkipsNewAndUnmodifiedDocuments)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "one"}});
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SaveIfModified();
+    EXPECT_FALSE(fs::exists(PathOf("b(0001).backup.OTL")));
+    doc.SetItemText(0, "two", nullptr);
+    doc.newUntitled = true;
+    doc.SaveIfModified();
+    EXPECT_TRUE(doc.IsModified());
+    doc.newUntitled = false;
+    doc.SaveIfModified();
+    EXPECT_FALSE(doc.IsModified());
+    COutlinerDoc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(path));
+    EXPECT_EQ(Texts(reread), (std::vector<std::string>{"two"}));
+}
+
+// ---- partner file and sync flags ----
+
+TEST_F(FileLifeCycleTest, TheFirstChangeOffersThePartnerSync)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "one"}});
+    const std::string partnerPath = WriteOutline("partner.otl", {{0, "p"}});
+    app.config.outlines.AddOutline(path, true, false);
+    COutlineEntry& entry = app.config.outlines[0];
+    entry.syncWithFile = true;
+    entry.syncFileName = partnerPath;
+    entry.deleteRequest = true;
+
+    DocWithViews w;
+    CFakeChildFrame frame;
+    w.grid.frame = &frame;
+    ASSERT_TRUE(w.doc.OnOpenDocument(path));
+    EXPECT_TRUE(w.doc.sync);
+    EXPECT_TRUE(w.doc.partnerSync);
+    EXPECT_TRUE(w.doc.deleteFromHandheld);
+    EXPECT_TRUE(partner.calls.empty()) << "not an automatic partner";
+
+    // Never synchronised since opening: 452, No as the default; No is not remembered.
+    w.doc.SetItemText(0, "x", nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 452u);
+    EXPECT_EQ(prompt.asked[0].style.defaultButton, 1);
+    w.doc.SetModifiedFlag(false);
+    prompt.answers = {PromptAnswer::yes};
+    w.doc.SetModifiedFlag(true);
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(frame.posted, (std::vector<unsigned>{FrameCommand::syncWithPartnerFile}));
+
+    // Synchronised: asked again only after the partner file changed (451).
+    w.doc.RememberPartnerTime(partnerPath);
+    w.doc.SetModifiedFlag(false);
+    w.doc.SetModifiedFlag(true);
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    std::timespec seen{};
+    ASSERT_TRUE(GetFileModificationTime(partnerPath, seen));
+    std::timespec times[2] = {seen, seen};
+    times[1].tv_nsec = (seen.tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, partnerPath.c_str(), times, 0), 0);
+    w.doc.SetModifiedFlag(false);
+    w.doc.SetModifiedFlag(true);
+    ASSERT_EQ(prompt.asked.size(), 3u);
+    EXPECT_EQ(prompt.asked[2].messageId, 451u);
+
+    // A change of user without this outline clears the flags.
+    app.withConfig = false;
+    w.doc.OnUserChanged();
+    EXPECT_FALSE(w.doc.sync);
+    EXPECT_FALSE(w.doc.partnerSync);
+    EXPECT_FALSE(w.doc.deleteFromHandheld);
+}
+
+TEST_F(FileLifeCycleTest, AnAutomaticPartnerIsSynchronisedBeforeReading)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "one"}});
+    app.config.outlines.AddOutline(path, false, false);
+    app.config.outlines[0].syncWithFile = true;
+    app.config.outlines[0].syncFileAuto = true;
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(partner.calls, (std::vector<bool>{false}));
+
+    doc.fileSyncRunning = true;
+    COutlinerDoc nested;
+    nested.fileSyncRunning = true;
+    ASSERT_TRUE(nested.OnOpenDocument(path));
+    EXPECT_EQ(partner.calls.size(), 1u) << "not while a partner sync runs";
+}
+
+TEST_F(FileLifeCycleTest, AFileTimeSetInWholeSecondsComparesInWholeSeconds)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "one"}});
+    std::timespec seen{};
+    ASSERT_TRUE(GetFileModificationTime(path, seen));
+    COutlinerDoc doc;
+    doc.SetPathName(path, false);
+    doc.fileTime = seen.tv_sec;
+    EXPECT_FALSE(doc.CheckFileChangedOnDisk());
+    EXPECT_TRUE(prompt.asked.empty());
+    doc.fileTime = seen.tv_sec - 1;
+    EXPECT_FALSE(doc.CheckFileChangedOnDisk());
+    EXPECT_EQ(prompt.asked.size(), 1u);
+}

@@ -1,0 +1,143 @@
+// A larger generated pair: both sides edit, move, add and delete items of a 1,000-item outline. After
+// one synchronisation both outlines are the same tree holding every change, and a second one finds
+// nothing to do.
+
+#include "SyncFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+using namespace synctest;
+
+namespace {
+
+constexpr int itemCount = 1000;
+constexpr std::uint32_t firstId = 100000;
+
+void BuildBase(COutline& outline)
+{
+    std::uint32_t previous = 0x80000000u;
+    for (int i = 0; i < itemCount; ++i) {
+        int j = i % 10;
+        int index = outline.InsertNewItem(-1, firstId + static_cast<std::uint32_t>(i));
+        COutlineItem& item = *outline.GetItem(index);
+        item.SetText("Item " + std::to_string(i));
+        item.SetLevel(j == 0 ? 0 : (j % 2 == 1 ? 1 : 2));
+        item.SetPosHint(previous);
+        item.SetNewFlag(0);
+        item.SetModifiedMask(0);
+        previous = item.GetId();
+    }
+    outline.SetKnownItemIdsFromItems();
+    outline.syncGeneration = 10;
+    outline.syncModified = false;
+}
+
+struct SideChanges {
+    std::set<std::uint32_t> edited;
+    std::set<std::uint32_t> deleted;
+    std::set<std::string> added;
+};
+
+// A tenth of the items changed; the side works on the items whose id has the given parity.
+SideChanges ChangeSide(COutline& outline, int parity, unsigned seed)
+{
+    SideChanges changes;
+    std::mt19937 random(seed);
+    auto pick = [&](bool leafOnly) {
+        for (;;) {
+            int index = static_cast<int>(random() % static_cast<unsigned>(outline.GetItemCount()));
+            COutlineItem& item = *outline.GetItem(index);
+            if (item.GetId() < firstId || item.GetId() >= firstId + itemCount ||
+                static_cast<int>(item.GetId() % 2) != parity)
+                continue;
+            if (changes.edited.count(item.GetId()))
+                continue;
+            if (leafOnly && (item.GetLevel() == 0 || outline.items.HasChildren(index)))
+                continue;
+            return index;
+        }
+    };
+    for (int n = 0; n < itemCount * 5 / 100; ++n) {
+        COutlineItem& item = *outline.GetItem(pick(false));
+        item.SetText(item.GetText() + " edited");
+        changes.edited.insert(item.GetId());
+    }
+    for (int n = 0; n < itemCount * 2 / 100; ++n) {
+        int from = pick(true);
+        int top = static_cast<int>(random() % (itemCount / 10)) * 10;
+        top = std::min(top, outline.GetItemCount() - 1);
+        while (top > 0 && outline.GetItem(top)->GetLevel() != 0)
+            --top;
+        outline.MoveItems(from, false, top + 1, 1);
+    }
+    for (int n = 0; n < itemCount * 15 / 1000; ++n) {
+        // The other side numbers its new items apart, as a handheld does.
+        int index = outline.InsertNewItem(pick(true), parity == 0 ? 0 : 500000 + static_cast<std::uint32_t>(n));
+        std::string text = "New " + std::to_string(n) + " of side " + std::to_string(parity);
+        outline.GetItem(index)->SetText(text);
+        changes.added.insert(text);
+    }
+    for (int n = 0; n < itemCount * 15 / 1000; ++n) {
+        COutlineItem* item = outline.GetItem(pick(true));
+        changes.deleted.insert(item->GetId());
+        outline.RemoveItemById(item->GetId());
+        delete item;
+    }
+    outline.RenumberPositions();
+    outline.syncModified = true;
+    return changes;
+}
+
+class GeneratedPair : public SyncPairTest {};
+
+}  // namespace
+
+TEST_F(GeneratedPair, BothSidesEndAsOneTreeWithEveryChange)
+{
+    desktopPath = folder.File("Plan.otl");
+    handheldPath = folder.File("Plan.pdb_import.otl");
+    COutline base;
+    BuildBase(base);
+    COutline desktop(base);
+    COutline handheld(base);
+    SideChanges desktopChanges = ChangeSide(desktop, 0, 11);
+    SideChanges handheldChanges = ChangeSide(handheld, 1, 12);
+    ASSERT_TRUE(SaveOutlineFile(desktop, desktopPath));
+    ASSERT_TRUE(SaveOutlineFile(handheld, handheldPath));
+
+    GetSyncApp().SetLogging(0, folder.File("errors.txt"));
+    ASSERT_EQ(Sync(), 0);
+
+    EXPECT_TRUE(LogMessages(folder.File("errors.txt")).empty());
+    auto mergedDesktop = Desktop();
+    auto mergedHandheld = Handheld();
+    std::vector<std::string> shape = Shape(*mergedDesktop);
+    EXPECT_EQ(shape, Shape(*mergedHandheld));
+    EXPECT_EQ(mergedDesktop->GetItemCount(), itemCount);
+    EXPECT_TRUE(mergedDesktop->items.AreLevelsValid());
+
+    std::set<std::string> texts;
+    for (const COutlineItem* item : mergedDesktop->items)
+        texts.insert(item->GetText());
+    for (const SideChanges* changes : {&desktopChanges, &handheldChanges}) {
+        for (std::uint32_t id : changes->edited) {
+            const COutlineItem* item = mergedHandheld->items.FindItemById(id);
+            ASSERT_NE(item, nullptr) << id;
+            EXPECT_NE(item->GetText().find(" edited"), std::string::npos) << id;
+        }
+        for (std::uint32_t id : changes->deleted)
+            EXPECT_EQ(mergedDesktop->items.FindItemById(id), nullptr) << id;
+        for (const std::string& text : changes->added)
+            EXPECT_TRUE(texts.count(text)) << text;
+    }
+
+    std::string second = folder.File("second.txt");
+    GetSyncApp().SetLogging(2, second);
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(LogMessages(second).empty());
+    EXPECT_EQ(Shape(*Desktop()), shape);
+    EXPECT_EQ(Shape(*Handheld()), shape);
+}
