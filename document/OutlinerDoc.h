@@ -330,8 +330,63 @@ public:
     bool opening = false;
     bool fileSyncRunning = false;
 
+    // ---- Partner synchronisation (OutlinerDocSync.cpp) ----
+    // Results of SyncWithPartnerFile besides the library's own (negative means failure).
+    static constexpr std::int32_t syncSamePath = static_cast<std::int32_t>(0x8007000D);
+    static constexpr std::int32_t syncFileMissing = static_cast<std::int32_t>(0x80070002);
+    static constexpr std::int32_t syncFailed = static_cast<std::int32_t>(0x80004005);
+    static constexpr std::int32_t syncLibraryMissing = static_cast<std::int32_t>(0x80070505);
+    // Merges the outline file with the partner file of its outline-list entry through the
+    // synchronisation library, converting a handheld database partner to an outline file and back;
+    // reloads afterwards when asked. 0 at once while a synchronisation of this document runs. A handheld
+    // partner is replaced (atomically) only by a complete write-back; when that fails the result is
+    // syncFailed and the partner, the partner time and "last-sync" stay as they were.
+    std::int32_t SyncWithPartnerFile(bool reload);
+    // SetLogging and DoSync of the library (loaded on first use); syncLibraryMissing, after the load
+    // message, when it or one of the two cannot be loaded.
+    std::int32_t CallSyncEngine(const std::u16string& documentPath, const std::u16string& partnerPath,
+                                const std::u16string& logPath);
+    // Handheld synchronisation of the document's outline-list entry on or off, saved in the user's
+    // configuration and told to the HotSync side.
+    void EnableSync();
+    void DisableSync();
+    void ToggleSync();
+
 protected:
     void AddToRecentFileList(const std::string& path) override;
+
+public:
+    // ---- Import and export ----
+    // The child frame's export commands and the application's import command call these after the user
+    // chose the file (OutlinerDocImportExport.cpp). Exports write a temporary file renamed over the target,
+    // so a failed export leaves an existing file as it was; a failure is shown to the user and the answer
+    // is false. With the "ExportFilter" setting on, the CSV, text and HTML exports leave out the items the
+    // active filter and the zoom hide.
+    bool ExportCsvFile(const std::string& path, const std::string& separator);
+    bool ExportTextFile(const std::string& path);
+    // Titled with the window title up to its last ".".
+    bool ExportHtmlFile(const std::string& path);
+    // The path is the caller's (the template's own output path is only a suggestion for the save dialog);
+    // an existing file is replaced only when the user agrees. False when declined or not written.
+    bool ExportTemplateFile(const std::string& path, class CTemplateExporter& exporter);
+    bool ExportXmlFile(const std::string& path);
+    bool ExportPdbFile(const std::string& path);
+    // Imports replace the outline's items. Each reads into a scratch outline the document takes over only
+    // after a complete read; a failure is reported and leaves the document as it was (not modified, no
+    // hint). An import records no undo step and ends the undo history: the actions before it name items
+    // that are gone. Success marks the document modified and broadcasts UpdateHint::itemsInserted.
+    // CSV and text: false when the file cannot be read.
+    bool ImportCsvFile(const std::string& path);
+    bool ImportTextFile(const std::string& path);
+    // The importer's result, 0 when imported (CXMLImporter::Result, CPdbImporter::importOk...).
+    int ImportXmlFile(const std::string& path);
+    int ImportPdbFile(const std::string& path);
+    // The new-outline defaults take this outline's views and custom label, and are saved to the profile.
+    void SaveViewsAsDefault();
+
+private:
+    // Takes over an outline read by an import and announces it.
+    void TakeImportedOutline(COutline& imported, bool withOutlineCategory);
 
 private:
     friend class CActionOutdentItem;

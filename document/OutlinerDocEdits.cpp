@@ -1,0 +1,263 @@
+// Item property edits beyond the one-item setters that undo restores through: the completed state,
+// keyword merging, the many-items setters of a selection and the edit-permission queries.
+
+#include "OutlinerDoc.h"
+
+#include "Keywords.h"
+#include "UpdateHints.h"
+
+namespace {
+
+// Bracket labels.
+constexpr unsigned idSetCategory = 334;
+constexpr unsigned idSetContact = 335;
+constexpr unsigned idSetCompletedDate = 336;
+constexpr unsigned idSetDueDate = 337;
+constexpr unsigned idSetCompleted = 338;
+constexpr unsigned idSetIncomplete = 339;
+constexpr unsigned idReplaceKeywords = 340;
+constexpr unsigned idAddKeywords = 341;
+constexpr unsigned idInsertLink = 342;
+constexpr unsigned idRemoveLink = 343;
+constexpr unsigned idSetPriority = 344;
+constexpr unsigned idSetStartDate = 346;
+constexpr unsigned idSetTaskType = 347;
+
+// A note this long cannot go to the handheld's To Do application.
+constexpr std::size_t kTodoNoteLimit = 4095;
+
+bool IsTodoLink(std::uint32_t link)
+{
+    return link != kNoLink && GetLinkKind(link) == kLinkTodo;
+}
+
+// The item's keywords with the list replacing or joining them.
+std::string MergeKeywords(const std::string& current, const std::vector<std::string>& list, bool replace)
+{
+    CKeywordSet set(current, '|');
+    if (replace) {
+        set.assign(list.begin(), list.end());
+    } else {
+        CKeywordSet adding;
+        adding.assign(list.begin(), list.end());
+        set.AddAll(adding);
+    }
+    return set.Join('|');
+}
+
+}  // namespace
+
+void COutlinerDoc::SetItemCompleted(int index, bool completed, CView* sender)
+{
+    SetItemPercentComplete(index, completed ? 100 : 0, sender);
+}
+
+void COutlinerDoc::AddItemKeywords(int index, const std::vector<std::string>& keywords, bool replace, CView* sender)
+{
+    const COutlineItem* item = GetItemOrNull(index);
+    if (item == nullptr)
+        return;
+    SetItemKeywords(index, MergeKeywords(item->GetKeywords(), keywords, replace), sender);
+}
+
+// ---- many items ----
+
+namespace {
+
+// Visits the items of the set in ascending id order; ids no item carries are skipped.
+template <typename Visit>
+void ForEachItemInSet(COutlinerDoc& doc, const COutlineItemSet& ids, Visit visit)
+{
+    for (const std::uint32_t id : ids) {
+        const int index = doc.outline.items.FindIndexById(id);
+        if (index != -1)
+            visit(index, *doc.GetItem(index));
+    }
+}
+
+}  // namespace
+
+void COutlinerDoc::SetCategoryForItems(const COutlineItemSet& ids, int slot, CView* /*sender*/)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        AddAction(std::make_unique<CActionSetCategory>(index, item.GetCategory()));
+        SetModifiedFlag(true);
+        item.SetCategory(slot);
+    });
+    EndBracket(mark, idSetCategory);
+    UpdateAllViews(nullptr, UpdateHint::itemsCategory, nullptr);
+}
+
+void COutlinerDoc::SetContactForItems(const COutlineItemSet& ids, const std::string& contact, CView* /*sender*/)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        AddAction(std::make_unique<CActionSetContact>(index, item.GetContact()));
+        SetModifiedFlag(true);
+        item.SetContact(contact);
+    });
+    EndBracket(mark, idSetContact);
+    UpdateAllViews(nullptr, UpdateHint::itemsContact, nullptr);
+}
+
+void COutlinerDoc::SetPriorityForItems(const COutlineItemSet& ids, int priority, CView* /*sender*/)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        AddAction(std::make_unique<CActionSetPriority>(index, item.GetPriority()));
+        SetModifiedFlag(true);
+        item.SetPriority(priority);
+    });
+    EndBracket(mark, idSetPriority);
+    UpdateAllViews(nullptr, UpdateHint::itemsPriority, nullptr);
+}
+
+void COutlinerDoc::SetTaskTypeForItems(const COutlineItemSet& ids, int type, CView* sender)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        // The whole task state: making an item simple clears its dates and percentage.
+        AddAction(std::make_unique<CActionSetTaskStatus>(index, item));
+        SetModifiedFlag(true);
+        item.SetType(type);
+    });
+    EndBracket(mark, idSetTaskType);
+    UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
+    UpdateAllRollups(sender);
+}
+
+void COutlinerDoc::SetStartDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        AddAction(std::make_unique<CActionSetStartDate>(index, item.GetStartDate()));
+        SetModifiedFlag(true);
+        item.SetStartDate(date);
+    });
+    EndBracket(mark, idSetStartDate);
+    UpdateAllViews(nullptr, UpdateHint::itemsStartDate, nullptr);
+    UpdateAllRollups(sender);
+}
+
+void COutlinerDoc::SetDueDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        AddAction(std::make_unique<CActionSetDueDate>(index, item.GetDueDate()));
+        SetModifiedFlag(true);
+        item.SetDueDate(date);
+    });
+    EndBracket(mark, idSetDueDate);
+    UpdateAllViews(nullptr, UpdateHint::itemsDueDate, nullptr);
+    UpdateAllRollups(sender);
+}
+
+void COutlinerDoc::SetCompletedDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        AddAction(std::make_unique<CActionSetCompletedDate>(index, item.GetCompletedDate()));
+        SetModifiedFlag(true);
+        item.SetCompletedDate(date);
+    });
+    EndBracket(mark, idSetCompletedDate);
+    UpdateAllViews(nullptr, UpdateHint::itemsCompletedDate, nullptr);
+    UpdateAllRollups(sender);
+}
+
+void COutlinerDoc::SetLinkForItems(const COutlineItemSet& ids, std::uint32_t link, CView* sender)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        const std::uint32_t old = item.GetLink();
+        if (link == old)
+            return;
+        if (link == kPendingTodoLink) {
+            // Already linked to a to-do; or a note the To Do application could not hold.
+            if (IsTodoLink(old) || item.GetNote().size() > kTodoNoteLimit)
+                return;
+        }
+        AddAction(std::make_unique<CActionSetLink>(index, old));
+        outline.deletedLinks.MarkLink(old, true);
+        outline.deletedLinks.MarkLink(link, false);
+        GetItemForChange(index)->SetLink(link);
+    });
+    EndBracket(mark, link == kNoLink ? idRemoveLink : idInsertLink);
+    UpdateAllViews(sender, UpdateHint::itemsLink, nullptr);
+}
+
+void COutlinerDoc::AddKeywordsForItems(const COutlineItemSet& ids, const std::vector<std::string>& keywords,
+                                       bool replace, CView* /*sender*/)
+{
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        const std::string merged = MergeKeywords(item.GetKeywords(), keywords, replace);
+        AddAction(std::make_unique<CActionSetKeywords>(index, item.GetKeywords()));
+        SetModifiedFlag(true);
+        item.SetKeywords(merged);
+    });
+    EndBracket(mark, replace ? idReplaceKeywords : idAddKeywords);
+    UpdateAllViews(nullptr, UpdateHint::itemsKeywords, nullptr);
+}
+
+void COutlinerDoc::SetCompletedForItems(const COutlineItemSet& ids, bool completed, CView* sender)
+{
+    const int target = completed ? 100 : 0;
+    const int mark = GetUndoMark();
+    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+        if (!CanEditItemStatus(index) || item.GetPercentComplete() == target)
+            return;
+        const int old = item.GetPercentComplete();
+        ChangeCompletedDate(index, completed ? COleDateTime::GetCurrentTime() : COleDateTime(), sender, false);
+        AddAction(std::make_unique<CActionSetPercentComplete>(index, old));
+        GetItemForChange(index)->SetPercentComplete(target);
+    });
+    EndBracket(mark, completed ? idSetCompleted : idSetIncomplete);
+    UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
+    UpdateAllRollups(sender);
+}
+
+// ---- edit permissions ----
+
+bool COutlinerDoc::HasTodoChild(int index) const
+{
+    const COutlineItem* item = GetItemOrNull(index);
+    if (item == nullptr)
+        return false;
+    const std::uint32_t childLevel = item->GetLevel() + 1;
+    for (int i = index + 1; i < GetItemCount(); ++i) {
+        const COutlineItem* next = GetItem(i);
+        if (next->GetLevel() <= item->GetLevel())
+            break;
+        if (next->GetLevel() == childLevel && next->GetType() != kItemSimple)
+            return true;
+    }
+    return false;
+}
+
+bool COutlinerDoc::CanEditItemDates(int index) const
+{
+    const COutlineItem* item = GetItemOrNull(index);
+    if (item == nullptr || item->GetType() == kItemSimple)
+        return false;
+    return !(outline.rollupDates && HasTodoChild(index));
+}
+
+bool COutlinerDoc::CanEditItemStatus(int index) const
+{
+    const COutlineItem* item = GetItemOrNull(index);
+    if (item == nullptr || item->GetType() == kItemSimple)
+        return false;
+    return !(outline.rollupStatus && HasTodoChild(index));
+}
+
+bool COutlinerDoc::CanEditItemCustom(const COutlineItem* item) const
+{
+    if (item == nullptr)
+        return false;
+    const int index = item->GetPosition();
+    if (GetItemOrNull(index) != item)
+        return true;
+    return !(outline.rollupCustom && outline.items.HasChildren(index));
+}

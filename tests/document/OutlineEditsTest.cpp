@@ -1,0 +1,251 @@
+// Outline-wide edits: filters (the active and previous filter staying on their filters while the list
+// re-sorts), settings that record no action, the modified flag of each kind of setting, and collapsing.
+
+#include "DocTestDoubles.h"
+#include "OutlineFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace UpdateHint;
+
+CItemFilter Filter(const std::string& name, bool flat = false)
+{
+    CItemFilter filter;
+    filter.name = name;
+    filter.flat = flat;
+    return filter;
+}
+
+class OutlineEditsTest : public ::testing::Test {
+protected:
+    OutlineEditsTest() { FillDoc(d.doc, {{0, "A"}, {1, "A1"}, {2, "A11"}, {0, "B"}, {1, "B1"}}); }
+    COutlinerDoc& doc() { return d.doc; }
+    const std::string& ActiveName() { return doc().outline.filters[doc().outline.activeFilter].name; }
+
+    DocWithViews d;
+};
+
+TEST_F(OutlineEditsTest, AddingAFilterKeepsTheActiveAndPreviousFilterOnTheirFilters)
+{
+    doc().outline.filters.AddFilter(Filter("b"));
+    doc().outline.filters.AddFilter(Filter("d"));
+    doc().outline.filters.AddFilter(Filter("f"));
+    // A filter renamed in place leaves the list out of order until the next addition re-sorts it.
+    doc().SetFilter(0, Filter("z"));
+    doc().outline.activeFilter = 0;    // "z"
+    doc().outline.previousFilter = 2;  // "f"
+    const int index = doc().AddFilter(Filter("e"));
+    EXPECT_EQ(doc().outline.filters[index].name, "e");
+    EXPECT_EQ(ActiveName(), "z");
+    EXPECT_EQ(doc().outline.filters[doc().outline.previousFilter].name, "f");
+    EXPECT_EQ(d.other.Count(filtersChanged), 2u);
+    // Undo of the addition deletes the filter it added.
+    doc().Undo();
+    EXPECT_EQ(doc().outline.filters.FindByName("e"), -1);
+    EXPECT_EQ(ActiveName(), "z");
+}
+
+TEST_F(OutlineEditsTest, QuickFilterLeavesTheDocumentUnmodifiedAndDeletingMarksIt)
+{
+    CItemFilter quick = Filter(" <Quick Filter> ");
+    quick.transient = true;
+    doc().AddFilter(quick);
+    EXPECT_FALSE(doc().IsModified());
+    doc().SetFilter(0, quick);
+    EXPECT_FALSE(doc().IsModified());
+    doc().DeleteFilter(0);
+    EXPECT_TRUE(doc().IsModified());
+}
+
+TEST_F(OutlineEditsTest, TurningFilteringOffAndLeavingAFlatFilter)
+{
+    doc().outline.filters.AddFilter(Filter("flat", true));
+    doc().outline.filters.AddFilter(Filter("tree"));
+    doc().SetActiveFilter(1, nullptr);
+    doc().SetActiveFilter(0, nullptr);
+    EXPECT_EQ(doc().outline.previousFilter, 1);
+    d.ClearHeard();
+    doc().TurnOffFilter();
+    EXPECT_EQ(doc().outline.activeFilter, -1);
+    EXPECT_EQ(doc().outline.previousFilter, 1);
+    EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{displayChanged}));
+    EXPECT_FALSE(doc().IsModified());
+    doc().Undo();
+    EXPECT_EQ(doc().outline.activeFilter, 0);
+    EXPECT_FALSE(doc().IsFilterActive() && doc().GetActiveFilterName() != "flat");
+
+    // Leaving the flat list by SetActiveFilter(-1) expands the current item's ancestors.
+    doc().outline.currentItem = 2;
+    doc().outline.collapsedIds = {1, 2};
+    doc().SetActiveFilter(-1, nullptr);
+    EXPECT_TRUE(doc().outline.collapsedIds.empty());
+    EXPECT_EQ(doc().outline.previousFilter, 0);
+    EXPECT_EQ(doc().GetActiveFilterName(), "");
+}
+
+TEST_F(OutlineEditsTest, SettingsWithoutUndoKeepTheDocumentModified)
+{
+    doc().SetCustomLabel("Cost");
+    EXPECT_TRUE(doc().outline.customLabelModified);
+    EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{viewsChanged}));
+    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    doc().SetItemPriority(0, 3, nullptr);
+    doc().Undo();
+    // Undoing every recorded step cannot make the label change look saved.
+    EXPECT_TRUE(doc().IsModified());
+
+    COutlinerDoc other;
+    other.SetOutlineCategory(other.outline.outlineCategory);
+    EXPECT_FALSE(other.IsModified());
+    other.SetOutlineCategory("Work");
+    EXPECT_TRUE(other.outline.categoryModified);
+    EXPECT_TRUE(other.IsModified());
+
+    COutlinerDoc views;
+    COutlineViewDefs defs = views.outline.viewDefs;
+    views.SetViewDefs(defs, nullptr);
+    EXPECT_FALSE(views.IsModified());
+    defs.front().hasColorBy = true;
+    defs.front().colorBy = 2;
+    views.SetViewDefs(defs, nullptr);
+    EXPECT_TRUE(views.IsModified());
+    EXPECT_TRUE(views.outline.viewDefs == defs);
+
+    COutlinerDoc color;
+    color.SetCompletedColor(true, 0x123456);
+    EXPECT_TRUE(color.IsModified());
+    EXPECT_EQ(color.outline.completedColor, 0x123456u);
+}
+
+TEST_F(OutlineEditsTest, WhichSettingsRecordAndWhichMarkModified)
+{
+    struct Case {
+        const char* what;
+        void (*apply)(COutlinerDoc&);
+        int actions;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"hide numbers", [](COutlinerDoc& doc) { doc.SetHideNumbers(true); }, 1, false},
+        {"zoom, unchanged", [](COutlinerDoc& doc) { doc.SetZoom(-1, nullptr); }, 1, false},
+        {"colours, unchanged", [](COutlinerDoc& doc) { doc.SetColors(doc.outline.colorSets); }, 1, true},
+        {"collapse", [](COutlinerDoc& doc) { doc.CollapseBranch(0); }, 1, false},
+        {"expand all, nothing collapsed", [](COutlinerDoc& doc) { doc.ExpandAll(); }, 0, false},
+        {"custom options, mark only",
+         [](COutlinerDoc& doc) {
+             OutlineRollupCustom options = doc.outline.GetRollupCustom();
+             options.modified = !options.modified;
+             doc.SetCustomOptions(options);
+         },
+         0, false},
+        {"display prefs, equal",
+         [](COutlinerDoc& doc) { doc.SetDisplayPrefs(OutlineDisplayPrefs::From(doc.outline)); }, 0, false},
+        {"display prefs",
+         [](COutlinerDoc& doc) {
+             OutlineDisplayPrefs prefs = OutlineDisplayPrefs::From(doc.outline);
+             prefs.showNotes = !prefs.showNotes;
+             doc.SetDisplayPrefs(prefs);
+         },
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COutlinerDoc doc;
+        FillDoc(doc, {{0, "A"}, {1, "A1"}});
+        c.apply(doc);
+        EXPECT_EQ(doc.undoStack.GetSize(), c.actions);
+        EXPECT_EQ(doc.IsModified(), c.modified);
+    }
+}
+
+TEST_F(OutlineEditsTest, CollapsingAndExpanding)
+{
+    doc().CollapseBranch(0);
+    EXPECT_TRUE(doc().IsInCollapsedBranch(2));
+    EXPECT_FALSE(doc().IsInCollapsedBranch(3));
+    EXPECT_EQ(doc().GetUndoDescription(0), "Expand branches");
+    doc().ExpandBranch(0);
+    EXPECT_FALSE(doc().IsInCollapsedBranch(2));
+    doc().Undo();
+    EXPECT_TRUE(doc().IsInCollapsedBranch(2));
+    doc().ExpandAll();
+    EXPECT_TRUE(doc().outline.collapsedIds.empty());
+    doc().Undo();
+    EXPECT_FALSE(doc().outline.collapsedIds.empty());
+}
+
+TEST_F(OutlineEditsTest, CollapsingToLevelZeroMakesTheTopAncestorCurrent)
+{
+    doc().outline.currentItem = 2;
+    doc().CollapseToLevel(0, false, &d.grid, 0, -1);
+    EXPECT_EQ(doc().outline.currentItem, 0);
+    EXPECT_TRUE(doc().IsInCollapsedBranch(1));
+    EXPECT_EQ(d.grid.Count(collapseChanged), 0u);
+    EXPECT_EQ(d.other.Count(collapseChanged), 1u);
+    EXPECT_FALSE(doc().IsModified());
+    doc().Undo();
+    EXPECT_FALSE(doc().IsInCollapsedBranch(1));
+}
+
+TEST_F(OutlineEditsTest, ImportingFiltersAppendsThemAndKeepsTheActiveFilter)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "tarvik-filter-import";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "source.otl").string();
+    {
+        COutlinerDoc source;
+        FillDoc(source, {{0, "x"}});
+        source.outline.filters.AddFilter(Filter("a imported"));
+        source.outline.filters.AddFilter(Filter("m imported"));
+        std::string error;
+        ASSERT_TRUE(SaveOutlineFile(source.outline, path, &error)) << error;
+    }
+    doc().outline.filters.AddFilter(Filter("k"));
+    doc().outline.filters.AddFilter(Filter("t"));
+    doc().outline.activeFilter = 1;  // "t"
+    EXPECT_TRUE(doc().ImportFiltersFromFile(path));
+    ASSERT_EQ(doc().outline.filters.GetCount(), 4);
+    EXPECT_EQ(ActiveName(), "t");
+    EXPECT_TRUE(doc().outline.filters[0].isNew);
+    EXPECT_TRUE(doc().IsModified());
+    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{filtersChanged}));
+
+    COutlinerDoc untouched;
+    EXPECT_FALSE(untouched.ImportFiltersFromFile((folder / "missing.otl").string()));
+    EXPECT_FALSE(untouched.IsModified());
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OutlineEditsTest, SwitchingToAViewWithFilterAndColoursIsOneStep)
+{
+    doc().outline.filters.AddFilter(Filter("Late"));
+    COutlineViewDefs defs = doc().outline.viewDefs;
+    COutlineViewDef view = defs.front();
+    view.name = "Planning";
+    view.hasFilter = true;
+    view.filterName = "Late";
+    view.hasColorBy = true;
+    view.colorBy = kColorByPriority;
+    defs.push_back(view);
+    doc().SetViewDefs(defs, nullptr);
+    const std::string oldName = doc().outline.viewDefs.currentName;
+    doc().SetView("Planning", nullptr);
+    EXPECT_EQ(doc().outline.activeFilter, 0);
+    EXPECT_EQ(doc().outline.colorBy, static_cast<std::uint32_t>(kColorByPriority));
+    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoDescription(0), "Set View");
+    doc().Undo();
+    EXPECT_EQ(doc().outline.viewDefs.currentName, oldName);
+    EXPECT_EQ(doc().outline.activeFilter, -1);
+    EXPECT_EQ(doc().outline.colorBy, static_cast<std::uint32_t>(kColorByNone));
+}
+
+}  // namespace

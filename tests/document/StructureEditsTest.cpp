@@ -1,0 +1,395 @@
+// Structural edits: new items and their defaults, deleting, indenting, moving, splitting, pasting text,
+// copying, sorting and resetting tasks; each with its undo step and Undo giving back the exact outline.
+
+#include "DocTestDoubles.h"
+#include "OleDate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace UpdateHint;
+
+const COleDateTime kNow(45000.5);
+const COleDateTime kDay(44000.0);
+
+using Strings = std::vector<std::string>;
+using LevelList = std::vector<std::uint32_t>;
+
+std::vector<std::uint32_t> Ids(const COutlinerDoc& doc)
+{
+    std::vector<std::uint32_t> ids;
+    doc.outline.items.GetItemIds(ids);
+    return ids;
+}
+
+// Ids, levels, texts and task fields of every item.
+std::string Dump(const COutlinerDoc& doc)
+{
+    std::string out;
+    for (int i = 0; i < doc.GetItemCount(); ++i) {
+        const COutlineItem& it = *doc.GetItem(i);
+        out += std::to_string(it.GetId()) + "/" + std::to_string(it.GetLevel()) + "/" + it.GetText() + "/" +
+               std::to_string(it.GetType()) + "/" + std::to_string(it.GetPercentComplete()) + "/" +
+               std::to_string(it.GetStartDate().GetValue()) + "/" + std::to_string(it.GetDueDate().GetValue()) + "/" +
+               std::to_string(it.GetCompletedDate().GetValue()) + "/" + std::to_string(it.GetPosition()) + "\n";
+    }
+    return out;
+}
+
+class StructureEditsTest : public ::testing::Test {
+protected:
+    StructureEditsTest() : clock(kNow) {}
+    COutlinerDoc& doc() { return d.doc; }
+
+    CFixedClockScope clock;
+    DocWithViews d;
+};
+
+// ---- new items ----
+
+TEST_F(StructureEditsTest, NewItemDefaultsFromParentAndSibling)
+{
+    FillDoc(doc(), {{0, "A", kItemTask}, {0, "B", kItemTodo}, {1, "B1", kItemSimple}});
+    doc().GetItem(1)->SetStartDate(kDay);
+    doc().GetItem(0)->SetCategory(2);
+    doc().outline.defaultType = 3;        // as the parent, else the sibling
+    doc().outline.defaultStartDate = 3;   // as the sibling, else the parent
+    doc().outline.defaultCategory = 2;    // as the sibling
+    doc().outline.defaultPriority = 7;    // as the sibling
+    doc().GetItem(0)->SetPriority(4);
+
+    // Between two top-level items: no parent, the previous sibling A.
+    const int top = doc().InsertNewItem(1, "new", 0);
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(doc().GetItem(1)->GetType(), kItemTask);
+    EXPECT_EQ(doc().GetItem(1)->GetCategory(), 2);
+    EXPECT_EQ(doc().GetItem(1)->GetPriority(), 4);
+    EXPECT_EQ(doc().outline.currentItem, 1);
+
+    // First child of B (now at 2), before B1: the type comes from the parent B, the start date from
+    // the following sibling B1 (none) rather than from B.
+    const int child = doc().InsertNewItem(3, "child", 1);
+    EXPECT_EQ(doc().GetItem(child)->GetType(), kItemTodo);
+    EXPECT_TRUE(doc().GetItem(child)->GetStartDate().IsZero());
+    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+}
+
+TEST_F(StructureEditsTest, NewItemTypeFromParentWithStartDateFromParentWithoutSibling)
+{
+    FillDoc(doc(), {{0, "P", kItemTask}});
+    doc().GetItem(0)->SetStartDate(kDay);
+    doc().outline.defaultType = 3;
+    doc().outline.defaultStartDate = 3;
+    doc().outline.defaultDueDate = 2;  // now
+    const int child = doc().InsertNewItem(-1, "c", 1);
+    EXPECT_EQ(doc().GetItem(child)->GetLevel(), 1u);
+    EXPECT_EQ(doc().GetItem(child)->GetType(), kItemTask);
+    EXPECT_EQ(doc().GetItem(child)->GetStartDate(), kDay);
+    EXPECT_EQ(doc().GetItem(child)->GetDueDate(), kNow);
+}
+
+TEST_F(StructureEditsTest, NewItemTodoLinkOnlyForTodoItems)
+{
+    doc().outline.autoTodoLink = true;
+    doc().outline.defaultType = 3;  // no relatives: to-do
+    doc().InsertNewItemAndUpdate(-1, "first", -1, &d.grid);
+    EXPECT_EQ(doc().GetItem(0)->GetType(), kItemTodo);
+    EXPECT_EQ(doc().GetItem(0)->GetLink(), kPendingTodoLink);
+    EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemsInserted}));
+    EXPECT_TRUE(d.grid.heard.empty());
+    doc().outline.defaultType = 0;
+    doc().InsertNewItem(-1, "simple", -1);
+    EXPECT_EQ(doc().GetItem(1)->GetLink(), kNoLink);
+    doc().Undo();
+    doc().Undo();
+    EXPECT_EQ(doc().GetItemCount(), 0);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+// ---- deleting ----
+
+TEST_F(StructureEditsTest, DeletingTheOnlyItemLeavesAnEmptyOneInTheSameStep)
+{
+    FillDoc(doc(), {{0, "only"}});
+    const std::string before = Dump(doc());
+    doc().DeleteItems(0, true, nullptr);
+    ASSERT_EQ(doc().GetItemCount(), 1);
+    EXPECT_EQ(doc().GetItem(0)->GetText(), "");
+    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoDescription(0), "Delete branch");
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+TEST_F(StructureEditsTest, DeletingWithoutTheBranchMovesChildrenUp)
+{
+    FillDoc(doc(), {{0, "A"}, {1, "A1"}, {2, "A11"}, {1, "A2"}, {0, "B"}});
+    const std::string before = Dump(doc());
+    doc().DeleteItems(0, false, &d.grid);
+    EXPECT_EQ(Texts(doc()), (Strings{"A1", "A11", "A2", "B"}));
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 0, 0}));
+    EXPECT_EQ(d.other.Count(itemsDeleted), 1u);
+    EXPECT_TRUE(d.grid.heard.empty() || d.grid.Count(itemsDeleted) == 0);
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+TEST_F(StructureEditsTest, DeletingASelectionTakesWholeBranchesOrSingleItems)
+{
+    FillDoc(doc(), {{0, "P"}, {1, "C1"}, {1, "C2"}, {0, "Q"}, {1, "Q1"}, {0, "R"}});
+    const std::string before = Dump(doc());
+    // P and only one of its children: P goes alone, then C1; Q's whole branch goes with it.
+    doc().DeleteSelectedBranches({1, 2, 4, 5}, nullptr);
+    EXPECT_EQ(Texts(doc()), (Strings{"C2", "R"}));
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 0}));
+    EXPECT_EQ(doc().GetUndoDescription(0), "Delete items");
+    EXPECT_EQ(static_cast<const CActionBracket*>(doc().undoStack.Top())->GetActions().GetSize(), 3);
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+TEST_F(StructureEditsTest, DeletingCompletedItems)
+{
+    FillDoc(doc(), {{0, "done", kItemTodo, 100}, {1, "open child"}, {0, "note", kItemSimple, 100},
+                    {0, "open"}, {1, "done child", kItemTodo, 100}});
+    doc().outline.rollupStatus = false;
+    const std::string before = Dump(doc());
+    doc().DeleteCompletedItems(nullptr);
+    EXPECT_EQ(Texts(doc()), (Strings{"note", "open"}));
+    EXPECT_EQ(doc().GetUndoDescription(0), "Delete completed");
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+// ---- indenting and moving ----
+
+TEST_F(StructureEditsTest, IndentingUnderASiblingKeepsItsTaskState)
+{
+    FillDoc(doc(), {{0, "A", kItemTodo, 30}, {0, "B", kItemTodo, 100}, {1, "B1", kItemTodo, 100}});
+    const std::string before = Dump(doc());
+    EXPECT_TRUE(doc().CanIndentItem(1));
+    doc().IndentItem(1, true, 1);
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 2}));
+    EXPECT_EQ(doc().GetUndoDescription(0), "Indent Item");
+    EXPECT_EQ(d.other.Hints().front(), itemsIndented);
+    // A's percentage rolled up from B.
+    EXPECT_EQ(doc().GetItem(0)->GetPercentComplete(), 100);
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+TEST_F(StructureEditsTest, IndentWithoutBranchAndRefusedIndents)
+{
+    FillDoc(doc(), {{0, "A"}, {0, "B"}, {1, "B1"}});
+    doc().outline.rollupStatus = false;
+    const std::string before = Dump(doc());
+    doc().IndentItem(1, false, 1);
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 1}));
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+
+    // The first item has nothing above it; an item at the deepest level cannot go deeper.
+    EXPECT_FALSE(doc().CanIndentItem(0));
+    EXPECT_FALSE(doc().IndentItem(0, true, 1));
+    doc().GetItem(2)->SetLevel(29);
+    doc().IndentItem(2, true, 1);
+    EXPECT_EQ(doc().GetItem(2)->GetLevel(), 29u);
+    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+}
+
+TEST_F(StructureEditsTest, MovingABranchIntoItselfIsRefused)
+{
+    FillDoc(doc(), {{0, "A"}, {1, "A1"}, {1, "A2"}, {0, "B"}});
+    const std::string before = Dump(doc());
+    doc().MoveItem(0, 2, 2);
+    EXPECT_EQ(Dump(doc()), before);
+    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+TEST_F(StructureEditsTest, OutdentingMovesTheBranchAfterItsParent)
+{
+    FillDoc(doc(), {{0, "A"}, {1, "A1"}, {2, "A11"}, {1, "A2"}, {0, "B"}});
+    doc().outline.rollupStatus = false;
+    const std::string before = Dump(doc());
+    doc().OutdentItem(1, false, 1);
+    EXPECT_EQ(Texts(doc()), (Strings{"A", "A2", "A1", "A11", "B"}));
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 0, 1, 0}));
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+// ---- splitting and pasting ----
+
+TEST_F(StructureEditsTest, SplittingAtTheCaret)
+{
+    FillDoc(doc(), {{0, "abcdef"}, {1, "child"}, {0, "next"}});
+    const std::string before = Dump(doc());
+    doc().outline.cursor = 2;
+    doc().SplitItem(nullptr);
+    EXPECT_EQ(Texts(doc()), (Strings{"ab", "child", "cdef", "next"}));
+    EXPECT_EQ(doc().outline.currentItem, 2);
+    EXPECT_EQ(doc().outline.cursor, 0);
+    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoDescription(0), "Split item into two");
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+
+    doc().outline.currentItem = 0;
+    doc().outline.cursor = 0;
+    doc().SplitItem(nullptr);
+    EXPECT_EQ(Texts(doc()), (Strings{"", "abcdef", "child", "next"}));
+    EXPECT_EQ(doc().outline.currentItem, 0);
+}
+
+TEST_F(StructureEditsTest, SplitRightAfterADeletionUndoesAsOneStep)
+{
+    FillDoc(doc(), {{0, "abcdefg"}});
+    doc().DeleteItemText(0, 6, 1, nullptr);  // "abcdef"
+    const std::string afterDelete = Dump(doc());
+    doc().outline.cursor = 2;
+    doc().SplitItem(nullptr);
+    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), afterDelete);
+}
+
+TEST_F(StructureEditsTest, PastingTextLevelsAndLines)
+{
+    FillDoc(doc(), {{0, "top"}});
+    doc().outline.rollupStatus = false;
+    const std::string before = Dump(doc());
+    const std::string text = "one\r\n\ttwo\tb\r\n\t\t\tthree\r\n\r\nfive\r\n";
+    doc().PasteText(text, 1, 0);
+    EXPECT_EQ(Texts(doc()), (Strings{"top", "one", "two b", "three", "", "five"}));
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 0, 1, 2, 0, 0}));
+    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoDescription(0), "Paste text");
+    EXPECT_EQ(d.other.Count(itemsInserted), 1u);
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+TEST_F(StructureEditsTest, PastingAcceptsBareLineFeedsAndCutsLongLinesAndDeepLevels)
+{
+    FillDoc(doc(), {{0, "top"}});
+    const std::string text = "a\nb\r\n" + std::string(1500, 'x') + "\n";
+    doc().PasteText(text, -1, 0);
+    EXPECT_EQ(Texts(doc()), (Strings{"top", "a", "b", std::string(1000, 'x')}));
+
+    // Levels are held below the model's limit, one step at a time.
+    std::string stairs;
+    for (int i = 0; i < 35; ++i)
+        stairs += std::string(static_cast<std::size_t>(i), '\t') + "s\r\n";
+    doc().PasteText(stairs, -1, 0);
+    EXPECT_EQ(doc().GetItem(doc().GetItemCount() - 1)->GetLevel(), 29u);
+    EXPECT_TRUE(doc().outline.items.AreLevelsValid());
+}
+
+TEST_F(StructureEditsTest, CopyBranchToInsertsCopiesWithNewIds)
+{
+    FillDoc(doc(), {{0, "A"}, {1, "A1"}, {0, "B"}});
+    const std::uint32_t head = doc().CopyBranchTo(0, 3, 1);
+    EXPECT_EQ(Texts(doc()), (Strings{"A", "A1", "B", "A", "A1"}));
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 0, 1, 2}));
+    EXPECT_EQ(head, doc().GetItem(3)->GetId());
+    EXPECT_NE(head, doc().GetItem(0)->GetId());
+    doc().Undo();
+    EXPECT_EQ(doc().GetItemCount(), 3);
+}
+
+// ---- sorting ----
+
+TEST_F(StructureEditsTest, SortingKeepsZoomAndCurrentItemOnTheirItems)
+{
+    FillDoc(doc(), {{0, "c"}, {1, "c1"}, {0, "a"}, {0, "b"}, {1, "b2"}, {1, "b1"}});
+    const std::vector<std::uint32_t> ids = Ids(doc());
+    doc().outline.zoomItem = 3;       // b
+    doc().outline.currentItem = 4;    // b2
+    ItemSortSpec spec;
+    spec.sortChildren = true;
+    doc().SortItems(spec, true);
+    EXPECT_EQ(Texts(doc()), (Strings{"a", "b", "b1", "b2", "c", "c1"}));
+    EXPECT_EQ(doc().outline.zoomItem, 1);
+    EXPECT_EQ(doc().outline.currentItem, 3);
+    EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemsMoved}));
+    doc().Undo();
+    EXPECT_EQ(Ids(doc()), ids);
+    EXPECT_EQ(doc().outline.zoomItem, 3);
+    EXPECT_EQ(doc().outline.currentItem, 4);
+
+    // Siblings only: the current item's.
+    doc().outline.zoomItem = -1;
+    doc().SortItems(ItemSortSpec{}, false);
+    EXPECT_EQ(Texts(doc()), (Strings{"c", "c1", "a", "b", "b1", "b2"}));
+    EXPECT_EQ(doc().GetItem(doc().outline.currentItem)->GetText(), "b2");
+}
+
+TEST_F(StructureEditsTest, SortByColumnTogglesTheFlatFilter)
+{
+    FillDoc(doc(), {{0, "a"}});
+    CItemFilter flat;
+    flat.name = "Flat";
+    flat.flat = true;
+    doc().outline.filters.AddFilter(flat);
+    doc().outline.activeFilter = 0;
+    doc().SortByColumn(5);  // priority
+    EXPECT_EQ(doc().outline.filters[0].sortKey, kSortPriority);
+    EXPECT_FALSE(doc().outline.filters[0].sortDescending);
+    doc().SortByColumn(5);
+    EXPECT_TRUE(doc().outline.filters[0].sortDescending);
+    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    doc().SortByColumn(7);  // the note column
+    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    doc().outline.filters[0].flat = false;
+    doc().SortByColumn(6);
+    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+}
+
+TEST(ColumnSortKeys, Table)
+{
+    const int expected[] = {2, 3, 6, 4, 4, 1, 5, -1, -1, 11, 0, 9, 3, 8, 7, 5, 7, 10};
+    for (int kind = 0; kind < 18; ++kind)
+        EXPECT_EQ(COutlinerDoc::ColumnToSortKey(kind), expected[kind]) << kind;
+    EXPECT_EQ(COutlinerDoc::ColumnToSortKey(18), -1);
+    EXPECT_EQ(COutlinerDoc::ColumnToSortKey(-1), -1);
+}
+
+// ---- resetting ----
+
+TEST_F(StructureEditsTest, ResettingTasksLeavesSimpleItemsAndSendsNoRollups)
+{
+    FillDoc(doc(), {{0, "P", kItemTodo, 50}, {1, "done", kItemTodo, 100}, {1, "note", kItemSimple}});
+    doc().GetItem(1)->SetCompletedDate(kDay);
+    doc().GetItem(1)->SetDueDate(kDay);
+    doc().GetItem(2)->SetStartDate(kDay);  // kept: simple
+    doc().outline.rollupDates = false;
+    doc().outline.rollupStatus = false;
+    const std::string before = Dump(doc());
+    doc().ResetTasks();
+    EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 0);
+    EXPECT_TRUE(doc().GetItem(1)->GetCompletedDate().IsZero());
+    EXPECT_EQ(doc().GetItem(2)->GetStartDate(), kDay);
+    EXPECT_EQ(doc().GetUndoDescription(0), "Reset outline");
+    EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemsPercent}));
+    doc().Undo();
+    EXPECT_EQ(Dump(doc()), before);
+}
+
+TEST_F(StructureEditsTest, MoveQueries)
+{
+    FillDoc(doc(), {{0, "A"}, {1, "A1"}, {0, "B"}});
+    doc().outline.currentItem = 1;
+    EXPECT_FALSE(doc().CanMoveCurrentItemUp());
+    EXPECT_FALSE(doc().CanMoveCurrentItemDown());
+    EXPECT_FALSE(doc().CanIndentCurrentItem());
+    doc().outline.currentItem = 2;
+    EXPECT_TRUE(doc().CanMoveCurrentItemUp());
+    EXPECT_TRUE(doc().CanIndentCurrentItem());
+}
+
+}  // namespace
