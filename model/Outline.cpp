@@ -735,7 +735,15 @@ void COutline::SetOutlineCategory(const std::string& name)
 
 void COutline::SetKnownItemIds(const COutlineItemSet& deletedIds)
 {
-    knownIds.AssignItemIds(items);
+    // Sorted ids go into the set with an end hint, in linear time rather than a tree search each.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(items.size());
+    for (const COutlineItem* item : items)
+        ids.push_back(item->GetId());
+    std::sort(ids.begin(), ids.end());
+    knownIds.clear();
+    for (std::uint32_t id : ids)
+        knownIds.insert(knownIds.end(), id);
     knownIds.insert(deletedIds.begin(), deletedIds.end());
 }
 

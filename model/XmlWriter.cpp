@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -13,12 +14,74 @@ constexpr const char* kDateFormatSeconds = "%d %b %Y %H:%M:%S";
 // Bytes XML 1.0 cannot hold, even as references; a file holding them cannot be read back.
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-template <class T>
-std::string ToDecimal(T value)
+// Appends text escaped as the writer escapes element text and attribute values: one pass, runs of
+// plain bytes copied whole.
+void AppendEscaped(std::string& out, std::string_view text)
 {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+                break;
+            ++p;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end)
+            break;
+        switch (*p) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\n':
+            out += "&#x0a;";
+            break;
+        case '\r':
+            break;
+        default:
+            if (!IsForbiddenControl(static_cast<unsigned char>(*p)))
+                out.push_back(*p);
+        }
+        ++p;
+    }
+}
+
+// Drops a trailing partial character from the escaped text that starts at start.
+void CutPartialCharacter(std::string& out, std::size_t start, bool drop)
+{
+    if (!drop)
+        return;
+    auto escaped = [&] { return std::string_view(out).substr(start); };
+    if (CXmlWriter::EndsOnCharacterBoundary(escaped()))
+        return;
+    if (GetAnsiCodePage() == CP_UTF8) {
+        // The whole cut sequence goes: one byte of it alone would still be malformed.
+        while (out.size() > start && !CXmlWriter::EndsOnCharacterBoundary(escaped()))
+            out.pop_back();
+    } else
+        out.pop_back();
+}
+
+// Scratch space for building one line, kept between calls to spare an allocation per piece.
+std::string& Scratch()
+{
+    thread_local std::string scratch;
+    scratch.clear();
+    return scratch;
 }
 
 }  // namespace
@@ -104,28 +167,43 @@ void CXmlWriter::OpenElementWithAttributes(const char* name, const char* attrNam
 
 void CXmlWriter::WriteAttribute(const char* name, std::string_view value)
 {
-    std::string text(value);
-    EscapeText(text);
-    // A literal tab in an attribute value reads back as a blank (attribute value normalisation), so it
-    // goes out as a reference; in element text it stays as it is.
-    std::string out;
-    out.reserve(text.size() + 8);
+    std::string& out = Scratch();
     out.push_back(' ');
     out += name;
     out += "=\"";
-    for (char c : text) {
-        if (c == '\t')
-            out += "&#x09;";
-        else
-            out.push_back(c);
+    const std::size_t start = out.size();
+    AppendEscaped(out, value);
+    CutPartialCharacter(out, start, dropPartialCharacters);
+    // A literal tab in an attribute value reads back as a blank (attribute value normalisation), so it
+    // goes out as a reference; in element text it stays as it is.
+    const std::size_t tab = out.find('\t', start);
+    if (tab != std::string::npos) {
+        std::string text = out.substr(tab);
+        out.resize(tab);
+        for (char c : text) {
+            if (c == '\t')
+                out += "&#x09;";
+            else
+                out.push_back(c);
+        }
     }
     out.push_back('"');
     WriteRaw(out);
 }
 
-void CXmlWriter::WriteIntAttribute(const char* name, std::int32_t value) { WriteAttribute(name, ToDecimal(value)); }
+void CXmlWriter::WriteIntAttribute(const char* name, std::int32_t value)
+{
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    WriteAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
 
-void CXmlWriter::WriteUIntAttribute(const char* name, std::uint32_t value) { WriteAttribute(name, ToDecimal(value)); }
+void CXmlWriter::WriteUIntAttribute(const char* name, std::uint32_t value)
+{
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    WriteAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
 
 void CXmlWriter::WriteDoubleAttribute(const char* name, double value)
 {
@@ -165,26 +243,33 @@ void CXmlWriter::WriteTextElement(const char* name, std::string_view text, bool 
 {
     if (text.empty() && skipEmpty)
         return;
-    std::string escaped(text);
-    EscapeText(escaped);
-    Indent();
-    std::string line;
-    line.reserve(escaped.size() + 2 * std::char_traits<char>::length(name) + 8);
+    std::string& line = Scratch();
+    if (!elements.empty())
+        line.append(elements.size(), '\t');
     line += '<';
     line += name;
     line += '>';
-    line += escaped;
+    const std::size_t start = line.size();
+    AppendEscaped(line, text);
+    CutPartialCharacter(line, start, dropPartialCharacters);
     line += "</";
     line += name;
     line += ">\r\n";
     WriteRaw(line);
 }
 
-void CXmlWriter::WriteIntElement(const char* name, std::int32_t value) { WriteTextElement(name, ToDecimal(value), true); }
+void CXmlWriter::WriteIntElement(const char* name, std::int32_t value)
+{
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    WriteTextElement(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), true);
+}
 
 void CXmlWriter::WriteUIntElement(const char* name, std::uint32_t value)
 {
-    WriteTextElement(name, ToDecimal(value), true);
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    WriteTextElement(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), true);
 }
 
 void CXmlWriter::WriteBoolElement(const char* name, bool value) { WriteTextElement(name, value ? "1" : "0", true); }
@@ -218,8 +303,9 @@ void CXmlWriter::WriteTimeElement(const char* name, const COleDateTime& date)
 
 void CXmlWriter::WriteText(std::string_view text)
 {
-    std::string escaped(text);
-    EscapeText(escaped);
+    std::string& escaped = Scratch();
+    AppendEscaped(escaped, text);
+    CutPartialCharacter(escaped, 0, dropPartialCharacters);
     WriteRaw(escaped);
     textInline = true;
 }
@@ -228,49 +314,21 @@ void CXmlWriter::WriteDateText(const COleDateTime& date) { WriteText(date.Format
 
 void CXmlWriter::Indent()
 {
-    if (!elements.empty())
-        WriteRaw(std::string(elements.size(), '\t'));
+    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    std::size_t depth = elements.size();
+    while (depth > 0) {
+        const std::size_t n = std::min(depth, kTabs.size());
+        WriteRaw(kTabs.substr(0, n));
+        depth -= n;
+    }
 }
 
 void CXmlWriter::EscapeText(std::string& text) const
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    for (char ch : text) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\n':
-            out += "&#x0a;";
-            break;
-        case '\r':
-            break;
-        default:
-            if (!IsForbiddenControl(static_cast<unsigned char>(ch)))
-                out.push_back(ch);
-        }
-    }
-    if (dropPartialCharacters && !EndsOnCharacterBoundary(out)) {
-        if (GetAnsiCodePage() == CP_UTF8) {
-            // The whole cut sequence goes: one byte of it alone would still be malformed.
-            while (!out.empty() && !EndsOnCharacterBoundary(out))
-                out.pop_back();
-        } else
-            out.pop_back();
-    }
+    AppendEscaped(out, text);
+    CutPartialCharacter(out, 0, dropPartialCharacters);
     text = std::move(out);
 }
 

@@ -365,8 +365,56 @@ COleDateTime COleDateTime::DatePart() const
     return result;
 }
 
+namespace {
+
+// The forms files and lists use most, built without strftime: only %d %b %Y %H %M %S and plain
+// characters, and four-digit years. False leaves the general path to do it.
+bool FormatCommon(std::string_view format, int y, int mo, int d, int h, int mi, int s, std::string& out)
+{
+    static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (y < 1000 || y > 9999 || mo < 1 || mo > 12)
+        return false;
+    auto two = [&out](int v) {
+        out.push_back(static_cast<char>('0' + v / 10 % 10));
+        out.push_back(static_cast<char>('0' + v % 10));
+    };
+    out.clear();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i == format.size())
+            return false;
+        switch (format[i]) {
+        case 'd': two(d); break;
+        case 'H': two(h); break;
+        case 'M': two(mi); break;
+        case 'S': two(s); break;
+        case 'b': out.append(kMonths[mo - 1], 3); break;
+        case 'Y':
+            two(y / 100);
+            two(y % 100);
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string COleDateTime::Format(std::string_view format) const
 {
+    int y, mo, d, h, mi, s, wd, yd;
+    if (!Decompose(y, mo, d, h, mi, s, wd, yd))
+        return {};
+    std::string quick;
+    if (FormatCommon(format, y, mo, d, h, mi, s, quick))
+        return quick;
     std::tm tm{};
     if (!ToTm(tm))
         return {};

@@ -1,0 +1,378 @@
+// The line layout with a fixed-width measurer: every character 10 pixels wide, lines 16 pixels high.
+
+#include "ItemFilter.h"
+#include "OutlineLayout.h"
+#include "TextMeasurer.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCharWidth = 10;
+constexpr int kLineHeight = 16;
+
+class OutlineLayoutTest : public ::testing::Test {
+protected:
+    OutlineLayoutTest()
+    {
+        // No gutter and no status box: the text of a top-level item starts after the 25-pixel marker.
+        outline.showSelectionGutter = false;
+        outline.showCompletionStatus = false;
+        context.measurer = &measurer;
+        context.metrics = {kLineHeight, kCharWidth, false};
+    }
+
+    // width 50 gives the narrowest wrap extent, 120 pixels: 12 characters.
+    void Build(int width = 50) { layout.RebuildLayout(outline, context, width); }
+
+    std::vector<LayoutLine> LinesOf(int item) const
+    {
+        const LayoutRow* row = layout.RowOfItem(item);
+        return row != nullptr ? row->lines : std::vector<LayoutLine>{};
+    }
+    std::vector<int> RowItems() const
+    {
+        std::vector<int> items;
+        for (const LayoutRow& row : layout.rows)
+            items.push_back(static_cast<int>(row.item));
+        return items;
+    }
+    std::string Number(int item) const
+    {
+        std::string text;
+        layout.ItemNumberText(item, outline, text);
+        return text;
+    }
+    int AddFilter(CItemFilter filter)
+    {
+        filter.name = "f";
+        const int index = outline.filters.AddFilter(filter);
+        outline.SetActiveFilter(index);
+        return index;
+    }
+    static void ExpectSameLayout(const COutlineLayout& a, const COutlineLayout& b)
+    {
+        ASSERT_EQ(a.rows.size(), b.rows.size());
+        EXPECT_EQ(a.lineCount, b.lineCount);
+        EXPECT_EQ(a.Height(), b.Height());
+        for (std::size_t r = 0; r < a.rows.size(); ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            EXPECT_EQ(a.rows[r].item, b.rows[r].item);
+            EXPECT_EQ(a.rows[r].numberAtLevel, b.rows[r].numberAtLevel);
+            EXPECT_EQ(a.rows[r].firstLine, b.rows[r].firstLine);
+            EXPECT_EQ(a.rows[r].y, b.rows[r].y);
+            EXPECT_EQ(a.rows[r].numberChars, b.rows[r].numberChars);
+            EXPECT_EQ(a.rows[r].lines, b.rows[r].lines);
+        }
+        ASSERT_EQ(a.itemMap.size(), b.itemMap.size());
+        for (std::size_t i = 0; i < a.itemMap.size(); ++i)
+            EXPECT_EQ(a.itemMap[i] >= 0 ? a.itemMap[i] : -1, b.itemMap[i] >= 0 ? b.itemMap[i] : -1) << "item " << i;
+    }
+
+    COutline outline;
+    CFixedWidthMeasurer measurer{kCharWidth, kLineHeight};
+    CLayoutContext context;
+    COutlineLayout layout;
+};
+
+struct WrapCase {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<int, int>> lines;  // start, length
+};
+
+TEST_F(OutlineLayoutTest, WrapsTextIntoLines)
+{
+    const WrapCase cases[] = {
+        {"empty text: one empty line", "", {{0, 0}}},
+        {"a line break at the end adds an empty line", "a\r\n", {{0, 1}, {3, 0}}},
+        {"a line break in the middle", "ab\r\ncd", {{0, 2}, {4, 2}}},
+        {"empty lines between breaks", "a\r\n\r\nb", {{0, 1}, {3, 0}, {5, 1}}},
+        {"a long word breaks hard after what fits", "abcdefghijklmnop", {{0, 12}, {12, 4}}},
+        {"a break at a blank swallows it", "hello wonderful world", {{0, 5}, {6, 9}, {16, 5}}},
+        {"only one blank is swallowed", "abcdefghijk  lmn", {{0, 11}, {12, 4}}},
+        {"a break at '-' keeps it on the line", "abcdef-ghijklmno", {{0, 7}, {7, 9}}},
+        {"the first character is never a break", " bcdefghijklmn", {{0, 12}, {12, 2}}},
+        {"multi-byte characters are never split", std::string(26, '\0'), {{0, 24}, {24, 2}}},
+    };
+    for (WrapCase c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.size() == 26 && c.text[0] == '\0')
+            for (std::size_t i = 0; i < 26; i += 2)
+                c.text[i] = '\xC3', c.text[i + 1] = '\xA9';  // thirteen "é"
+        outline.RemoveAllItems();
+        AddItem(outline, c.text, 0);
+        Build();
+        std::vector<std::pair<int, int>> got;
+        for (const LayoutLine& line : LinesOf(0))
+            got.emplace_back(line.start, line.length);
+        EXPECT_EQ(got, c.lines);
+        // Widths follow the shown characters; tops follow each other.
+        const auto lines = LinesOf(0);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(lines[k].y, static_cast<int>(k) * kLineHeight);
+    }
+}
+
+TEST_F(OutlineLayoutTest, WrapExtentFollowsTheColumnButNeverFallsBelow120)
+{
+    AddItem(outline, std::string(40, 'x'), 0);
+    AddItem(outline, std::string(40, 'x'), 2);  // 80 pixels of indent
+    Build(325);  // text from 25 to 320: extent 295, 29 characters
+    EXPECT_EQ(LinesOf(0).front().length, 29u);
+    EXPECT_EQ(LinesOf(0).front().width, 290);
+    EXPECT_EQ(LinesOf(1).front().length, 21u);
+    EXPECT_EQ(layout.widest, 25u + 290u);
+    Build(10);
+    EXPECT_EQ(LinesOf(0).front().length, 12u);
+    EXPECT_EQ(LinesOf(1).front().length, 12u);
+}
+
+TEST_F(OutlineLayoutTest, LinesStackAndAreFoundByY)
+{
+    FillOutline(outline, {"abcdefghijklmnopq", "b", "c\r\nd"});  // 2, 1 and 2 lines
+    Build();
+    ASSERT_EQ(layout.lineCount, 5u);
+    EXPECT_EQ(RowItems(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(layout.rows[1].firstLine, 2u);
+    EXPECT_EQ(layout.rows[2].y, 3 * kLineHeight);
+    EXPECT_EQ(layout.Height(), 5 * kLineHeight);
+
+    struct YCase {
+        int y;
+        int floor;
+        int ceil;
+    };
+    const YCase cases[] = {
+        {-1, -1, 0}, {0, 0, 0}, {1, 0, 1}, {16, 1, 1}, {31, 1, 2}, {48, 3, 3},
+        {70, 4, 5},  // inside the last line: floor gives that line
+        {500, 4, 5},
+    };
+    for (const YCase& c : cases) {
+        EXPECT_EQ(layout.LineAtY(c.y, true), c.floor) << "y " << c.y;
+        EXPECT_EQ(layout.LineAtY(c.y, false), c.ceil) << "y " << c.y;
+    }
+    EXPECT_EQ(layout.RowAtLine(1), 0);
+    EXPECT_EQ(layout.ItemAtLine(4), 2);
+    EXPECT_EQ(layout.ItemAtLine(5), -1);
+    EXPECT_EQ(layout.LineTop(4), 4 * kLineHeight);
+    EXPECT_EQ(layout.LineTop(5), 5 * kLineHeight);  // past the end: the bottom
+}
+
+TEST_F(OutlineLayoutTest, OffsetsBelongToTheirLines)
+{
+    FillOutline(outline, {"hello wonderful world", "abcdefghijklmnop", "a\r\n"});
+    Build();
+    const LayoutRow& words = *layout.RowOfItem(0);   // "hello" | "wonderful" | "world"
+    const LayoutRow& hard = *layout.RowOfItem(1);    // 12 | 4
+    const LayoutRow& breakAtEnd = *layout.RowOfItem(2);
+    struct OffsetCase {
+        const LayoutRow* row;
+        std::uint32_t offset;
+        int line;
+    };
+    const OffsetCase cases[] = {
+        {&words, 0, 0}, {&words, 5, 0},  // the swallowed blank stays with the line before
+        {&words, 6, 1}, {&words, 15, 1}, {&words, 16, 2}, {&words, 21, 2}, {&words, 99, 2},
+        {&hard, 11, 0}, {&hard, 12, 1},  // a hard break: the end belongs to the next line
+        {&breakAtEnd, 1, 0}, {&breakAtEnd, 3, 1},
+    };
+    for (const OffsetCase& c : cases)
+        EXPECT_EQ(COutlineLayout::LineInRow(*c.row, c.offset), c.line) << "offset " << c.offset;
+    EXPECT_EQ(layout.LineOfOffset(1, 12), 4);
+    EXPECT_EQ(layout.OffsetTop(1, 12), 4 * kLineHeight);
+}
+
+TEST_F(OutlineLayoutTest, CaretMovesAcrossLinesAndItems)
+{
+    FillOutline(outline, {"hello wonderful world", "ab", "abcdefghijklmnop"});
+    Build();
+    struct MoveCase {
+        bool down;
+        int item;
+        std::uint32_t offset;
+        bool moved;
+        int toItem;
+        std::uint32_t toOffset;
+    };
+    const MoveCase cases[] = {
+        {true, 0, 3, true, 0, 9},     // column 3 of "wonderful"
+        {true, 0, 14, true, 0, 21},   // column 8 is beyond "world": its end
+        {true, 0, 18, true, 1, 2},    // to the next item, clamped to its first line
+        {true, 2, 14, false, 2, 14},  // the last line of the last row
+        {false, 1, 1, true, 0, 17},   // up into the last line of the row above
+        {false, 0, 2, false, 0, 2},   // the first line
+        {false, 2, 13, true, 2, 1},
+    };
+    for (const MoveCase& c : cases) {
+        int item = c.item;
+        std::uint32_t offset = c.offset;
+        const bool moved = c.down ? layout.LineDown(item, offset) : layout.LineUp(item, offset);
+        EXPECT_EQ(moved, c.moved) << c.item << ":" << c.offset;
+        EXPECT_EQ(item, c.toItem) << c.item << ":" << c.offset;
+        EXPECT_EQ(offset, c.toOffset) << c.item << ":" << c.offset;
+    }
+    std::uint32_t offset = 8;
+    layout.LineStart(0, offset);
+    EXPECT_EQ(offset, 6u);
+    layout.LineEnd(0, offset);
+    EXPECT_EQ(offset, 15u);
+}
+
+TEST_F(OutlineLayoutTest, NumbersCountShownItemsOnly)
+{
+    FillOutline(outline, {"a", "\ta1", "\ta2", "\ta3", "b", "\tb1", "c"});
+    for (std::uint8_t& style : outline.numberingStyles)
+        style = 1;
+    outline.fullNumberTo = 1;
+    Build();
+    EXPECT_EQ(Number(0), "1.");
+    EXPECT_EQ(Number(3), "1.3");
+    EXPECT_EQ(Number(6), "3.");
+
+    // Collapsing hides children, not the following siblings.
+    outline.SetCollapsed(*outline.GetItem(0), true);
+    Build();
+    EXPECT_EQ(RowItems(), (std::vector<int>{0, 4, 5, 6}));
+    EXPECT_EQ(Number(4), "2.");
+    EXPECT_EQ(Number(5), "2.1");
+
+    // A filter that hides an item renumbers its following siblings.
+    outline.SetCollapsed(*outline.GetItem(0), false);
+    CItemFilter filter;
+    filter.SetText("a");
+    filter.SetFilterHidesBranch(false);
+    AddFilter(filter);
+    Build();
+    EXPECT_EQ(RowItems(), (std::vector<int>{0, 1, 2, 3}));
+    outline.GetItem(2)->SetText("x");
+    Build();
+    EXPECT_EQ(RowItems(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(Number(3), "1.2");
+}
+
+TEST_F(OutlineLayoutTest, FlatListFollowsTheSortKeyThenTextThenId)
+{
+    FillOutline(outline, {"b", "\ta", "c", "\t\ta", "d"});
+    const int priorities[] = {2, 1, 1, 1, 3};
+    for (int i = 0; i < 5; ++i)
+        outline.GetItem(i)->SetPriority(priorities[i]);
+    CItemFilter filter;  // no condition: every item matches
+    filter.flat = true;
+    filter.sortKey = kSortPriority;
+    AddFilter(filter);
+    outline.SetCollapsed(*outline.GetItem(2), true);  // collapsing does not hide items of a flat list
+    Build();
+    EXPECT_EQ(RowItems(), (std::vector<int>{1, 3, 2, 0, 4}));
+    for (std::size_t r = 0; r < layout.rows.size(); ++r)
+        EXPECT_EQ(layout.itemMap[layout.rows[r].item], static_cast<int>(r));
+    EXPECT_EQ(layout.rows[3].y, 3 * kLineHeight);
+    // A flat list indents every item by 2 pixels and has no markers: the text starts at 2.
+    EXPECT_EQ(layout.widest, 2u + 10u);
+}
+
+TEST_F(OutlineLayoutTest, RelayoutOfOneItemMovesTheRowsBelow)
+{
+    FillOutline(outline, {"a", "b", "c"});
+    Build();
+    outline.GetItem(1)->SetText("abcdefghijklmnopqrstuvwxyz");
+    EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 50));
+    EXPECT_EQ(layout.lineCount, 5u);
+    EXPECT_EQ(layout.rows[2].firstLine, 4u);
+    EXPECT_EQ(layout.rows[2].y, 4 * kLineHeight);
+    outline.GetItem(1)->SetText("abcdefghijklmnopqrstuvwxyZ");
+    EXPECT_FALSE(layout.RelayoutItem(outline, context, 1, 50));
+}
+
+TEST_F(OutlineLayoutTest, NearestLaidOutItem)
+{
+    FillOutline(outline, {"a", "\ta1", "b", "c"});
+    Build();
+    EXPECT_EQ(layout.NearestLaidOutItem(2), 1);
+    EXPECT_EQ(layout.NearestLaidOutItem(0), 1);
+    outline.SetCollapsed(*outline.GetItem(0), true);
+    Build();
+    EXPECT_EQ(layout.NearestLaidOutItem(1), 0);  // hidden: the nearest shown item before it
+}
+
+TEST_F(OutlineLayoutTest, IncrementalUpdatesMatchARebuild)
+{
+    for (const char* line : {"a", "\ta1", "\t\ta11", "\t\ta12", "\ta2", "b", "\tb1", "\tb2", "\t\tb21", "c"})
+        FillOutline(outline, {line});
+    for (std::uint8_t& style : outline.numberingStyles)
+        style = 1;
+    outline.fullNumberTo = 3;
+    outline.GetItem(4)->SetText("a long text that wraps over several lines");
+    Build();
+
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        COutlineLayout fresh;
+        fresh.RebuildLayout(outline, context, 50);
+        ExpectSameLayout(layout, fresh);
+    };
+
+    outline.SetCollapsed(*outline.GetItem(1), true);
+    ASSERT_TRUE(layout.CollapseItem(outline, 1));
+    check("collapse a1");
+    outline.SetCollapsed(*outline.GetItem(0), true);
+    ASSERT_TRUE(layout.CollapseItem(outline, 0));
+    check("collapse a");
+    outline.SetCollapsed(*outline.GetItem(0), false);
+    ASSERT_TRUE(layout.ExpandItem(outline, context, 0));  // a1 stays collapsed
+    check("expand a");
+    outline.SetCollapsed(*outline.GetItem(1), false);
+    ASSERT_TRUE(layout.ExpandItem(outline, context, 1));
+    check("expand a1");
+
+    // Items inserted before nine siblings: their numbers grow past one digit.
+    for (int i = 0; i < 9; ++i) {
+        auto* item = new COutlineItem;
+        item->SetId(100u + static_cast<std::uint32_t>(i));
+        item->SetText("n");
+        outline.items.InsertItem(5, item);
+        outline.RenumberPositions();
+        ASSERT_TRUE(layout.InsertItems(outline, context, 5, 1));
+    }
+    check("insert siblings");
+    auto* child = new COutlineItem;
+    child->SetId(200);
+    child->SetLevel(3);
+    outline.items.InsertItem(4, child);
+    outline.RenumberPositions();
+    ASSERT_TRUE(layout.InsertItems(outline, context, 4, 1));
+    check("insert a child");
+
+    // An item inserted under a collapsed parent gets no row.
+    outline.SetCollapsed(*outline.GetItem(0), true);
+    ASSERT_TRUE(layout.CollapseItem(outline, 0));
+    auto* hidden = new COutlineItem;
+    hidden->SetId(300);
+    hidden->SetLevel(1);
+    outline.items.InsertItem(1, hidden);
+    outline.RenumberPositions();
+    ASSERT_TRUE(layout.InsertItems(outline, context, 1, 1));
+    check("insert under a collapsed parent");
+    EXPECT_FALSE(layout.IsLaidOut(1));
+
+    // With a filter the incremental updates decline, and the caller rebuilds.
+    CItemFilter filter;
+    filter.SetText("b");
+    AddFilter(filter);
+    Build();
+    outline.SetCollapsed(*outline.GetItem(0), false);
+    EXPECT_FALSE(layout.ExpandItem(outline, context, 0));
+}
+
+TEST_F(OutlineLayoutTest, RowListOrdersWithoutMeasuring)
+{
+    FillOutline(outline, {"a", "\ta1", "b"});
+    COutlineItemSet collapsed{1};
+    layout.BuildRowList(outline, collapsed);
+    EXPECT_EQ(RowItems(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(layout.rows[0].lines.empty());
+    EXPECT_EQ(layout.RowIndexOfItem(2), 1);
+}
+
+}  // namespace

@@ -1,0 +1,677 @@
+// The grid as a widget on a real document (offscreen): keys, typing, mouse gestures, the update hints of
+// a second view, and the services the document calls.
+
+#include "AppSettings.h"
+#include "ItemFilter.h"
+#include "LinkOpener.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "UpdateHints.h"
+#include "ViewTestSupport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class OutlinerViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        GetAppFonts().SetOutlineFont(TestFont());
+        GetAppSettings().SetEnterSplitsText(false);
+    }
+    void TearDown() override
+    {
+        views.clear();
+        GetAppSettings().SetEnterSplitsText(false);
+        SetLinkOpener({});
+    }
+
+    COutlinerView& Open(std::initializer_list<const char*> lines)
+    {
+        FillOutline(doc.outline, lines);
+        doc.outline.currentItem = 0;
+        doc.outline.cursor = 0;
+        return AddView();
+    }
+    COutlinerView& AddView()
+    {
+        auto view = std::make_unique<COutlinerView>(doc);
+        view->resize(700, 300);
+        view->show();
+        view->OnInitialUpdate();
+        view->OnActivateView(true);
+        views.push_back(std::move(view));
+        return *views.back();
+    }
+    COutlinerView& View() { return *views.front(); }
+
+    void Keys(const char* text) { QTest::keyClicks(&View(), text); }
+    // Text of any script as one key event, as an input method delivers it.
+    void TypeText(const char* utf8)
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(utf8));
+        QApplication::sendEvent(&View(), &press);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&View(), key, modifiers); }
+    void SetCurrent(int item, int caret) { doc.SetCurrentItem(item, caret, nullptr); }
+    std::string Text(int item) const { return doc.GetItem(item)->GetText(); }
+    int Current() const { return doc.outline.currentItem; }
+    int Caret() const { return doc.outline.cursor; }
+
+    COutlinePieces Pieces(COutlinerView& view, int item)
+    {
+        const int column = view.GetColumns().FindKind(ColumnKind::outline);
+        return ComputeOutlinePieces(doc.outline, *doc.GetItem(item), view.GetLayout().RowOfItem(item),
+                                    view.GetColumns()[static_cast<std::size_t>(column)].left,
+                                    {view.GetLineHeight(), view.GetAvgCharWidth(), false});
+    }
+    int RowMiddle(COutlinerView& view, int item)
+    {
+        return view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(item)) + view.GetLineHeight() / 2 - view.ScrollY();
+    }
+    // A point just right of the character boundary at offset (first line of the item).
+    QPoint TextPoint(int item, int offset)
+    {
+        COutlinerView& view = View();
+        const std::string& text = doc.GetItem(item)->GetText();
+        const int x = Pieces(view, item).TextLeft() + view.GetMeasurer().TextWidth(text.substr(0, static_cast<std::size_t>(offset)));
+        return {x + 1 - view.ScrollX(), RowMiddle(view, item)};
+    }
+    QPoint GutterPoint(int item) { return {Pieces(View(), item).columnLeft + 5, RowMiddle(View(), item)}; }
+    QPoint MarkerPoint(int item) { return {Pieces(View(), item).MarkerLeft() + 12, RowMiddle(View(), item)}; }
+    QPoint StatusPoint(int item) { return {Pieces(View(), item).StatusLeft() + 14, RowMiddle(View(), item)}; }
+    void Click(const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(View().viewport(), Qt::LeftButton, modifiers, point);
+    }
+    std::vector<int> Rows(const COutlinerView& view) const
+    {
+        std::vector<int> items;
+        for (const LayoutRow& row : view.GetLayout().rows)
+            items.push_back(static_cast<int>(row.item));
+        return items;
+    }
+    int AddActiveFilter(CItemFilter filter)
+    {
+        filter.name = "f";
+        const int index = doc.AddFilter(filter);
+        doc.SetActiveFilter(index, nullptr);
+        return index;
+    }
+
+    CRegistryStore store;
+    CRegistryStoreScope storeScope{store};
+    CPromptScript prompt;
+    CPromptScope promptScope{prompt};
+    COutlinerDoc doc;
+    std::vector<std::unique_ptr<COutlinerView>> views;
+};
+
+// ---- typing ----
+
+TEST_F(OutlinerViewTest, TypingGoesThroughTheDocumentInWordSteps)
+{
+    Open({""});
+    Keys("ab cd");
+    EXPECT_EQ(Text(0), "ab cd");
+    EXPECT_EQ(Caret(), 5);
+    // A typed blank begins a new undo step.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(0), "ab");
+    EXPECT_FALSE(View().GetCaretRect().isEmpty());
+}
+
+TEST_F(OutlinerViewTest, TypingStopsAtTheTextLimit)
+{
+    Open({""});
+    doc.GetItem(0)->SetText(std::string(998, 'x'));
+    View().RelayoutAll();
+    SetCurrent(0, 998);
+    Keys("y");
+    EXPECT_EQ(Text(0).size(), 999u);
+    Keys("z");  // the 1000th character is refused
+    EXPECT_EQ(Text(0).size(), 999u);
+    // Replacing a selection may make exactly 1000.
+    View().SetTextSelection(0, 1);
+    TypeText("ab");
+    EXPECT_EQ(Text(0).size(), 1000u);
+}
+
+TEST_F(OutlinerViewTest, MultiByteCharactersAreStepsOfTheirOwn)
+{
+    Open({"\xC3\xA9t\xC3\xA9"});
+    SetCurrent(0, 0);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Caret(), 2);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Text(0), "\xC3\xA9t");
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Caret(), 2);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Text(0), "t");
+    TypeText("\xC3\xBC");
+    EXPECT_EQ(Text(0), "\xC3\xBCt");
+}
+
+TEST_F(OutlinerViewTest, LineBreaksAreDeletedAsPairs)
+{
+    Open({"ab\r\ncd"});
+    SetCurrent(0, 2);
+    Key(Qt::Key_Delete);  // at the CR: CR and LF go together
+    EXPECT_EQ(Text(0), "abcd");
+    doc.GetItem(0)->SetText("ab\r\ncd");
+    View().RelayoutAll();
+    SetCurrent(0, 4);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Text(0), "abcd");
+    doc.GetItem(0)->SetText("ab\r\ncd");
+    View().RelayoutAll();
+    SetCurrent(0, 2);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Caret(), 4);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Caret(), 2);
+}
+
+TEST_F(OutlinerViewTest, WordDeletion)
+{
+    Open({"abc def", "ab cd"});
+    SetCurrent(0, 7);
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(Text(0), "abc ");
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(Text(0), "");
+    SetCurrent(1, 0);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Text(1), "cd");
+}
+
+TEST_F(OutlinerViewTest, CaretMovesAcrossItems)
+{
+    Open({"ab", "cd", "ef"});
+    SetCurrent(0, 0);
+    Key(Qt::Key_Left);  // at 0 of the first row: nothing
+    EXPECT_EQ(Current(), 0);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Caret(), 0);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(Caret(), 2);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Current(), 2);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Right);  // at the end of the last row: nothing
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(Caret(), 2);
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Current(), 0);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(Caret(), 2);
+}
+
+TEST_F(OutlinerViewTest, ShiftMovesSelectTextAndTypingReplacesIt)
+{
+    Open({"hello world", "next"});
+    SetCurrent(0, 0);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(View().GetSelStart(), 0);
+    EXPECT_EQ(View().GetSelEnd(), 2);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(View().GetSelEnd(), 1);
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(View().GetSelEnd(), 6);
+    Keys("X");
+    EXPECT_EQ(Text(0), "Xworld");
+    EXPECT_EQ(View().GetSelStart(), -1);
+
+    // Shift+Down with no line left in the item selects the item itself.
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(doc.selection.Contains(1));
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_TRUE(doc.selection.Contains(2));
+    Key(Qt::Key_Up, Qt::ShiftModifier);  // back: the item left is deselected
+    EXPECT_EQ(Current(), 0);
+    EXPECT_FALSE(doc.selection.Contains(2));
+}
+
+TEST_F(OutlinerViewTest, SelectAllFirstTextThenItems)
+{
+    Open({"ab", "\tcd", "ef"});
+    doc.outline.SetCollapsed(*doc.GetItem(0), true);
+    View().RelayoutAll();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(View().GetSelStart(), 0);
+    EXPECT_EQ(View().GetSelEnd(), 2);
+    EXPECT_TRUE(doc.selection.empty());
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(doc.selection, (COutlineItemSet{1, 2, 3}));  // collapsed branches included
+}
+
+// ---- new items ----
+
+TEST_F(OutlinerViewTest, EnterMakesItemsWithoutRebuildingTheLayout)
+{
+    COutlinerView& view = Open({"a", "\ta1", "b"});
+    QSignalSpy rebuilt(&view, &COutlinerView::LayoutRebuilt);
+    SetCurrent(2, 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "b", ""}));
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(doc.GetItem(3)->GetLevel(), 0u);
+    Keys("c");
+    EXPECT_EQ(Text(3), "c");
+    // Enter on an expanded parent: the new item becomes its first child.
+    SetCurrent(0, 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "", "a1", "b", "c"}));
+    EXPECT_EQ(doc.GetItem(1)->GetLevel(), 1u);
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(rebuilt.count(), 0);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "b", "c"}));
+}
+
+TEST_F(OutlinerViewTest, EnterOnCollapsedParents)
+{
+    Open({"a", "\ta1", "\ta2", "b"});
+    doc.SetItemCollapsed(doc.GetItem(0), true);
+    SetCurrent(0, 1);
+    Key(Qt::Key_Return);  // the sibling goes after the hidden branch
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "a2", "", "b"}));
+    EXPECT_EQ(doc.GetItem(3)->GetLevel(), 0u);
+
+    SetCurrent(0, 1);
+    Key(Qt::Key_Return, Qt::ShiftModifier);  // expanded, and a first child
+    EXPECT_FALSE(doc.outline.IsCollapsedAt(0));
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "", "a1", "a2", "", "b"}));
+    EXPECT_EQ(doc.GetItem(1)->GetLevel(), 1u);
+
+    // On the last row: the new item becomes the last child.
+    SetCurrent(5, 0);
+    Keys("x");
+    Key(Qt::Key_Return);
+    Keys("y");
+    Key(Qt::Key_Tab);  // not a command of the grid: nothing changes
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(doc.GetItemCount(), 8);
+    EXPECT_EQ(doc.GetItem(7)->GetLevel(), 1u);
+    EXPECT_EQ(Text(6), "y");
+}
+
+TEST_F(OutlinerViewTest, EnterSplitsTextWhenSetToDoSo)
+{
+    Open({"hello world"});
+    GetAppSettings().SetEnterSplitsText(true);
+    SetCurrent(0, 5);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"hello", " world"}));
+    // At the end of the text: a new empty item, not a split.
+    SetCurrent(1, 6);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"hello", " world", ""}));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"hello world"}));
+}
+
+TEST_F(OutlinerViewTest, NewItemHiddenByTheFilterTurnsTheFilterOff)
+{
+    Open({"match", "other"});
+    CItemFilter filter;
+    filter.SetText("match");
+    AddActiveFilter(filter);
+    SetCurrent(0, 5);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(prompt.asked, std::vector<unsigned>{207});
+    EXPECT_EQ(doc.outline.activeFilter, -1);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_TRUE(View().GetLayout().IsLaidOut(1));
+}
+
+// ---- deleting items ----
+
+TEST_F(OutlinerViewTest, BackspaceAndDeleteOnEmptyItems)
+{
+    Open({"a", "", "\tchild", ""});
+    SetCurrent(1, 0);
+    Key(Qt::Key_Backspace);  // an empty item with children stays
+    EXPECT_EQ(doc.GetItemCount(), 4);
+    Key(Qt::Key_Delete);  // Delete removes it alone; its child stays
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "child", ""}));
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(Caret(), 1);
+
+    SetCurrent(2, 0);
+    Key(Qt::Key_Backspace);  // an empty leaf goes, the caret to the end of the item above
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "child"}));
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Caret(), 5);
+}
+
+TEST_F(OutlinerViewTest, TheOnlyFirstItemIsNeverDeleted)
+{
+    Open({""});
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(doc.GetItemCount(), 1);
+}
+
+TEST_F(OutlinerViewTest, DeleteWithItemsSelectedDeletesTheirBranches)
+{
+    Open({"a", "\ta1", "b", "c"});
+    doc.SelectItems(COutlineItemSet{1, 2, 4}, nullptr);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b"}));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "b", "c"}));
+}
+
+// ---- the mouse ----
+
+TEST_F(OutlinerViewTest, ClickPlacesTheCaretAndDragSelects)
+{
+    Open({"first", "second line"});
+    Click(TextPoint(1, 3));
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Caret(), 3);
+    QTest::mousePress(View().viewport(), Qt::LeftButton, {}, TextPoint(1, 2));
+    QTest::mouseMove(View().viewport(), TextPoint(1, 6));
+    QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, TextPoint(1, 6));
+    EXPECT_EQ(View().GetSelStart(), 2);
+    EXPECT_EQ(View().GetSelEnd(), 6);
+    EXPECT_EQ(Caret(), 6);
+    Click(TextPoint(1, 1), Qt::ShiftModifier);  // Shift moves the nearer end
+    EXPECT_EQ(View().GetSelStart(), 1);
+    EXPECT_EQ(View().GetSelEnd(), 6);
+    // A double click: press and release, then the double click and its release.
+    Click(TextPoint(0, 2));
+    QTest::mouseDClick(View().viewport(), Qt::LeftButton, {}, TextPoint(0, 2));
+    QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, TextPoint(0, 2));
+    EXPECT_EQ(View().GetSelStart(), 0);
+    EXPECT_EQ(View().GetSelEnd(), 5);
+}
+
+TEST_F(OutlinerViewTest, GutterClicksSelectItems)
+{
+    Open({"a", "\ta1", "\ta2", "b", "c", "d"});
+    Click(GutterPoint(3));
+    EXPECT_EQ(doc.selection, COutlineItemSet{4});
+    EXPECT_EQ(Current(), 3);
+    Click(GutterPoint(4), Qt::ControlModifier);
+    EXPECT_EQ(doc.selection, (COutlineItemSet{4, 5}));
+    // Shift: exactly the range from the current item; others lose their selection.
+    SetCurrent(1, 0);
+    Click(GutterPoint(3), Qt::ShiftModifier);
+    EXPECT_EQ(doc.selection, (COutlineItemSet{2, 3, 4}));
+    // A collapsed item brings its hidden descendants.
+    doc.SetItemCollapsed(doc.GetItem(0), true);
+    Click(GutterPoint(0));
+    EXPECT_EQ(doc.selection, (COutlineItemSet{1, 2, 3}));
+}
+
+TEST_F(OutlinerViewTest, GutterDragSelectsARange)
+{
+    Open({"a", "b", "c", "d"});
+    QTest::mousePress(View().viewport(), Qt::LeftButton, {}, GutterPoint(1));
+    QTest::mouseMove(View().viewport(), GutterPoint(3));
+    EXPECT_EQ(doc.selection, (COutlineItemSet{2, 3, 4}));
+    QTest::mouseMove(View().viewport(), GutterPoint(2));
+    EXPECT_EQ(doc.selection, (COutlineItemSet{2, 3}));
+    QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, GutterPoint(2));
+    EXPECT_EQ(View().GetEditMode(), EditMode::caret);
+}
+
+TEST_F(OutlinerViewTest, ExpandMarkerTogglesAndKeepsTheItemInPlace)
+{
+    COutlinerView& view = Open({"a", "\ta1", "\ta2", "b"});
+    QSignalSpy rebuilt(&view, &COutlinerView::LayoutRebuilt);
+    SetCurrent(2, 0);
+    Click(MarkerPoint(0));
+    EXPECT_TRUE(doc.outline.IsCollapsedAt(0));
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 3}));
+    EXPECT_EQ(Current(), 0);  // the current item was inside the collapsed branch
+    Click(MarkerPoint(0));
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(rebuilt.count(), 0);  // one branch changed: no rebuild
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.outline.IsCollapsedAt(0));
+}
+
+TEST_F(OutlinerViewTest, StatusPressesToggleAndDragPercent)
+{
+    Open({"todo", "task"});
+    doc.GetItem(0)->SetType(kItemTodo);
+    doc.GetItem(1)->SetType(kItemTask);
+    View().RelayoutAll();
+    Click(StatusPoint(0));
+    EXPECT_EQ(doc.GetItem(0)->GetPercentComplete(), 100);
+    Click(StatusPoint(0));
+    EXPECT_EQ(doc.GetItem(0)->GetPercentComplete(), 0);
+
+    const QPoint start = StatusPoint(1);
+    QTest::mousePress(View().viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(View().viewport(), start + QPoint(10, 0));
+    QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, start + QPoint(10, 0));
+    EXPECT_EQ(doc.GetItem(1)->GetPercentComplete(), 25);
+    QTest::mousePress(View().viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(View().viewport(), start + QPoint(-200, 0));
+    QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, start + QPoint(-200, 0));
+    EXPECT_EQ(doc.GetItem(1)->GetPercentComplete(), 0);
+}
+
+TEST_F(OutlinerViewTest, ClickingALinkOpensIt)
+{
+    std::vector<QUrl> opened;
+    SetLinkOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Open({"see http://example.com/x now"});
+    QTest::mouseMove(View().viewport(), TextPoint(0, 8));
+    EXPECT_EQ(View().hoverLink, 0);
+    Click(TextPoint(0, 8));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), "http://example.com/x");
+    Click(TextPoint(0, 1));  // plain text opens nothing
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+// ---- updates from another view and from the document ----
+
+TEST_F(OutlinerViewTest, ASecondViewFollowsEveryChange)
+{
+    COutlinerView& first = Open({"alpha", "\tbeta", "gamma"});
+    COutlinerView& second = AddView();
+    QSignalSpy rebuilt(&second, &COutlinerView::LayoutRebuilt);
+    SetCurrent(2, 5);
+    Keys(" with a text long enough to wrap over more than one line of the grid at this width");
+    EXPECT_GT(second.GetLayout().RowOfItem(2)->lineCount, 1u);
+    EXPECT_EQ(second.GetLayout().lineCount, first.GetLayout().lineCount);
+    EXPECT_EQ(rebuilt.count(), 0);  // the light path: one row laid out again
+
+    doc.SetItemCollapsed(doc.GetItem(0), true);
+    EXPECT_EQ(Rows(second), (std::vector<int>{0, 2}));
+    SetCurrent(0, 0);
+    Key(Qt::Key_Return, Qt::ShiftModifier);  // expands, adds a child: the second view rebuilds
+    EXPECT_EQ(Rows(second), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Rows(second), Rows(first));
+
+    const int before = static_cast<int>(rebuilt.count());
+    doc.SetItemNotes(1, "changed", 0, nullptr);  // note added: light path
+    doc.SetItemNotes(1, "changed again", 0, nullptr);  // note changed: ignored
+    EXPECT_EQ(rebuilt.count(), before);
+}
+
+TEST_F(OutlinerViewTest, TypingOutOfATextFilterHidesTheItem)
+{
+    COutlinerView& view = Open({"apple", "apricot", "banana"});
+    CItemFilter filter;
+    filter.SetText("ap");
+    AddActiveFilter(filter);
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1}));
+    SetCurrent(1, 1);
+    Key(Qt::Key_Delete);  // "aricot" no longer matches
+    EXPECT_EQ(Rows(view), std::vector<int>{0});
+    EXPECT_EQ(Current(), 0);
+}
+
+TEST_F(OutlinerViewTest, FlatListSortedByPriorityResortsOnPriorityOnly)
+{
+    COutlinerView& view = Open({"a", "b", "c"});
+    doc.GetItem(0)->SetPriority(1);
+    doc.GetItem(1)->SetPriority(2);
+    doc.GetItem(2)->SetPriority(3);
+    CItemFilter filter;
+    filter.flat = true;
+    filter.sortKey = kSortPriority;
+    AddActiveFilter(filter);
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2}));
+    doc.SetItemPriority(0, 5, nullptr);
+    EXPECT_EQ(Rows(view), (std::vector<int>{1, 2, 0}));
+
+    CItemFilter byText;
+    byText.flat = true;
+    byText.sortKey = kSortText;
+    doc.SetFilter(doc.outline.activeFilter, byText);
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2}));
+    doc.SetItemText(0, "z", nullptr);  // the text does not re-sort
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(OutlinerViewTest, ZoomIntoAChildlessItemGivesItAChild)
+{
+    COutlinerView& first = Open({"a", "b"});
+    COutlinerView& second = AddView();
+    doc.SetZoom(1, nullptr);
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(doc.GetItem(2)->GetLevel(), 1u);
+    EXPECT_EQ(Rows(first), std::vector<int>{2});
+    EXPECT_EQ(Rows(second), std::vector<int>{2});
+    EXPECT_EQ(Current(), 2);
+}
+
+TEST_F(OutlinerViewTest, AFilterMatchingNothingIsTurnedOff)
+{
+    COutlinerView& view = Open({"a", "b"});
+    CItemFilter filter;
+    filter.SetText("zzz");
+    AddActiveFilter(filter);
+    EXPECT_EQ(prompt.asked, std::vector<unsigned>{182});
+    EXPECT_EQ(doc.outline.activeFilter, -1);
+    EXPECT_EQ(Rows(view), (std::vector<int>{0, 1}));
+}
+
+TEST_F(OutlinerViewTest, ServicesTheDocumentCalls)
+{
+    COutlinerView& view = Open({"a", "\tfind me here", "b"});
+    doc.SetItemCollapsed(doc.GetItem(0), true);
+    view.SelectTextInItem(1, 5, 2);
+    EXPECT_FALSE(doc.outline.IsCollapsedAt(0));
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Caret(), 7);
+    EXPECT_EQ(view.GetSelStart(), 5);
+    EXPECT_EQ(view.GetSelEnd(), 7);
+    view.ClearTextSelection();
+    EXPECT_EQ(view.GetSelStart(), -1);
+
+    doc.SetItemCollapsed(doc.GetItem(0), true);
+    view.GoToItem(1);
+    EXPECT_TRUE(view.GetLayout().IsLaidOut(1));
+    EXPECT_EQ(Caret(), 0);
+
+    // The header's columns go back to the document's view.
+    doc.outline.viewDefs.GetCurrentView().columns.SetColumn(1, ColumnKind::priority, 20);
+    view.BuildHeaderColumns();
+    ASSERT_EQ(view.GetColumns().size(), 2u);
+    EXPECT_EQ(view.GetColumns()[1].width, 32);  // raised to the kind's minimum
+    view.StoreColumnLayout();
+    EXPECT_EQ(doc.outline.viewDefs.GetCurrentView().columns.GetColumnWidth(1), 32);
+}
+
+TEST_F(OutlinerViewTest, HeaderResizesReachEveryView)
+{
+    COutlinerView& first = Open({"wraps when the column narrows"});
+    COutlinerView& second = AddView();
+    EXPECT_EQ(second.GetLayout().lineCount, 1u);
+    auto* header = first.findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    header->resizeSection(0, 50);  // below the outline column's minimum: held at 99
+    EXPECT_EQ(first.GetColumns()[0].width, 99);
+    first.OnHeaderResizeEnded();
+    EXPECT_EQ(doc.outline.viewDefs.GetCurrentView().columns.GetColumnWidth(0), 99);
+    EXPECT_EQ(second.GetColumns()[0].width, 99);
+    EXPECT_GT(second.GetLayout().lineCount, 1u);
+    EXPECT_EQ(first.GetLayout().lineCount, second.GetLayout().lineCount);
+}
+
+TEST_F(OutlinerViewTest, PagingStaysOnRows)
+{
+    for (int i = 0; i < 60; ++i)
+        AddItem(doc.outline, "item " + std::to_string(i), 0);
+    COutlinerView& view = AddView();
+    for (int i = 0; i < 10; ++i)
+        Key(Qt::Key_PageDown);
+    // The item at the top of the last page, never one past the last row.
+    EXPECT_EQ(Current(), view.GetLayout().ItemAtLine(view.GetLayout().LineAtY(view.ScrollY() + view.GetLineHeight() - 1, true)));
+    EXPECT_GT(Current(), 30);
+    EXPECT_EQ(view.ScrollY(), view.verticalScrollBar()->maximum());
+    for (int i = 0; i < 10; ++i)
+        Key(Qt::Key_PageUp);
+    EXPECT_EQ(view.ScrollY(), 0);
+    EXPECT_TRUE(view.GetLayout().IsLaidOut(Current()));
+}
+
+TEST_F(OutlinerViewTest, InsertFileLinkEscapesThePaths)
+{
+    Open({"see "});
+    SetCurrent(0, 4);
+    std::string askedFolder;
+    View().SetFileChooser([&askedFolder](const std::string&, const std::string&, const std::string& folder) {
+        askedFolder = folder;
+        return std::vector<std::string>{"/tmp/my files/100%.txt", "/tmp/other.txt."};
+    });
+    Key(Qt::Key_F9);
+    EXPECT_EQ(Text(0), "see file:///tmp/my%20files/100%25.txt\r\nfile:///tmp/other.txt%2E");
+    EXPECT_EQ(GetAppSettings().GetLastLinkPath(), "/tmp");
+    // The links are whole links of the text.
+    const LayoutRow* row = View().GetLayout().RowOfItem(0);
+    ASSERT_EQ(row->links.size(), 2u);
+    EXPECT_EQ(row->links[0].text, "file:///tmp/my%20files/100%25.txt");
+    EXPECT_EQ(row->links[1].text, "file:///tmp/other.txt%2E");
+}
+
+TEST_F(OutlinerViewTest, PaintsWithoutFault)
+{
+    COutlinerView& view = Open({"a http://x.org", "\tb", "c"});
+    doc.GetItem(0)->SetType(kItemTask);
+    doc.GetItem(0)->SetPercentComplete(40);
+    doc.SelectItem(doc.GetItem(2), nullptr);
+    doc.outline.viewDefs.GetCurrentView().columns.SetColumn(1, ColumnKind::status, 30);
+    doc.UpdateAllViews(nullptr, UpdateHint::viewsChanged, nullptr);
+    const QPixmap shot = view.viewport()->grab();
+    EXPECT_FALSE(shot.isNull());
+    view.OnActivateView(false);
+    EXPECT_TRUE(view.GetCaretRect().isEmpty());
+    EXPECT_FALSE(view.viewport()->grab().isNull());
+}
+
+}  // namespace

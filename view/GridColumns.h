@@ -1,0 +1,67 @@
+#pragma once
+// The column kinds of the outline grid (0 to 17: caption, minimum width, header image) and the columns
+// one view shows, in display order with their pixel extents. The current view definition of the outline
+// names the columns; the header control shows them and the painter, the hit test and the layout read
+// their positions from here.
+
+#include <string>
+#include <vector>
+
+class COutline;
+
+namespace ColumnKind {
+constexpr int startDate = 0;
+constexpr int dueDate = 1;
+constexpr int completedDate = 2;
+constexpr int status = 3;
+constexpr int percent = 4;
+constexpr int priority = 5;
+constexpr int category = 6;
+constexpr int note = 7;
+constexpr int linked = 8;
+constexpr int itemNumber = 9;
+constexpr int outline = 10;
+constexpr int created = 11;
+constexpr int daysUntilDue = 12;
+constexpr int contact = 13;
+constexpr int keywords = 14;
+constexpr int categoryIcon = 15;
+constexpr int keywordIcons = 16;
+constexpr int custom = 17;
+constexpr int count = 18;
+}  // namespace ColumnKind
+
+struct ColumnKindInfo {
+    unsigned captionId;
+    int minWidth;     // binds only kinds with a header image and the outline column
+    int headerImage;  // -1: the caption is shown
+};
+
+// The entry of a kind; an unknown kind gives the entry of the outline column.
+const ColumnKindInfo& GetColumnKindInfo(int kind);
+// The header caption: the custom label for the custom column, else the kind's string.
+std::string GetColumnCaption(int kind, const COutline& outline);
+// The width shown for a stored width: raised to the minimum for kinds with a header image and the outline
+// column.
+int GetColumnShownWidth(int kind, int width);
+
+// One column as the grid shows it.
+struct CGridColumn {
+    int kind = 0;
+    int left = 0;   // in layout coordinates (before the horizontal scroll)
+    int width = 0;
+    int Right() const { return left + width; }
+};
+
+class CGridColumns : public std::vector<CGridColumn> {
+public:
+    // The columns of the outline's current view, with the shown widths, laid out from x = 0.
+    void BuildFromView(const COutline& outline);
+    // Left edges from the widths, in order.
+    void Relayout();
+    // The display index of the first column of the kind, -1 when the view has none.
+    int FindKind(int kind) const;
+    // The column holding layout x, -1 right of every column (or left of the first).
+    int ColumnAt(int x) const;
+    int TotalWidth() const { return empty() ? 0 : back().Right(); }
+};

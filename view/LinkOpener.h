@@ -1,0 +1,19 @@
+#pragma once
+// Opening a link's target: a "file:" link names a local file (percent escapes decoded), anything else is
+// a URL for the desktop's handler. The target goes to QDesktopServices as one URL, never through a shell,
+// and a file that would run as a program is opened only when the user confirms.
+
+#include <functional>
+#include <string>
+
+class QUrl;
+
+// The local path a "file:" link names; empty for any other link.
+std::string LinkLocalPath(const std::string& target);
+// A regular file that opening would run: executable, or of a program or script type.
+bool IsProgramFile(const std::string& path);
+// Opens a link's text; false when nothing was opened (refused, declined or failed, failures reported).
+bool OpenLinkTarget(const std::string& target);
+
+// Replaces the desktop's URL handler (tests); an empty function restores it.
+void SetLinkOpener(std::function<bool(const QUrl&)> opener);

@@ -1,0 +1,732 @@
+#include "OutlineLayout.h"
+
+#include "AppSettings.h"
+#include "ItemFilter.h"
+#include "Outline.h"
+#include "TextMeasurer.h"
+#include "TextOffsets.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The narrowest wrap extent, however narrow the column.
+constexpr int kMinWrapExtent = 120;
+
+bool IsWrapSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int ZoomDepth(const COutline& outline)
+{
+    return static_cast<int>(std::min<std::uint32_t>(outline.GetZoomDepth(), COutlineLayout::kLevelCounters - 1));
+}
+
+int LevelOf(const COutline& outline, int item)
+{
+    return static_cast<int>(std::min<std::uint32_t>(outline.GetItem(item)->GetLevel(), COutlineLayout::kLevelCounters - 1));
+}
+
+// The parent of an item; a top-level item has none, without a walk back through the whole list.
+int ParentOf(const COutline& outline, int item)
+{
+    return outline.GetItem(item)->GetLevel() == 0 ? -1 : outline.items.FindParent(item);
+}
+
+}  // namespace
+
+// ---- building ----
+
+void COutlineLayout::Clear()
+{
+    rows.clear();
+    itemMap.clear();
+    lineCount = 0;
+    widest = 0;
+    totalHeight = 0;
+    nextLine = 0;
+    nextY = 0;
+    sorted = false;
+}
+
+void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
+{
+    lineHeight = context.measurer->LineHeight();
+    Clear();
+    this->width = width;
+
+    // A fresh map: kept ancestors are those of this state of the filter, not of an earlier one.
+    itemMap = CItemMap();
+    itemMap.Build(outline, outline.collapsedIds);
+    rows.reserve(static_cast<std::size_t>(outline.GetItemCount()));
+
+    int counters[kLevelCounters] = {};
+    // Levels above a zoomed branch take no part in the numbers.
+    const int zoomDepth = ZoomDepth(outline);
+    for (int i = 0; i < zoomDepth; ++i)
+        counters[i] = -1;
+    int d = zoomDepth;
+    const int end = std::min(itemMap.GetEndIndex(), outline.GetItemCount());
+    for (int i = std::max(itemMap.GetFirstIndex(), 0); i < end; ++i) {
+        if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kShown)
+            continue;
+        const int level = std::max(LevelOf(outline, i), zoomDepth);
+        while (d < level)
+            counters[++d] = 0;
+        if (level < d)
+            d = level;
+        counters[d] += 1;
+        AddRow(outline, context, i, counters, d);
+    }
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    if (IsFlatList(outline))
+        SortRows(outline);
+}
+
+void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet& collapsed)
+{
+    Clear();
+    itemMap = CItemMap();
+    itemMap.Build(outline, collapsed);
+    const int end = std::min(itemMap.GetEndIndex(), outline.GetItemCount());
+    for (int i = std::max(itemMap.GetFirstIndex(), 0); i < end; ++i) {
+        if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kShown)
+            continue;
+        itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(rows.size());
+        LayoutRow& row = rows.emplace_back();
+        row.item = static_cast<std::uint32_t>(i);
+    }
+    if (IsFlatList(outline))
+        SortRows(outline);
+}
+
+void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d)
+{
+    itemMap[static_cast<std::size_t>(item)] = static_cast<std::int32_t>(rows.size());
+    LayoutRow& row = rows.emplace_back();
+    outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
+    row.item = static_cast<std::uint32_t>(item);
+    row.numberAtLevel = counters[d];
+    row.firstLine = static_cast<std::uint32_t>(nextLine);
+    row.y = nextY;
+    row.links.ScanLinks(outline.GetItem(item)->GetText());
+    LayoutItem(outline, context, row);
+    nextLine += static_cast<int>(row.lineCount);
+    lineCount += row.lineCount;
+    nextY += row.height;
+}
+
+void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row)
+{
+    row.lines.clear();
+    row.lineCount = 0;
+    row.height = 0;
+    const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
+    const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+    WrapItemText(*context.measurer, lineHeight, std::max(kMinWrapExtent, width - x - 5), item.GetText(), row, 0);
+    if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
+        const int noteX = x + 4 * context.metrics.avgCharWidth;
+        WrapItemText(*context.notesMeasurer, context.notesMeasurer->LineHeight(),
+                     std::max(kMinWrapExtent, width - noteX - 5), item.GetNote(), row, 1);
+    }
+    UpdateWidest(outline, context, row);
+}
+
+void COutlineLayout::UpdateWidest(const COutline& outline, const CLayoutContext& context, const LayoutRow& row)
+{
+    const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
+    const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+    for (const LayoutLine& line : row.lines) {
+        const int left = line.part == 0 ? x : x + 4 * context.metrics.avgCharWidth;
+        widest = std::max(widest, static_cast<std::uint32_t>(std::max(0, left + line.width)));
+    }
+}
+
+void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
+                                  LayoutRow& row, std::uint8_t part)
+{
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    bool firstSegment = true;
+    for (;;) {
+        const std::size_t cr = text.find('\r', pos);
+        const std::size_t segEnd = cr == std::string_view::npos ? size : cr;
+        const std::size_t segLength = segEnd - pos;
+        const bool endsAtCr = segEnd < size;
+        const bool emptyLine = segLength == 0 && endsAtCr;
+
+        std::size_t shown = 0;
+        std::size_t consumed = 0;
+        int lineWidth = 0;
+        if (segLength > 0) {
+            const std::string_view segment = text.substr(pos, segLength);
+            measurer.MeasureExtents(segment, extents);
+            // fit: the characters whose whole extent stays within the limit.
+            std::size_t fit = 0;
+            for (std::size_t i = 0; i < segLength;) {
+                const std::size_t next = NextCharOffset(segment, i);
+                if (extents[next - 1] > extent)
+                    break;
+                fit = next;
+                i = next;
+            }
+            if (firstSegment)
+                row.lines.reserve(row.lines.size() + (fit >= segLength ? 1 : segLength / std::max<std::size_t>(fit, 1) + 2));
+            if (fit >= segLength) {
+                shown = consumed = segLength;
+            } else {
+                // Break at the last blank or '-' among the characters that fit; never before the first.
+                std::size_t breakAt = 0;
+                bool found = false;
+                for (std::size_t c = fit > 0 ? PrevCharOffset(segment, fit) : 0; c > 0; c = PrevCharOffset(segment, c)) {
+                    if (IsWrapSpace(segment[c]) || segment[c] == '-') {
+                        breakAt = c;
+                        found = true;
+                        break;
+                    }
+                }
+                if (found && segment[breakAt] == '-') {
+                    shown = consumed = breakAt + 1;
+                } else if (found) {
+                    shown = breakAt;
+                    consumed = breakAt + 1;  // the one blank is swallowed
+                } else {
+                    shown = consumed = std::max(fit, NextCharOffset(segment, 0));
+                }
+            }
+            lineWidth = shown > 0 ? extents[shown - 1] : 0;
+        } else if (firstSegment) {
+            row.lines.reserve(row.lines.size() + 1);
+        }
+        firstSegment = false;
+
+        row.lines.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(shown), lineWidth, row.height, part});
+        row.lineCount += 1;
+        row.height += rowLineHeight;
+
+        pos += consumed;
+        if (endsAtCr && consumed == segLength) {
+            // Past the line break (CR LF, or a lone CR).
+            pos += pos + 1 < size && text[pos + 1] == '\n' ? 2 : 1;
+            if (pos >= size) {
+                // A text ending in a line break shows an empty last line.
+                row.lines.push_back({static_cast<std::uint32_t>(size), 0, 0, row.height, part});
+                row.lineCount += 1;
+                row.height += rowLineHeight;
+                return;
+            }
+        }
+        if (!(consumed > 0 || emptyLine) || pos >= size)
+            return;
+    }
+}
+
+void COutlineLayout::SortRows(const COutline& outline)
+{
+    const CItemFilter* filter = outline.GetActiveFilter();
+    if (filter == nullptr)
+        return;
+    ItemSortSpec spec;
+    spec.firstKey = static_cast<std::uint8_t>(filter->sortKey);
+    spec.firstDescending = filter->sortDescending;
+    spec.secondKey = kSortText;
+    spec.secondDescending = false;
+    SetItemSortSpec(spec, &outline.items.GetCategories());
+    GetItemSortState().undatedLast = GetAppSettings().GetSortNoDateToEnd();
+    const COutlineItems& items = outline.items;
+    std::sort(rows.begin(), rows.end(), [&items](const LayoutRow& a, const LayoutRow& b) {
+        return CompareItems(items.GetItem(static_cast<int>(a.item)), items.GetItem(static_cast<int>(b.item))) < 0;
+    });
+    sorted = true;
+    RestackFrom(0);
+}
+
+void COutlineLayout::RestackFrom(std::size_t from)
+{
+    std::uint32_t line = 0;
+    int y = 0;
+    if (from > 0 && from <= rows.size()) {
+        const LayoutRow& previous = rows[from - 1];
+        line = previous.firstLine + previous.lineCount;
+        y = previous.y + previous.height;
+    }
+    for (std::size_t r = from; r < rows.size(); ++r) {
+        LayoutRow& row = rows[r];
+        row.firstLine = line;
+        row.y = y;
+        line += row.lineCount;
+        y += row.height;
+        if (row.item < itemMap.size())
+            itemMap[row.item] = static_cast<std::int32_t>(r);
+    }
+}
+
+bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width)
+{
+    const int r = RowIndexOfItem(item);
+    if (r < 0 || item >= outline.GetItemCount())
+        return false;
+    LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    const std::uint32_t oldLines = row.lineCount;
+    const int oldHeight = row.height;
+    row.links.ScanLinks(outline.GetItem(item)->GetText());
+    this->width = width;
+    LayoutItem(outline, context, row);
+    if (row.lineCount == oldLines && row.height == oldHeight)
+        return false;
+    const auto lineDelta = static_cast<std::int64_t>(row.lineCount) - static_cast<std::int64_t>(oldLines);
+    const int heightDelta = row.height - oldHeight;
+    lineCount = static_cast<std::uint32_t>(lineCount + lineDelta);
+    nextLine = static_cast<int>(nextLine + lineDelta);
+    nextY += heightDelta;
+    for (std::size_t k = static_cast<std::size_t>(r) + 1; k < rows.size(); ++k) {
+        rows[k].firstLine = static_cast<std::uint32_t>(rows[k].firstLine + lineDelta);
+        rows[k].y += heightDelta;
+    }
+    return true;
+}
+
+// ---- incremental updates ----
+
+bool COutlineLayout::CanUpdateIncrementally(const COutline& outline) const
+{
+    return !sorted && outline.GetActiveFilter() == nullptr && lineHeight > 0;
+}
+
+void COutlineLayout::CountersOfRow(const COutline& outline, std::size_t r, int* counters) const
+{
+    std::fill(counters, counters + kLevelCounters, 0);
+    const int zoomDepth = ZoomDepth(outline);
+    for (int i = 0; i < zoomDepth; ++i)
+        counters[i] = -1;
+    const int item = static_cast<int>(rows[r].item);
+    counters[LevelOf(outline, item)] = rows[r].numberAtLevel;
+    for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
+        const int level = LevelOf(outline, p);
+        if (level < zoomDepth)
+            break;
+        const int pr = RowIndexOfItem(p);
+        counters[level] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+    }
+}
+
+bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& context, int item)
+{
+    if (!CanUpdateIncrementally(outline) || !MatchesItemCount(outline.GetItemCount()))
+        return false;
+    const int r = RowIndexOfItem(item);
+    if (r < 0 || outline.IsCollapsedAt(item))
+        return false;
+    const std::size_t at = static_cast<std::size_t>(r) + 1;
+    const int branchEnd = item + outline.items.GetBranchSize(item);
+    if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows[at].item) < branchEnd))
+        return true;  // no children, or already shown
+
+    // The new rows are built at the end of the vector and rotated into place.
+    int counters[kLevelCounters];
+    CountersOfRow(outline, static_cast<std::size_t>(r), counters);
+    int d = LevelOf(outline, item);
+    const std::size_t oldSize = rows.size();
+    const int savedLine = nextLine;
+    const int savedY = nextY;
+    nextLine = static_cast<int>(rows[static_cast<std::size_t>(r)].firstLine + rows[static_cast<std::size_t>(r)].lineCount);
+    nextY = rows[static_cast<std::size_t>(r)].y + rows[static_cast<std::size_t>(r)].height;
+    const int firstNewLine = nextLine;
+    const int firstNewY = nextY;
+    for (int i = item + 1; i < branchEnd;) {
+        const int level = LevelOf(outline, i);
+        while (d < level)
+            counters[++d] = 0;
+        if (level < d)
+            d = level;
+        counters[d] += 1;
+        AddRow(outline, context, i, counters, d);
+        i = outline.IsCollapsedAt(i) ? i + outline.items.GetBranchSize(i) : i + 1;
+    }
+    const int addedLines = nextLine - firstNewLine;
+    const int addedHeight = nextY - firstNewY;
+    // AddRow counted the new lines; RestackFrom below gives them and the following rows their places.
+    nextLine = savedLine + addedLines;
+    nextY = savedY + addedHeight;
+    std::rotate(rows.begin() + static_cast<std::ptrdiff_t>(at), rows.begin() + static_cast<std::ptrdiff_t>(oldSize), rows.end());
+    RestackFrom(at);
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    return true;
+}
+
+bool COutlineLayout::CollapseItem(const COutline& outline, int item)
+{
+    if (!CanUpdateIncrementally(outline) || !MatchesItemCount(outline.GetItemCount()))
+        return false;
+    const int r = RowIndexOfItem(item);
+    if (r < 0)
+        return false;
+    const int branchEnd = item + outline.items.GetBranchSize(item);
+    const std::size_t from = static_cast<std::size_t>(r) + 1;
+    std::size_t to = from;
+    int removedHeight = 0;
+    std::uint32_t removedLines = 0;
+    while (to < rows.size() && static_cast<int>(rows[to].item) < branchEnd) {
+        itemMap[rows[to].item] = CItemMap::kHidden;
+        removedHeight += rows[to].height;
+        removedLines += rows[to].lineCount;
+        ++to;
+    }
+    if (to == from)
+        return true;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+    lineCount -= removedLines;
+    nextLine -= static_cast<int>(removedLines);
+    nextY -= removedHeight;
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    RestackFrom(from);
+    return true;
+}
+
+bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& context, int index, int count)
+{
+    const int total = outline.GetItemCount();
+    if (!CanUpdateIncrementally(outline) || count <= 0 || count > kMaxIncrementalInsert || index < 0 ||
+        index + count > total || itemMap.size() + static_cast<std::size_t>(count) != static_cast<std::size_t>(total))
+        return false;
+
+    // The items behind the insertion moved up by count.
+    itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
+    for (LayoutRow& row : rows)
+        if (row.item >= static_cast<std::uint32_t>(index))
+            row.item += static_cast<std::uint32_t>(count);
+
+    // The shown range: the zoomed branch, or everything.
+    int rangeFirst = 0;
+    int rangeEnd = total;
+    if (outline.zoomItem >= 0 && outline.zoomItem < total) {
+        rangeFirst = outline.zoomItem + 1;
+        rangeEnd = outline.zoomItem + outline.items.GetBranchSize(outline.zoomItem);
+    }
+
+    for (int i = index; i < index + count; ++i) {
+        if (i < rangeFirst || i >= rangeEnd)
+            continue;
+        const int parent = ParentOf(outline, i);
+        if (parent >= rangeFirst && (RowIndexOfItem(parent) < 0 || outline.IsCollapsedAt(parent)))
+            continue;
+
+        // The row goes after the last row of an earlier item (rows are in item order).
+        const auto place = std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(i),
+                                            [](const LayoutRow& row, std::uint32_t value) { return row.item < value; });
+        const std::size_t at = static_cast<std::size_t>(place - rows.begin());
+
+        int counters[kLevelCounters] = {};
+        const int zoomDepth = ZoomDepth(outline);
+        for (int k = 0; k < zoomDepth; ++k)
+            counters[k] = -1;
+        const int level = std::max(LevelOf(outline, i), zoomDepth);
+        for (int p = parent; p != -1 && p >= rangeFirst; p = ParentOf(outline, p)) {
+            const int pr = RowIndexOfItem(p);
+            counters[LevelOf(outline, p)] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+        }
+        const int sibling = outline.items.FindPrevSibling(i, false);
+        const int siblingRow = sibling >= rangeFirst ? RowIndexOfItem(sibling) : -1;
+        counters[level] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
+
+        const int savedLine = nextLine;
+        const int savedY = nextY;
+        nextLine = at > 0 ? static_cast<int>(rows[at - 1].firstLine + rows[at - 1].lineCount) : 0;
+        nextY = at > 0 ? rows[at - 1].y + rows[at - 1].height : 0;
+        AddRow(outline, context, i, counters, level);
+        LayoutRow added = std::move(rows.back());
+        rows.pop_back();
+        nextLine = savedLine + static_cast<int>(added.lineCount);
+        nextY = savedY + added.height;
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+        RestackFrom(at);
+        RenumberAfter(outline, context, at);
+    }
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    return true;
+}
+
+void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t r)
+{
+    int counters[kLevelCounters];
+    CountersOfRow(outline, r, counters);
+    const int baseLevel = LevelOf(outline, static_cast<int>(rows[r].item));
+    int d = baseLevel;
+    for (std::size_t k = r + 1; k < rows.size(); ++k) {
+        LayoutRow& row = rows[k];
+        const int level = LevelOf(outline, static_cast<int>(row.item));
+        // Numbers beyond the parent's branch do not depend on the inserted item.
+        if (level < baseLevel)
+            break;
+        while (d < level)
+            counters[++d] = 0;
+        if (level < d)
+            d = level;
+        counters[d] += 1;
+        row.numberAtLevel = counters[d];
+        int parts = 0;
+        int chars = 0;
+        outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
+        if (parts == row.numberParts && chars == row.numberChars)
+            continue;
+        row.numberParts = parts;
+        row.numberChars = chars;
+        // A wider or narrower number moves the text: wrap the row again.
+        RelayoutItem(outline, context, static_cast<int>(row.item), width);
+    }
+}
+
+// ---- queries ----
+
+int COutlineLayout::RowIndexOfItem(int item) const
+{
+    if (item < 0 || static_cast<std::size_t>(item) >= itemMap.size())
+        return -1;
+    const std::int32_t r = itemMap[static_cast<std::size_t>(item)];
+    return r >= 0 && static_cast<std::size_t>(r) < rows.size() ? r : -1;
+}
+
+const LayoutRow* COutlineLayout::RowOfItem(int item) const
+{
+    const int r = RowIndexOfItem(item);
+    return r >= 0 ? &rows[static_cast<std::size_t>(r)] : nullptr;
+}
+
+int COutlineLayout::FirstLineOfItem(int item) const
+{
+    const LayoutRow* row = RowOfItem(item);
+    return row != nullptr ? static_cast<int>(row->firstLine) : -1;
+}
+
+int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
+{
+    std::uint32_t last = 0;
+    std::uint32_t k = 0;
+    for (const LayoutLine& line : row.lines) {
+        if (line.part != 0)
+            break;
+        if (offset < line.start + line.length) {
+            // An offset in the blank swallowed before this line belongs to the line before.
+            if (offset < line.start && k > 0)
+                return static_cast<int>(k - 1);
+            return static_cast<int>(k);
+        }
+        last = k;
+        ++k;
+    }
+    return static_cast<int>(last);
+}
+
+int COutlineLayout::LineOfOffset(int item, std::uint32_t offset) const
+{
+    const LayoutRow* row = RowOfItem(item);
+    return row != nullptr ? static_cast<int>(row->firstLine) + LineInRow(*row, offset) : -1;
+}
+
+int COutlineLayout::RowAtLine(int line) const
+{
+    if (line < 0 || static_cast<std::uint32_t>(line) >= lineCount || rows.empty())
+        return -1;
+    const auto after = std::upper_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(line),
+                                        [](std::uint32_t value, const LayoutRow& row) { return value < row.firstLine; });
+    if (after == rows.begin())
+        return -1;
+    const LayoutRow& row = *std::prev(after);
+    if (static_cast<std::uint32_t>(line) >= row.firstLine + row.lineCount)
+        return -1;
+    return static_cast<int>(std::prev(after) - rows.begin());
+}
+
+int COutlineLayout::ItemAtLine(int line) const
+{
+    const int r = RowAtLine(line);
+    return r >= 0 ? static_cast<int>(rows[static_cast<std::size_t>(r)].item) : -1;
+}
+
+int COutlineLayout::LineTop(int line) const
+{
+    if (line < 0)
+        return 0;
+    const int r = RowAtLine(line);
+    if (r < 0)
+        return rows.empty() ? 0 : rows.back().y + rows.back().height;
+    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    return row.y + row.lines[static_cast<std::size_t>(line) - row.firstLine].y;
+}
+
+int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
+{
+    return LineTop(LineOfOffset(item, offset));
+}
+
+int COutlineLayout::LineAtY(int y, bool floor) const
+{
+    if (rows.empty())
+        return floor ? -1 : 0;
+    const auto after = std::upper_bound(rows.begin(), rows.end(), y,
+                                        [](int value, const LayoutRow& row) { return value < row.y; });
+    if (after == rows.begin())
+        return floor ? -1 : 0;  // above the first line
+    const LayoutRow& row = *std::prev(after);
+    // The last line of the row whose top is at or above y.
+    std::size_t k = 0;
+    while (k + 1 < row.lines.size() && row.y + row.lines[k + 1].y <= y)
+        ++k;
+    const int line = static_cast<int>(row.firstLine + k);
+    if (floor || row.y + row.lines[k].y == y)
+        return line;
+    return line + 1;  // the next line, lineCount below every top
+}
+
+bool COutlineLayout::IsLastRow(int item) const
+{
+    const int r = RowIndexOfItem(item);
+    return r >= 0 && static_cast<std::size_t>(r) + 1 == rows.size();
+}
+
+int COutlineLayout::NextRowItem(int item) const
+{
+    const int r = RowIndexOfItem(item);
+    if (r < 0 || static_cast<std::size_t>(r) + 1 >= rows.size())
+        return -1;
+    return static_cast<int>(rows[static_cast<std::size_t>(r) + 1].item);
+}
+
+int COutlineLayout::PrevRowItem(int item) const
+{
+    const int r = RowIndexOfItem(item);
+    if (r <= 0)
+        return -1;
+    return static_cast<int>(rows[static_cast<std::size_t>(r) - 1].item);
+}
+
+bool COutlineLayout::ParentIsKeptAncestor(const COutline& outline, int item) const
+{
+    if (item < 0 || item >= outline.GetItemCount())
+        return false;
+    const int parent = ParentOf(outline, item);
+    return parent >= 0 && itemMap.IsKept(*outline.GetItem(parent));
+}
+
+int COutlineLayout::RowWidth(int item) const
+{
+    const LayoutRow* row = RowOfItem(item);
+    if (row == nullptr)
+        return 0;
+    int w = 0;
+    for (const LayoutLine& line : row->lines)
+        w = std::max(w, line.width);
+    return w;
+}
+
+// ---- caret helpers ----
+
+bool COutlineLayout::LineDown(int& item, std::uint32_t& offset) const
+{
+    const int r = RowIndexOfItem(item);
+    if (r < 0)
+        return false;
+    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    const int k = LineInRow(row, offset);
+    const LayoutLine& line = row.lines[static_cast<std::size_t>(k)];
+    const std::uint32_t column = offset > line.start ? offset - line.start : 0;
+    if (static_cast<std::size_t>(k) + 1 < row.lines.size() && row.lines[static_cast<std::size_t>(k) + 1].part == 0) {
+        const LayoutLine& next = row.lines[static_cast<std::size_t>(k) + 1];
+        offset = next.start + std::min(column, next.length);
+        return true;
+    }
+    if (static_cast<std::size_t>(r) + 1 >= rows.size())
+        return false;
+    const LayoutRow& nextRow = rows[static_cast<std::size_t>(r) + 1];
+    item = static_cast<int>(nextRow.item);
+    offset = std::min(column, nextRow.lines.empty() ? 0u : nextRow.lines.front().length);
+    return true;
+}
+
+bool COutlineLayout::LineUp(int& item, std::uint32_t& offset) const
+{
+    const int r = RowIndexOfItem(item);
+    if (r < 0)
+        return false;
+    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    const int k = LineInRow(row, offset);
+    const LayoutLine& line = row.lines[static_cast<std::size_t>(k)];
+    const std::uint32_t column = offset > line.start ? offset - line.start : 0;
+    if (k > 0) {
+        const LayoutLine& previous = row.lines[static_cast<std::size_t>(k) - 1];
+        offset = previous.start + std::min(column, previous.length);
+        return true;
+    }
+    if (r == 0)
+        return false;
+    const LayoutRow& previousRow = rows[static_cast<std::size_t>(r) - 1];
+    item = static_cast<int>(previousRow.item);
+    // The last text line of the row above.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < previousRow.lines.size() && previousRow.lines[i].part == 0; ++i)
+        last = i;
+    const LayoutLine& target = previousRow.lines[last];
+    offset = target.start + std::min(column, target.length);
+    return true;
+}
+
+void COutlineLayout::LineStart(int item, std::uint32_t& offset) const
+{
+    const LayoutRow* row = RowOfItem(item);
+    if (row == nullptr)
+        return;
+    offset = row->lines[static_cast<std::size_t>(LineInRow(*row, offset))].start;
+}
+
+void COutlineLayout::LineEnd(int item, std::uint32_t& offset) const
+{
+    const LayoutRow* row = RowOfItem(item);
+    if (row == nullptr)
+        return;
+    const LayoutLine& line = row->lines[static_cast<std::size_t>(LineInRow(*row, offset))];
+    offset = line.start + line.length;
+}
+
+int COutlineLayout::NearestLaidOutItem(int item) const
+{
+    const int r = RowIndexOfItem(item);
+    if (r > 0)
+        return static_cast<int>(rows[static_cast<std::size_t>(r) - 1].item);
+    if (r == 0 && rows.size() > 1)
+        return static_cast<int>(rows[1].item);
+    const int count = static_cast<int>(itemMap.size());
+    for (int i = std::min(item, count) - 1; i >= 0; --i)
+        if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kHidden)
+            return i;
+    for (int i = std::max(item + 1, 0); i < count; ++i)
+        if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kHidden)
+            return i;
+    return 0;
+}
+
+void COutlineLayout::ItemNumberText(int item, const COutline& outline, std::string& out) const
+{
+    out.clear();
+    if (item < 0 || item >= outline.GetItemCount())
+        return;
+    const int level = LevelOf(outline, item);
+    if (level <= 7 && outline.numberingStyles[level] == 0)
+        return;
+    int counters[kLevelCounters + 1] = {};
+    const LayoutRow* row = RowOfItem(item);
+    counters[level + 1] = row != nullptr ? row->numberAtLevel : -1;
+    // Only numbers written in full need the ancestors' ordinals.
+    if (static_cast<std::uint32_t>(level) <= outline.fullNumberTo && level > 0) {
+        bool above = false;
+        for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
+            const int pl = LevelOf(outline, p);
+            const LayoutRow* pr = RowOfItem(p);
+            if (pr == nullptr)
+                above = true;  // above a zoomed branch: that level and every one above it have no part
+            counters[pl + 1] = above ? -1 : pr->numberAtLevel;
+        }
+    }
+    outline.FormatCounterNumber(counters + 1, level + 1, out);
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The line layout of one outline view: which items the grid shows and in which order, their numbers, the
+// wrapping of each item's text into lines no wider than the " Outline" column, and the vertical position
+// of every line. The painter, the hit test, the mouse and caret code and printing ask the layout where
+// lines are; none of them wraps text.
+//
+// Offsets into texts are byte offsets of the ANSI code page and always lie on character boundaries.
+// Between a structural change of the outline and the next rebuild (or incremental update) no query may be
+// made: the item map's row indexes belong to the item vector the layout was built for.
+
+#include "HyperLinks.h"
+#include "ItemMap.h"
+#include "OutlineGeometry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class COutline;
+class COutlineItemSet;
+class ITextMeasurer;
+
+// One wrapped line.
+struct LayoutLine {
+    std::uint32_t start = 0;   // byte offset into the text (part 0) or the note (part 1)
+    std::uint32_t length = 0;  // bytes shown
+    int width = 0;             // pixel extent of the shown characters; 0 for an empty line
+    int y = 0;                 // top of the line from the top of its row
+    std::uint8_t part = 0;     // 0 item text, 1 note
+
+    bool operator==(const LayoutLine&) const = default;
+};
+
+// One laid-out item.
+struct LayoutRow {
+    std::uint32_t item = 0;       // index in the outline's item vector
+    int numberAtLevel = 0;        // ordinal among the shown children of its parent (1-based)
+    std::uint32_t firstLine = 0;  // index of the row's first line among all lines
+    int y = 0;                    // top of the row from the top of the layout
+    std::uint32_t lineCount = 0;
+    int height = 0;
+    std::vector<LayoutLine> lines;  // text lines first, then note lines
+    int numberChars = 0;            // estimated characters of the number (0 when numbers are hidden)
+    int numberParts = 0;
+    CHyperLinkLocations links;      // the links of the item's text
+};
+
+// What laying out needs of the view: its fonts and metrics and where the " Outline" column starts.
+struct CLayoutContext {
+    const ITextMeasurer* measurer = nullptr;       // the outline font
+    const ITextMeasurer* notesMeasurer = nullptr;  // the notes font, when notes are laid out
+    CGridMetrics metrics;
+    int columnLeft = 0;  // left edge of the " Outline" column
+};
+
+class COutlineLayout {
+public:
+    static constexpr int kLevelCounters = 50;
+    // Above this many inserted items a full rebuild is cheaper than inserting rows one by one.
+    static constexpr int kMaxIncrementalInsert = 64;
+
+    // ---- building ----
+    // Lays out every shown item from scratch; width is the right edge of the " Outline" column.
+    void RebuildLayout(const COutline& outline, const CLayoutContext& context, int width);
+    // Lays out one item again; true when its line count (or height) changed, the following rows having
+    // been moved by the difference.
+    bool RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width);
+    // Rows in display order without lines, numbers or links (the spell check's walk).
+    void BuildRowList(const COutline& outline, const COutlineItemSet& collapsed);
+    void Clear();
+
+    // ---- incremental updates (work proportional to the changed branch; the following rows only move) ----
+    // Each returns false, changing nothing, when it cannot apply (a filter is active, rows are sorted, the
+    // item is not laid out, the layout does not match the outline); the caller then rebuilds.
+    // The item was expanded: lay out its newly shown branch.
+    bool ExpandItem(const COutline& outline, const CLayoutContext& context, int item);
+    // The item was collapsed: drop the rows of its branch.
+    bool CollapseItem(const COutline& outline, int item);
+    // count items were inserted at index in the outline since the layout was built.
+    bool InsertItems(const COutline& outline, const CLayoutContext& context, int index, int count);
+
+    // ---- queries (item: index into the outline's items; line: index among all lines) ----
+    // True when the layout was built for an outline of that many items (no structural change since).
+    bool MatchesItemCount(int count) const { return itemMap.size() == static_cast<std::size_t>(count); }
+    bool IsLaidOut(int item) const { return RowIndexOfItem(item) >= 0; }
+    int RowIndexOfItem(int item) const;
+    const LayoutRow* RowOfItem(int item) const;
+    int FirstLineOfItem(int item) const;
+    // The row line that holds a byte offset of the item's text.
+    static int LineInRow(const LayoutRow& row, std::uint32_t offset);
+    int LineOfOffset(int item, std::uint32_t offset) const;
+    int RowAtLine(int line) const;
+    int ItemAtLine(int line) const;
+    // row.y + line.y; the bottom of the last row for a line at or past lineCount.
+    int LineTop(int line) const;
+    int OffsetTop(int item, std::uint32_t offset) const;
+    // With floor: the last line whose top is at or above y (the line that holds y; -1 above the first).
+    // Without: the first line whose top is at or below y (lineCount when none).
+    int LineAtY(int y, bool floor) const;
+    bool IsLastRow(int item) const;
+    int NextRowItem(int item) const;
+    int PrevRowItem(int item) const;
+    bool ParentIsKeptAncestor(const COutline& outline, int item) const;
+    int RowWidth(int item) const;
+    // The layout's height in pixels (kept current by every update).
+    int Height() const { return nextY; }
+
+    // ---- caret helpers (offsets in bytes; callers snap them to character boundaries) ----
+    bool LineDown(int& item, std::uint32_t& offset) const;
+    bool LineUp(int& item, std::uint32_t& offset) const;
+    void LineStart(int item, std::uint32_t& offset) const;
+    void LineEnd(int item, std::uint32_t& offset) const;
+    // An item to make current when this one is no longer shown.
+    int NearestLaidOutItem(int item) const;
+    // The number shown in front of an item.
+    void ItemNumberText(int item, const COutline& outline, std::string& out) const;
+
+    // ---- members ----
+    bool layOutNotes = false;
+    std::vector<LayoutRow> rows;
+    CItemMap itemMap;
+    std::uint32_t lineCount = 0;
+    std::uint32_t widest = 0;
+    std::uint32_t totalHeight = 0;
+    int nextLine = 0;
+    int width = 0;
+    int lineHeight = 0;
+    int nextY = 0;
+
+private:
+    void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
+    void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
+    void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
+                      LayoutRow& row, std::uint8_t part);
+    void SortRows(const COutline& outline);
+    // Running sums of firstLine and y, and the map entries, from row `from` on.
+    void RestackFrom(std::size_t from);
+    // The number counters of a laid-out row: its own ordinal and its ancestors' (-1 above the zoom).
+    void CountersOfRow(const COutline& outline, std::size_t row, int* counters) const;
+    // After a row was inserted at `row`: renumbers the following rows of its parent's branch and lays
+    // out again those whose number width changed.
+    void RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t row);
+    bool CanUpdateIncrementally(const COutline& outline) const;
+    void UpdateWidest(const COutline& outline, const CLayoutContext& context, const LayoutRow& row);
+
+    // Whether the rows are sorted (a flat-list filter): they are then not in item order.
+    bool sorted = false;
+    // The extents of the segment being wrapped; grows with the longest segment.
+    std::vector<int> extents;
+};

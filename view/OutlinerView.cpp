@@ -1,0 +1,581 @@
+#include "OutlinerView.h"
+
+#include "AppFonts.h"
+#include "AppSettings.h"
+#include "ItemFilter.h"
+#include "OutlineDefaults.h"
+#include "OutlinerDoc.h"
+#include "QtPaintSurface.h"
+#include "UpdateHints.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+namespace {
+
+// The header images of the kinds that show one instead of a caption: note, priority, link, status.
+QIcon HeaderImage(int image)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    switch (image) {
+    case 0:
+        CQtPaintSurface::PaintGlyph(painter, 13, 8, 8);
+        break;
+    case 1:
+        painter.setPen(QPen(QColor(0, 0, 180), 2));
+        painter.drawLine(8, 2, 8, 10);
+        painter.drawPoint(8, 13);
+        break;
+    case 2:
+        CQtPaintSurface::PaintGlyph(painter, 15, 8, 8);
+        break;
+    default:
+        CQtPaintSurface::PaintGlyph(painter, 9, 7, 8);
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+// ---- the header ----
+
+COutlineHeaderCtrl::COutlineHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+void COutlineHeaderCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && owner != nullptr) {
+        const QPoint point = event->position().toPoint();
+        const int visual = visualIndexAt(point.x());
+        owner->ShowHeaderMenu(point.x(), point.y(), visual);
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void COutlineHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QHeaderView::mouseReleaseEvent(event);
+    if (owner != nullptr)
+        owner->OnHeaderResizeEnded();
+}
+
+// ---- construction ----
+
+COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget* parent)
+    : QAbstractScrollArea(parent), doc(document), frame(frame)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    header = new COutlineHeaderCtrl(this);
+    header->owner = this;
+    headerModel = new QStandardItemModel(this);
+    header->setModel(headerModel);
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    connect(header, &QHeaderView::sectionResized, this, &COutlinerView::OnHeaderSectionResized);
+    connect(header, &QHeaderView::sectionMoved, this, &COutlinerView::OnHeaderSectionMoved);
+
+    autoScrollTimer.setInterval(100);
+    connect(&autoScrollTimer, &QTimer::timeout, this, &COutlinerView::OnAutoScroll);
+    const int flash = QApplication::cursorFlashTime();
+    caretBlink.setInterval(flash > 0 ? flash / 2 : 500);
+    connect(&caretBlink, &QTimer::timeout, this, [this] {
+        caretOn = !caretOn;
+        InvalidateCaret();
+    });
+
+    ResetFonts();
+    doc.AddView(this);
+}
+
+COutlinerView::~COutlinerView()
+{
+    if (CDocument* owner = GetDocument())
+        owner->RemoveView(this);
+}
+
+void COutlinerView::OnInitialUpdate()
+{
+    if (initialUpdateDone)
+        return;
+    initialUpdateDone = true;
+    // A new outline's first column fills the window (unless the profile still has the older columns).
+    if (doc.newUntitled && !doc.IsModified() && !COutlineDefaults().HasLegacyColumns() && viewport()->width() > 5)
+        doc.SetFirstColumnWidth(viewport()->width() - 5);
+    BuildHeaderColumns();
+    PlaceHeader();
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void COutlinerView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    OnInitialUpdate();
+}
+
+void COutlinerView::OnActivateView(bool activating)
+{
+    active = activating;
+    if (!activating)
+        caretRect = QRect();
+    if (editMode != EditMode::spellEditor) {
+        CommitCell();
+        const int item = CurrentItemIndex();
+        RepaintRow(layout.FirstLineOfItem(item));
+    }
+    UpdateCaret(false);
+    viewport()->update();
+}
+
+void COutlinerView::SetModalOpen(bool open)
+{
+    modalOpen = open;
+    UpdateCaret(!open);
+}
+
+void COutlinerView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    OnActivateView(true);
+}
+
+void COutlinerView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    // A popup or menu of our own keeps the view active.
+    if (event->reason() != Qt::PopupFocusReason)
+        OnActivateView(false);
+}
+
+bool COutlinerView::focusNextPrevChild(bool /*next*/)
+{
+    // Tab and Shift+Tab are commands of the grid, not focus moves.
+    return false;
+}
+
+void COutlinerView::SetIconSources(const CIconDb* icons, const CKeywordDb* keywords)
+{
+    iconDb = icons;
+    keywordDb = keywords;
+    viewport()->update();
+}
+
+// ---- fonts and metrics ----
+
+void COutlinerView::ResetFonts()
+{
+    const CTarvikAppFonts& fonts = GetAppFonts();
+    measurer.SetFont(MakeQFont(fonts.GetFont(printing, false)));
+    linkFont = MakeQFont(printing ? fonts.GetUnderlinedPrinterFont() : fonts.GetUnderlinedOutlineFont());
+    linkFont.setUnderline(true);
+    lineHeight = 0;
+    MeasureMetrics();
+}
+
+void COutlinerView::MeasureMetrics()
+{
+    outlineRight = 0;
+    if (lineHeight != 0)
+        return;
+    lineHeight = std::max(1, measurer.LineHeight());
+    avgCharWidth = std::max(1, measurer.AverageCharWidth());
+    std::string date;
+    FormatItemDate(COleDateTime(2000, 12, 30, 0, 0, 0), date);
+    dateWidth = measurer.TextWidth(date) + 2 * avgCharWidth;
+    extentsStale = true;
+    UpdateScrollSizes();
+}
+
+int COutlinerView::GetOutlineRight()
+{
+    if (outlineRight == 0) {
+        const int column = columns.FindKind(ColumnKind::outline);
+        outlineRight = column >= 0 ? columns[static_cast<std::size_t>(column)].Right() : 0;
+    }
+    return outlineRight;
+}
+
+CLayoutContext COutlinerView::MakeLayoutContext()
+{
+    CLayoutContext context;
+    context.measurer = &measurer;
+    context.metrics = {lineHeight, avgCharWidth, printing};
+    const int column = columns.FindKind(ColumnKind::outline);
+    context.columnLeft = column >= 0 ? columns[static_cast<std::size_t>(column)].left : 0;
+    return context;
+}
+
+// ---- header ----
+
+void COutlinerView::BuildHeaderColumns()
+{
+    buildingHeader = true;
+    columns.BuildFromView(doc.outline);
+    headerModel->clear();
+    headerModel->setColumnCount(static_cast<int>(columns.size()));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int kind = columns[i].kind;
+        auto* item = new QStandardItem(AnsiToQString(GetColumnCaption(kind, doc.outline)));
+        item->setData(kind, Qt::UserRole);
+        item->setTextAlignment(Qt::AlignCenter);
+        const int image = GetColumnKindInfo(kind).headerImage;
+        if (image >= 0) {
+            item->setText(QString());
+            item->setIcon(HeaderImage(image));
+            item->setToolTip(AnsiToQString(GetColumnCaption(kind, doc.outline)));
+        }
+        headerModel->setHorizontalHeaderItem(static_cast<int>(i), item);
+    }
+    // Visual order is display order.
+    for (int i = 0; i < header->count(); ++i) {
+        const int visual = header->visualIndex(i);
+        if (visual != i)
+            header->moveSection(visual, i);
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        header->resizeSection(static_cast<int>(i), columns[i].width);
+    buildingHeader = false;
+    outlineRight = 0;
+    PlaceHeader();
+}
+
+void COutlinerView::PlaceHeader()
+{
+    const int height = header->sizeHint().height();
+    if (height != headerHeight) {
+        headerHeight = height;
+        setViewportMargins(0, headerHeight, 0, 0);
+    }
+    const QRect area = viewport()->geometry();
+    header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    header->setOffset(ScrollX());
+}
+
+void COutlinerView::ReadColumnsFromHeader()
+{
+    CGridColumns fresh;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QStandardItem* item = headerModel->horizontalHeaderItem(logical);
+        const int kind = item != nullptr ? item->data(Qt::UserRole).toInt() : ColumnKind::outline;
+        fresh.push_back({kind, 0, header->sectionSize(logical)});
+    }
+    fresh.Relayout();
+    columns = fresh;
+    outlineRight = 0;
+}
+
+void COutlinerView::OnHeaderSectionResized(int logicalIndex, int /*oldSize*/, int newSize)
+{
+    if (buildingHeader)
+        return;
+    const QStandardItem* item = headerModel->horizontalHeaderItem(logicalIndex);
+    const int kind = item != nullptr ? item->data(Qt::UserRole).toInt() : ColumnKind::outline;
+    const int shown = GetColumnShownWidth(kind, newSize);
+    if (shown != newSize) {
+        header->resizeSection(logicalIndex, shown);
+        return;
+    }
+    // While the user drags, only the columns move; the text is wrapped again once the button is up.
+    ReadColumnsFromHeader();
+    headerResized = true;
+    viewport()->update();
+}
+
+void COutlinerView::OnHeaderResizeEnded()
+{
+    if (!headerResized)
+        return;
+    headerResized = false;
+    StoreColumnLayout();
+    doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
+}
+
+void COutlinerView::OnHeaderSectionMoved(int /*logicalIndex*/, int /*oldVisualIndex*/, int /*newVisualIndex*/)
+{
+    if (buildingHeader)
+        return;
+    ReadColumnsFromHeader();
+    StoreColumnLayout();
+    doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
+}
+
+void COutlinerView::StoreColumnLayout()
+{
+    COutlineColumns stored;
+    for (std::size_t i = 0; i < columns.size() && i < static_cast<std::size_t>(kMaxOutlineColumns); ++i)
+        stored.SetColumn(static_cast<int>(i), columns[i].kind, columns[i].width);
+    doc.SetCurrentViewColumns(stored);
+}
+
+void COutlinerView::ShowHeaderMenu(int /*x*/, int /*y*/, int /*column*/) {}
+
+void COutlinerView::ShowContextMenu(const CGridHit& /*hit*/, const QPoint& /*point*/) {}
+
+void COutlinerView::CommitCell() {}
+
+// ---- scrolling ----
+
+int COutlinerView::ScrollX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int COutlinerView::ScrollY() const
+{
+    return verticalScrollBar()->value();
+}
+
+void COutlinerView::UpdateScrollSizes()
+{
+    const int visibleHeight = viewport()->height();
+    const int visibleWidth = viewport()->width();
+    const int contentHeight = layout.Height();
+    const int contentWidth = std::max(static_cast<int>(layout.widest) + 20, columns.TotalWidth());
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, contentHeight - visibleHeight));
+    vertical->setPageStep(std::max(1, visibleHeight - lineHeight));
+    vertical->setSingleStep(std::max(1, lineHeight));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, contentWidth - visibleWidth));
+    horizontal->setPageStep(std::max(1, visibleWidth));
+    horizontal->setSingleStep(std::max(1, avgCharWidth * 2));
+}
+
+bool COutlinerView::OnScrollBy(int dx, int dy, bool doScroll)
+{
+    QScrollBar* horizontal = horizontalScrollBar();
+    QScrollBar* vertical = verticalScrollBar();
+    const int x = std::clamp(horizontal->value() + dx, horizontal->minimum(), horizontal->maximum());
+    const int y = std::clamp(vertical->value() + dy, vertical->minimum(), vertical->maximum());
+    if (x == horizontal->value() && y == vertical->value())
+        return false;
+    if (!doScroll)
+        return true;
+    CommitCell();
+    horizontal->setValue(x);
+    vertical->setValue(y);
+    return true;
+}
+
+void COutlinerView::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    header->setOffset(ScrollX());
+    UpdateCaret(false);
+    viewport()->update();
+}
+
+void COutlinerView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    PlaceHeader();
+    if (!initialUpdateDone)
+        return;
+    UpdateScrollSizes();
+    UpdateCaret(true);
+}
+
+// ---- painting ----
+
+CGridColours COutlinerView::MakeColours() const
+{
+    const QPalette& palette = viewport()->palette();
+    const CTarvikAppSettings& settings = GetAppSettings();
+    CGridColours colours;
+    colours.window = FromQColor(palette.color(QPalette::Base));
+    colours.windowText = FromQColor(palette.color(QPalette::Text));
+    colours.highlight = FromQColor(palette.color(QPalette::Highlight));
+    colours.highlightText = FromQColor(palette.color(QPalette::HighlightedText));
+    colours.buttonFace = FromQColor(palette.color(QPalette::Button));
+    colours.light3d = FromQColor(palette.color(QPalette::Midlight));
+    colours.buttonShadow = FromQColor(palette.color(QPalette::Mid));
+    // Settings not loaded yet read 0 for every colour: the system colours stand in.
+    colours.background1 = settings.GetBkgColor1() != 0 || settings.GetBkgColor2() != 0 ? settings.GetBkgColor1() : colours.window;
+    colours.background2 = settings.GetBkgColor1() != 0 || settings.GetBkgColor2() != 0 ? settings.GetBkgColor2() : colours.window;
+    if (settings.GetParentColor() != 0)
+        colours.parent = settings.GetParentColor();
+    if (settings.GetCustomColor() != 0)
+        colours.custom = settings.GetCustomColor();
+    if (settings.GetUrlColor() != 0 || settings.GetUrlHoverColor() != 0) {
+        colours.url = settings.GetUrlColor();
+        colours.urlHover = settings.GetUrlHoverColor();
+    }
+    return colours;
+}
+
+CGridPaintState COutlinerView::MakePaintState(int clientWidth, int clientHeight) const
+{
+    CGridPaintState state;
+    state.metrics = {lineHeight, avgCharWidth, printing};
+    state.viewport = {ScrollX(), ScrollY(), 0};
+    state.clientWidth = clientWidth;
+    state.clientHeight = clientHeight;
+    state.currentItem = CurrentItemIndex();
+    state.selStart = selStart;
+    state.selEnd = selEnd;
+    state.editMode = editMode;
+    state.hoverItem = hoverItem;
+    state.hoverZone = hoverZone;
+    state.hoverLinkItem = hoverLinkItem;
+    state.hoverLink = hoverLink;
+    state.percentDrag = percentDrag;
+    state.active = active;
+    state.blackAndWhite = blackAndWhite;
+    state.today = GetToday();
+    state.keywords = keywordDb;
+    state.icons = iconDb;
+    return state;
+}
+
+void COutlinerView::PaintGrid(IPaintSurface& surface, int clientWidth, int clientHeight)
+{
+    if (!layout.MatchesItemCount(doc.GetItemCount()))
+        return;  // a structural change is still on its way to the layout
+    const CGridColours colours = MakeColours();
+    const CGridPaintState state = MakePaintState(clientWidth, clientHeight);
+    CGridPainter painter(doc.outline, doc.selection, layout, columns, measurer, colours, state);
+    painter.Paint(surface);
+}
+
+void COutlinerView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(viewport());
+    const CGridColours colours = MakeColours();
+    painter.fillRect(viewport()->rect(), ToQColor(colours.window));
+    if (lineHeight == 0)
+        MeasureMetrics();
+    outlineRight = 0;
+    CQtPaintSurface surface(painter, measurer.GetFont(), linkFont, measurer.Ascent());
+    PaintGrid(surface, viewport()->width(), viewport()->height());
+    if (!caretRect.isEmpty() && caretOn)
+        painter.fillRect(caretRect, ToQColor(colours.windowText));
+}
+
+void COutlinerView::RepaintRow(int line)
+{
+    const int r = layout.RowAtLine(line);
+    if (r < 0)
+        return;
+    const LayoutRow& row = layout.rows[static_cast<std::size_t>(r)];
+    const int top = row.y - ScrollY();
+    if (top + row.height < 0 || top > viewport()->height())
+        return;
+    viewport()->update(QRect(0, std::max(top, 0), viewport()->width(), row.height));
+}
+
+void COutlinerView::InvalidateCaret()
+{
+    if (!caretRect.isEmpty())
+        viewport()->update(caretRect.adjusted(-1, 0, 1, 0));
+}
+
+bool COutlinerView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave && editMode == EditMode::caret) {
+        if (hoverItem != -1 && hoverZone == HitZone::expandBox) {
+            const int line = layout.FirstLineOfItem(hoverItem);
+            hoverZone = HitZone::firstLine;
+            RepaintRow(line);
+        }
+        SetHoverLink(-1, -1);
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- services ----
+
+void COutlinerView::SetActiveFilter(int filterIndex)
+{
+    // The current item keeps its place on the screen.
+    const int item = CurrentItemIndex();
+    const int line = layout.FirstLineOfItem(item);
+    const int offset = line >= 0 ? layout.LineTop(line) - ScrollY() : -1;
+    const std::uint32_t id = doc.GetCurrentItem() != nullptr ? doc.GetCurrentItem()->GetId() : 0;
+    doc.SetActiveFilter(filterIndex, nullptr);
+    if (offset >= 0 && id != 0)
+        ScrollItemToOffset(id, offset);
+}
+
+void COutlinerView::GoToItem(int index)
+{
+    if (doc.GetItemOrNull(index) == nullptr)
+        return;
+    doc.RevealItem(index, nullptr);
+    SetCurrentItem(index, 0);
+    RepaintRow(layout.FirstLineOfItem(index));
+}
+
+void COutlinerView::SelectTextInItem(int index, int start, int length)
+{
+    if (doc.GetItemOrNull(index) == nullptr)
+        return;
+    DeselectAll();
+    doc.RevealItem(index, nullptr);
+    const std::string& text = doc.GetItem(index)->GetText();
+    const int from = SnapToCharBoundary(index, std::clamp(start, 0, static_cast<int>(text.size())));
+    const int to = SnapToCharBoundary(index, std::clamp(start + std::max(length, 0), from, static_cast<int>(text.size())));
+    SetCurrentItem(index, to);
+    SetTextSelection(from, to);
+    EnsureCaretVisible();
+    RepaintRow(layout.FirstLineOfItem(index));
+}
+
+void COutlinerView::ClearTextSelection()
+{
+    selStart = selEnd = -1;
+    RepaintRow(layout.FirstLineOfItem(CurrentItemIndex()));
+}
+
+void COutlinerView::DeselectAll()
+{
+    ClearTextSelection();
+    doc.ClearSelection(nullptr);
+}
+
+void COutlinerView::SetTextSelection(int start, int end)
+{
+    if (start < 0 || end <= start) {
+        selStart = selEnd = -1;
+    } else {
+        selStart = start;
+        selEnd = end;
+        selItem = CurrentItemIndex();
+    }
+    RepaintRow(layout.FirstLineOfItem(CurrentItemIndex()));
+}
+
+int COutlinerView::CurrentItemIndex() const
+{
+    return doc.GetCurrentItem() != nullptr ? doc.outline.currentItem : -1;
+}
+
+int COutlinerView::CaretOffset() const
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    if (item == nullptr)
+        return 0;
+    return std::clamp(doc.outline.cursor, 0, static_cast<int>(item->GetText().size()));
+}
+
+std::string COutlinerView::CurrentText() const
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    return item != nullptr ? item->GetText() : std::string();
+}

@@ -1,0 +1,346 @@
+#pragma once
+// The outline grid: a self-drawn grid of the items of one document under a column header. It keeps a line
+// layout of the shown items, paints it line by line, places and draws its own caret in the current item's
+// text, turns keys and mouse gestures into document setters and follows the document's update broadcast.
+// The view never changes the outline itself: every change goes through COutlinerDoc, which records it for
+// undo and tells every view (this one included, as the view passes no sender).
+//
+// The class is spread over several files, one per area:
+//   OutlinerView.cpp         construction, fonts and metrics, header, painting, scrolling, service calls
+//   OutlinerViewUpdate.cpp   the reaction to every update hint, rebuilding the layout
+//   OutlinerViewMouse.cpp    hit testing, presses and releases, hovering, text and item selection
+//   OutlinerViewEditing.cpp  the caret, keyboard commands, typing, new items, Insert File Link
+
+#include "Document.h"
+#include "GridColumns.h"
+#include "GridHitTest.h"
+#include "GridPainter.h"
+#include "OutlineItemSet.h"
+#include "OutlineLayout.h"
+#include "Services.h"
+#include "ViewFonts.h"
+
+#include <QAbstractScrollArea>
+#include <QHeaderView>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CIconDb;
+class CKeywordDb;
+class COutlineHeaderCtrl;
+class COutlinerDoc;
+class QStandardItemModel;
+
+// Command ids of the grid's keys (accelerator table 128).
+namespace ViewCommand {
+constexpr unsigned lineDown = 32783;
+constexpr unsigned lineUp = 32784;
+constexpr unsigned charRight = 32785;
+constexpr unsigned charLeft = 32786;
+constexpr unsigned backspace = 32787;
+constexpr unsigned lineHome = 32788;
+constexpr unsigned lineEnd = 32789;
+constexpr unsigned wordRight = 32790;
+constexpr unsigned wordLeft = 32791;
+constexpr unsigned deleteChar = 32797;
+constexpr unsigned pageDown = 32800;
+constexpr unsigned pageUp = 32801;
+constexpr unsigned selectCharRight = 32802;
+constexpr unsigned selectCharLeft = 32803;
+constexpr unsigned selectWordRight = 32804;
+constexpr unsigned selectWordLeft = 32805;
+constexpr unsigned selectLineEnd = 32806;
+constexpr unsigned selectLineHome = 32807;
+constexpr unsigned outlineHome = 32810;
+constexpr unsigned outlineEnd = 32811;
+constexpr unsigned newItem = 32782;
+constexpr unsigned newChildItem = 32865;
+constexpr unsigned deleteWordBack = 32866;
+constexpr unsigned deleteWordForward = 32992;
+constexpr unsigned insertFileLink = 32991;
+constexpr unsigned selectAllSiblings = 32975;
+constexpr unsigned selectLineDown = 33021;
+constexpr unsigned selectLineUp = 33022;
+constexpr unsigned selectAll = 57642;
+constexpr unsigned undo = 57643;
+}  // namespace ViewCommand
+
+// Edit-mode codes of the view (what is open or in progress).
+namespace EditMode {
+constexpr int caret = 0;
+constexpr int spellEditor = 1;
+constexpr int pressExpand = 2;
+constexpr int pressStatus = 3;
+constexpr int itemDrag = 4;
+constexpr int percentDrag = 5;
+constexpr int textDrag = 6;
+constexpr int gutterDrag = 22;
+}  // namespace EditMode
+
+// The column header: reports right clicks to its view.
+class COutlineHeaderCtrl : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit COutlineHeaderCtrl(QWidget* parent = nullptr);
+    class COutlinerView* owner = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class COutlinerView : public QAbstractScrollArea, public CView, public IOutlineView {
+    Q_OBJECT
+public:
+    // The view registers itself with the document and lays the outline out; frame is the child frame that
+    // holds it (may be null).
+    explicit COutlinerView(COutlinerDoc& document, IChildFrame* frame = nullptr, QWidget* parent = nullptr);
+    ~COutlinerView() override;
+
+    COutlinerDoc& GetDoc() const { return doc; }
+
+    // ---- CView ----
+    void OnUpdate(CView* sender, std::uint32_t hint, const COutlineItem* object) override;
+
+    // ---- IOutlineView ----
+    void StoreColumnLayout() override;
+    void BuildHeaderColumns() override;
+    void SetActiveFilter(int filterIndex) override;
+    void ClearTextSelection() override;
+    void GoToItem(int index) override;
+    void SelectTextInItem(int index, int start, int length) override;
+    void DeselectAll() override;
+    IChildFrame* GetChildFrame() override { return frame; }
+
+    // ---- life cycle ----
+    // The first update: column width of a new outline, header, layout. Runs once; the constructor runs
+    // it when the view is first shown unless the frame did earlier.
+    void OnInitialUpdate();
+    // The frame made the view active or inactive: the caret shows only in the active view.
+    void OnActivateView(bool activating);
+    bool IsActive() const { return active; }
+    void SetModalOpen(bool open);
+
+    // ---- commands ----
+    // The keys of accelerator table 128 arrive here as command ids; false when the view has none.
+    bool OnCommand(unsigned id);
+    // A typed character (or composed text) at the caret.
+    void OnChar(const std::string& text);
+
+    // ---- layout and painting ----
+    const COutlineLayout& GetLayout() const { return layout; }
+    const CGridColumns& GetColumns() const { return columns; }
+    const CQtTextMeasurer& GetMeasurer() const { return measurer; }
+    int GetLineHeight() const { return lineHeight; }
+    int GetAvgCharWidth() const { return avgCharWidth; }
+    // Lays out the whole outline again and keeps a current item.
+    void RelayoutAll();
+    // Measures the font metrics when lineHeight is 0 (always drops the cached outline column edge).
+    void MeasureMetrics();
+    void UpdateScrollSizes();
+    // Repaints every line of the row that holds the line (-1: nothing).
+    void RepaintRow(int line);
+    // Paints the grid through any surface (the widget's paint event uses a QPainter surface).
+    void PaintGrid(IPaintSurface& surface, int clientWidth, int clientHeight);
+    CGridPaintState MakePaintState(int clientWidth, int clientHeight) const;
+    // The hit test at a viewport point.
+    bool HitTest(int x, int y, CGridHit& hit) const;
+    int GetOutlineRight();
+    int ScrollX() const;
+    int ScrollY() const;
+
+    // ---- caret and selection ----
+    void UpdateCaret(bool remeasure);
+    void MeasureCaretRow();
+    void EnsureCaretVisible();
+    // Scrolls by (dx, dy) pixels, clamped; false when nothing would move. With doScroll false it only
+    // answers.
+    bool OnScrollBy(int dx, int dy, bool doScroll = true);
+    void SetCaret(int offset);
+    void SetCurrentItem(int index, int offset);
+    void SetCurrentItemAtLine(int line, int offset);
+    void SetCurrentItemById(std::uint32_t id, int offset);
+    int SnapToCharBoundary(int item, int offset) const;
+    // Where Enter (asChild false) or Shift+Enter puts a new item; returns its level.
+    int GetNewItemPosition(bool asChild, int& position);
+    void DeleteCurrentItem(bool withBranch, bool moveLeftFirst);
+    // The caret's rectangle in viewport coordinates; empty while no caret is shown.
+    QRect GetCaretRect() const { return caretRect; }
+    int GetSelStart() const { return selStart; }
+    int GetSelEnd() const { return selEnd; }
+    void SetTextSelection(int start, int end);
+    int GetEditMode() const { return editMode; }
+
+    // ---- selection operations ----
+    void SelectItemRange(int from, int to, COutlineItemSet& ids) const;
+    void ExtendSelectionRight(int oldStart, int oldEnd, int oldCaret);
+    void ExtendSelectionLeft(int oldStart, int oldEnd, int oldCaret);
+    void SelectAll();
+    void SelectAllSiblings();
+    void CollapseItem(int item);
+    void ToggleExpand(int item);
+    void SetHoverLink(int item, int link);
+    void SelectWordAtCaret();
+
+    // ---- mouse entry points (client coordinates of the viewport) ----
+    void OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void OnLButtonUp(const QPoint& point);
+    void OnLButtonDblClk(const QPoint& point);
+    void OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void OnRButtonDown(const QPoint& point);
+    void PressStatus(int item);
+    void PressText(int item, int character, int line, Qt::KeyboardModifiers modifiers);
+    void PressGutter(int item, int line, Qt::KeyboardModifiers modifiers);
+
+    // ---- hooks for the parts around the grid ----
+    // Ends any open in-place cell or popup (none of its own yet).
+    virtual void CommitCell();
+    // The header's context menu (x, y in header coordinates; column -1 for none).
+    virtual void ShowHeaderMenu(int x, int y, int column);
+    // The grid's context menu for a hit.
+    virtual void ShowContextMenu(const CGridHit& hit, const QPoint& point);
+
+    // Insert File Link asks for files through this; empty list: cancelled. The default is the file
+    // dialog. (title, filter, folder) -> paths.
+    using FileChooser = std::function<std::vector<std::string>(const std::string&, const std::string&, const std::string&)>;
+    void SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+    void InsertFileLink();
+
+    // The icon database and the keyword database the icon cells draw from (owned by the application).
+    void SetIconSources(const CIconDb* icons, const CKeywordDb* keywords);
+
+signals:
+    // The view laid itself out again (tests and the frame's status).
+    void LayoutRebuilt();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool viewportEvent(QEvent* event) override;
+
+public:
+    // ---- update handling (OutlinerViewUpdate.cpp) ----
+    // The rebuild path of OnUpdate for a hint.
+    void RebuildForHint(std::uint32_t hint, const COutlineItem* object);
+    // After the view itself inserted count items at index through the document: the layout follows
+    // incrementally when it can.
+    void ItemsInsertedHere(int index, int count);
+    // The item moved back to the screen offset it had before a collapse or expand.
+    void ScrollItemToOffset(std::uint32_t id, int offset);
+    void ResetFonts();
+
+private:
+    void PlaceHeader();
+    void OnHeaderSectionResized(int logicalIndex, int oldSize, int newSize);
+    void OnHeaderSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+
+public:
+    // The user let go of the header after resizing columns: the layout and the other views follow.
+    void OnHeaderResizeEnded();
+
+private:
+    void ReadColumnsFromHeader();
+    CLayoutContext MakeLayoutContext();
+    CGridColours MakeColours() const;
+    void RelayoutItemRow(int item);
+    bool LightPathNeedsRebuild(std::uint32_t code, const COutlineItem* object);
+    // Runs an edit that the view makes through the document, guarding the layout while it runs.
+    void MoveCaretTo(int item, int offset);
+    void MoveAndMaybeSelect(unsigned command);
+    void DoMove(unsigned command);
+    void ShiftLineSelect(bool down);
+    void DeleteSelectionText();
+    void NewItem(bool asChild);
+    void PageDown();
+    void PageUp();
+    void StartAutoScroll(bool up);
+    void StopAutoScroll();
+    void OnAutoScroll();
+    void UpdateCursorForHit(const CGridHit& hit, bool overLink);
+    void InvalidateCaret();
+    std::string CurrentText() const;
+    int CurrentItemIndex() const;
+    int CaretOffset() const;
+
+    COutlinerDoc& doc;
+    IChildFrame* frame = nullptr;
+    COutlineHeaderCtrl* header = nullptr;
+    QStandardItemModel* headerModel = nullptr;
+    bool initialUpdateDone = false;
+    bool buildingHeader = false;
+    bool headerResized = false;
+
+public:
+    // ---- state (the names other parts of the grid read) ----
+    COutlineLayout layout;
+    CGridColumns columns;
+    CQtTextMeasurer measurer;
+    QFont linkFont;
+    std::vector<int> extents;  // x extents of the current item's text by byte offset, line-relative
+    int lineHeight = 0;
+    int avgCharWidth = 0;
+    int dateWidth = 0;
+    int outlineRight = 0;
+    int headerHeight = 0;
+    bool active = false;
+    bool modalOpen = false;
+    bool extentsStale = true;
+    bool printing = false;
+    bool blackAndWhite = false;
+    int editMode = EditMode::caret;
+    int selStart = -1;
+    int selEnd = -1;
+    bool selMovingEnd = true;  // while drag-selecting: the moving end is selEnd
+    int hoverItem = -1;
+    int hoverZone = HitZone::firstLine;
+    int hoverLinkItem = -1;
+    int hoverLink = -1;
+    int percentStart = 0;
+    int percentDrag = 0;
+    bool percentEditable = false;
+    int pressX = 0;
+    int pressY = 0;
+    int pressedItem = -1;
+    int pressedLine = -1;
+    int pressedZone = HitZone::firstLine;
+    int pressedKind = -1;
+    COutlineItemSet dragSelected;
+    bool autoScrolling = false;
+    bool autoScrollUp = false;
+    // The link the left button went down on (its release opens it).
+    int pressedLink = -1;
+    int pressedLinkItem = -1;
+    QPoint lastMousePos;
+
+private:
+    QTimer autoScrollTimer;
+    QTimer caretBlink;
+    bool caretOn = true;
+    QRect caretRect;
+    int caretRow = -1;  // the item whose row the extents were measured for
+    // Set while the view inserts items itself, so the broadcast can update the layout incrementally.
+    int pendingInsertIndex = -1;
+    int pendingInsertCount = 0;
+    // The pending insertion was applied at a hint before the insertion's own hint.
+    bool insertApplied = false;
+    // The item the text selection belongs to.
+    int selItem = -1;
+    FileChooser fileChooser;
+    const CIconDb* iconDb = nullptr;
+    const CKeywordDb* keywordDb = nullptr;
+    std::uint32_t colourBackground1 = 0;
+};

@@ -1,0 +1,792 @@
+// Caret editing in the grid: the caret the view draws in the current item's text, the keys that move it
+// or change the text, typing, word deletion, new items with Enter and Shift+Enter, and Insert File Link.
+// The caret offset lives in the document (a byte offset of the current item's text); the view keeps it on
+// character boundaries and sends every change through the document's setters.
+
+#include "OutlinerView.h"
+
+#include "AppSettings.h"
+#include "ItemFilter.h"
+#include "OutlinerDoc.h"
+#include "StringTable.h"
+#include "TextOffsets.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned idNewItemHidden = 207;
+constexpr unsigned idLinkFilter = 363;
+constexpr unsigned idLinkTitle = 364;
+constexpr unsigned idTextTooLong = 4102;
+// Offsets past any text: the document clamps them to the text's end.
+constexpr int kTextEnd = 99999;
+
+struct KeyCommand {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    unsigned command;
+};
+
+const KeyCommand kKeyCommands[] = {
+    {Qt::Key_Right, Qt::NoModifier, ViewCommand::charRight},
+    {Qt::Key_Left, Qt::NoModifier, ViewCommand::charLeft},
+    {Qt::Key_Home, Qt::NoModifier, ViewCommand::lineHome},
+    {Qt::Key_End, Qt::NoModifier, ViewCommand::lineEnd},
+    {Qt::Key_Right, Qt::ControlModifier, ViewCommand::wordRight},
+    {Qt::Key_Left, Qt::ControlModifier, ViewCommand::wordLeft},
+    {Qt::Key_Down, Qt::NoModifier, ViewCommand::lineDown},
+    {Qt::Key_Up, Qt::NoModifier, ViewCommand::lineUp},
+    {Qt::Key_Home, Qt::ControlModifier, ViewCommand::outlineHome},
+    {Qt::Key_End, Qt::ControlModifier, ViewCommand::outlineEnd},
+    {Qt::Key_Right, Qt::ShiftModifier, ViewCommand::selectCharRight},
+    {Qt::Key_Left, Qt::ShiftModifier, ViewCommand::selectCharLeft},
+    {Qt::Key_End, Qt::ShiftModifier, ViewCommand::selectLineEnd},
+    {Qt::Key_Home, Qt::ShiftModifier, ViewCommand::selectLineHome},
+    {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, ViewCommand::selectWordRight},
+    {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, ViewCommand::selectWordLeft},
+    {Qt::Key_Down, Qt::ShiftModifier, ViewCommand::selectLineDown},
+    {Qt::Key_Up, Qt::ShiftModifier, ViewCommand::selectLineUp},
+    {Qt::Key_Backspace, Qt::NoModifier, ViewCommand::backspace},
+    {Qt::Key_Backspace, Qt::ShiftModifier, ViewCommand::backspace},
+    {Qt::Key_Delete, Qt::NoModifier, ViewCommand::deleteChar},
+    {Qt::Key_Backspace, Qt::ControlModifier, ViewCommand::deleteWordBack},
+    {Qt::Key_Delete, Qt::ControlModifier, ViewCommand::deleteWordForward},
+    {Qt::Key_Return, Qt::NoModifier, ViewCommand::newItem},
+    {Qt::Key_Enter, Qt::KeypadModifier, ViewCommand::newItem},
+    {Qt::Key_Return, Qt::ShiftModifier, ViewCommand::newChildItem},
+    {Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, ViewCommand::newChildItem},
+    {Qt::Key_PageDown, Qt::NoModifier, ViewCommand::pageDown},
+    {Qt::Key_PageUp, Qt::NoModifier, ViewCommand::pageUp},
+    {Qt::Key_F9, Qt::NoModifier, ViewCommand::insertFileLink},
+    {Qt::Key_A, Qt::ControlModifier, ViewCommand::selectAll},
+    {Qt::Key_Z, Qt::ControlModifier, ViewCommand::undo},
+};
+
+// A path as the text of a "file:" link: every byte that would end a link or start an escape is escaped,
+// and a final full stop too (a link never ends in one).
+std::string FileLinkFromPath(const std::string& path)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string link = "file://";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool escape = c == '%' || !IsLinkChar(c) || (c == '.' && i + 1 == path.size());
+        if (escape) {
+            link += '%';
+            link += hex[c >> 4];
+            link += hex[c & 0xF];
+        } else {
+            link += static_cast<char>(c);
+        }
+    }
+    return link;
+}
+
+// The dialog filter of the string table ("Name (*.*)|*.*||") in Qt's form.
+QString QtFileFilter(const std::string& filter)
+{
+    QStringList parts = AnsiToQString(filter).split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        const qsizetype paren = name.indexOf('(');
+        if (paren > 0)
+            name = name.left(paren).trimmed();
+        QString pattern = parts[i + 1];
+        pattern.replace("*.*", "*").replace(';', ' ');
+        filters << QString("%1 (%2)").arg(name, pattern);
+    }
+    return filters.join(";;");
+}
+
+bool IsPrintableText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- the caret ----
+
+int COutlinerView::SnapToCharBoundary(int item, int offset) const
+{
+    const COutlineItem* it = doc.GetItemOrNull(item);
+    if (it == nullptr)
+        return 0;
+    return static_cast<int>(::SnapToCharBoundary(it->GetText(), static_cast<std::size_t>(std::max(offset, 0))));
+}
+
+void COutlinerView::MeasureCaretRow()
+{
+    const int item = CurrentItemIndex();
+    const LayoutRow* row = layout.RowOfItem(item);
+    caretRow = item;
+    extentsStale = false;
+    if (row == nullptr)
+        return;
+    const std::string& text = doc.GetItem(item)->GetText();
+    // The buffer grows with the text: no text is too long to place a caret in.
+    extents.assign(text.size() + 1, 0);
+    std::vector<int> lineExtents;
+    for (const LayoutLine& line : row->lines) {
+        if (line.part != 0)
+            break;
+        const std::size_t start = std::min<std::size_t>(line.start, text.size());
+        const std::size_t length = std::min<std::size_t>(line.length, text.size() - start);
+        measurer.MeasureExtents(std::string_view(text).substr(start, length), lineExtents);
+        std::copy(lineExtents.begin(), lineExtents.end(), extents.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+}
+
+// Where the caret stands in layout coordinates (x from the left of the grid, y the top of its line); false
+// when the current item is not laid out.
+static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int>& extents, int& x, int& y)
+{
+    const COutlinerDoc& doc = view.GetDoc();
+    const int item = doc.GetCurrentItem() != nullptr ? doc.outline.currentItem : -1;
+    const LayoutRow* row = view.GetLayout().RowOfItem(item);
+    if (row == nullptr || row->lines.empty())
+        return false;
+    const int offset = view.SnapToCharBoundary(item, doc.outline.cursor);
+    const int k = COutlineLayout::LineInRow(*row, static_cast<std::uint32_t>(offset));
+    const LayoutLine& line = row->lines[static_cast<std::size_t>(k)];
+    const int end = std::min<int>(offset, static_cast<int>(line.start + line.length));
+    int inLine = 0;
+    if (end > static_cast<int>(line.start) && static_cast<std::size_t>(end) <= extents.size())
+        inLine = extents[static_cast<std::size_t>(end) - 1];
+    const int column = view.GetColumns().FindKind(ColumnKind::outline);
+    const int left = column >= 0 ? view.GetColumns()[static_cast<std::size_t>(column)].left : 0;
+    const COutlinePieces pieces = ComputeOutlinePieces(doc.outline, *doc.GetItem(item), row, left,
+                                                       {view.GetLineHeight(), view.GetAvgCharWidth(), false});
+    x = pieces.TextLeft() + inLine;
+    y = view.GetLayout().LineTop(static_cast<int>(row->firstLine) + k);
+    return true;
+}
+
+void COutlinerView::UpdateCaret(bool remeasure)
+{
+    const QRect old = caretRect;
+    caretRect = QRect();
+    const int item = CurrentItemIndex();
+    const bool shown = active && !modalOpen && layout.MatchesItemCount(doc.GetItemCount()) &&
+                       layout.FirstLineOfItem(item) >= 0 &&
+                       (editMode == EditMode::caret || editMode == EditMode::textDrag);
+    if (shown) {
+        if (remeasure || extentsStale || caretRow != item)
+            MeasureCaretRow();
+        int x = 0;
+        int y = 0;
+        if (CaretLayoutPosition(*this, extents, x, y))
+            caretRect = QRect(x - ScrollX(), y - ScrollY(), 1, lineHeight);
+    }
+    if (caretRect != old) {
+        if (!old.isEmpty())
+            viewport()->update(old.adjusted(-1, 0, 1, 0));
+        caretOn = true;
+        InvalidateCaret();
+    }
+    if (caretRect.isEmpty())
+        caretBlink.stop();
+    else if (!caretBlink.isActive())
+        caretBlink.start();
+}
+
+void COutlinerView::EnsureCaretVisible()
+{
+    const int item = CurrentItemIndex();
+    if (!layout.MatchesItemCount(doc.GetItemCount()) || !layout.IsLaidOut(item))
+        return;
+    if (extentsStale || caretRow != item)
+        MeasureCaretRow();
+    const int offset = CaretOffset();
+    const int line = layout.LineOfOffset(item, static_cast<std::uint32_t>(offset));
+    const int top = layout.LineTop(line);
+    const int bottom = layout.LineTop(line + 1);
+    const int visibleHeight = viewport()->height();
+    const int scrollY = ScrollY();
+    int dy = 0;
+    if (top < scrollY)
+        dy = top - scrollY;
+    else if (bottom > scrollY + visibleHeight)
+        dy = bottom - scrollY - visibleHeight;
+    int x = 0;
+    int y = 0;
+    int dx = 0;
+    if (CaretLayoutPosition(*this, extents, x, y)) {
+        const int clientX = x - ScrollX();
+        const int width = viewport()->width();
+        if (clientX >= width)
+            dx = clientX - width + 10;
+        else if (clientX < 0)
+            dx = offset == 0 ? -ScrollX() : clientX - 10;
+    }
+    if (dx != 0 || dy != 0)
+        OnScrollBy(dx, dy);
+}
+
+void COutlinerView::SetCaret(int offset)
+{
+    doc.SetCaret(offset, nullptr);
+}
+
+void COutlinerView::SetCurrentItem(int index, int offset)
+{
+    if (doc.GetItemOrNull(index) == nullptr)
+        return;
+    if (index != selItem)
+        selStart = selEnd = -1;
+    doc.SetCurrentItem(index, offset, nullptr);
+}
+
+void COutlinerView::SetCurrentItemAtLine(int line, int offset)
+{
+    if (layout.rows.empty())
+        return;
+    // Never past the last row.
+    line = std::clamp(line, 0, static_cast<int>(layout.lineCount) - 1);
+    SetCurrentItem(layout.ItemAtLine(line), offset);
+}
+
+void COutlinerView::SetCurrentItemById(std::uint32_t id, int offset)
+{
+    const int line = layout.FirstLineOfItem(doc.outline.items.FindIndexById(id));
+    SetCurrentItemAtLine(line < 0 ? 0 : line, offset);
+}
+
+// ---- keys ----
+
+void COutlinerView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
+    for (const KeyCommand& entry : kKeyCommands) {
+        if (entry.key != event->key())
+            continue;
+        // The keypad flag matters only for the keypad's Enter.
+        const Qt::KeyboardModifiers wanted = entry.modifiers;
+        const Qt::KeyboardModifiers have = event->key() == Qt::Key_Enter ? modifiers : modifiers & ~Qt::KeypadModifier;
+        if (wanted == have && OnCommand(entry.command)) {
+            event->accept();
+            return;
+        }
+    }
+    const bool commandKey = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!commandKey && IsPrintableText(event->text())) {
+        OnChar(QStringToAnsi(event->text()));
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void COutlinerView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text composed by an input method arrives whole when it is committed.
+    if (!event->commitString().isEmpty())
+        OnChar(QStringToAnsi(event->commitString()));
+    event->accept();
+}
+
+bool COutlinerView::OnCommand(unsigned id)
+{
+    if (CurrentItemIndex() < 0 || !layout.MatchesItemCount(doc.GetItemCount()))
+        return false;
+    if (editMode != EditMode::caret && id != ViewCommand::undo)
+        return false;
+    switch (id) {
+    case ViewCommand::charRight:
+    case ViewCommand::charLeft:
+    case ViewCommand::lineHome:
+    case ViewCommand::lineEnd:
+    case ViewCommand::wordRight:
+    case ViewCommand::wordLeft:
+    case ViewCommand::lineDown:
+    case ViewCommand::lineUp:
+    case ViewCommand::outlineHome:
+    case ViewCommand::outlineEnd:
+        DeselectAll();
+        DoMove(id);
+        return true;
+    case ViewCommand::selectCharRight:
+    case ViewCommand::selectCharLeft:
+    case ViewCommand::selectLineEnd:
+    case ViewCommand::selectLineHome:
+    case ViewCommand::selectWordRight:
+    case ViewCommand::selectWordLeft:
+        MoveAndMaybeSelect(id);
+        return true;
+    case ViewCommand::selectLineDown:
+        ShiftLineSelect(true);
+        return true;
+    case ViewCommand::selectLineUp:
+        ShiftLineSelect(false);
+        return true;
+    case ViewCommand::backspace: {
+        if (selStart >= 0) {
+            DeleteSelectionText();
+            return true;
+        }
+        const int item = CurrentItemIndex();
+        const std::string text = CurrentText();
+        const int caret = CaretOffset();
+        if (caret > 0) {
+            const std::size_t c = static_cast<std::size_t>(caret);
+            const std::size_t from = c >= 2 && text[c - 1] == '\n' && text[c - 2] == '\r' ? c - 2 : PrevCharOffset(text, c);
+            doc.DeleteItemText(item, static_cast<int>(from), static_cast<int>(c - from), nullptr);
+        } else if (text.empty() && !doc.outline.items.HasChildren(item)) {
+            DeleteCurrentItem(false, true);
+        }
+        return true;
+    }
+    case ViewCommand::deleteChar: {
+        if (!doc.selection.empty()) {
+            const COutlineItemSet selected = doc.selection;
+            DeselectAll();
+            doc.DeleteSelectedBranches(selected, nullptr);
+            return true;
+        }
+        if (selStart >= 0) {
+            DeleteSelectionText();
+            return true;
+        }
+        const int item = CurrentItemIndex();
+        const std::string text = CurrentText();
+        const std::size_t c = static_cast<std::size_t>(CaretOffset());
+        if (c < text.size()) {
+            // A line break goes as a whole: CR and LF together.
+            const std::size_t to = text[c] == '\r' && c + 1 < text.size() && text[c + 1] == '\n' ? c + 2 : NextCharOffset(text, c);
+            doc.DeleteItemText(item, static_cast<int>(c), static_cast<int>(to - c), nullptr);
+        } else if (text.empty()) {
+            DeleteCurrentItem(false, true);
+        }
+        return true;
+    }
+    case ViewCommand::deleteWordBack: {
+        DeselectAll();
+        const std::string text = CurrentText();
+        const std::size_t c = static_cast<std::size_t>(CaretOffset());
+        if (c == 0)
+            return true;
+        std::size_t p = text[c - 1] == ' ' ? c - 1 : c;
+        while (p > 0 && text[p - 1] != ' ')
+            p = PrevCharOffset(text, p);
+        if (p < c)
+            doc.DeleteItemText(CurrentItemIndex(), static_cast<int>(p), static_cast<int>(c - p), nullptr);
+        return true;
+    }
+    case ViewCommand::deleteWordForward: {
+        DeselectAll();
+        const std::string text = CurrentText();
+        const std::size_t c = static_cast<std::size_t>(CaretOffset());
+        std::size_t p = c;
+        while (p < text.size() && text[p] != ' ')
+            p = NextCharOffset(text, p);
+        if (p < text.size())
+            ++p;  // the blank after the word
+        if (p > c)
+            doc.DeleteItemText(CurrentItemIndex(), static_cast<int>(c), static_cast<int>(p - c), nullptr);
+        return true;
+    }
+    case ViewCommand::newItem:
+        NewItem(false);
+        return true;
+    case ViewCommand::newChildItem:
+        NewItem(true);
+        return true;
+    case ViewCommand::pageDown:
+        PageDown();
+        return true;
+    case ViewCommand::pageUp:
+        PageUp();
+        return true;
+    case ViewCommand::insertFileLink:
+        InsertFileLink();
+        return true;
+    case ViewCommand::selectAll:
+        SelectAll();
+        return true;
+    case ViewCommand::selectAllSiblings:
+        SelectAllSiblings();
+        return true;
+    case ViewCommand::undo:
+        if (!doc.CanUndo())
+            return false;
+        CommitCell();
+        selStart = selEnd = -1;
+        doc.Undo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void COutlinerView::DoMove(unsigned command)
+{
+    const int item = CurrentItemIndex();
+    const std::string text = CurrentText();
+    const std::size_t c = static_cast<std::size_t>(CaretOffset());
+    switch (command) {
+    case ViewCommand::charRight:
+        if (c < text.size()) {
+            // Over a CR LF pair in one step.
+            const std::size_t next = text[c] == '\r' && c + 1 < text.size() && text[c + 1] == '\n' ? c + 2 : NextCharOffset(text, c);
+            SetCaret(static_cast<int>(next));
+        } else if (layout.IsLaidOut(item) && !layout.IsLastRow(item)) {
+            SetCurrentItem(layout.NextRowItem(item), 0);
+        }
+        break;
+    case ViewCommand::charLeft:
+        if (c > 0) {
+            const std::size_t previous = c >= 2 && text[c - 1] == '\n' && text[c - 2] == '\r' ? c - 2 : PrevCharOffset(text, c);
+            SetCaret(static_cast<int>(previous));
+        } else {
+            const int first = layout.FirstLineOfItem(item);
+            if (first > 0)
+                SetCurrentItemAtLine(first - 1, kTextEnd);
+        }
+        break;
+    case ViewCommand::lineHome:
+    case ViewCommand::lineEnd: {
+        auto offset = static_cast<std::uint32_t>(c);
+        if (command == ViewCommand::lineHome)
+            layout.LineStart(item, offset);
+        else
+            layout.LineEnd(item, offset);
+        SetCaret(SnapToCharBoundary(item, static_cast<int>(offset)));
+        break;
+    }
+    case ViewCommand::wordRight:
+        if (c >= text.size()) {
+            DoMove(ViewCommand::charRight);
+        } else {
+            std::size_t p = c;
+            while (p < text.size() && text[p] != ' ')
+                p = NextCharOffset(text, p);
+            while (p < text.size() && text[p] == ' ')
+                ++p;
+            SetCaret(static_cast<int>(p));
+        }
+        break;
+    case ViewCommand::wordLeft:
+        if (c == 0) {
+            DoMove(ViewCommand::charLeft);
+        } else {
+            std::size_t p = c;
+            while (p > 0 && text[p - 1] == ' ')
+                --p;
+            while (p > 0 && text[p - 1] != ' ')
+                p = PrevCharOffset(text, p);
+            SetCaret(static_cast<int>(p));
+        }
+        break;
+    case ViewCommand::lineDown:
+    case ViewCommand::lineUp: {
+        int target = item;
+        auto offset = static_cast<std::uint32_t>(c);
+        const bool moved = command == ViewCommand::lineDown ? layout.LineDown(target, offset) : layout.LineUp(target, offset);
+        if (!moved)
+            break;
+        const int snapped = SnapToCharBoundary(target, static_cast<int>(offset));
+        if (target != item)
+            SetCurrentItem(target, snapped);
+        else
+            SetCaret(snapped);
+        break;
+    }
+    case ViewCommand::outlineHome:
+        SetCurrentItemAtLine(0, 0);
+        break;
+    case ViewCommand::outlineEnd:
+        SetCurrentItemAtLine(static_cast<int>(layout.lineCount) - 1, kTextEnd);
+        break;
+    default:
+        break;
+    }
+}
+
+void COutlinerView::MoveAndMaybeSelect(unsigned command)
+{
+    const int oldStart = selStart;
+    const int oldEnd = selEnd;
+    const int oldCaret = CaretOffset();
+    const int oldItem = CurrentItemIndex();
+    selStart = selEnd = -1;
+    doc.ClearSelection(nullptr);
+    unsigned move = ViewCommand::charRight;
+    bool forward = true;
+    switch (command) {
+    case ViewCommand::selectCharRight: move = ViewCommand::charRight; break;
+    case ViewCommand::selectCharLeft: move = ViewCommand::charLeft; forward = false; break;
+    case ViewCommand::selectLineEnd: move = ViewCommand::lineEnd; break;
+    case ViewCommand::selectLineHome: move = ViewCommand::lineHome; forward = false; break;
+    case ViewCommand::selectWordRight: move = ViewCommand::wordRight; break;
+    case ViewCommand::selectWordLeft: move = ViewCommand::wordLeft; forward = false; break;
+    default: break;
+    }
+    DoMove(move);
+    if (CurrentItemIndex() != oldItem) {
+        RepaintRow(layout.FirstLineOfItem(oldItem));
+        return;  // a text selection stays inside one item
+    }
+    if (forward)
+        ExtendSelectionRight(oldStart, oldEnd, oldCaret);
+    else
+        ExtendSelectionLeft(oldStart, oldEnd, oldCaret);
+}
+
+void COutlinerView::ShiftLineSelect(bool down)
+{
+    const int item = CurrentItemIndex();
+    const bool flat = IsFlatList(doc.outline);
+    const auto branchIds = [this](int index, COutlineItemSet& ids) {
+        const int end = index + doc.outline.items.GetBranchSize(index);
+        for (int i = index; i < end; ++i)
+            ids.insert(doc.GetItem(i)->GetId());
+    };
+    if (doc.selection.empty()) {
+        const int oldStart = selStart;
+        const int oldEnd = selEnd;
+        const int oldCaret = CaretOffset();
+        int target = item;
+        auto offset = static_cast<std::uint32_t>(oldCaret);
+        const bool moved = down ? layout.LineDown(target, offset) : layout.LineUp(target, offset);
+        if (moved && target == item) {
+            SetCaret(SnapToCharBoundary(item, static_cast<int>(offset)));
+            ExtendSelectionRight(oldStart, oldEnd, oldCaret);
+            if (selStart != oldStart || selEnd != oldEnd)
+                return;
+        }
+        // No line left inside the item: the item itself becomes selected (with its hidden branch).
+        selStart = selEnd = -1;
+        const COutlineItem* current = doc.GetItem(item);
+        if (doc.outline.IsCollapsed(*current) && !flat) {
+            COutlineItemSet ids;
+            branchIds(item, ids);
+            doc.SelectItems(ids, nullptr);
+        } else {
+            doc.SelectItem(current, nullptr);
+        }
+        RepaintRow(layout.FirstLineOfItem(item));
+        return;
+    }
+    // Items are selected: move line by line until the current item changes.
+    int target = item;
+    auto offset = static_cast<std::uint32_t>(CaretOffset());
+    do {
+        if (!(down ? layout.LineDown(target, offset) : layout.LineUp(target, offset)))
+            return;
+    } while (target == item);
+    SetCurrentItem(target, SnapToCharBoundary(target, static_cast<int>(offset)));
+    const COutlineItem* previous = doc.GetItem(item);
+    const COutlineItem* next = doc.GetItem(target);
+    if (doc.selection.ContainsItem(*previous) && doc.selection.ContainsItem(*next)) {
+        if (doc.outline.IsCollapsed(*previous) && !flat) {
+            COutlineItemSet ids;
+            branchIds(item, ids);
+            for (std::uint32_t id : ids)
+                doc.DeselectItemById(id, nullptr);
+        } else {
+            doc.DeselectItem(previous, nullptr);
+        }
+    } else if (doc.outline.IsCollapsed(*next) && !flat) {
+        COutlineItemSet ids;
+        branchIds(target, ids);
+        doc.SelectItems(ids, nullptr);
+    } else {
+        doc.SelectItem(next, nullptr);
+    }
+}
+
+void COutlinerView::DeleteSelectionText()
+{
+    const int from = selStart;
+    const int to = selEnd;
+    ClearTextSelection();
+    if (to > from)
+        doc.DeleteItemText(CurrentItemIndex(), from, to - from, nullptr);
+}
+
+// ---- typing ----
+
+void COutlinerView::OnChar(const std::string& text)
+{
+    if (editMode != EditMode::caret || text.empty() || text == "\x1b")
+        return;
+    const int item = CurrentItemIndex();
+    if (item < 0)
+        return;
+    bool accepted;
+    if (selStart >= 0) {
+        accepted = doc.ReplaceItemText(item, selStart, selEnd - selStart, text, nullptr);
+        if (accepted)
+            DeselectAll();
+    } else {
+        accepted = doc.InsertItemText(item, CaretOffset(), text, nullptr);
+    }
+    if (!accepted)
+        QApplication::beep();
+}
+
+// ---- new and deleted items ----
+
+int COutlinerView::GetNewItemPosition(bool asChild, int& position)
+{
+    const int item = CurrentItemIndex();
+    const COutlineItem* current = doc.GetItem(item);
+    const int level = static_cast<int>(current->GetLevel());
+    const int count = doc.GetItemCount();
+    if (layout.IsLastRow(item)) {
+        if (asChild && doc.outline.IsCollapsed(*current))
+            doc.SetItemCollapsed(current, false);
+        position = item + 1 >= count ? count : item + doc.outline.items.GetBranchSize(item);
+        return asChild ? level + 1 : level;
+    }
+    if (doc.outline.IsCollapsed(*current) && !asChild) {
+        const int next = layout.NextRowItem(item);
+        position = next >= 0 ? next : item + doc.outline.items.GetBranchSize(item);
+        return level;
+    }
+    if (doc.outline.IsCollapsed(*current))
+        doc.SetItemCollapsed(current, false);
+    position = item + 1;
+    const int nextLevel = item + 1 < count ? static_cast<int>(doc.GetItem(item + 1)->GetLevel()) : -1;
+    if (nextLevel > level)
+        return nextLevel;  // the new item becomes the first child
+    return asChild ? level + 1 : level;
+}
+
+void COutlinerView::NewItem(bool asChild)
+{
+    DeselectAll();
+    const int item = CurrentItemIndex();
+    const std::string text = CurrentText();
+    const int caret = CaretOffset();
+    if (!asChild && GetAppSettings().GetEnterSplitsText() && static_cast<std::size_t>(caret) < text.size()) {
+        const int at = caret > 0 ? item + doc.outline.items.GetBranchSize(item) : item;
+        pendingInsertIndex = at;
+        pendingInsertCount = 1;
+        doc.SplitItem(nullptr);
+        ItemsInsertedHere(at, 1);
+        return;
+    }
+    int position = 0;
+    const int level = GetNewItemPosition(asChild, position);
+    pendingInsertIndex = position;
+    pendingInsertCount = 1;
+    const int made = doc.InsertNewItemAndUpdate(position, std::string(), level, nullptr);
+    ItemsInsertedHere(position, 1);
+    if (!asChild && !layout.IsLaidOut(made) && doc.outline.GetActiveFilter() != nullptr) {
+        GetPrompt().Ask(idNewItemHidden, LoadString(idNewItemHidden), PromptStyle{});
+        SetActiveFilter(-1);
+        SetCurrentItem(made, 0);
+    }
+}
+
+void COutlinerView::DeleteCurrentItem(bool withBranch, bool moveLeftFirst)
+{
+    const int item = CurrentItemIndex();
+    if (item < 0)
+        return;
+    // The outline keeps at least one item.
+    if (item == 0 && doc.outline.items.FindNextSibling(0, false) == -1)
+        return;
+    SetCaret(0);
+    DeselectAll();
+    const int first = layout.FirstLineOfItem(item);
+    if (moveLeftFirst || (first >= 0 && static_cast<std::uint32_t>(first) + 1 == layout.lineCount))
+        DoMove(ViewCommand::charLeft);
+    doc.DeleteItems(item, withBranch, nullptr);
+}
+
+// ---- paging ----
+
+void COutlinerView::PageDown()
+{
+    if (layout.rows.empty())
+        return;
+    const int visible = viewport()->height();
+    const int lastTop = layout.LineTop(static_cast<int>(layout.lineCount) - 1);
+    const int scroll = ScrollY();
+    const int dy = lastTop < scroll + visible - lineHeight ? lastTop - scroll : visible - lineHeight;
+    OnScrollBy(0, dy);
+    ClearTextSelection();
+    SetCurrentItemAtLine(layout.LineAtY(ScrollY() + lineHeight - 1, true), 0);
+}
+
+void COutlinerView::PageUp()
+{
+    if (layout.rows.empty())
+        return;
+    const int visible = viewport()->height();
+    const int dy = std::min(ScrollY() - 10 * lineHeight, lineHeight - visible);
+    OnScrollBy(0, dy);
+    ClearTextSelection();
+    SetCurrentItemAtLine(layout.LineAtY(ScrollY() + visible - lineHeight, true), 0);
+}
+
+// ---- Insert File Link ----
+
+void COutlinerView::InsertFileLink()
+{
+    const int item = CurrentItemIndex();
+    if (item < 0)
+        return;
+    CTarvikAppSettings& settings = GetAppSettings();
+    std::string folder = settings.GetLastLinkPath();
+    if (folder.empty()) {
+        const std::string& path = doc.GetPathName();
+        const std::size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos)
+            folder = path.substr(0, slash);
+    }
+    const std::string title = LoadString(idLinkTitle);
+    const std::string filter = LoadString(idLinkFilter);
+    std::vector<std::string> files;
+    if (fileChooser) {
+        files = fileChooser(title, filter, folder);
+    } else {
+        const QStringList chosen =
+            QFileDialog::getOpenFileNames(this, AnsiToQString(title), AnsiToQString(folder), QtFileFilter(filter));
+        for (const QString& file : chosen)
+            files.push_back(QStringToAnsi(file));
+    }
+    if (files.empty())
+        return;
+
+    std::string lastFolder;
+    bool first = true;
+    for (const std::string& file : files) {
+        const QFileInfo info(AnsiToQString(file));
+        const std::string absolute = QStringToAnsi(info.absoluteFilePath());
+        if (first && selStart >= 0)
+            DeleteSelectionText();  // the first link replaces the selection
+        bool inserted = first || doc.InsertItemText(item, CaretOffset(), "\r\n", nullptr);
+        if (inserted)
+            inserted = doc.InsertItemText(item, CaretOffset(), FileLinkFromPath(absolute), nullptr);
+        if (!inserted) {
+            GetPrompt().Ask(idTextTooLong, LoadString(idTextTooLong), PromptStyle{});
+            break;
+        }
+        lastFolder = QStringToAnsi(info.absolutePath());
+        first = false;
+    }
+    if (!lastFolder.empty())
+        settings.SetLastLinkPath(lastFolder);
+}

@@ -1,0 +1,118 @@
+#include "ViewFonts.h"
+
+#include "CodePage.h"
+#include "TextOffsets.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+QFont MakeQFont(const CLogFont& description)
+{
+    QFont font = QGuiApplication::font();
+    const std::string face = description.GetFaceName();
+    if (!face.empty())
+        font.setFamily(AnsiToQString(face));
+    if (description.height != 0)
+        font.setPixelSize(std::max(1, std::abs(description.height)));
+    if (description.weight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(description.weight, 1, 1000)));
+    font.setItalic(description.italic != 0);
+    font.setUnderline(description.underline != 0);
+    font.setStrikeOut(description.strikeOut != 0);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QString AnsiToQString(std::string_view text)
+{
+    if (GetAnsiCodePage() == CP_UTF8)
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromStdU16String(AnsiToWide(text));
+}
+
+std::string QStringToAnsi(const QString& text)
+{
+    if (GetAnsiCodePage() == CP_UTF8)
+        return text.toStdString();
+    return WideToAnsi(text.toStdU16String());
+}
+
+CQtTextMeasurer::CQtTextMeasurer() : CQtTextMeasurer(QGuiApplication::font()) {}
+
+CQtTextMeasurer::CQtTextMeasurer(const QFont& font) : font(font), metrics(font)
+{
+    SetFont(font);
+}
+
+void CQtTextMeasurer::SetFont(const QFont& value)
+{
+    font = value;
+    font.setKerning(false);
+    metrics = QFontMetrics(font);
+    lineHeight = metrics.height();
+    averageWidth = std::max(1, metrics.averageCharWidth());
+    ascent = metrics.ascent();
+    widths.clear();
+    for (std::size_t c = 0; c < asciiWidths.size(); ++c)
+        asciiWidths[c] = c < 0x20 ? 0 : metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+}
+
+char32_t CQtTextMeasurer::DecodeAt(std::string_view text, std::size_t offset, std::size_t& next)
+{
+    next = NextCharOffset(text, offset);
+    const auto first = static_cast<unsigned char>(text[offset]);
+    if (first < 0x80) {
+        next = offset + 1;
+        return first;
+    }
+    if (GetAnsiCodePage() == CP_UTF8) {
+        std::size_t at = offset;
+        char32_t codePoint = 0;
+        if (DecodeUtf8At(text, at, codePoint)) {
+            next = at;
+            return codePoint;
+        }
+        return 0xFFFD;
+    }
+    const std::u32string decoded = AnsiToUtf32(text.substr(offset, next - offset));
+    return decoded.empty() ? 0xFFFD : decoded.front();
+}
+
+int CQtTextMeasurer::CharWidth(char32_t codePoint) const
+{
+    if (codePoint < asciiWidths.size())
+        return asciiWidths[codePoint];
+    const auto found = widths.find(codePoint);
+    if (found != widths.end())
+        return found->second;
+    const int width = metrics.horizontalAdvance(QString::fromUcs4(&codePoint, 1));
+    widths.emplace(codePoint, width);
+    return width;
+}
+
+void CQtTextMeasurer::MeasureExtents(std::string_view text, std::vector<int>& extents) const
+{
+    extents.resize(text.size());
+    int x = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        x += CharWidth(DecodeAt(text, i, next));
+        next = std::max(next, i + 1);
+        for (; i < next && i < text.size(); ++i)
+            extents[i] = x;
+    }
+}
+
+int CQtTextMeasurer::TextWidth(std::string_view text) const
+{
+    int x = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        x += CharWidth(DecodeAt(text, i, next));
+        i = std::max(next, i + 1);
+    }
+    return x;
+}
