@@ -329,14 +329,18 @@ std::int32_t COutlinerDoc::SyncWithPartnerFile(bool reload)
 
     Status(idSynchronizing);
     const std::string logPath = GetLogPath();
-    std::timespec fileTimeBefore{};
-    GetFileModificationTime(documentPath, fileTimeBefore);
+    // The library replaces the file by renaming a new one over it, so a new inode tells a rewrite even when
+    // it lands within the file system's timestamp granularity.
+    struct stat fileBefore {};
+    const bool hadFile = ::stat(documentPath.c_str(), &fileBefore) == 0;
     // The merge may have rewritten the document's file before something failed: then show what is on
     // disk, so that the next save does not put the old content back. (While opening, it is read next.)
     auto reloadWhenRewritten = [&] {
-        std::timespec now{};
-        if ((reload || !opening) && GetFileModificationTime(documentPath, now) &&
-            (now.tv_sec != fileTimeBefore.tv_sec || now.tv_nsec != fileTimeBefore.tv_nsec))
+        struct stat now {};
+        if ((reload || !opening) && ::stat(documentPath.c_str(), &now) == 0 &&
+            (!hadFile || now.st_ino != fileBefore.st_ino || now.st_dev != fileBefore.st_dev ||
+             now.st_size != fileBefore.st_size || now.st_mtim.tv_sec != fileBefore.st_mtim.tv_sec ||
+             now.st_mtim.tv_nsec != fileBefore.st_mtim.tv_nsec))
             ReloadIfUnmodified();
     };
 

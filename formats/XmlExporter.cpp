@@ -6,6 +6,7 @@
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -263,8 +264,17 @@ void CXmlExporter::WriteSyncInfo(CXmlWriter& writer)
     if (o.categoryModified)
         writer.WriteAttribute("category-modified", "1");
     writer.CloseStartTag(false, false);
+    // The known ids no item has any more, found against a sorted list of the present ids rather than
+    // a tree of them.
+    std::vector<std::uint32_t> present;
+    present.reserve(o.items.size());
+    for (const COutlineItem* item : o.items)
+        present.push_back(item->GetId());
+    std::sort(present.begin(), present.end());
     COutlineItemSet deleted;
-    o.GetDeletedItemIds(deleted);
+    for (std::uint32_t id : o.knownIds)
+        if (!std::binary_search(present.begin(), present.end(), id))
+            deleted.insert(deleted.end(), id);
     deleted.WriteXml(writer, "deleted-item");
     o.deletedLinks.WriteXml(writer, "deleted-link");
     writer.EndElement();  // sync-info

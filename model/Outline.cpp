@@ -810,11 +810,22 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
         notePanePercent = 90;
     items.RenumberPositions(0);
 
+    // Duplicate ids are rare: a sorted copy finds out whether there are any faster than a hash set
+    // of every id, which is then only built when needed.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(items.size());
+    for (const COutlineItem* item : items)
+        ids.push_back(item->GetId());
+    std::sort(ids.begin(), ids.end());
+    const bool duplicates = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+    ids = {};
+
     std::uint32_t highest = std::max(items.GetMaxId(), knownIds.GetMaxId());
     std::unordered_set<std::uint32_t> seen;
-    seen.reserve(items.size());
+    if (duplicates)
+        seen.reserve(items.size());
     for (COutlineItem* item : items) {
-        if (!seen.insert(item->GetId()).second) {
+        if (duplicates && !seen.insert(item->GetId()).second) {
             const std::uint32_t id = NextIdAbove(highest);
             highest = id;
             item->SetId(id);

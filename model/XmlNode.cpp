@@ -8,8 +8,44 @@
 #include <cstring>
 #include <locale.h>
 #include <pugixml.hpp>
+#include <sys/mman.h>
 
 namespace {
+
+// A parsed document with the text it was parsed from, which pugixml's strings point into. Large files
+// get a mapping of their own that may use huge pages: touching a fresh 50 MB buffer one small page at a
+// time costs about as much as parsing it.
+struct CParsedDocument {
+    pugi::xml_document doc;
+    char* buffer = nullptr;
+    std::size_t mapped = 0;
+
+    CParsedDocument() = default;
+    CParsedDocument(const CParsedDocument&) = delete;
+    CParsedDocument& operator=(const CParsedDocument&) = delete;
+    ~CParsedDocument()
+    {
+        doc.reset();
+        if (buffer)
+            ::munmap(buffer, mapped);
+    }
+
+    bool Allocate(std::size_t size)
+    {
+        constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+        const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
+        buffer = static_cast<char*>(p);
+        mapped = length;
+        return true;
+    }
+};
+
+// Below this the ordinary copying parse costs too little to matter.
+constexpr std::size_t kOwnMappingFrom = 4 * 1024 * 1024;
 
 // Element children only: whitespace between elements is not content. A text element's whitespace-only
 // content is still kept (parse_ws_pcdata_single) and read through GetText.
@@ -242,7 +278,14 @@ bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, cons
     }
     // UTF-8 text is taken as it is: malformed bytes pass through unchanged rather than being lost.
 
-    pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    pugi::xml_parse_result result;
+    auto parsed = text.size() >= kOwnMappingFrom ? std::make_shared<CParsedDocument>() : nullptr;
+    if (parsed && parsed->Allocate(text.size())) {
+        std::memcpy(parsed->buffer, text.data(), text.size());
+        result = parsed->doc.load_buffer_inplace(parsed->buffer, text.size(), kParseOptions, pugi::encoding_utf8);
+        doc = std::shared_ptr<pugi::xml_document>(parsed, &parsed->doc);
+    } else
+        result = doc->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) {
         std::string reason = result.description();
         // pugixml reports an error found at the end of the input at the last byte.

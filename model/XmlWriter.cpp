@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -233,10 +234,29 @@ void CXmlWriter::WriteDateAttribute(const char* name, const COleDateTime& date, 
 {
     if (date.IsZero())
         return;
-    std::string text = date.Format(withSeconds ? kDateFormatSeconds : kDateFormat);
-    if (text.empty())  // a date outside the calendar has no text form; it reads back as missing
+    // Items share their dates more often than not; formatting is a pure function of the date, so a
+    // small cache of recent texts spares most of the work.
+    struct CachedDate {
+        std::uint64_t bits = 0;
+        int status = -1;
+        bool withSeconds = false;
+        std::string text;
+    };
+    thread_local CachedDate cache[16];
+    const double value = date.GetValue();
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int status = static_cast<int>(date.GetStatus());
+    CachedDate& slot = cache[(bits ^ (bits >> 29) ^ (bits >> 41) ^ (withSeconds ? 7u : 0u)) & 15u];
+    if (slot.status != status || slot.bits != bits || slot.withSeconds != withSeconds) {
+        slot.text = date.Format(withSeconds ? kDateFormatSeconds : kDateFormat);
+        slot.bits = bits;
+        slot.status = status;
+        slot.withSeconds = withSeconds;
+    }
+    if (slot.text.empty())  // a date outside the calendar has no text form; it reads back as missing
         return;
-    WriteAttribute(name, text);
+    WriteAttribute(name, slot.text);
 }
 
 void CXmlWriter::WriteTextElement(const char* name, std::string_view text, bool skipEmpty)
