@@ -16,22 +16,10 @@ extern "C" TARVIK_EXPORT HRESULT DllCanUnloadNow()
 
 extern "C" TARVIK_EXPORT HRESULT DllRegisterServer()
 {
-    CComRegistryFile registry(LoadRegistryStore, SaveRegistryStore);
-    if (!registry.IsLoaded())
-        return REGDB_E_READREGDB;
-    const HRESULT hr = AddinRegisterServer();
-    if (!registry.Save())
-        return FAILED(hr) ? hr : REGDB_E_WRITEREGDB;
-    return hr;
+    return RunOnRegistryFile(LoadRegistryStore, SaveRegistryStore, AddinRegisterServer);
 }
 
 extern "C" TARVIK_EXPORT HRESULT DllUnregisterServer()
 {
-    CComRegistryFile registry(LoadRegistryStore, SaveRegistryStore);
-    if (!registry.IsLoaded())
-        return REGDB_E_READREGDB;
-    const HRESULT hr = AddinUnregisterServer();
-    if (!registry.Save())
-        return FAILED(hr) ? hr : REGDB_E_WRITEREGDB;
-    return hr;
+    return RunOnRegistryFile(LoadRegistryStore, SaveRegistryStore, AddinUnregisterServer);
 }

@@ -214,3 +214,14 @@ bool CComRegistryFile::Save()
         return false;
     return save(path, &error);
 }
+
+HRESULT RunOnRegistryFile(CComRegistryFile::FileFunction load, CComRegistryFile::FileFunction save, HRESULT (*step)())
+{
+    CComRegistryFile registry(load, save);
+    if (!registry.IsLoaded())
+        return REGDB_E_READREGDB;
+    const HRESULT hr = step();
+    if (!registry.Save())
+        return FAILED(hr) ? hr : REGDB_E_WRITEREGDB;
+    return hr;
+}

@@ -81,3 +81,7 @@ private:
     std::string error;
     bool loaded = false;
 };
+
+// Runs one registration step with the user's registry file loaded before and saved after it; a file that
+// cannot be read is never saved over.
+HRESULT RunOnRegistryFile(CComRegistryFile::FileFunction load, CComRegistryFile::FileFunction save, HRESULT (*step)());
