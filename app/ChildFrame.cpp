@@ -1,0 +1,397 @@
+#include "ChildFrame.h"
+
+#include "AppSettings.h"
+#include "CommandIds.h"
+#include "DocumentLifeCycle.h"
+#include "MainFrame.h"
+#include "OutlinerApp.h"
+#include "OutlinerDoc.h"
+#include "PathMacros.h"
+#include "PlaceholderPanes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPointer>
+#include <QSplitter>
+
+#include <cmath>
+
+namespace {
+
+ChildPaneFactory& PaneFactory()
+{
+    static ChildPaneFactory factory;
+    return factory;
+}
+
+void MakePlaceholderPanes(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)
+{
+    outline = new COutlineListPane(frame, doc);
+    notes = new CNotesPane(frame, doc);
+}
+
+}  // namespace
+
+std::string GetInstallPathMacro()
+{
+    return GetInstallAuxPathFolder().empty() ? "%INSTALLPATH%" : "%INSTALLAUXPATH%";
+}
+
+void SetChildPaneFactory(ChildPaneFactory factory)
+{
+    PaneFactory() = std::move(factory);
+}
+
+// Keeps the window title with the document: every change the document announces may have changed its
+// modified mark or its zoom, which the title shows.
+class CChildFrame::CTitleWatcher : public CView {
+public:
+    explicit CTitleWatcher(CChildFrame& frame) : frame(frame) {}
+    void OnUpdate(CView*, std::uint32_t, const COutlineItem*) override { frame.UpdateTitle(); }
+
+private:
+    CChildFrame& frame;
+};
+
+CChildFrame::CChildFrame(COutlinerApp& app, COutlinerDoc& doc, QWidget* parent)
+    : QMdiSubWindow(parent), app(app), doc(&doc), titleWatcher(std::make_unique<CTitleWatcher>(*this))
+{
+    setObjectName("outlineFrame");
+    doc.AddView(titleWatcher.get());
+    RegisterCommands();
+}
+
+CChildFrame::~CChildFrame()
+{
+    // The panes are views of the document: they go before it does.
+    delete splitter;
+    splitter = nullptr;
+    outlinePane = notesPane = nullptr;
+    titleWatcher.reset();
+    app.OnFrameClosed(this);
+}
+
+bool CChildFrame::CreateClient()
+{
+    const bool beside = GetAppSettings().GetNotesLocation();
+    splitter = new QSplitter(beside ? Qt::Horizontal : Qt::Vertical);
+    splitter->setObjectName("outlineSplitter");
+    splitter->setChildrenCollapsible(false);
+    QWidget* outline = nullptr;
+    QWidget* notes = nullptr;
+    if (PaneFactory())
+        PaneFactory()(*this, *doc, outline, notes);
+    else
+        MakePlaceholderPanes(*this, *doc, outline, notes);
+    if (outline == nullptr || notes == nullptr) {
+        delete outline;
+        delete notes;
+        delete splitter;
+        splitter = nullptr;
+        return false;
+    }
+    outlinePane = outline;
+    notesPane = notes;
+    // Whichever panes these are, the frame hears which of them takes the focus.
+    outlinePane->installEventFilter(this);
+    notesPane->installEventFilter(this);
+    splitter->addWidget(outlinePane);
+    splitter->addWidget(notesPane);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    setWidget(splitter);
+    // The outline pane starts with most of the room; the sizes apply once the window has its size.
+    pendingPercent = 100 - kInitialOutlinePercent;
+    resize(400, 300);
+    UpdateTitle();
+    return true;
+}
+
+bool CChildFrame::IsSideBySide() const
+{
+    return splitter != nullptr && splitter->orientation() == Qt::Horizontal;
+}
+
+int CChildFrame::ComputeSplitPercent(int outline, int notes)
+{
+    const int total = outline + notes;
+    if (total <= 0)
+        return 0;
+    return static_cast<int>(std::trunc(static_cast<double>(notes) * 100.0 / total + 0.5));
+}
+
+int CChildFrame::ComputeOutlineSize(int total, int percent)
+{
+    percent = std::max(0, std::min(percent, 100));
+    return total * (100 - percent) / 100;
+}
+
+CChildFrame::PaneSizes CChildFrame::ComputePaneSizes(int width, int height, int rememberedWidth, int rememberedHeight)
+{
+    PaneSizes sizes;
+    if (rememberedWidth != 0 || rememberedHeight != 0) {
+        sizes.outlineWidth = rememberedWidth;
+        sizes.outlineHeight = rememberedHeight;
+        sizes.notesWidth = width - rememberedWidth;
+        sizes.notesHeight = height - rememberedHeight;
+    } else {
+        sizes.outlineWidth = width / 3;
+        sizes.outlineHeight = height / 2;
+        sizes.notesWidth = 2 * (width / 3);
+        sizes.notesHeight = height / 2;
+    }
+    return sizes;
+}
+
+int CChildFrame::GetSplitPercent() const
+{
+    if (splitter == nullptr)
+        return 0;
+    // Before the window has its size, the share it is about to get.
+    if (pendingPercent >= 0)
+        return pendingPercent;
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2)
+        return 0;
+    return ComputeSplitPercent(sizes[0], sizes[1]);
+}
+
+void CChildFrame::SetSplitPercent(int percent)
+{
+    if (splitter == nullptr)
+        return;
+    percent = std::max(0, std::min(percent, 100));
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes.size() >= 2 ? sizes[0] + sizes[1] : 0;
+    if (total <= 0 || !splitter->isVisible()) {
+        pendingPercent = percent;
+        return;
+    }
+    pendingPercent = -1;
+    const int outline = ComputeOutlineSize(total, percent);
+    splitter->setSizes({outline, total - outline});
+}
+
+void CChildFrame::ApplyPendingSplit()
+{
+    if (pendingPercent < 0 || splitter == nullptr || !splitter->isVisible())
+        return;
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2 || sizes[0] + sizes[1] <= 0)
+        return;
+    SetSplitPercent(pendingPercent);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == outlinePane || watched == notesPane))
+        OnPaneActivated(watched == notesPane);
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    ApplyPendingSplit();
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    ApplyPendingSplit();
+}
+
+void CChildFrame::RememberPaneSizes()
+{
+    if (splitter == nullptr || outlinePane == nullptr || notesPane == nullptr)
+        return;
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2 || sizes[0] == 0 || sizes[1] == 0)
+        return;
+    if (IsSideBySide()) {
+        sideWidth = outlinePane->width();
+        sideHeight = outlinePane->height();
+    } else {
+        stackedWidth = outlinePane->width();
+        stackedHeight = outlinePane->height();
+    }
+}
+
+void CChildFrame::UpdateSplitLayout()
+{
+    if (splitter == nullptr)
+        return;
+    ApplyPendingSplit();
+    RememberPaneSizes();
+    // Called only after the setting changed, so flipping follows it.
+    const bool nowBeside = !IsSideBySide();
+    splitter->setOrientation(nowBeside ? Qt::Horizontal : Qt::Vertical);
+    // The room the two panes share: the client area less the splitter's handle.
+    const QSize client = splitter->size();
+    const int width = std::max(0, client.width() - splitter->handleWidth());
+    const int height = std::max(0, client.height() - splitter->handleWidth());
+    const PaneSizes sizes = nowBeside ? ComputePaneSizes(width, height, sideWidth, sideHeight)
+                                      : ComputePaneSizes(width, height, stackedWidth, stackedHeight);
+    if (nowBeside)
+        splitter->setSizes({sizes.outlineWidth, sizes.notesWidth});
+    else
+        splitter->setSizes({sizes.outlineHeight, sizes.notesHeight});
+}
+
+QWidget* CChildFrame::FindView(bool notes) const
+{
+    return notes ? notesPane : outlinePane;
+}
+
+void CChildFrame::ActivateView(bool notes)
+{
+    if (QWidget* view = FindView(notes)) {
+        view->setFocus(Qt::OtherFocusReason);
+        OnPaneActivated(notes);
+    }
+}
+
+void CChildFrame::SetDialogOpen(bool open)
+{
+    dialogOpen = open;
+}
+
+void CChildFrame::ReplaceSelection(const std::string& findText, const std::string& replacement)
+{
+    QWidget* pane = notesPane != nullptr && notesPane->hasFocus() ? notesPane : outlinePane;
+    doc->ReplaceFoundText(dynamic_cast<CView*>(pane), findText, replacement);
+}
+
+void CChildFrame::OnPaneActivated(bool notes)
+{
+    if (CMainFrame* main = app.GetMainFrame())
+        main->LoadAccelerators(notes ? Accel::notes : Accel::grid);
+}
+
+void CChildFrame::UpdateTitle()
+{
+    const QString title = QString::fromStdString(doc->GetTitle());
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+QMenu* CChildFrame::GetCategoryMenu() const
+{
+    return app.GetMainFrame() != nullptr ? app.GetMainFrame()->GetMenu("category") : nullptr;
+}
+
+QMenu* CChildFrame::GetExportMenu() const
+{
+    return app.GetMainFrame() != nullptr ? app.GetMainFrame()->GetMenu("export") : nullptr;
+}
+
+QMenu* CChildFrame::GetTemplatePrintMenu() const
+{
+    return app.GetMainFrame() != nullptr ? app.GetMainFrame()->GetMenu("templatePrint") : nullptr;
+}
+
+void CChildFrame::PostCommand(unsigned commandId)
+{
+    QPointer<CChildFrame> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, commandId] {
+            if (self)
+                self->RunCommand(commandId);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CChildFrame::RunCommand(unsigned commandId)
+{
+    return ExecuteCommand(commandId);
+}
+
+void CChildFrame::RegisterCommands()
+{
+    OnCommand(Cmd::fileSave, [this](unsigned) { app.SaveDocument(*doc, false); });
+    OnCommand(Cmd::fileSaveAs, [this](unsigned) { app.SaveDocument(*doc, true); });
+    OnCommand(Cmd::fileClose, [this](unsigned) { close(); });
+    OnCommand(Cmd::reloadFromFile, [this](unsigned) { GetDocumentLifeCycle().ReloadFromFile(*doc); });
+    OnCommand(Cmd::syncWithPartnerFile, [this](unsigned) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        doc->SyncWithPartnerFile(true);
+        QApplication::restoreOverrideCursor();
+    });
+    OnCommand(
+        Cmd::synchronize, [this](unsigned) { doc->ToggleSync(); },
+        [this](CCmdUI& ui) {
+            // The desktop-only user has no handheld to synchronise with.
+            ui.Enable(!app.IsDesktopUser());
+            ui.SetCheck(doc->sync);
+        });
+    OnCommand(Cmd::nextView, [this](unsigned) { OnNextView(); });
+    OnCommand(Cmd::enableFilter, [this](unsigned) { OnEnableFilter(); },
+              [this](CCmdUI& ui) {
+                  // Without a filter in force or remembered there is nothing to switch (the filter
+                  // dialogs are not part of this window yet).
+                  ui.Enable(doc->IsFilterActive() || doc->outline.previousFilter != -1);
+                  ui.SetCheck(doc->IsFilterActive());
+              });
+    OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
+}
+
+void CChildFrame::OnNextView()
+{
+    const COutlineViewDefs& views = doc->outline.viewDefs;
+    if (views.empty())
+        return;
+    const int found = views.FindViewIndex(views.currentName);
+    std::size_t next = found < 0 ? 0 : static_cast<std::size_t>(found) + 1;
+    if (next >= views.size())
+        next = 0;
+    const std::string name = views[next].name;
+    doc->SetView(name, nullptr);
+}
+
+void CChildFrame::OnEnableFilter()
+{
+    if (doc->IsFilterActive()) {
+        doc->ApplyFilter(-1);
+        return;
+    }
+    const auto last = static_cast<std::uint16_t>(doc->outline.previousFilter);
+    if (last != 0xFFFF)
+        doc->ApplyFilter(last);
+}
+
+void CChildFrame::OnCategoryCommand(unsigned id)
+{
+    QMenu* menu = GetCategoryMenu();
+    if (menu == nullptr)
+        return;
+    QString text;
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == id)
+            text = action->text();
+    if (text.isEmpty())
+        return;
+    const int slot = doc->outline.items.GetCategories().FindByName(text.toStdString(), -1);
+    if (slot >= 0 && doc->GetCurrentItem() != nullptr)
+        doc->SetItemCategory(doc->outline.currentItem, slot, nullptr);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (!closed && !app.SaveModified(*doc)) {
+        event->ignore();
+        return;
+    }
+    if (closed) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    GetDocumentLifeCycle().OnCloseDocument(*doc);
+    closed = true;
+    app.OnFrameClosing(this);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The window of one open outline inside the main frame's MDI area: the outline grid and the notes pane in
+// a splitter, the notes below the grid or beside it by the NotesLocation setting. The frame keeps and
+// applies the notes pane's share in percent (saved with each outline), rearranges the panes when the
+// setting changes, and answers the outline-level commands for its document.
+
+#include "CommandTarget.h"
+#include "Document.h"
+#include "Services.h"
+
+#include <QMdiSubWindow>
+
+#include <functional>
+#include <string>
+#include <memory>
+
+class COutlinerApp;
+class COutlinerDoc;
+class QMenu;
+class QSplitter;
+
+class CChildFrame : public QMdiSubWindow, public IChildFrame, public CCommandTarget {
+    Q_OBJECT
+public:
+    // The outline pane's share when a window opens.
+    static constexpr int kInitialOutlinePercent = 80;
+
+    CChildFrame(COutlinerApp& app, COutlinerDoc& doc, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    // Makes the splitter and the two panes (OnCreateClient); false when they cannot be made.
+    bool CreateClient();
+
+    COutlinerDoc* GetDocument() const { return doc; }
+    QSplitter* GetSplitter() const { return splitter; }
+    // True while the notes pane sits beside the grid.
+    bool IsSideBySide() const;
+
+    // ---- IChildFrame ----
+    int GetSplitPercent() const override;
+    void PostCommand(unsigned commandId) override;
+
+    void SetSplitPercent(int percent);
+    // Moves the notes pane after the NotesLocation setting changed.
+    void UpdateSplitLayout();
+    // The grid (false) or the notes pane (true); null when missing.
+    QWidget* FindView(bool notes) const;
+    void ActivateView(bool notes);
+    // While a dialog of the frame is open: the grid shows no caret and no hover popups.
+    void SetDialogOpen(bool open);
+    bool IsDialogOpen() const { return dialogOpen; }
+    // True once the window has agreed to close (it goes away on the next turn of the event loop).
+    bool IsClosed() const { return closed; }
+    // Replaces the current match with the replacement, in the pane that has the focus (the grid when
+    // neither has).
+    void ReplaceSelection(const std::string& findText, const std::string& replacement);
+    // A pane got the focus: the notes pane and the cell editors use accelerator table 164, the grid 128.
+    void OnPaneActivated(bool notes);
+    // The window title from the document.
+    void UpdateTitle();
+    // The frame's own commands, run now (PostCommand queues them).
+    bool RunCommand(unsigned commandId);
+
+    // The submenus of the main menu that the frame's commands use.
+    QMenu* GetCategoryMenu() const;
+    QMenu* GetExportMenu() const;
+    QMenu* GetTemplatePrintMenu() const;
+
+    // ---- the sizes, as numbers ----
+    // trunc(notes * 100 / (outline + notes) + 0.5); 0 when both are 0.
+    static int ComputeSplitPercent(int outline, int notes);
+    // The outline pane's size for a share of the notes pane.
+    static int ComputeOutlineSize(int total, int percent);
+    struct PaneSizes {
+        int outlineWidth = 0;
+        int outlineHeight = 0;
+        int notesWidth = 0;
+        int notesHeight = 0;
+    };
+    // The panes in a client area of width x height, from the outline pane's remembered size for the new
+    // arrangement (0, 0 when none: a third of the width, half the height).
+    static PaneSizes ComputePaneSizes(int width, int height, int rememberedWidth, int rememberedHeight);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void RegisterCommands();
+    void RememberPaneSizes();
+    void ApplyPendingSplit();
+    void OnNextView();
+    void OnEnableFilter();
+    void OnCategoryCommand(unsigned id);
+
+    class CTitleWatcher;
+
+    COutlinerApp& app;
+    COutlinerDoc* doc;
+    std::unique_ptr<CTitleWatcher> titleWatcher;
+    QSplitter* splitter = nullptr;
+    QWidget* outlinePane = nullptr;
+    QWidget* notesPane = nullptr;
+    bool dialogOpen = false;
+    bool closed = false;
+    int pendingPercent = -1;
+    // The outline pane's size remembered for each arrangement (0, 0: none yet).
+    int sideWidth = 0;
+    int sideHeight = 0;
+    int stackedWidth = 0;
+    int stackedHeight = 0;
+};
+
+// The macro the template commands name the program's templates with: "%INSTALLAUXPATH%" when that
+// folder is set, else "%INSTALLPATH%".
+std::string GetInstallPathMacro();
+
+// Makes the two panes of a new outline window (the grid first). The default makes the simple panes of
+// PlaceholderPanes.h; the real grid and notes pane take their place when they exist.
+using ChildPaneFactory = std::function<void(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)>;
+void SetChildPaneFactory(ChildPaneFactory factory);

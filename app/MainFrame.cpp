@@ -1,0 +1,766 @@
+#include "MainFrame.h"
+
+#include "AppMessages.h"
+#include "AppSettings.h"
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "DocumentLifeCycle.h"
+#include "OutlinerApp.h"
+#include "OutlinerDoc.h"
+#include "PathMacros.h"
+#include "Profile.h"
+#include "StringTable.h"
+#include "TextCase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDataStream>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kWorkspaceSection = "WorkspaceState";
+constexpr const char* kWorkspaceValue = "Main";
+constexpr quint32 kWorkspaceMagic = 0x54564B57;  // "TVKW"
+constexpr qint32 kWorkspaceVersion = 1;
+// A workspace of more windows than this is not one this program wrote.
+constexpr quint32 kMaxWorkspaceWindows = 1000;
+
+QString Text(unsigned id) { return QString::fromStdString(LoadString(id)); }
+
+std::string ExtensionOf(const std::string& path)
+{
+    const std::string name = GetFileNameOfPath(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : AsciiUpper(name.substr(dot));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(COutlinerApp& app) : app(app)
+{
+    setObjectName("mainFrame");
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    // The outline windows go while this frame is still whole: their going reports back to it.
+    if (mdiArea != nullptr) {
+        disconnect(mdiArea, nullptr, this, nullptr);
+        delete mdiArea;
+        mdiArea = nullptr;
+    }
+    if (&GetMainFrame() == static_cast<IMainFrame*>(this))
+        SetMainFrame(nullptr);
+}
+
+bool CMainFrame::Create()
+{
+    setWindowTitle(Text(AppString::appTitle));
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName("mdiArea");
+    setCentralWidget(mdiArea);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    statusBar()->setObjectName("statusBar");
+    SetMessageText(AppString::idleMessage);
+
+    // Every side takes bars; the corners go to the side bars.
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+
+    CreateMenus();
+    RegisterCommands();
+    setAcceptDrops(true);
+
+    // The tab strip follows the DisplayTabs setting; its position the profile value "App"/"TabsOnTop".
+    if (GetAppSettings().GetDisplayTabs())
+        ShowMdiTabs(true);
+
+    LoadAccelerators(Accel::grid);
+
+    autoSaveTimer = new QTimer(this);
+    autoSaveTimer->setObjectName("autoSaveTimer");
+    connect(autoSaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutoSaveTimer);
+    autoSaveOn = GetAppSettings().GetAutoSave();
+    autoSaveMinutes = std::clamp(GetAppSettings().GetAutoSaveFrequency(), kMinAutoSaveMinutes, kMaxAutoSaveMinutes);
+    if (autoSaveOn)
+        SetAutoSaveTimer(autoSaveMinutes);
+
+    idleTimer = new QTimer(this);
+    idleTimer->setSingleShot(true);
+    idleTimer->setInterval(0);
+    connect(idleTimer, &QTimer::timeout, this, [this] {
+        UpdateCommandActions();
+        for (CChildFrame* frame : GetChildFrames())
+            frame->UpdateTitle();
+        UpdateFrameTitle();
+        CheckAutoSaveSettings();
+        app.SaveSettingsIfChanged();
+    });
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
+
+    UpdateRecentFileMenu();
+    UpdateMenusForDocument();
+    RequestIdleUpdate();
+    return true;
+}
+
+// ---- menus and commands ----
+
+QMenu* CMainFrame::AddMenu(const std::string& name, const QString& title)
+{
+    QMenu* menu = menuBar()->addMenu(title);
+    menu->setObjectName(QString::fromStdString(name) + "Menu");
+    menus[name] = menu;
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandActions);
+    return menu;
+}
+
+void CMainFrame::AddCommand(QMenu* menu, unsigned id, const QString& text)
+{
+    QAction* action = GetCommandAction(id);
+    action->setText(text);
+    menu->addAction(action);
+}
+
+QMenu* CMainFrame::GetMenu(const std::string& name) const
+{
+    const auto it = menus.find(name);
+    return it == menus.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenu* file = AddMenu("file", tr("&File"));
+    AddCommand(file, Cmd::fileNew, tr("&New"));
+    AddCommand(file, Cmd::fileOpen, tr("&Open..."));
+    AddCommand(file, Cmd::fileClose, tr("&Close"));
+    AddCommand(file, Cmd::closeAll, tr("Close A&ll"));
+    AddCommand(file, Cmd::fileSave, tr("&Save"));
+    AddCommand(file, Cmd::fileSaveAs, tr("Save &As..."));
+    AddCommand(file, Cmd::saveAll, tr("Sav&e All"));
+    file->addSeparator();
+    AddCommand(file, Cmd::importOutline, tr("&Import..."));
+    QMenu* exportMenu = file->addMenu(tr("E&xport"));
+    exportMenu->setObjectName("exportMenu");
+    menus["export"] = exportMenu;
+    file->addSeparator();
+    AddCommand(file, Cmd::filePageSetup, tr("Pa&ge Setup"));
+    AddCommand(file, Cmd::filePrint, tr("&Print..."));
+    AddCommand(file, Cmd::filePrintPreview, tr("Print Pre&view"));
+    QMenu* templatePrint = file->addMenu(tr("&Template Print"));
+    templatePrint->setObjectName("templatePrintMenu");
+    menus["templatePrint"] = templatePrint;
+    recentFileSeparator = file->addSeparator();
+    file->addSeparator();
+    AddCommand(file, Cmd::appExit, tr("E&xit"));
+
+    QMenu* edit = AddMenu("edit", tr("&Edit"));
+    AddCommand(edit, Cmd::editUndo, tr("&Undo"));
+    edit->addSeparator();
+    AddCommand(edit, Cmd::editCut, tr("Cu&t"));
+    AddCommand(edit, Cmd::editCopy, tr("&Copy"));
+    AddCommand(edit, Cmd::editPaste, tr("&Paste"));
+    AddCommand(edit, Cmd::editSelectAll, tr("&Select All"));
+
+    QMenu* view = AddMenu("view", tr("&View"));
+    AddCommand(view, Cmd::viewStatusBar, tr("&Status Bar"));
+
+    QMenu* item = AddMenu("item", tr("&Item"));
+    QMenu* category = item->addMenu(tr("Ca&tegory"));
+    category->setObjectName("categoryMenu");
+    menus["category"] = category;
+    AddCommand(category, Cmd::editCategories, tr("&Edit Categories..."));
+    connect(category, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandActions);
+
+    QMenu* outline = AddMenu("outline", tr("&Outline"));
+    AddCommand(outline, Cmd::preferences, tr("&Preferences..."));
+    AddCommand(outline, Cmd::synchronize, tr("S&ynchronize"));
+    outline->addSeparator();
+    AddCommand(outline, Cmd::editFilters, tr("&Edit Filters..."));
+    AddCommand(outline, Cmd::enableFilter, tr("E&nable"));
+    AddCommand(outline, Cmd::editActiveFilter, tr("Edit &Active Filter..."));
+
+    QMenu* tools = AddMenu("tools", tr("&Tools"));
+    AddCommand(tools, Cmd::selectUser, tr("Select &User..."));
+    AddCommand(tools, Cmd::newOutlineDefaults, tr("New Outline &Defaults..."));
+    AddCommand(tools, Cmd::globalSettings, tr("&Global Settings..."));
+    tools->addSeparator();
+    AddCommand(tools, Cmd::keywordList, tr("&Keywords"));
+    AddCommand(tools, Cmd::spellOptions, tr("Spe&ll Checker Options..."));
+    AddCommand(tools, Cmd::autoCorrectOptions, tr("Auto-Co&rrect Options..."));
+
+    QMenu* window = AddMenu("window", tr("&Window"));
+    AddCommand(window, Cmd::windowCascade, tr("&Cascade"));
+    AddCommand(window, Cmd::windowTileHorz, tr("&Tile"));
+    AddCommand(window, Cmd::windowArrange, tr("&Arrange Icons"));
+    window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, [this, window] {
+        // The list of open outlines after the fixed entries.
+        for (QAction* action : window->actions())
+            if (action->property("windowEntry").toBool())
+                window->removeAction(action), action->deleteLater();
+        int n = 0;
+        for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+            QAction* action = window->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+            action->setProperty("windowEntry", true);
+            action->setCheckable(true);
+            action->setChecked(sub == mdiArea->activeSubWindow());
+            QPointer<QMdiSubWindow> target(sub);
+            connect(action, &QAction::triggered, this, [this, target] {
+                if (target)
+                    mdiArea->setActiveSubWindow(target);
+            });
+        }
+    });
+
+    QMenu* help = AddMenu("help", tr("&Help"));
+    AddCommand(help, Cmd::help, tr("Tarvik Help"));
+    AddCommand(help, Cmd::productSupport, tr("Product &Support"));
+    AddCommand(help, Cmd::dictionaries, tr("&Dictionaries"));
+    AddCommand(help, Cmd::checkForUpdate, tr("&Check for Update..."));
+    help->addSeparator();
+    AddCommand(help, Cmd::appAbout, tr("&About Kelsim Tarvik..."));
+}
+
+void CMainFrame::RegisterCommands()
+{
+    OnCommand(Cmd::saveAll, [this](unsigned) { app.SaveAllDocuments(); });
+    OnCommand(Cmd::jumpToLink, [this](unsigned) { OnJumpToLink(); });
+    OnCommand(Cmd::appExit, [this](unsigned) { close(); });
+    OnCommand(
+        Cmd::viewStatusBar, [this](unsigned) { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
+    const auto needWindows = [this](CCmdUI& ui) { ui.Enable(!mdiArea->subWindowList().isEmpty()); };
+    OnCommand(Cmd::windowCascade, [this](unsigned) { mdiArea->cascadeSubWindows(); }, needWindows);
+    OnCommand(Cmd::windowTileHorz, [this](unsigned) { mdiArea->tileSubWindows(); }, needWindows);
+    OnCommand(Cmd::windowArrange, [this](unsigned) { mdiArea->tileSubWindows(); }, needWindows);
+}
+
+QAction* CMainFrame::GetCommandAction(unsigned id)
+{
+    if (auto it = actions.find(id); it != actions.end())
+        return it->second;
+    auto* action = new QAction(this);
+    action->setData(id);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    // Accelerators work whether or not the command has a menu item.
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    actions[id] = action;
+    return action;
+}
+
+CommandRoute CMainFrame::GetCommandRoute() const
+{
+    CommandRoute route;
+    if (CChildFrame* frame = GetActiveChildFrame()) {
+        // The focused pane first, when it answers commands itself.
+        for (bool notes : {false, true}) {
+            QWidget* pane = frame->FindView(notes);
+            if (auto* target = dynamic_cast<CCommandTarget*>(pane); target != nullptr && pane->hasFocus())
+                route.push_back(target);
+        }
+        route.push_back(frame);
+    }
+    route.push_back(const_cast<CMainFrame*>(this));
+    route.push_back(&app);
+    return route;
+}
+
+bool CMainFrame::ExecuteCommand(unsigned id)
+{
+    // Disabled commands do not run, whatever sent them.
+    if (!QueryCommand(id).IsEnabled())
+        return false;
+    const bool done = RouteCommand(GetCommandRoute(), id);
+    RequestIdleUpdate();
+    return done;
+}
+
+CCmdUI CMainFrame::QueryCommand(unsigned id) const
+{
+    CCmdUI ui(id);
+    RouteCommandUpdate(GetCommandRoute(), ui);
+    return ui;
+}
+
+void CMainFrame::UpdateCommandActions()
+{
+    const CommandRoute route = GetCommandRoute();
+    for (const auto& [id, action] : actions) {
+        CCmdUI ui(id);
+        RouteCommandUpdate(route, ui);
+        action->setEnabled(ui.IsEnabled());
+        if (ui.IsChecked() && !action->isCheckable())
+            action->setCheckable(true);
+        if (action->isCheckable())
+            action->setChecked(ui.IsChecked());
+        if (ui.HasText())
+            action->setText(QString::fromStdString(ui.GetText()));
+    }
+}
+
+void CMainFrame::RequestIdleUpdate()
+{
+    if (idleTimer != nullptr && !idleTimer->isActive())
+        idleTimer->start();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+    case QEvent::FocusIn:
+        RequestIdleUpdate();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::LoadAccelerators(unsigned tableId)
+{
+    if (tableId == acceleratorTable)
+        return;
+    acceleratorTable = tableId;
+    const CAcceleratorTable& table = GetAcceleratorTable(tableId);
+    std::map<unsigned, QList<QKeySequence>> keys;
+    for (const auto& [key, id] : table.keys)
+        keys[id].append(QKeySequence::fromString(QString::fromStdString(key), QKeySequence::PortableText));
+    for (const auto& [id, action] : actions)
+        if (keys.find(id) == keys.end())
+            action->setShortcuts({});
+    for (const auto& [id, list] : keys)
+        GetCommandAction(id)->setShortcuts(list);
+}
+
+void CMainFrame::UpdateRecentFileMenu()
+{
+    QMenu* file = GetMenu("file");
+    if (file == nullptr)
+        return;
+    for (QAction* action : recentFileActions) {
+        file->removeAction(action);
+        action->setText({});
+    }
+    recentFileActions.clear();
+    const CRecentFileList& recent = app.GetRecentFiles();
+    for (std::size_t i = 0; i < recent.GetEntries().size(); ++i) {
+        const unsigned id = Cmd::fileMruFirst + static_cast<unsigned>(i);
+        QAction* action = GetCommandAction(id);
+        action->setText(QString::fromStdString(recent.GetMenuText(static_cast<int>(i))));
+        file->insertAction(recentFileSeparator, action);
+        recentFileActions.push_back(action);
+    }
+}
+
+void CMainFrame::UpdateMenusForDocument()
+{
+    // With no outline open the menu bar shows only what works without one.
+    const bool hasDocument = GetActiveChildFrame() != nullptr;
+    for (const char* name : {"edit", "item", "outline", "window"})
+        if (QMenu* menu = GetMenu(name))
+            menu->menuAction()->setVisible(hasDocument);
+}
+
+// ---- windows ----
+
+CChildFrame* CMainFrame::GetActiveChildFrame() const
+{
+    if (mdiArea == nullptr)
+        return nullptr;
+    QMdiSubWindow* active = mdiArea->activeSubWindow();
+    if (active == nullptr) {
+        // An application that is not active has no active subwindow; the current one still counts.
+        active = mdiArea->currentSubWindow();
+    }
+    auto* frame = dynamic_cast<CChildFrame*>(active);
+    return frame != nullptr && !frame->IsClosed() ? frame : nullptr;
+}
+
+std::vector<CChildFrame*> CMainFrame::GetChildFrames() const
+{
+    std::vector<CChildFrame*> frames;
+    if (mdiArea == nullptr)
+        return frames;
+    for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* frame = dynamic_cast<CChildFrame*>(window); frame != nullptr && !frame->IsClosed())
+            frames.push_back(frame);
+    return frames;
+}
+
+void CMainFrame::AddChildFrame(CChildFrame* frame)
+{
+    mdiArea->addSubWindow(frame);
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow*)
+{
+    UpdateMenusForDocument();
+    UpdateFrameTitle();
+    RequestIdleUpdate();
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    // A maximized outline window adds " - [its title]" itself and takes it away again when it is
+    // restored; the frame's own title stays the program's name.
+    if (windowTitle().isEmpty())
+        setWindowTitle(Text(AppString::appTitle));
+}
+
+void CMainFrame::ShowMdiTabs(bool show)
+{
+    // The tab strip itself belongs to the tab bar of the workspace; the frame keeps the choice.
+    tabsShown = show;
+}
+
+void CMainFrame::ActivateNextTab(bool next)
+{
+    if (next)
+        mdiArea->activateNextSubWindow();
+    else
+        mdiArea->activatePreviousSubWindow();
+}
+
+void CMainFrame::SetMessageText(unsigned stringId)
+{
+    SetMessageText(LoadString(stringId));
+}
+
+void CMainFrame::SetMessageText(const std::string& text)
+{
+    statusBar()->showMessage(QString::fromStdString(text));
+}
+
+std::string CMainFrame::GetMessageText() const
+{
+    return statusBar()->currentMessage().toStdString();
+}
+
+void CMainFrame::RefreshOutlinesBar()
+{
+    // The Outline Manager bar rebuilds its tree from the user's outline list here once it exists.
+    RequestIdleUpdate();
+}
+
+void CMainFrame::ActivateLastOutline()
+{
+    std::string last = GetProfileString("App", "LastOutline");
+    ExpandPathMacros(last);
+    if (last.empty())
+        return;
+    for (COutlinerDoc* doc : app.GetDocuments())
+        if (doc->GetPathName() == last) {
+            if (CChildFrame* frame = app.GetDocumentFrame(doc))
+                mdiArea->setActiveSubWindow(frame);
+            return;
+        }
+}
+
+// ---- auto-save ----
+
+void CMainFrame::SetAutoSaveTimer(int minutes)
+{
+    autoSaveMinutes = std::clamp(minutes, kMinAutoSaveMinutes, kMaxAutoSaveMinutes);
+    autoSaveTimer->start(autoSaveMinutes * 60000);
+}
+
+bool CMainFrame::IsAutoSaveTimerActive() const
+{
+    return autoSaveTimer != nullptr && autoSaveTimer->isActive();
+}
+
+int CMainFrame::GetAutoSaveIntervalMs() const
+{
+    return autoSaveTimer != nullptr ? autoSaveTimer->interval() : 0;
+}
+
+void CMainFrame::OnAutoSaveTimer()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetMessageText(AppString::autoSaving);
+    app.AutoSaveAllDocuments();
+    SetMessageText(AppString::idleMessage);
+    QApplication::restoreOverrideCursor();
+    CheckAutoSaveSettings();
+}
+
+void CMainFrame::CheckAutoSaveSettings()
+{
+    if (autoSaveTimer == nullptr)
+        return;
+    const bool on = GetAppSettings().GetAutoSave();
+    const int minutes = std::clamp(GetAppSettings().GetAutoSaveFrequency(), kMinAutoSaveMinutes, kMaxAutoSaveMinutes);
+    if (on != autoSaveOn) {
+        autoSaveOn = on;
+        if (on)
+            SetAutoSaveTimer(minutes);
+        else
+            autoSaveTimer->stop();
+    } else if (on && minutes != autoSaveMinutes) {
+        SetAutoSaveTimer(minutes);
+    }
+}
+
+// ---- activation and outside synchronisation ----
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    if (!active || closing)
+        return;
+    if (outsideSyncRunning) {
+        const COleDateTime now = COleDateTime::GetCurrentTime();
+        const double span = now.GetValue() - outsideSyncStart.GetValue();
+        if (now.IsValid() && outsideSyncStart.IsValid() && span > kOutsideSyncTimeoutDays)
+            outsideSyncRunning = false;
+        if (outsideSyncRunning)
+            return;
+    }
+    // The questions below run their own event loop; an activation meanwhile must not ask again.
+    if (checkingFiles)
+        return;
+    checkingFiles = true;
+    const std::vector<COutlinerDoc*> snapshot = app.GetDocuments();
+    for (COutlinerDoc* doc : snapshot) {
+        const std::vector<COutlinerDoc*>& open = app.GetDocuments();
+        if (std::find(open.begin(), open.end(), doc) == open.end())
+            continue;  // closed by an earlier answer
+        GetDocumentLifeCycle().CheckFileChangedOnDisk(*doc);
+    }
+    checkingFiles = false;
+}
+
+void CMainFrame::OnOutsideSync(std::int64_t wParam)
+{
+    if (wParam == 0) {
+        outsideSyncRunning = true;
+        outsideSyncStart = COleDateTime::GetCurrentTime();
+        app.SaveAllForSync();
+        return;
+    }
+    app.ReloadAll();
+    RefreshOutlinesBar();
+    outsideSyncRunning = false;
+}
+
+// ---- dropped files ----
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    if (paths.empty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // The drop's own event loop must end before files open and questions are asked.
+    QMetaObject::invokeMethod(this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        const std::string extension = ExtensionOf(path);
+        if (extension == ".OTL") {
+            app.OpenDocumentFile(path);
+        } else if (extension == ".CSV" || extension == ".TXT" || extension == ".PDB" || extension == ".OPML" ||
+                   extension == ".MM" || extension == ".XML") {
+            app.ImportOutlineFile(path);
+        } else {
+            ShowAppMessage(AppString::dropRefused, PromptButtons::ok, PromptIcon::none);
+            break;
+        }
+    }
+}
+
+// ---- start-up and hand-off requests ----
+
+void CMainFrame::OnStartupRefresh()
+{
+    RefreshOutlinesBar();
+    ActivateLastOutline();
+}
+
+void CMainFrame::OnOpenLinkTag(int tag)
+{
+    app.OpenByLinkTag(tag);
+}
+
+void CMainFrame::OnOpenFoundItem(std::uint32_t itemId)
+{
+    app.OpenOutlineAtItem(GetProfileString("Find", "GDTfile"), itemId);
+}
+
+void CMainFrame::OnJumpToLink()
+{
+    // The number that starts at the first digit of the clipboard text.
+    const QString text = QApplication::clipboard()->text();
+    int tag = 0;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i].isDigit() && text[i].unicode() < 128) {
+            std::string digits;
+            for (int j = i; j < text.size() && text[j].isDigit() && text[j].unicode() < 128; ++j)
+                digits += static_cast<char>(text[j].unicode());
+            tag = ParseDecimalInt(digits);
+            break;
+        }
+    app.OpenByLinkTag(tag);
+}
+
+// ---- workspace ----
+
+QByteArray CMainFrame::SaveWorkspaceState() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kWorkspaceMagic << kWorkspaceVersion << saveGeometry() << saveState();
+    const std::vector<CChildFrame*> frames = GetChildFrames();
+    CChildFrame* active = GetActiveChildFrame();
+    std::vector<CChildFrame*> saved;
+    for (CChildFrame* frame : frames)
+        if (!frame->GetDocument()->GetPathName().empty() && !frame->GetDocument()->newUntitled)
+            saved.push_back(frame);
+    out << static_cast<quint32>(saved.size());
+    for (CChildFrame* frame : saved) {
+        std::string path = frame->GetDocument()->GetPathName();
+        CollapsePathMacros(path);
+        out << QString::fromStdString(path) << frame->isMaximized() << (frame == active);
+    }
+    return bytes;
+}
+
+bool CMainFrame::RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocuments)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    qint32 version = 0;
+    QByteArray geometry, state;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != kWorkspaceMagic || version != kWorkspaceVersion)
+        return false;
+    in >> geometry >> state;
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count > kMaxWorkspaceWindows)
+        return false;
+    struct Window {
+        std::string path;
+        bool maximized = false;
+        bool active = false;
+    };
+    std::vector<Window> windows;
+    for (quint32 i = 0; i < count; ++i) {
+        QString path;
+        bool maximized = false, active = false;
+        in >> path >> maximized >> active;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        std::string expanded = path.toStdString();
+        ExpandPathMacros(expanded);
+        windows.push_back({expanded, maximized, active});
+    }
+    restoreGeometry(geometry);
+    restoreState(state);
+    if (!restoreDocuments)
+        return true;
+    CChildFrame* activeFrame = nullptr;
+    bool anyMaximized = false;
+    for (const Window& window : windows) {
+        if (!QFileInfo::exists(QString::fromStdString(window.path)))
+            continue;
+        COutlinerDoc* doc = app.OpenDocumentFile(window.path);
+        CChildFrame* frame = doc != nullptr ? app.GetDocumentFrame(doc) : nullptr;
+        if (frame == nullptr)
+            continue;
+        anyMaximized = anyMaximized || window.maximized;
+        if (window.active)
+            activeFrame = frame;
+    }
+    if (activeFrame != nullptr) {
+        mdiArea->setActiveSubWindow(activeFrame);
+        if (anyMaximized)
+            activeFrame->showMaximized();
+    }
+    return true;
+}
+
+void CMainFrame::SaveWorkspace() const
+{
+    const QByteArray bytes = SaveWorkspaceState();
+    WriteProfileBinary(kWorkspaceSection, kWorkspaceValue, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool CMainFrame::RestoreWorkspace(bool restoreDocuments)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!GetProfileBinary(kWorkspaceSection, kWorkspaceValue, bytes))
+        return false;
+    return RestoreWorkspaceState(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), restoreDocuments);
+}
+
+// ---- closing ----
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (closing) {
+        event->accept();
+        return;
+    }
+    // The layout and the last outline are kept even when the close is then cancelled.
+    SaveWorkspace();
+    std::string last;
+    if (CChildFrame* frame = GetActiveChildFrame()) {
+        last = frame->GetDocument()->GetPathName();
+        CollapsePathMacros(last);
+    }
+    WriteProfileString("App", "LastOutline", last);
+    if (!app.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    closing = true;
+    autoSaveTimer->stop();
+    app.CloseAllDocuments();
+    event->accept();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The one main window: a multiple-document frame with a real MDI area, the menus, a status bar and dock
+// areas on all four sides for the bars. Besides hosting the outline windows it runs the auto-save timer,
+// checks the open outlines for outside changes when the program becomes active, opens or imports
+// dropped files, answers the requests of the start-up and of a second instance, and handles the
+// application-wide commands that need no open outline.
+
+#include "CommandTarget.h"
+#include "OleDate.h"
+#include "Services.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CChildFrame;
+class COutlinerApp;
+class COutlinerDoc;
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+
+class CMainFrame : public QMainWindow, public IMainFrame, public CCommandTarget {
+    Q_OBJECT
+public:
+    static constexpr int kMinAutoSaveMinutes = 1;
+    static constexpr int kMaxAutoSaveMinutes = 1440;
+    // An outside synchronisation that never said it ended stops blocking the checks after this long.
+    static constexpr double kOutsideSyncTimeoutDays = 0.006944444;
+
+    explicit CMainFrame(COutlinerApp& app);
+    ~CMainFrame() override;
+
+    // Builds the bars, menus and timers; false when a part cannot be made.
+    bool Create();
+
+    QMdiArea* GetMdiArea() const { return mdiArea; }
+    CChildFrame* GetActiveChildFrame() const;
+    std::vector<CChildFrame*> GetChildFrames() const;
+    void AddChildFrame(CChildFrame* frame);
+
+    // ---- commands ----
+    // The route of a command: the active outline window's targets, this frame, the application.
+    CommandRoute GetCommandRoute() const;
+    bool ExecuteCommand(unsigned id);
+    CCmdUI QueryCommand(unsigned id) const;
+    // The action that stands for the command in menus and shortcuts (made on first use).
+    QAction* GetCommandAction(unsigned id);
+    // Brings every command action up to date (menus opening, idle).
+    void UpdateCommandActions();
+    // Asks for an idle update after the current events.
+    void RequestIdleUpdate();
+    // Puts an accelerator table in force.
+    void LoadAccelerators(unsigned tableId);
+    unsigned GetAcceleratorTableId() const { return acceleratorTable; }
+    QMenu* GetMenu(const std::string& name) const;
+    // Rebuilds the recent-file entries of the File menu.
+    void UpdateRecentFileMenu();
+
+    // ---- IMainFrame ----
+    void ShowMdiTabs(bool show) override;
+    void SetMessageText(unsigned stringId) override;
+    void SetMessageText(const std::string& text) override;
+    std::string GetMessageText() const;
+
+    // ---- operations other parts call ----
+    void RefreshOutlinesBar();
+    void ActivateNextTab(bool next);
+    void ActivateLastOutline();
+    bool GetTabsShown() const { return tabsShown; }
+    // The main window's title: the program's name, with the maximized outline's title after it.
+    void UpdateFrameTitle();
+
+    // ---- handlers of the frame's messages ----
+    void OnAutoSaveTimer();
+    // Compares the AutoSave settings with the running timer and follows them.
+    void CheckAutoSaveSettings();
+    void OnActivateApp(bool active);
+    void OnOutsideSync(std::int64_t wParam);
+    void OnDropFiles(const std::vector<std::string>& paths);
+    void OnStartupRefresh();
+    void OnOpenLinkTag(int tag);
+    void OnOpenFoundItem(std::uint32_t itemId);
+    void OnJumpToLink();
+
+    // ---- state (tests read it) ----
+    bool IsAutoSaveTimerActive() const;
+    int GetAutoSaveIntervalMs() const;
+    bool IsOutsideSyncRunning() const { return outsideSyncRunning; }
+    bool IsCheckingFiles() const { return checkingFiles; }
+
+    // ---- the workspace: window layout and the open outlines ----
+    QByteArray SaveWorkspaceState() const;
+    // False when the bytes are not a workspace of this program; restoreDocuments false keeps the outlines
+    // closed and restores only the layout.
+    bool RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocuments);
+    void SaveWorkspace() const;
+    bool RestoreWorkspace(bool restoreDocuments);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void RegisterCommands();
+    QMenu* AddMenu(const std::string& name, const QString& title);
+    void AddCommand(QMenu* menu, unsigned id, const QString& text);
+    void SetAutoSaveTimer(int minutes);
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    void UpdateMenusForDocument();
+
+    COutlinerApp& app;
+    QMdiArea* mdiArea = nullptr;
+    QTimer* autoSaveTimer = nullptr;
+    QTimer* idleTimer = nullptr;
+    std::map<unsigned, QAction*> actions;
+    std::map<std::string, QMenu*> menus;
+    std::vector<QAction*> recentFileActions;
+    QAction* recentFileSeparator = nullptr;
+    unsigned acceleratorTable = 0;
+    bool tabsShown = false;
+    bool autoSaveOn = false;
+    int autoSaveMinutes = 0;
+    bool outsideSyncRunning = false;
+    COleDateTime outsideSyncStart;
+    bool checkingFiles = false;
+    bool closing = false;
+};

@@ -1,0 +1,1185 @@
+#include "OutlinerApp.h"
+
+#include "AppFonts.h"
+#include "AppMessages.h"
+#include "AppSettings.h"
+#include "ChildFrame.h"
+#include "CommandLineJobs.h"
+#include "CommandIds.h"
+#include "DocumentFiles.h"
+#include "DocumentLifeCycle.h"
+#include "HotSyncUserNameDlg.h"
+#include "InstanceChannel.h"
+#include "ItemFilter.h"
+#include "Keywords.h"
+#include "MainFrame.h"
+#include "OutlineDefaults.h"
+#include "OutlinerDoc.h"
+#include "PalmUserSource.h"
+#include "PathMacros.h"
+#include "Profile.h"
+#include "QtClipboard.h"
+#include "QtPrompt.h"
+#include "RegistryStore.h"
+#include "RegistryXml.h"
+#include "ShellRegistration.h"
+#include "SyncPipe.h"
+#include "StaticObjects.h"
+#include "StringTable.h"
+#include "TextCase.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPalette>
+#include <QPrinter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+COutlinerApp* theApp = nullptr;
+
+constexpr const char* kProductSupportPage = "https://www.kelsim.com/tarvik/support";
+constexpr const char* kDictionariesPage = "https://www.kelsim.com/tarvik/dictionaries";
+
+bool EndsWithNoCase(const std::string& text, const char* suffix)
+{
+    const std::string s(suffix);
+    return text.size() >= s.size() && AsciiUpper(text.substr(text.size() - s.size())) == AsciiUpper(s);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error);
+}
+
+// The fields of the document template's string: window title, document name, new name, filter name,
+// extension, file type id, file type name.
+std::string TemplateField(int index)
+{
+    const std::string text = LoadString(AppString::docTemplate);
+    std::size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        start = text.find('\n', start);
+        if (start == std::string::npos)
+            return {};
+        ++start;
+    }
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// "Name|*.a|Other|*.b||" as the Qt file dialog's "Name (*.a);;Other (*.b)".
+QString DialogFilter(const std::string& pairs)
+{
+    QStringList filters;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < pairs.size()) {
+        const std::size_t bar = pairs.find('|', start);
+        parts.push_back(pairs.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        if (!parts[i].empty())
+            filters << QString::fromStdString(parts[i] + " (" + parts[i + 1] + ")");
+    return filters.join(";;");
+}
+
+// Windows paper codes of the stored page setup, and the page sizes they stand for.
+struct PaperCode {
+    short code;
+    QPageSize::PageSizeId size;
+};
+constexpr PaperCode kPaperCodes[] = {
+    {1, QPageSize::Letter}, {5, QPageSize::Legal}, {7, QPageSize::Executive}, {8, QPageSize::A3},
+    {9, QPageSize::A4},     {11, QPageSize::A5},   {13, QPageSize::B5},
+};
+
+std::uint32_t ToColorRef(const QColor& color)
+{
+    return static_cast<std::uint32_t>(color.red()) | (static_cast<std::uint32_t>(color.green()) << 8) |
+           (static_cast<std::uint32_t>(color.blue()) << 16);
+}
+
+}  // namespace
+
+COutlinerApp* GetTheApp()
+{
+    return theApp;
+}
+
+COutlinerApp::COutlinerApp(CAppOptions options) : options(std::move(options))
+{
+    theApp = this;
+    SetOutlinerApp(this);
+    SetAppServices(this);
+    SetNewOutlineDefaults(&GetOutlineDefaults());
+    if (this->options.installPrompt) {
+        prompt = std::make_unique<CQtPrompt>();
+        SetPrompt(prompt.get());
+        dialogs = std::make_unique<CQtDialogs>();
+        SetDialogs(dialogs.get());
+        clipboard = std::make_unique<CQtClipboard>();
+        SetClipboard(clipboard.get());
+    }
+    RegisterCommands();
+}
+
+COutlinerApp::~COutlinerApp()
+{
+    // The windows call back into the application while they go.
+    mainFrame.reset();
+    documentOrder.clear();
+    documents.clear();
+    instanceServer.reset();
+    instanceLock.reset();
+    portableScope.reset();
+    portableStore.reset();
+    if (prompt != nullptr && &GetPrompt() == prompt.get())
+        SetPrompt(nullptr);
+    if (dialogs != nullptr && &GetDialogs() == dialogs.get())
+        SetDialogs(nullptr);
+    if (clipboard != nullptr && &GetClipboard() == clipboard.get())
+        SetClipboard(nullptr);
+    SetMainFrame(nullptr);
+    SetNewOutlineDefaults(nullptr);
+    SetOutlinerApp(nullptr);
+    SetAppServices(nullptr);
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+int COutlinerApp::Run(const std::vector<std::string>& arguments)
+{
+    int result = 0;
+    if (InitInstance(arguments))
+        result = QApplication::exec();
+    else
+        mainFrame.reset();
+    return ExitInstance(result);
+}
+
+// ---- start-up ----
+
+bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
+{
+    interactive = false;
+    secondInstance = false;
+    firstInstanceFound = false;
+
+    // 1. The first instance holds the lock; a second one looks for the first one's socket.
+    instanceLock = std::make_unique<CInstanceLock>(GetInstanceRuntimeFolder());
+    if (!instanceLock->TryAcquire() && instanceLock->IsUsable()) {
+        secondInstance = true;
+        firstInstanceFound = SendInstanceMessages(instanceLock->GetSocketPath(), {}, 1000);
+    }
+
+    // 3. The command line.
+    commandLine = CTarvikCommandLineInfo();
+    commandLine.ParseCommandLine(arguments);
+    stopRequested = commandLine.stop;
+
+    // 4. "stop" touches nothing of the rest.
+    if (stopRequested) {
+        HandleStop();
+        return false;
+    }
+
+    // 5. Folders, profile and the portable settings.
+    ChooseLayoutAndProfile();
+
+    // 6. The recent-file list.
+    recentFiles = CRecentFileList(GetAppSettings().GetMRULength());
+    recentFiles.ReadList();
+
+    // 7. Fonts, settings and new-outline defaults.
+    GetAppFonts().Load();
+    GetAppSettings().Load();
+    GetOutlineDefaults().LoadDefaults();
+
+    // 8. Users.
+    LoadUsersAtStart();
+
+    // 10. The outline id registry.
+    LoadOutlineRegistry();
+
+    // 11, 12. The main frame and the file type.
+    mainFrame = std::make_unique<CMainFrame>(*this);
+    if (!mainFrame->Create()) {
+        mainFrame.reset();
+        return false;
+    }
+    SetMainFrame(mainFrame.get());
+    if (!layout.portable) {
+        std::string program = options.programPath;
+        if (program.empty()) {
+            std::error_code error;
+            program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+        }
+        RegisterOutlineFileType(GetShellAppDataPath(), program, options.refreshShellCaches);
+    }
+
+    // 13. A job runs whether or not another instance is running.
+    if (commandLine.IsJob()) {
+        jobExitCode = RunCommandLineJob();
+        return false;
+    }
+
+    // 14. A second instance hands its request over.
+    if (secondInstance && firstInstanceFound) {
+        HandOffToFirstInstance();
+        return false;
+    }
+
+    // 15. The file of the command line, the workspace.
+    if (!ProcessShellAndWorkspace())
+        return false;
+
+    // 16. Appearance, the window, the working folder.
+    SwitchSkin(GetAppSettings().GetOffice2003Theme() ? "Office 2003" : "Office XP");
+    mainFrame->show();
+    const std::string lastDir = GetAppSettings().GetLastOpenDir();
+    if (!lastDir.empty() && ::chdir(lastDir.c_str()) != 0) {
+        // A folder that is gone leaves the working folder as it was.
+    }
+
+    if (!secondInstance)
+        StartInstanceServer();
+    interactive = true;
+
+    // 17. The end of start-up, and the request of the command line to this very instance.
+    QMetaObject::invokeMethod(
+        mainFrame.get(), [frame = mainFrame.get()] { frame->OnStartupRefresh(); }, Qt::QueuedConnection);
+    const bool tag = commandLine.linkTagGiven && commandLine.linkTag != 0;
+    const bool item = commandLine.itemIdGiven && commandLine.itemId != 0xFFFFFFFFu;
+    if (tag) {
+        const int number = commandLine.linkTag;
+        QMetaObject::invokeMethod(
+            mainFrame.get(), [frame = mainFrame.get(), number] { frame->OnOpenLinkTag(number); },
+            Qt::QueuedConnection);
+    } else if (item) {
+        WriteProfileString("Find", "GDTfile", NormalizePath(commandLine.outlineFile));
+        const std::uint32_t id = commandLine.itemId;
+        QMetaObject::invokeMethod(
+            mainFrame.get(), [frame = mainFrame.get(), id] { frame->OnOpenFoundItem(id); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool COutlinerApp::HandleStop()
+{
+    if (!firstInstanceFound)
+        return true;
+    const std::string socket = instanceLock->GetSocketPath();
+    SendInstanceMessages(socket, {CInstanceMessage{FrameMsg::close, 0, 0, {}}});
+    // The first instance may ask about unsaved outlines first: wait for as long as that takes, and
+    // bring it forward once, so the question is seen.
+    for (int polls = 0; instanceLock->IsHeldElsewhere();) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (++polls == 50)
+            SendInstanceMessages(socket, {CInstanceMessage{FrameMsg::activate, 0, 0, {}}});
+    }
+    return true;
+}
+
+void COutlinerApp::ChooseLayoutAndProfile()
+{
+    const EnvironmentLookup environment = options.environment ? options.environment : EnvironmentLookup(GetEnvironmentValue);
+    layout = ChooseFolderLayout(commandLine.u3, commandLine.carrowin, GetProgramFolder(), GetShellAppDataPath(),
+                                GetShellDocumentsPath(), environment);
+    SetAppDataFolder(layout.appData);
+    SetDocumentsFolder(layout.documents);
+    SetInstallPathFolder(layout.installPath);
+    SetInstallAuxPathFolder(layout.installAuxPath);
+    SetProfileKey(kCompanyKey, layout.profileName);
+
+    if (layout.portable) {
+        // The host keeps nothing: the profile lives in a store of its own, filled from the settings file.
+        portableStore = std::make_unique<CRegistryStore>();
+        portableScope = std::make_unique<CRegistryStoreScope>(*portableStore);
+        if (!secondInstance) {
+            HKEY key = GetAppRegistryKey();
+            if (key != nullptr) {
+                LoadSettingsFromXml(key, GetPortableSettingsPath());
+                RegCloseKey(key);
+            }
+        }
+        return;
+    }
+    std::string error;
+    if (!LoadRegistryStore(GetRegistryStorePath(), &error))
+        std::fprintf(stderr, "tarvik: the settings could not be read: %s\n", error.c_str());
+    savedChangeCount = CRegistryStore::Current().GetChangeCount();
+}
+
+bool COutlinerApp::SaveSettingsIfChanged()
+{
+    if (!interactive || secondInstance || layout.portable)
+        return true;
+    const std::uint64_t count = CRegistryStore::Current().GetChangeCount();
+    if (count == savedChangeCount)
+        return true;
+    std::string error;
+    if (!SaveRegistryStore(GetRegistryStorePath(), &error)) {
+        std::fprintf(stderr, "tarvik: the settings could not be written: %s\n", error.c_str());
+        return false;
+    }
+    savedChangeCount = count;
+    return true;
+}
+
+void COutlinerApp::LoadUsersAtStart()
+{
+    if (!secondInstance && !layout.portable) {
+        IPalmUserSource* source = options.palmUsers;
+        if (source == nullptr) {
+            defaultPalmUsers = std::make_unique<CPalmDesktopFolderSource>();
+            source = defaultPalmUsers.get();
+        }
+        LoadPalmDesktopUsers(*source, users);
+    }
+    users.AddUser(kDesktopUserKey, kDesktopUserName, GetAppDataFolder(), "Windows", "");
+    users.Load();
+    if (SelectUserFromSettings())
+        LoadUserConfig();
+    else
+        ChooseUser(false);
+}
+
+void COutlinerApp::LoadOutlineRegistry()
+{
+    const std::string folder = GetAppDataFolder();
+    if (folder.empty())
+        return;
+    const std::string path = CombinePath(folder, kOutlineRegistryFile);
+    const std::string program = GetProgramFolder();
+    if (!program.empty() && !Exists(path)) {
+        const std::string old = CombinePath(program, kOutlineRegistryFile);
+        std::error_code error;
+        // Moved once: a copy that exists already is never overwritten.
+        if (Exists(old) && std::filesystem::copy_file(old, path, std::filesystem::copy_options::none, error))
+            std::filesystem::remove(old, error);
+    }
+    if (!outlineInfo.LoadFrom(path))
+        ShowAppMessage(AppString::outlineIdRegistryDamaged, PromptButtons::ok, PromptIcon::error);
+}
+
+bool COutlinerApp::HandOffToFirstInstance()
+{
+    std::vector<CInstanceMessage> messages;
+    messages.push_back({FrameMsg::activate, 0, 0, {}});
+    const bool tag = commandLine.linkTagGiven && commandLine.linkTag != 0;
+    const bool item = commandLine.itemIdGiven && commandLine.itemId != 0xFFFFFFFFu;
+    if (tag)
+        messages.push_back({FrameMsg::openLinkTag, commandLine.linkTag, 0, {}});
+    else if (item)
+        messages.push_back({FrameMsg::openFoundItem, 0, static_cast<std::int64_t>(commandLine.itemId),
+                            NormalizePath(commandLine.outlineFile)});
+    else if (commandLine.HasShellCommand())
+        messages.push_back({FrameMsg::openFile, 0, 0, NormalizePath(commandLine.fileName)});
+    return SendInstanceMessages(instanceLock->GetSocketPath(), messages);
+}
+
+bool COutlinerApp::ProcessShellAndWorkspace()
+{
+    try {
+        bool processed = false;
+        if (commandLine.HasShellCommand()) {
+            if (OpenDocumentFile(NormalizePath(commandLine.fileName)) == nullptr) {
+                ShowAppMessage(AppString::commandLineFailed, PromptButtons::ok, PromptIcon::error);
+                return false;
+            }
+            processed = true;
+        }
+        const int version = GetProfileInt("WorkspaceState", "Version", 0);
+        bool restored = false;
+        if (version >= 1)
+            restored = mainFrame->RestoreWorkspace(!processed);
+        if (!restored && !processed && OnFileNew() == nullptr)
+            return false;
+        WriteProfileInt("WorkspaceState", "Version", 1);
+    } catch (const std::exception&) {
+        ShowAppMessage(AppString::workspaceDamaged, PromptButtons::ok, PromptIcon::error);
+    }
+    return true;
+}
+
+void COutlinerApp::StartInstanceServer()
+{
+    if (instanceLock == nullptr || !instanceLock->IsHeld())
+        return;
+    instanceServer = std::make_unique<CInstanceServer>();
+    // Each request runs on its own turn of the event loop: it may open files and ask questions.
+    connect(instanceServer.get(), &CInstanceServer::MessageReceived, this, [this](const CInstanceMessage& message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { OnInstanceMessage(message); }, Qt::QueuedConnection);
+    });
+    if (!instanceServer->Listen(instanceLock->GetSocketPath()))
+        instanceServer.reset();
+}
+
+std::string COutlinerApp::GetInstanceSocketPath() const
+{
+    return instanceServer != nullptr && instanceLock != nullptr ? instanceLock->GetSocketPath() : std::string();
+}
+
+void COutlinerApp::OnInstanceMessage(const CInstanceMessage& message)
+{
+    if (mainFrame == nullptr)
+        return;
+    switch (message.id) {
+    case FrameMsg::close:
+        mainFrame->close();
+        break;
+    case FrameMsg::activate:
+        if (mainFrame->isMinimized())
+            mainFrame->showNormal();
+        mainFrame->show();
+        mainFrame->raise();
+        mainFrame->activateWindow();
+        break;
+    case FrameMsg::openLinkTag:
+        mainFrame->OnOpenLinkTag(static_cast<int>(message.wParam));
+        break;
+    case FrameMsg::openFoundItem:
+        WriteProfileString("Find", "GDTfile", message.text);
+        mainFrame->OnOpenFoundItem(static_cast<std::uint32_t>(message.lParam));
+        break;
+    case FrameMsg::openFile:
+        OpenDocumentFile(message.text);
+        break;
+    case FrameMsg::outsideSync:
+        mainFrame->OnOutsideSync(message.wParam);
+        break;
+    case FrameMsg::startupRefresh:
+        mainFrame->OnStartupRefresh();
+        break;
+    default:
+        break;  // nothing else is accepted from outside
+    }
+}
+
+// ---- shutdown ----
+
+int COutlinerApp::ExitInstance(int runResult)
+{
+    if (exited)
+        return stopRequested ? 0 : (jobExitCode != 0 ? jobExitCode : runResult);
+    exited = true;
+    if (!stopRequested) {
+        std::error_code error;
+        const std::filesystem::path cwd = std::filesystem::current_path(error);
+        if (!error)
+            GetAppSettings().SetLastOpenDir(cwd.string());
+    }
+    instanceServer.reset();
+    if (!stopRequested)
+        recentFiles.WriteList();
+
+    // Only the interactive first instance writes the settings back: a job, a hand-off or a stop must
+    // not overwrite what the running instance will save.
+    if (interactive && !secondInstance) {
+        std::string error;
+        if (layout.portable) {
+            HKEY key = GetAppRegistryKey();
+            if (key != nullptr) {
+                if (!SaveSettingsToXml(key, GetPortableSettingsPath(), &error))
+                    std::fprintf(stderr, "tarvik: the settings could not be written: %s\n", error.c_str());
+                RegCloseKey(key);
+            }
+            RegDeleteTree(HKEY_CURRENT_USER, GetAppRegistryKeyPath());
+        } else {
+            SaveSettingsIfChanged();
+        }
+    }
+    if (instanceLock != nullptr)
+        instanceLock->Release();
+    if (stopRequested)
+        return 0;
+    return jobExitCode != 0 ? jobExitCode : runResult;
+}
+
+int COutlinerApp::RunCommandLineJob()
+{
+    CJobContext context{*this,
+                        [this](const std::string& name) {
+                            if (!SelectUserByName(name))
+                                return false;
+                            LoadUserConfig();
+                            return true;
+                        },
+                        GetAppSettings().GetActiveXsltName()};
+    return ::RunCommandLineJob(commandLine, context);
+}
+
+void COutlinerApp::NotifySyncPipe(int code, const std::string& path)
+{
+    // Saving every outline for an outside synchronisation reports nothing.
+    if (savingAll)
+        return;
+    ::NotifySyncPipe(userConfig, path, code);
+}
+
+// ---- folders ----
+
+std::string COutlinerApp::GetProgramFolder()
+{
+    if (!options.programFolder.empty())
+        return options.programFolder;
+    return GetModuleFolder();
+}
+
+std::string COutlinerApp::GetAppDataFolder()
+{
+    const std::string folder = GetLayoutAppDataFolder(layout);
+    if (!folder.empty() && !layout.portable && !Exists(folder))
+        CreateFolderTree(folder);
+    return folder;
+}
+
+std::string COutlinerApp::GetOutlinesFolder()
+{
+    const std::string folder = GetLayoutOutlinesFolder(layout);
+    if (!folder.empty() && !Exists(folder))
+        CreateFolderTree(folder);
+    return folder;
+}
+
+std::string COutlinerApp::GetPortableSettingsPath() const
+{
+    return layout.appData.empty() ? std::string() : CombinePath(layout.appData, kPortableSettingsFile);
+}
+
+// ---- users ----
+
+const CTarvikUser* COutlinerApp::GetCurrentUser()
+{
+    if (currentUser < 0 || static_cast<std::size_t>(currentUser) >= users.size())
+        return nullptr;
+    return &users[static_cast<std::size_t>(currentUser)];
+}
+
+bool COutlinerApp::IsDesktopUser()
+{
+    const CTarvikUser* user = GetCurrentUser();
+    return user != nullptr && user->GetKeyName() == kDesktopUserKey;
+}
+
+bool COutlinerApp::SelectUserFromSettings()
+{
+    currentUser = users.FindByName(GetAppSettings().GetPalmUserName());
+    return currentUser >= 0;
+}
+
+bool COutlinerApp::SelectUserByName(const std::string& keyName)
+{
+    const int index = users.FindByName(keyName);
+    if (index < 0)
+        return false;
+    currentUser = index;
+    return true;
+}
+
+bool COutlinerApp::RunUserDialog(const std::string& preselect, std::string& chosenKey)
+{
+    CHotSyncUserNameDlg dialog(users, preselect, mainFrame.get());
+    if (dialog.exec() != QDialog::Accepted || dialog.GetChosenKeyName().empty())
+        return false;
+    chosenKey = dialog.GetChosenKeyName();
+    return true;
+}
+
+void COutlinerApp::ChooseUser(bool forceDialog)
+{
+    try {
+        // The list is read again; the current user is found again by its key, since the reload may have
+        // added or removed users before it.
+        const CTarvikUser* before = GetCurrentUser();
+        const std::string previousKey = before != nullptr ? before->GetKeyName() : std::string();
+        users.Load();
+        currentUser = previousKey.empty() ? -1 : users.FindByName(previousKey);
+
+        if (users.size() == 1 && !forceDialog) {
+            currentUser = 0;
+        } else if (users.size() == 1 && forceDialog && users[0].GetKeyName() == kDesktopUserKey) {
+            ShowAppMessage(AppString::onlyDesktopUser, PromptButtons::ok, PromptIcon::none);
+            currentUser = 0;
+        } else if (!users.empty()) {
+            const CTarvikUser* user = GetCurrentUser();
+            std::string chosen;
+            if (RunUserDialog(user != nullptr ? user->GetDisplayName() : std::string(), chosen)) {
+                const int index = users.FindByName(chosen);
+                if (index >= 0)
+                    currentUser = index;
+            }
+        }
+        if (currentUser < 0 && !users.empty())
+            currentUser = 0;
+        if (const CTarvikUser* user = GetCurrentUser())
+            GetAppSettings().SetPalmUserName(user->GetKeyName());
+    } catch (const std::exception&) {
+        ShowAppMessage(AppString::userListFailed, PromptButtons::ok, PromptIcon::error);
+        return;
+    }
+    LoadUserConfig();
+    if (mainFrame != nullptr)
+        mainFrame->RefreshOutlinesBar();
+    // Every open outline takes its synchronisation settings from the new user's list.
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+        GetDocumentLifeCycle().OnUserChanged(*doc);
+}
+
+void COutlinerApp::OnSelectUser()
+{
+    ChooseUser(true);
+}
+
+void COutlinerApp::LoadUserConfig()
+{
+    const CTarvikUser* user = GetCurrentUser();
+    if (user == nullptr)
+        return;
+    userConfig.LoadForUser(*user);
+    if (!userConfig.GetErrorText().empty())
+        ShowAppMessage(AppString::userConfigDamaged,
+                       FormatStringId(AppString::userConfigDamaged, userConfig.GetFilePath().c_str(),
+                                      userConfig.GetErrorText().c_str()),
+                       PromptButtons::ok, PromptIcon::warning);
+    if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
+        userConfig.categories.LoadFromResources(223, 3);
+    if (userConfig.keywords.GetCategories().GetCount() == 0)
+        userConfig.keywords.SetCategoryName(0, LoadString(223));
+    iconDb = CIconDb();
+    if (!userConfig.GetIconPath().empty() && !iconDb.LoadPrcFile(userConfig.GetIconPath()))
+        ShowAppMessage(AppString::iconFileDamaged, PromptButtons::ok, PromptIcon::error);
+    categoryNames.clear();
+}
+
+const std::vector<std::string>& COutlinerApp::GetOutlineCategoryNames()
+{
+    if (categoryNames.empty()) {
+        for (int i = 0; i < userConfig.categories.GetCount(); ++i)
+            categoryNames.push_back(userConfig.categories.GetName(i));
+        if (categoryNames.empty())
+            categoryNames = {LoadString(223), LoadString(224), LoadString(225)};
+    }
+    return categoryNames;
+}
+
+// ---- documents ----
+
+std::string COutlinerApp::NormalizePath(const std::string& path) const
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+std::string COutlinerApp::NextUntitledTitle()
+{
+    std::string name = TemplateField(1);
+    if (name.empty())
+        name = LoadString(AppString::outlineTitle);
+    return name + std::to_string(++untitledCount);
+}
+
+COutlinerDoc* COutlinerApp::NewDocument()
+{
+    documents.push_back(std::make_unique<COutlinerDoc>());
+    COutlinerDoc* doc = documents.back().get();
+    documentOrder.push_back(doc);
+    return doc;
+}
+
+void COutlinerApp::DestroyDocument(COutlinerDoc* doc)
+{
+    documentOrder.erase(std::remove(documentOrder.begin(), documentOrder.end(), doc), documentOrder.end());
+    documents.erase(std::remove_if(documents.begin(), documents.end(),
+                                   [doc](const std::unique_ptr<COutlinerDoc>& d) { return d.get() == doc; }),
+                    documents.end());
+}
+
+CChildFrame* COutlinerApp::CreateFrame(COutlinerDoc* doc)
+{
+    if (mainFrame == nullptr)
+        return nullptr;
+    auto* frame = new CChildFrame(*this, *doc);
+    if (!frame->CreateClient()) {
+        // Without its panes the window never shows; the document goes with it.
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete frame;
+        return nullptr;
+    }
+    QMdiArea* area = mainFrame->GetMdiArea();
+    CChildFrame* active = mainFrame->GetActiveChildFrame();
+    const bool maximize = CountDocuments() <= 1 || (active != nullptr && active->isMaximized());
+    mainFrame->AddChildFrame(frame);
+    if (maximize)
+        frame->showMaximized();
+    else
+        frame->show();
+    area->setActiveSubWindow(frame);
+    mainFrame->RequestIdleUpdate();
+    return frame;
+}
+
+void COutlinerApp::OnFrameClosing(CChildFrame* frame)
+{
+    COutlinerDoc* doc = frame->GetDocument();
+    documentOrder.erase(std::remove(documentOrder.begin(), documentOrder.end(), doc), documentOrder.end());
+}
+
+void COutlinerApp::OnFrameClosed(CChildFrame* frame)
+{
+    COutlinerDoc* doc = frame->GetDocument();
+    if (doc != nullptr)
+        DestroyDocument(doc);
+    if (mainFrame != nullptr)
+        mainFrame->RequestIdleUpdate();
+}
+
+CChildFrame* COutlinerApp::GetDocumentFrame(const COutlinerDoc* doc) const
+{
+    if (mainFrame == nullptr)
+        return nullptr;
+    for (CChildFrame* frame : mainFrame->GetChildFrames())
+        if (frame->GetDocument() == doc)
+            return frame;
+    return nullptr;
+}
+
+COutlinerDoc* COutlinerApp::FindOpenDocument(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    const std::string wanted = NormalizePath(path);
+    for (COutlinerDoc* doc : documentOrder)
+        if (doc->GetPathName() == wanted)
+            return doc;
+    return nullptr;
+}
+
+COutlinerDoc* COutlinerApp::FindOpenDocumentForEntry(const COutlineEntry& entry)
+{
+    return FindOpenDocument(entry.path);
+}
+
+COutlinerDoc* COutlinerApp::OnFileNew()
+{
+    COutlinerDoc* doc = NewDocument();
+    if (!GetDocumentLifeCycle().NewOutline(*doc, NextUntitledTitle()) ||
+        CreateFrame(doc) == nullptr) {
+        DestroyDocument(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+COutlinerDoc* COutlinerApp::OpenDocumentFile(const std::string& rawPath)
+{
+    // Nothing to open: a request without a path is no request to import an empty name.
+    if (rawPath.empty())
+        return nullptr;
+    const std::string path = NormalizePath(rawPath);
+
+    // The untouched outline of the start-up gives way to the first file opened.
+    if (firstOpenPending) {
+        firstOpenPending = false;
+        if (mainFrame != nullptr)
+            if (CChildFrame* active = mainFrame->GetActiveChildFrame()) {
+                COutlinerDoc* doc = active->GetDocument();
+                if (doc->newUntitled && !doc->IsModified())
+                    active->close();
+            }
+    }
+
+    if (!EndsWithNoCase(path, ".otl"))
+        return ImportOutlineFile(path);
+
+    const int before = CountDocuments();
+    if (COutlinerDoc* open = FindOpenDocument(path)) {
+        if (CChildFrame* frame = GetDocumentFrame(open))
+            mainFrame->GetMdiArea()->setActiveSubWindow(frame);
+        return open;
+    }
+    COutlinerDoc* doc = NewDocument();
+    if (!GetDocumentLifeCycle().OpenFile(*doc, path)) {
+        DestroyDocument(doc);
+        return nullptr;
+    }
+    CChildFrame* frame = CreateFrame(doc);
+    if (frame == nullptr) {
+        DestroyDocument(doc);
+        return nullptr;
+    }
+    if (CountDocuments() > before) {
+        const int percent = static_cast<int>(doc->outline.notePanePercent);
+        QMetaObject::invokeMethod(frame, [frame, percent] { frame->SetSplitPercent(percent); }, Qt::QueuedConnection);
+    }
+    if (userConfig.outlines.FindByPath(path) < 0) {
+        userConfig.outlines.AddOutline(path, false, false);
+        userConfig.Save();
+        if (mainFrame != nullptr)
+            mainFrame->RefreshOutlinesBar();
+    }
+    return doc;
+}
+
+COutlinerDoc* COutlinerApp::ImportOutlineFile(const std::string& path)
+{
+    COutlinerDoc* doc = OnFileNew();
+    if (doc == nullptr)
+        return nullptr;
+    CDocumentLifeCycle& lifeCycle = GetDocumentLifeCycle();
+    if (EndsWithNoCase(path, ".csv")) {
+        if (lifeCycle.ImportCsvFile(*doc, path))
+            MergeOutlineKeywords(doc->outline);
+    } else if (EndsWithNoCase(path, ".xml") || EndsWithNoCase(path, ".mm") || EndsWithNoCase(path, ".opml")) {
+        if (lifeCycle.ImportXmlFile(*doc, path) == 0)
+            MergeOutlineKeywords(doc->outline);
+    } else if (EndsWithNoCase(path, ".pdb")) {
+        lifeCycle.ImportPdbFile(*doc, path);
+    } else if (EndsWithNoCase(path, ".txt")) {
+        lifeCycle.ImportTextFile(*doc, path);
+    } else {
+        ShowAppMessage(AppString::unsupportedFormat, PromptButtons::ok, PromptIcon::warning);
+    }
+    if (CChildFrame* frame = GetDocumentFrame(doc)) {
+        const int percent = static_cast<int>(doc->outline.notePanePercent);
+        QMetaObject::invokeMethod(frame, [frame, percent] { frame->SetSplitPercent(percent); }, Qt::QueuedConnection);
+    }
+    return doc;
+}
+
+std::string COutlinerApp::GetOpenFileName(const std::string& title, const std::string& filter, const std::string& folder)
+{
+    return QFileDialog::getOpenFileName(mainFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
+                                        DialogFilter(filter))
+        .toStdString();
+}
+
+std::string COutlinerApp::GetSaveFileName(const std::string& title, const std::string& filter,
+                                          const std::string& suggestion)
+{
+    return QFileDialog::getSaveFileName(mainFrame.get(), QString::fromStdString(title),
+                                        QString::fromStdString(suggestion), DialogFilter(filter))
+        .toStdString();
+}
+
+void COutlinerApp::OnFileOpen()
+{
+    const std::string filter = TemplateField(3) + "|*.otl|";
+    const std::string path = GetOpenFileName({}, filter, GetAppSettings().GetLastOpenDir());
+    if (!path.empty())
+        OpenDocumentFile(path);
+}
+
+void COutlinerApp::OnImport()
+{
+    const std::string path = GetOpenFileName(LoadString(AppString::importTitle), LoadString(AppString::importFilter),
+                                             GetAppSettings().GetLastOpenDir());
+    if (path.empty())
+        return;
+    GetAppSettings().SetLastOpenDir(GetPathFolder(path, true));
+    ImportOutlineFile(path);
+}
+
+bool COutlinerApp::SaveDocument(COutlinerDoc& doc, bool askForName)
+{
+    std::string path = doc.GetPathName();
+    if (askForName || path.empty()) {
+        path = GetSaveFileName({}, TemplateField(3) + "|*.otl|", path);
+        if (path.empty())
+            return false;
+        if (!EndsWithNoCase(path, ".otl"))
+            path += ".otl";
+    }
+    const bool saved = GetDocumentLifeCycle().SaveFile(doc, NormalizePath(path));
+    if (mainFrame != nullptr)
+        mainFrame->RequestIdleUpdate();
+    return saved;
+}
+
+bool COutlinerApp::SaveModified(COutlinerDoc& doc)
+{
+    if (skipSaveQuestions || !doc.IsModified())
+        return true;
+    const std::string name = doc.GetPathName().empty() ? doc.GetTitle() : GetFileNameOfPath(doc.GetPathName());
+    switch (ShowAppMessage(AppString::askToSave, FormatStringId(AppString::askToSave, name.c_str()),
+                           PromptButtons::yesNoCancel, PromptIcon::warning)) {
+    case PromptAnswer::yes:
+        return SaveDocument(doc, false);
+    case PromptAnswer::no:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool COutlinerApp::SaveAllModified()
+{
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+        if (!SaveModified(*doc))
+            return false;
+    return true;
+}
+
+void COutlinerApp::CloseAllDocuments()
+{
+    if (mainFrame == nullptr)
+        return;
+    // The questions were asked already: the windows close without asking again.
+    skipSaveQuestions = true;
+    for (CChildFrame* frame : mainFrame->GetChildFrames())
+        frame->close();
+    skipSaveQuestions = false;
+}
+
+void COutlinerApp::OpenByLinkTag(int tag)
+{
+    std::string title;
+    std::uint32_t target = 0;
+    if (!userConfig.linkTags.LookupTag(tag, title, target)) {
+        ShowAppMessage(AppString::linkTagNotFound, PromptButtons::ok, PromptIcon::error);
+        return;
+    }
+    const COutlineEntries entries = userConfig.outlines;
+    const int index = entries.FindByTitle(title);
+    if (index < 0) {
+        ShowAppMessage(AppString::linkTagOutlineMissing, FormatStringId(AppString::linkTagOutlineMissing, title.c_str()),
+                       PromptButtons::ok, PromptIcon::error);
+        return;
+    }
+    if (COutlinerDoc* doc = OpenDocumentFile(entries[static_cast<std::size_t>(index)].path))
+        doc->GoToItemByLink(target, -1, nullptr);
+}
+
+void COutlinerApp::OpenOutlineAtItem(const std::string& path, std::uint32_t itemId)
+{
+    if (COutlinerDoc* doc = OpenDocumentFile(path))
+        doc->GoToItemById(itemId, -1, nullptr);
+}
+
+// ---- outline changes on import ----
+
+void COutlinerApp::SetOutlineCategoryByName(COutline& outline, const std::string& name)
+{
+    if (SetOutlineCategoryFromList(outline, userConfig.categories, name))
+        categoryNames.clear();
+}
+
+void COutlinerApp::MergeOutlineKeywords(const COutline& outline)
+{
+    for (int i = 0; i < outline.GetItemCount(); ++i) {
+        const CKeywordSet keywords(outline.GetItem(i)->GetKeywords(), '|');
+        for (const std::string& keyword : keywords)
+            if (!keyword.empty())
+                userConfig.keywords.AddKeyword(keyword);
+    }
+}
+
+void COutlinerApp::ApplyOutlineDefaults(COutline& outline, bool itemDefaults, bool otherDefaults)
+{
+    ApplyNewOutlineDefaults(outline, GetOutlineDefaults(), itemDefaults, otherDefaults);
+}
+
+// ---- over all documents ----
+
+void COutlinerApp::AutoSaveAllDocuments()
+{
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+        GetDocumentLifeCycle().WriteRecoveryCopy(*doc);
+}
+
+bool COutlinerApp::SaveAllDocuments()
+{
+    bool result = true;
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+        if (doc->IsModified())
+            result = SaveDocument(*doc, false);
+    return result;
+}
+
+void COutlinerApp::SaveAllForSync()
+{
+    savingAll = true;
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+        GetDocumentLifeCycle().SaveIfModified(*doc);
+    outlineInfo.Save();
+    userConfig.Save();
+    savingAll = false;
+}
+
+void COutlinerApp::ReloadAll()
+{
+    outlineInfo.Load();
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder)) {
+        if (std::find(documentOrder.begin(), documentOrder.end(), doc) == documentOrder.end())
+            continue;
+        if (!GetDocumentLifeCycle().ReloadIfUnmodified(*doc)) {
+            // Its file is gone: the outline closes.
+            if (CChildFrame* frame = GetDocumentFrame(doc)) {
+                skipSaveQuestions = true;
+                frame->close();
+                skipSaveQuestions = false;
+            }
+        }
+    }
+    LoadUserConfig();
+}
+
+void COutlinerApp::UpdateAllDocuments(std::uint32_t hint)
+{
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+        doc->UpdateAllViews(nullptr, hint);
+}
+
+void COutlinerApp::RelayoutChildFrames()
+{
+    if (mainFrame == nullptr)
+        return;
+    for (CChildFrame* frame : mainFrame->GetChildFrames())
+        frame->UpdateSplitLayout();
+}
+
+// ---- small services ----
+
+void COutlinerApp::RegisterOutlineId(const std::string& path, std::uint32_t outlineId)
+{
+    outlineInfo.SetId(path, outlineId);
+    outlineInfo.Save();
+    if (mainFrame != nullptr)
+        mainFrame->RefreshOutlinesBar();
+}
+
+COleDateTime COutlinerApp::GetStartOfWeek() const
+{
+    return GetStartOfThisWeek();
+}
+
+void COutlinerApp::AddToRecentFileList(const std::string& path)
+{
+    recentFiles.Add(path);
+    if (mainFrame != nullptr)
+        mainFrame->UpdateRecentFileMenu();
+}
+
+void COutlinerApp::OnPageSetup()
+{
+    QPrinter printer;
+    QPageLayout pageLayout = printer.pageLayout();
+    CTarvikAppSettings& settings = GetAppSettings();
+    const short portrait = pageLayout.orientation() == QPageLayout::Landscape ? 2 : 1;
+    pageLayout.setOrientation(settings.GetPrintPaperOrientation(portrait) == 2 ? QPageLayout::Landscape
+                                                                              : QPageLayout::Portrait);
+    const short paper = settings.GetPrintPaperSize(0);
+    for (const PaperCode& code : kPaperCodes)
+        if (code.code == paper)
+            pageLayout.setPageSize(QPageSize(code.size));
+    CPrintMargins margins;
+    if (settings.GetPrintMargins(margins)) {
+        // Stored in hundredths of an inch.
+        pageLayout.setUnits(QPageLayout::Inch);
+        pageLayout.setMargins(QMarginsF(margins.left / 100.0, margins.top / 100.0, margins.right / 100.0,
+                                        margins.bottom / 100.0));
+    }
+    printer.setPageLayout(pageLayout);
+    QPageSetupDialog dialog(&printer, mainFrame.get());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QPageLayout chosen = printer.pageLayout();
+    settings.SetPrintPaperOrientation(chosen.orientation() == QPageLayout::Landscape ? 2 : 1);
+    for (const PaperCode& code : kPaperCodes)
+        if (code.size == chosen.pageSize().id())
+            settings.SetPrintPaperSize(code.code);
+    const QMarginsF inches = chosen.margins(QPageLayout::Inch);
+    CPrintMargins stored;
+    stored.left = static_cast<int>(std::lround(inches.left() * 100));
+    stored.top = static_cast<int>(std::lround(inches.top() * 100));
+    stored.right = static_cast<int>(std::lround(inches.right() * 100));
+    stored.bottom = static_cast<int>(std::lround(inches.bottom() * 100));
+    settings.SetPrintMargins(stored);
+}
+
+// ---- application services ----
+
+void COutlinerApp::ShowMdiTabs(bool show)
+{
+    if (mainFrame != nullptr)
+        mainFrame->ShowMdiTabs(show);
+}
+
+void COutlinerApp::SwitchSkin(const std::string& name)
+{
+    // The two looks differ in their palette; the style is the same.
+    if (QStyle* style = QStyleFactory::create("Fusion"))
+        QApplication::setStyle(style);
+    QPalette palette = QApplication::style()->standardPalette();
+    if (name == "Office 2003") {
+        palette.setColor(QPalette::Window, QColor(0xC3, 0xDA, 0xF9));
+        palette.setColor(QPalette::Button, QColor(0xDD, 0xEC, 0xFE));
+    }
+    QApplication::setPalette(palette);
+}
+
+std::uint32_t COutlinerApp::GetWindowColor()
+{
+    return ToColorRef(QApplication::palette().color(QPalette::Base));
+}
+
+std::uint32_t COutlinerApp::GetInfoBackgroundColor()
+{
+    return ToColorRef(QApplication::palette().color(QPalette::ToolTipBase));
+}
+
+// ---- commands ----
+
+void COutlinerApp::RegisterCommands()
+{
+    OnCommand(Cmd::fileNew, [this](unsigned) { OnFileNew(); });
+    OnCommand(Cmd::fileOpen, [this](unsigned) { OnFileOpen(); });
+    OnCommand(Cmd::importOutline, [this](unsigned) { OnImport(); });
+    OnCommand(Cmd::selectUser, [this](unsigned) { OnSelectUser(); });
+    OnCommand(Cmd::filePageSetup, [this](unsigned) { OnPageSetup(); });
+    OnCommand(
+        Cmd::closeAll,
+        [this](unsigned) {
+            if (SaveAllModified())
+                CloseAllDocuments();
+        },
+        [this](CCmdUI& ui) { ui.Enable(CountDocuments() > 0); });
+    OnCommand(Cmd::productSupport,
+              [](unsigned) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductSupportPage))); });
+    OnCommand(Cmd::dictionaries,
+              [](unsigned) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDictionariesPage))); });
+    OnCommandRange(Cmd::fileMruFirst, Cmd::fileMruLast, [this](unsigned id) {
+        const std::size_t index = id - Cmd::fileMruFirst;
+        if (index >= recentFiles.GetEntries().size())
+            return;
+        const std::string path = recentFiles.GetEntries()[index];
+        if (OpenDocumentFile(path) == nullptr) {
+            // An entry that no longer opens leaves the list.
+            recentFiles.Remove(path);
+            if (mainFrame != nullptr)
+                mainFrame->UpdateRecentFileMenu();
+        }
+    });
+}

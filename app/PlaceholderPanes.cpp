@@ -1,0 +1,144 @@
+#include "PlaceholderPanes.h"
+
+#include "ChildFrame.h"
+#include "OutlinerDoc.h"
+#include "UpdateHints.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+
+// ---- COutlineListPane ----
+
+COutlineListPane::COutlineListPane(CChildFrame& frame, COutlinerDoc& doc, QWidget* parent)
+    : QListWidget(parent), frame(frame), doc(doc)
+{
+    setObjectName("outlinePane");
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAcceptDrops(false);
+    connect(this, &QListWidget::currentRowChanged, this, &COutlineListPane::OnRowChanged);
+    doc.AddView(this);
+    Rebuild();
+}
+
+COutlineListPane::~COutlineListPane()
+{
+    // The list empties itself after this part of the object is gone; it must not call back.
+    blockSignals(true);
+}
+
+QString COutlineListPane::RowText(int level, const std::string& text)
+{
+    return QString(level * 4, QLatin1Char(' ')) + QString::fromStdString(text);
+}
+
+void COutlineListPane::Rebuild()
+{
+    rebuilding = true;
+    clear();
+    for (int i = 0; i < doc.GetItemCount(); ++i) {
+        const COutlineItem* item = doc.GetItem(i);
+        addItem(RowText(static_cast<int>(item->GetLevel()), item->GetText()));
+    }
+    if (doc.outline.currentItem >= 0 && doc.outline.currentItem < count())
+        setCurrentRow(doc.outline.currentItem);
+    rebuilding = false;
+}
+
+void COutlineListPane::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
+{
+    // Caret moves change nothing a list shows.
+    if (hint == UpdateHint::caretMoved)
+        return;
+    if (hint == UpdateHint::currentItemChanged) {
+        rebuilding = true;
+        if (doc.outline.currentItem >= 0 && doc.outline.currentItem < count())
+            setCurrentRow(doc.outline.currentItem);
+        rebuilding = false;
+        return;
+    }
+    Rebuild();
+}
+
+void COutlineListPane::OnRowChanged(int row)
+{
+    if (rebuilding || row < 0 || row >= doc.GetItemCount() || row == doc.outline.currentItem)
+        return;
+    doc.SetCurrentItem(row, 0, this);
+}
+
+void COutlineListPane::SetActiveFilter(int filterIndex)
+{
+    doc.SetActiveFilter(filterIndex, this);
+    Rebuild();
+}
+
+void COutlineListPane::GoToItem(int index)
+{
+    doc.RevealItem(index, this);
+    doc.SetCurrentItem(index, 0, this);
+    Rebuild();
+}
+
+void COutlineListPane::SelectTextInItem(int index, int start, int)
+{
+    doc.RevealItem(index, this);
+    doc.SetCurrentItem(index, start, this);
+    Rebuild();
+}
+
+void COutlineListPane::DeselectAll()
+{
+    doc.ClearSelection(this);
+}
+
+IChildFrame* COutlineListPane::GetChildFrame()
+{
+    return &frame;
+}
+
+// ---- CNotesPane ----
+
+CNotesPane::CNotesPane(CChildFrame&, COutlinerDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc(doc)
+{
+    setObjectName("notesPane");
+    setReadOnly(true);
+    setAcceptDrops(false);
+    doc.AddView(this);
+    Refresh();
+}
+
+void CNotesPane::Refresh()
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    const QString note = item != nullptr ? QString::fromStdString(item->GetNote()) : QString();
+    if (toPlainText() != note)
+        setPlainText(note);
+}
+
+void CNotesPane::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
+{
+    const std::uint32_t kind = UpdateHint::ClassOf(hint);
+    if (kind == UpdateHint::classCurrentItem || kind == UpdateHint::classItems || hint == UpdateHint::itemNote ||
+        hint == UpdateHint::itemNoteShown)
+        Refresh();
+}
+
+void CNotesPane::SelectText(int start, int length)
+{
+    // Offsets are bytes of the note; the editor counts characters.
+    const std::string note = toPlainText().toStdString();
+    const auto clamp = [&](int offset) { return std::max(0, std::min(offset, static_cast<int>(note.size()))); };
+    const int from = QString::fromStdString(note.substr(0, static_cast<std::size_t>(clamp(start)))).size();
+    const int to = QString::fromStdString(note.substr(0, static_cast<std::size_t>(clamp(start + length)))).size();
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+int CNotesPane::GetSelectionStart() const
+{
+    const int position = textCursor().selectionStart();
+    return static_cast<int>(toPlainText().left(position).toStdString().size());
+}

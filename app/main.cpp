@@ -1,0 +1,50 @@
+// The program's entry point. A command-line job runs on its own, without a window (and without needing a
+// display); everything else is the whole life of the application object inside the Qt application.
+
+#include "ChildFrame.h"
+#include "CommandLineInfo.h"
+#include "CommandLineJobs.h"
+#include "CrashHandler.h"
+#include "OutlinerApp.h"
+#include "OutlinerView.h"
+#include "PlaceholderPanes.h"
+#include "SyncLibrary.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    InstallCrashHandler();
+    std::vector<std::string> all;
+    for (int i = 1; i < argc; ++i)
+        all.emplace_back(argv[i]);
+    CTarvikCommandLineInfo info;
+    info.ParseCommandLine(all);
+    if (info.IsJob())
+        return RunCommandLineJob(info);
+
+    QApplication qtApp(argc, argv);
+    // Numbers in files are read and written in the C locale; only displays use the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("Tarvik");
+    QApplication::setOrganizationName("Kelsim Software");
+
+    // Qt has taken its own options out of argv; the rest are ours, as the bytes they were given in.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+
+    // Outline windows show the real grid; the notes pane is the plain editor until its own widget exists.
+    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+        outline = new COutlinerView(doc, &frame);
+        notes = new CNotesPane(frame, doc);
+    });
+    InstallDocumentPartnerSync();
+
+    COutlinerApp app;
+    return app.Run(arguments);
+}

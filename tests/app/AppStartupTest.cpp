@@ -1,0 +1,448 @@
+// Start-up, opening, the workspace and shutdown of the application object, against a private home.
+
+#include "AppTestSupport.h"
+
+#include "AppMessages.h"
+#include "AppSettings.h"
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "InstanceChannel.h"
+#include "MainFrame.h"
+#include "OutlineInfo.h"
+#include "OutlinerDoc.h"
+#include "PathMacros.h"
+#include "Profile.h"
+#include "ShellRegistration.h"
+#include "TarvikUserConfig.h"
+#include "TarvikUsers.h"
+#include "XmlNode.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> DocumentPaths(COutlinerApp& app)
+{
+    std::vector<std::string> paths;
+    for (COutlinerDoc* doc : app.GetDocuments())
+        paths.push_back(doc->GetPathName());
+    return paths;
+}
+
+class AppStartup : public CAppFixture {
+protected:
+    void WriteOutlines()
+    {
+        WriteTestOutline(alpha, {{0, "Alpha", "first note"}, {1, "Beta", ""}, {0, "Gamma", ""}});
+        WriteTestOutline(beta, {{0, "One", ""}, {1, "Two", "two's note"}});
+    }
+    std::string alpha = home.File("alpha.otl");
+    std::string beta = home.File("beta.otl");
+};
+
+TEST_F(AppStartup, FirstStartShowsOneNewOutline)
+{
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(app->IsInteractive());
+    EXPECT_FALSE(app->IsSecondInstance());
+    EXPECT_TRUE(Frame().isVisible());
+    ASSERT_EQ(Frames().size(), 1u);
+    CChildFrame* frame = Frames()[0];
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Outline1");
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [Outline1]");
+    EXPECT_TRUE(frame->GetDocument()->newUntitled);
+    EXPECT_EQ(OutlinePaneRows(frame->FindView(false)), (std::vector<std::string>{""}));
+
+    // The normal layout: the user's data and documents folders behind the macros.
+    EXPECT_EQ(app->GetAppDataFolder(), home.DataHome() + "/Kelsim");
+    std::string expanded = "%DOCUMENTS%/x.otl";
+    ExpandPathMacros(expanded);
+    EXPECT_EQ(expanded, home.Documents() + "/x.otl");
+    EXPECT_EQ(app->GetOutlinesFolder(), home.Documents() + "/Kelsim/Tarvik");
+    EXPECT_TRUE(std::filesystem::is_directory(app->GetOutlinesFolder()));
+
+    // Only the desktop user, taken without asking.
+    ASSERT_NE(app->GetCurrentUser(), nullptr);
+    EXPECT_EQ(app->GetCurrentUser()->GetKeyName(), "<desktop>");
+    EXPECT_TRUE(app->userDialogPreselections.empty());
+
+    // The ".otl" type is known to the desktop.
+    EXPECT_TRUE(FileExists(home.DataHome() + "/mime/packages/kelsim-tarvik.xml"));
+    EXPECT_TRUE(FileExists(home.DataHome() + "/applications/kelsim-tarvik.desktop"));
+
+    // The instance serves its socket, and writes the settings when they change and when it ends.
+    EXPECT_FALSE(app->GetInstanceSocketPath().empty());
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(RegistryFile()); }));
+    WriteProfileString("Settings", "PostSyncCommand", "marker-one");
+    Frame().RequestIdleUpdate();  // as any input does
+    ASSERT_TRUE(PumpUntil([&] { return ReadText(RegistryFile()).find("marker-one") != std::string::npos; }));
+    WriteProfileString("Settings", "PostSyncCommand", "marker-two");
+    StopApp();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(ReadText(RegistryFile()).find("marker-two"), std::string::npos);
+}
+
+TEST_F(AppStartup, OpeningOutlinesAndTheRecentFileList)
+{
+    WriteOutlines();
+    ASSERT_TRUE(StartApp());
+
+    // The untouched start-up outline gives way to the first outline opened.
+    COutlinerDoc* first = app->OpenDocumentFile(alpha);
+    ASSERT_NE(first, nullptr);
+    PumpEvents(30);
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0]->windowTitle().toStdString(), "alpha");
+    EXPECT_EQ(OutlinePaneRows(Frames()[0]->FindView(false)),
+              (std::vector<std::string>{"Alpha", "    Beta", "Gamma"}));
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [alpha]");
+
+    // A second outline opens beside it, maximized like the active one; nothing else closes.
+    COutlinerDoc* second = app->OpenDocumentFile(beta);
+    ASSERT_NE(second, nullptr);
+    PumpEvents(30);
+    ASSERT_EQ(Frames().size(), 2u);
+    EXPECT_TRUE(app->GetDocumentFrame(second)->isMaximized());
+    EXPECT_EQ(Frame().GetActiveChildFrame(), app->GetDocumentFrame(second));
+
+    // Opening an open outline only brings it forward.
+    EXPECT_EQ(app->OpenDocumentFile(alpha), first);
+    EXPECT_EQ(app->CountDocuments(), 2);
+    EXPECT_EQ(Frame().GetActiveChildFrame(), app->GetDocumentFrame(first));
+
+    // Each outline opened joins the user's outline list, without synchronisation, saved at once.
+    CTarvikUserConfig saved;
+    ASSERT_TRUE(saved.LoadForUser(*app->GetCurrentUser()));
+    ASSERT_EQ(saved.outlines.size(), 2u);
+    EXPECT_GE(saved.outlines.FindByPath(alpha), 0);
+    EXPECT_TRUE(saved.outlines[static_cast<std::size_t>(saved.outlines.FindByPath(beta))].noSync);
+
+    // The recent-file list, newest first, also in the File menu.
+    EXPECT_EQ(app->GetRecentFiles().GetEntries(), (std::vector<std::string>{beta, alpha}));
+    EXPECT_EQ(Frame().GetCommandAction(Cmd::fileMruFirst)->text().toStdString(), "&1 beta.otl");
+    EXPECT_EQ(Frame().GetCommandAction(Cmd::fileMruFirst + 1)->text().toStdString(), "&2 alpha.otl");
+
+    // A recent entry opens through its command.
+    Frames()[0]->close();
+    PumpEvents(30);
+    ASSERT_EQ(app->CountDocuments(), 1);
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::fileMruFirst + 1));
+    EXPECT_NE(app->FindOpenDocument(alpha), nullptr);
+}
+
+TEST_F(AppStartup, TheWorkspaceComesBackAfterARestart)
+{
+    WriteOutlines();
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);  // alpha is the active one at the end
+    PumpEvents(30);
+
+    ASSERT_TRUE(RestartApp());
+    EXPECT_EQ(DocumentPaths(*app), (std::vector<std::string>{alpha, beta}));
+    ASSERT_NE(Frame().GetActiveChildFrame(), nullptr);
+    EXPECT_EQ(Frame().GetActiveChildFrame()->GetDocument()->GetPathName(), alpha);
+    EXPECT_TRUE(Frame().GetActiveChildFrame()->isMaximized());
+    EXPECT_EQ(app->GetRecentFiles().GetEntries(), (std::vector<std::string>{beta, alpha}));
+
+    // With a file on the command line the layout comes back but not the outlines.
+    const std::string gamma = home.File("gamma.otl");
+    WriteTestOutline(gamma, {{0, "Only", ""}});
+    ASSERT_TRUE(RestartApp({gamma}));
+    EXPECT_EQ(DocumentPaths(*app), (std::vector<std::string>{gamma}));
+
+    // A file that cannot be opened ends the start-up with the message.
+    StopApp();
+    EXPECT_FALSE(StartApp({home.File("missing.otl")}));
+    EXPECT_TRUE(prompt.WasAsked(AppString::commandLineFailed));
+}
+
+TEST_F(AppStartup, ImportsGoByTheFileName)
+{
+    ASSERT_TRUE(StartApp());
+    const std::string text = home.File("list.TXT");
+    std::ofstream(text) << "one\n\ttwo\nthree\n";
+    const std::string opml = home.File("feeds.opml");
+    std::ofstream(opml) << "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><head><title>t</title></head><body>"
+                           "<outline text=\"News\"><outline text=\"Sport\"/></outline></body></opml>\n";
+    const std::string nativeAsXml = home.File("copy.xml");
+    WriteTestOutline(nativeAsXml, {{0, "Native", ""}});
+    const std::string opm = home.File("feeds.opm");
+    std::filesystem::copy_file(opml, opm);
+    const std::string csv = home.File("list.Csv");
+    std::ofstream(csv) << "text,keywords\nrow,Red|Blue\n";
+
+    struct Case {
+        std::string path;
+        std::vector<std::string> rows;
+        bool unsupported;
+    };
+    const Case cases[] = {
+        {text, {"one", "    two", "three"}, false},
+        {opml, {"News", "    Sport"}, false},
+        {nativeAsXml, {"Native"}, false},
+        {csv, {"row"}, false},
+        {opm, {""}, true},  // not a kind the import knows: the new empty outline stays
+    };
+    for (const Case& c : cases) {
+        prompt.asked.clear();
+        COutlinerDoc* doc = app->OpenDocumentFile(c.path);
+        ASSERT_NE(doc, nullptr) << c.path;
+        PumpEvents(20);
+        EXPECT_EQ(OutlinePaneRows(app->GetDocumentFrame(doc)->FindView(false)), c.rows) << c.path;
+        EXPECT_EQ(prompt.WasAsked(AppString::unsupportedFormat), c.unsupported) << c.path;
+        EXPECT_TRUE(doc->newUntitled) << c.path;
+        EXPECT_EQ(doc->IsModified(), !c.unsupported) << c.path;
+    }
+    // The imports add nothing to the outline list: they are new outlines. Their keywords join the user's.
+    EXPECT_TRUE(app->GetUserConfig()->outlines.empty());
+    EXPECT_TRUE(app->GetUserConfig()->keywords.ContainsKeyword("Red"));
+    EXPECT_TRUE(app->GetUserConfig()->keywords.ContainsKeyword("Blue"));
+    // A request without a path opens nothing at all.
+    const int count = app->CountDocuments();
+    EXPECT_EQ(app->OpenDocumentFile(""), nullptr);
+    EXPECT_EQ(app->CountDocuments(), count);
+}
+
+TEST_F(AppStartup, TheOutlineIdRegistryMovesOutOfTheProgramFolderOnce)
+{
+    COutlineInfo old;
+    old.LoadFrom(programFolder + "/TarvikOutlines.DAT");
+    const std::string alpha = home.File("alpha.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}});
+    old.SetId(alpha, 77);
+    ASSERT_TRUE(old.Save());
+
+    ASSERT_TRUE(StartApp());
+    EXPECT_FALSE(FileExists(programFolder + "/TarvikOutlines.DAT"));
+    EXPECT_TRUE(FileExists(home.DataHome() + "/Kelsim/TarvikOutlines.DAT"));
+    ASSERT_NE(app->GetOutlineInfo().FindByPath(alpha), nullptr);
+    EXPECT_EQ(app->GetOutlineInfo().FindByPath(alpha)->id, 77u);
+    StopApp();
+
+    // With a copy in both places, the data folder's wins and the program folder's stays.
+    COutlineInfo other;
+    other.LoadFrom(programFolder + "/TarvikOutlines.DAT");
+    other.SetId(alpha, 78);
+    ASSERT_TRUE(other.Save());
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(FileExists(programFolder + "/TarvikOutlines.DAT"));
+    EXPECT_EQ(app->GetOutlineInfo().FindByPath(alpha)->id, 77u);
+
+    // A damaged registry is reported, and the program goes on.
+    StopApp();
+    std::ofstream(home.DataHome() + "/Kelsim/TarvikOutlines.DAT", std::ios::trunc) << "garbage that is no registry";
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(prompt.WasAsked(AppString::outlineIdRegistryDamaged));
+}
+
+TEST_F(AppStartup, LinkTagsAndFoundItems)
+{
+    WriteOutlines();
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* doc = app->OpenDocumentFile(alpha);
+    ASSERT_NE(doc, nullptr);
+    const std::uint32_t gammaId = doc->GetItem(2)->GetId();
+
+    CXmlDocument tags;
+    ASSERT_TRUE(tags.LoadBytes("<link-tags><link-tag tag-id=\"5\" outline=\"alpha\" target-id=\"1\"/>"
+                               "<link-tag tag-id=\"6\" outline=\"renamed\" target-id=\"1\"/></link-tags>"));
+    app->GetUserConfig()->linkTags.ReadXml(CXmlNode::Root(tags));
+
+    app->OpenByLinkTag(99);
+    EXPECT_TRUE(prompt.WasAsked(AppString::linkTagNotFound));
+    app->OpenByLinkTag(6);
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_EQ(prompt.asked.back().id, AppString::linkTagOutlineMissing);
+    EXPECT_NE(prompt.asked.back().text.find("'renamed'"), std::string::npos);
+    prompt.asked.clear();
+    app->OpenByLinkTag(5);
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // A found item: the outline opens at the item.
+    app->OpenOutlineAtItem(alpha, gammaId);
+    EXPECT_EQ(doc->outline.currentItem, 2);
+
+    // The same through the frame's message, with the path kept in the profile.
+    doc->SetCurrentItem(0, 0, nullptr);
+    app->OnInstanceMessage({FrameMsg::openFoundItem, 0, gammaId, alpha});
+    EXPECT_EQ(GetProfileString("Find", "GDTfile"), alpha);
+    EXPECT_EQ(doc->outline.currentItem, 2);
+}
+
+TEST_F(AppStartup, PortableCarrowinKeepsItsSettingsBesideTheProgram)
+{
+    ASSERT_TRUE(StartApp({"-Carrowin"}));
+    EXPECT_TRUE(app->IsPortable());
+    EXPECT_FALSE(app->IsU3());
+    EXPECT_EQ(app->GetAppDataFolder(), programFolder);
+    EXPECT_EQ(app->GetOutlinesFolder(), programFolder + "/Outlines");
+    WriteProfileInt("Settings", "AutoSaveFrequency", 7);
+    StopApp();
+
+    EXPECT_TRUE(FileExists(programFolder + "/Tarvik-Settings.xml"));
+    // Nothing is left on the host: no registry file, no desktop registration.
+    EXPECT_FALSE(FileExists(RegistryFile()));
+    EXPECT_FALSE(FileExists(home.DataHome() + "/applications/kelsim-tarvik.desktop"));
+
+    ASSERT_TRUE(StartApp({"-Carrowin"}));
+    EXPECT_EQ(GetProfileInt("Settings", "AutoSaveFrequency", 0), 7);
+    EXPECT_EQ(GetAppSettings().GetAutoSaveFrequency(), 7);
+}
+
+TEST_F(AppStartup, U3WithoutItsEnvironmentIsTheNormalLayout)
+{
+    ASSERT_TRUE(StartApp({"-U3"}));
+    EXPECT_FALSE(app->IsPortable());
+    EXPECT_EQ(app->GetAppDataFolder(), home.DataHome() + "/Kelsim");
+    StopApp();
+
+    const std::string drive = home.File("drive");
+    for (const char* sub : {"Data", "Documents", "Host", "Exec"})
+        std::filesystem::create_directories(drive + "/" + sub);
+    home.Environment().Set("U3_APP_DATA_PATH", drive + "/Data");
+    home.Environment().Set("U3_DEVICE_DOCUMENT_PATH", drive + "/Documents");
+    home.Environment().Set("U3_HOST_EXEC_PATH", drive + "/Host");
+    home.Environment().Set("U3_DEVICE_EXEC_PATH", drive + "/Exec");
+    home.Environment().Set("U3_DEVICE_SERIAL", "X1");
+    ASSERT_TRUE(StartApp({"-U3"}));
+    EXPECT_TRUE(app->IsU3());
+    EXPECT_EQ(app->GetOutlinesFolder(), drive + "/Documents/Tarvik");
+    std::string expanded = "%INSTALLAUXPATH%/t.oxt";
+    ExpandPathMacros(expanded);
+    EXPECT_EQ(expanded, drive + "/Exec/t.oxt");
+    StopApp();
+    EXPECT_TRUE(FileExists(drive + "/Data/Tarvik-Settings.xml"));
+}
+
+// ---- other processes: the real program beside the tests ----
+
+class AppProcesses : public CAppFixture {
+protected:
+    void SetUp() override
+    {
+        CAppFixture::SetUp();
+        program = TarvikProgramPath();
+        if (program.empty())
+            GTEST_SKIP() << "the tarvik program is not built";
+    }
+
+    // Runs the program with the test's environment while this process keeps answering its own events.
+    // pump false: this process stays still meanwhile (nothing of it can write anything).
+    int RunProgram(const QStringList& arguments, const std::function<void()>& whileRunning = {}, bool pump = true)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Leak reports of the platform libraries are no concern of these runs.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(program), arguments);
+        if (!process.waitForStarted(10000))
+            return -1;
+        while (!process.waitForFinished(20)) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            if (pump)
+                PumpEvents(5);
+            if (whileRunning)
+                whileRunning();
+        }
+        lastOutput = process.readAllStandardError().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    std::string program;
+    std::string lastOutput;
+};
+
+TEST_F(AppProcesses, ASecondStartHandsItsFileToTheFirst)
+{
+    const std::string alpha = home.File("alpha.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}, {0, "Second", ""}});
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(RegistryFile()); }));
+    const std::string settings = ReadText(RegistryFile());
+
+    // The second start hands its file over and ends; it writes no settings of its own.
+    EXPECT_EQ(RunProgram({QString::fromStdString(alpha)}, {}, false), 0) << lastOutput;
+    EXPECT_EQ(ReadText(RegistryFile()), settings);
+    ASSERT_TRUE(PumpUntil([&] { return app->FindOpenDocument(alpha) != nullptr; }));
+    EXPECT_EQ(app->CountDocuments(), 1);  // in place of the untouched start-up outline
+
+    // An item found by desktop search, also handed over.
+    COutlinerDoc* doc = app->FindOpenDocument(alpha);
+    const std::uint32_t id = doc->GetItem(1)->GetId();
+    EXPECT_EQ(RunProgram({QString("-uid:%1").arg(id), QString::fromStdString(alpha)}), 0) << lastOutput;
+    ASSERT_TRUE(PumpUntil([&] { return doc->outline.currentItem == 1; }));
+    EXPECT_EQ(GetProfileString("Find", "GDTfile"), alpha);
+
+    // Neither does a job.
+    PumpEvents(50);
+    const std::string before = ReadText(RegistryFile());
+    RunProgram({"-xmlexport", QString::fromStdString(alpha), QString::fromStdString(home.File("out.xml"))}, {}, false);
+    EXPECT_TRUE(FileExists(home.File("out.xml"))) << lastOutput;
+    EXPECT_EQ(ReadText(RegistryFile()), before);
+}
+
+TEST_F(AppProcesses, StopClosesTheRunningInstance)
+{
+    ASSERT_TRUE(StartApp());
+    bool ended = false;
+    const int code = RunProgram({"-stop"}, [&] {
+        // The close request arrives; once the window has closed, this instance ends like a process.
+        if (!ended && !Frame().isVisible()) {
+            ended = true;
+            StopApp();
+        }
+    });
+    EXPECT_EQ(code, 0) << lastOutput;
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(FileExists(RegistryFile()));
+}
+
+TEST_F(AppProcesses, TheProgramStartsAndStopsOnItsOwn)
+{
+    // "stop" with no instance running returns at once and touches no settings.
+    EXPECT_EQ(RunProgram({"-stop"}), 0) << lastOutput;
+    EXPECT_FALSE(FileExists(RegistryFile()));
+
+    QProcess first;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    first.setProcessEnvironment(environment);
+    first.start(QString::fromStdString(program), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const std::string socket = home.RuntimeDir() + "/tarvik/instance.sock";
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(socket) && SendInstanceMessages(socket, {}, 200); }, 60000));
+
+    EXPECT_EQ(RunProgram({"-stop"}), 0) << lastOutput;
+    if (first.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(first.waitForFinished(30000));
+    }
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(FileExists(RegistryFile()));
+}
+
+}  // namespace

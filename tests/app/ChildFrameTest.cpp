@@ -1,0 +1,143 @@
+// The outline window: the notes pane's share, rearranging the panes, and the window's commands.
+
+#include "AppTestSupport.h"
+
+#include "AppSettings.h"
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "MainFrame.h"
+#include "OutlinerDoc.h"
+#include "PathMacros.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+
+namespace {
+
+TEST(ChildFrameSizes, SplitPercentAndPaneSizes)
+{
+    EXPECT_EQ(CChildFrame::ComputeSplitPercent(300, 100), 25);
+    EXPECT_EQ(CChildFrame::ComputeSplitPercent(299, 101), 25);  // 25.25 rounds down
+    EXPECT_EQ(CChildFrame::ComputeSplitPercent(297, 103), 26);  // 25.75 rounds up
+    EXPECT_EQ(CChildFrame::ComputeSplitPercent(0, 0), 0);
+    EXPECT_EQ(CChildFrame::ComputeOutlineSize(400, 30), 280);
+    EXPECT_EQ(CChildFrame::ComputeOutlineSize(400, 150), 0);  // clamped to the whole
+
+    const CChildFrame::PaneSizes fresh = CChildFrame::ComputePaneSizes(901, 601, 0, 0);
+    EXPECT_EQ(fresh.outlineWidth, 300);
+    EXPECT_EQ(fresh.outlineHeight, 300);
+    EXPECT_EQ(fresh.notesWidth, 600);
+    EXPECT_EQ(fresh.notesHeight, 300);
+    const CChildFrame::PaneSizes remembered = CChildFrame::ComputePaneSizes(900, 600, 500, 400);
+    EXPECT_EQ(remembered.notesWidth, 400);
+    EXPECT_EQ(remembered.notesHeight, 200);
+}
+
+TEST(ChildFrameSizes, InstallPathMacroOfTheTemplates)
+{
+    SetInstallAuxPathFolder("");
+    EXPECT_EQ(GetInstallPathMacro(), "%INSTALLPATH%");
+    SetInstallAuxPathFolder("/media/u3/Exec");
+    EXPECT_EQ(GetInstallPathMacro(), "%INSTALLAUXPATH%");
+    SetInstallAuxPathFolder("");
+}
+
+class ChildFrame : public CAppFixture {
+protected:
+    CChildFrame* StartWithOutline()
+    {
+        WriteTestOutline(alpha, {{0, "Alpha", "alpha's note"}, {1, "Beta", "beta's note"}});
+        if (!StartApp())
+            return nullptr;
+        Frame().resize(900, 700);
+        COutlinerDoc* doc = app->OpenDocumentFile(alpha);
+        PumpEvents(50);
+        return doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
+    }
+    std::string alpha = home.File("alpha.otl");
+};
+
+TEST_F(ChildFrame, TheNotesShareIsKeptAndApplied)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    // The notes sit below by default; a new window starts with the outline's stored share (20 %).
+    EXPECT_FALSE(frame->IsSideBySide());
+    EXPECT_NEAR(frame->GetSplitPercent(), 20, 1);
+    frame->SetSplitPercent(30);
+    EXPECT_NEAR(frame->GetSplitPercent(), 30, 1);
+    const QList<int> sizes = frame->GetSplitter()->sizes();
+    EXPECT_EQ(sizes[0], CChildFrame::ComputeOutlineSize(sizes[0] + sizes[1], 30));
+
+    // The share is saved with the outline and comes back with it.
+    COutlinerDoc* doc = frame->GetDocument();
+    ASSERT_TRUE(app->SaveDocument(*doc, false));
+    frame->close();
+    PumpEvents(30);
+    frame = app->GetDocumentFrame(app->OpenDocumentFile(alpha));
+    ASSERT_NE(frame, nullptr);
+    PumpEvents(50);
+    EXPECT_NEAR(frame->GetSplitPercent(), 30, 1);
+}
+
+TEST_F(ChildFrame, RearrangingFollowsTheSettingAndRemembersSizes)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    const QList<int> stacked = frame->GetSplitter()->sizes();
+
+    GetAppSettings().SetNotesLocation(true);  // the settings ask every window to rearrange
+    PumpEvents(30);
+    EXPECT_TRUE(frame->IsSideBySide());
+    const QSize client = frame->GetSplitter()->size();
+    // No earlier side-by-side sizes: the outline gets a third of the width.
+    EXPECT_NEAR(frame->GetSplitter()->sizes()[0], client.width() / 3, 3);
+
+    GetAppSettings().SetNotesLocation(false);
+    PumpEvents(30);
+    EXPECT_FALSE(frame->IsSideBySide());
+    // The heights remembered before the first change come back.
+    EXPECT_NEAR(frame->GetSplitter()->sizes()[0], stacked[0], 3);
+}
+
+TEST_F(ChildFrame, PanesFollowTheDocument)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc* doc = frame->GetDocument();
+    auto* notes = qobject_cast<QPlainTextEdit*>(frame->FindView(true));
+    ASSERT_NE(notes, nullptr);
+    doc->SetCurrentItem(1, 0, nullptr);
+    EXPECT_EQ(notes->toPlainText().toStdString(), "beta's note");
+    doc->SetItemText(1, "Beta changed", nullptr);
+    EXPECT_EQ(OutlinePaneRows(frame->FindView(false)), (std::vector<std::string>{"Alpha", "    Beta changed"}));
+    // The title shows the change at the next idle moment.
+    PumpEvents(30);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "alpha*");
+}
+
+TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc* doc = frame->GetDocument();
+    QMenu* menu = frame->GetCategoryMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* business = menu->addAction("Business");
+    business->setData(Cmd::categoryFirst + 1);
+    QAction* gone = menu->addAction("No such category");
+    gone->setData(Cmd::categoryFirst + 2);
+
+    const int slot = doc->outline.items.GetCategories().FindByName("Business", -1);
+    ASSERT_GT(slot, 0);
+    EXPECT_TRUE(frame->RunCommand(Cmd::categoryFirst + 2));
+    EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), 0);
+    EXPECT_TRUE(frame->RunCommand(Cmd::categoryFirst + 1));
+    EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), slot);
+    menu->removeAction(business);
+    menu->removeAction(gone);
+}
+
+}  // namespace

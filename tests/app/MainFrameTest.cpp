@@ -1,0 +1,270 @@
+// The main frame: dropped files, the auto-save timer, activation and outside synchronisation, closing,
+// and the command layer.
+
+#include "AppTestSupport.h"
+
+#include "AppMessages.h"
+#include "AppSettings.h"
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "DocumentLifeCycle.h"
+#include "InstanceChannel.h"
+#include "MainFrame.h"
+#include "OleDate.h"
+#include "OutlinerDoc.h"
+#include "PathMacros.h"
+#include "Profile.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+#include <fstream>
+
+namespace {
+
+// Counts the per-document steps instead of touching files.
+class CCountingLifeCycle : public CDocumentLifeCycle {
+public:
+    bool CheckFileChangedOnDisk(COutlinerDoc&) override
+    {
+        ++checks;
+        if (whileChecking)
+            whileChecking();
+        return false;
+    }
+    void WriteRecoveryCopy(COutlinerDoc&) override { ++recoveryCopies; }
+    int checks = 0;
+    int recoveryCopies = 0;
+    std::function<void()> whileChecking;
+};
+
+class MainFrame : public CAppFixture {
+protected:
+    void SetUp() override
+    {
+        CAppFixture::SetUp();
+        WriteTestOutline(alpha, {{0, "Alpha", ""}});
+        WriteTestOutline(beta, {{0, "Beta", ""}});
+    }
+    void TearDown() override
+    {
+        SetDocumentLifeCycle(nullptr);
+        CAppFixture::TearDown();
+    }
+    std::string alpha = home.File("alpha.otl");
+    std::string beta = home.File("beta.otl");
+};
+
+TEST_F(MainFrame, DroppedFilesStopAtTheFirstUnknownKind)
+{
+    ASSERT_TRUE(StartApp());
+    const std::string csv = home.File("later.csv");
+    std::ofstream(csv) << "Text\nx\n";
+    Frame().OnDropFiles({alpha, home.File("letter.doc"), csv});
+    EXPECT_NE(app->FindOpenDocument(alpha), nullptr);
+    EXPECT_TRUE(prompt.WasAsked(AppString::dropRefused));
+    EXPECT_EQ(app->CountDocuments(), 1);  // the CSV file was not imported
+
+    // Upper-case extensions count; a name without one is refused.
+    prompt.asked.clear();
+    Frame().OnDropFiles({home.File("BETA.OTL"), home.File("README")});
+    EXPECT_TRUE(prompt.WasAsked(AppString::dropRefused));
+}
+
+TEST_F(MainFrame, AutoSaveFollowsTheSettingsWithinLimits)
+{
+    ASSERT_TRUE(StartApp());
+    CTarvikAppSettings& settings = GetAppSettings();
+    // Defaults: on, every 10 minutes.
+    EXPECT_TRUE(Frame().IsAutoSaveTimerActive());
+    EXPECT_EQ(Frame().GetAutoSaveIntervalMs(), 10 * 60000);
+
+    struct Case {
+        int minutes;
+        int expectedMs;
+    };
+    for (const Case& c : {Case{0, 60000}, Case{-5, 60000}, Case{3, 180000}, Case{100000, 1440 * 60000}}) {
+        settings.SetAutoSaveFrequency(c.minutes);
+        Frame().CheckAutoSaveSettings();
+        EXPECT_TRUE(Frame().IsAutoSaveTimerActive()) << c.minutes;
+        EXPECT_EQ(Frame().GetAutoSaveIntervalMs(), c.expectedMs) << c.minutes;
+    }
+    settings.SetAutoSave(false);
+    Frame().CheckAutoSaveSettings();
+    EXPECT_FALSE(Frame().IsAutoSaveTimerActive());
+    settings.SetAutoSave(true);
+    settings.SetAutoSaveFrequency(2);
+    Frame().CheckAutoSaveSettings();
+    EXPECT_EQ(Frame().GetAutoSaveIntervalMs(), 120000);
+
+    // Each tick writes every open outline's recovery copy, with the message meanwhile.
+    CCountingLifeCycle lifeCycle;
+    SetDocumentLifeCycle(&lifeCycle);
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(lifeCycle.recoveryCopies, 2);
+    EXPECT_EQ(Frame().GetMessageText(), "Ready");
+}
+
+TEST_F(MainFrame, ActivationChecksFilesUnlessAnOutsideSyncRuns)
+{
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    CCountingLifeCycle lifeCycle;
+    SetDocumentLifeCycle(&lifeCycle);
+
+    Frame().OnActivateApp(true);
+    EXPECT_EQ(lifeCycle.checks, 2);
+    Frame().OnActivateApp(false);
+    EXPECT_EQ(lifeCycle.checks, 2);
+
+    const COleDateTime start(2024, 3, 1, 10, 0, 0);
+    {
+        CFixedClockScope clock(start);
+        Frame().OnOutsideSync(0);
+    }
+    EXPECT_TRUE(Frame().IsOutsideSyncRunning());
+    {
+        CFixedClockScope clock(COleDateTime(2024, 3, 1, 10, 5, 0));
+        Frame().OnActivateApp(true);
+    }
+    EXPECT_EQ(lifeCycle.checks, 2);  // five minutes in: nothing is checked
+    {
+        CFixedClockScope clock(COleDateTime(2024, 3, 1, 10, 11, 0));
+        Frame().OnActivateApp(true);
+    }
+    EXPECT_FALSE(Frame().IsOutsideSyncRunning());
+    EXPECT_EQ(lifeCycle.checks, 4);
+
+    // The end of an outside synchronisation clears the mark too.
+    Frame().OnOutsideSync(0);
+    Frame().OnOutsideSync(1);
+    EXPECT_FALSE(Frame().IsOutsideSyncRunning());
+}
+
+TEST_F(MainFrame, TheChangedOnDiskQuestionIsNeverAskedTwiceAtOnce)
+{
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    CCountingLifeCycle lifeCycle;
+    // While the question is open the program is activated again (the user went away and came back).
+    lifeCycle.whileChecking = [this] { Frame().OnActivateApp(true); };
+    SetDocumentLifeCycle(&lifeCycle);
+    Frame().OnActivateApp(true);
+    EXPECT_EQ(lifeCycle.checks, 1);
+    EXPECT_FALSE(Frame().IsCheckingFiles());
+    Frame().OnActivateApp(true);
+    EXPECT_EQ(lifeCycle.checks, 2);
+}
+
+TEST_F(MainFrame, ACancelledCloseKeepsEverythingAlive)
+{
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* doc = app->OpenDocumentFile(alpha);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->SetItemText(0, "Changed", nullptr));
+    ASSERT_TRUE(doc->IsModified());
+
+    prompt.answers = {PromptAnswer::cancel};
+    EXPECT_FALSE(Frame().close());
+    PumpEvents(30);
+    EXPECT_TRUE(prompt.WasAsked(AppString::askToSave));
+    EXPECT_TRUE(Frame().isVisible());
+    ASSERT_EQ(app->CountDocuments(), 1);
+    EXPECT_EQ(app->GetDocuments()[0], doc);
+    EXPECT_TRUE(Frame().IsAutoSaveTimerActive());
+    // The layout and the last outline were written all the same.
+    std::vector<std::uint8_t> workspace;
+    EXPECT_TRUE(GetProfileBinary("WorkspaceState", "Main", workspace));
+    std::string last = GetProfileString("App", "LastOutline");
+    ExpandPathMacros(last);
+    EXPECT_EQ(last, alpha);
+
+    // "No" closes without saving.
+    prompt.answers = {PromptAnswer::no};
+    EXPECT_TRUE(Frame().close());
+    PumpEvents(30);
+    EXPECT_EQ(app->CountDocuments(), 0);
+}
+
+TEST_F(MainFrame, StartupRefreshActivatesTheLastOutline)
+{
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    std::string last = alpha;
+    CollapsePathMacros(last);
+    WriteProfileString("App", "LastOutline", last);
+    Frame().OnStartupRefresh();
+    EXPECT_EQ(Frame().GetActiveChildFrame()->GetDocument()->GetPathName(), alpha);
+    // An outline that is not open activates nothing.
+    WriteProfileString("App", "LastOutline", home.File("other.otl"));
+    Frame().OnStartupRefresh();
+    EXPECT_EQ(Frame().GetActiveChildFrame()->GetDocument()->GetPathName(), alpha);
+}
+
+TEST_F(MainFrame, CommandsFollowTheRoute)
+{
+    ASSERT_TRUE(StartApp());
+    // A command nobody answers is disabled and does not run.
+    Frame().UpdateCommandActions();
+    EXPECT_FALSE(Frame().GetCommandAction(Cmd::preferences)->isEnabled());
+    EXPECT_FALSE(Frame().ExecuteCommand(Cmd::preferences));
+    // The application answers File New; the outline window answers Save.
+    EXPECT_TRUE(Frame().GetCommandAction(Cmd::fileNew)->isEnabled());
+    EXPECT_TRUE(Frame().QueryCommand(Cmd::fileSave).IsEnabled());
+    const int before = app->CountDocuments();
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::fileNew));
+    EXPECT_EQ(app->CountDocuments(), before + 1);
+    EXPECT_EQ(Frame().GetActiveChildFrame()->windowTitle().toStdString(), "Outline2");
+
+    // Close All closes them all; Save then has nobody to answer it.
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::closeAll));
+    PumpEvents(30);
+    EXPECT_EQ(app->CountDocuments(), 0);
+    EXPECT_FALSE(Frame().QueryCommand(Cmd::fileSave).IsEnabled());
+    EXPECT_FALSE(Frame().QueryCommand(Cmd::closeAll).IsEnabled());
+}
+
+TEST_F(MainFrame, AcceleratorTablesSwitch)
+{
+    ASSERT_TRUE(StartApp());
+    const auto keys = [this](unsigned id) { return Frame().GetCommandAction(id)->shortcuts(); };
+    EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::grid);
+    EXPECT_EQ(keys(Cmd::fileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
+    EXPECT_EQ(keys(Cmd::keywordList), (QList<QKeySequence>{QKeySequence("Alt+K"), QKeySequence("Alt+L")}));
+    EXPECT_TRUE(keys(Cmd::insertDate).isEmpty());
+
+    Frames()[0]->ActivateView(true);  // the notes pane
+    EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::notes);
+    EXPECT_TRUE(keys(Cmd::fileNew).isEmpty());
+    EXPECT_EQ(keys(Cmd::insertDate), QList<QKeySequence>{QKeySequence("Ctrl+D")});
+    EXPECT_EQ(keys(Cmd::expandOne), QList<QKeySequence>{QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)});
+
+    Frames()[0]->ActivateView(false);
+    EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::grid);
+    EXPECT_EQ(keys(Cmd::fileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
+}
+
+TEST_F(MainFrame, MessagesOfASecondInstance)
+{
+    ASSERT_TRUE(StartApp());
+    Frame().showMinimized();
+    app->OnInstanceMessage({FrameMsg::activate, 0, 0, {}});
+    EXPECT_FALSE(Frame().isMinimized());
+
+    app->OnInstanceMessage({FrameMsg::openFile, 0, 0, beta});
+    EXPECT_NE(app->FindOpenDocument(beta), nullptr);
+
+    app->OnInstanceMessage({FrameMsg::openLinkTag, 3, 0, {}});
+    EXPECT_TRUE(prompt.WasAsked(AppString::linkTagNotFound));
+
+    // Anything else is ignored.
+    const int count = app->CountDocuments();
+    app->OnInstanceMessage({12345, 0, 0, "/etc/passwd"});
+    EXPECT_EQ(app->CountDocuments(), count);
+}
+
+}  // namespace
