@@ -4,7 +4,7 @@
 #include "Com.h"
 #include "ComRegistration.h"
 #include "RegistryXml.h"
-#include "SetupPalmUsers.h"
+#include "PalmUserSource.h"
 #include "SetupTarvikApp.h"
 
 namespace {
@@ -17,7 +17,7 @@ extern "C" TARVIK_EXPORT int ConfigureTarvik()
         if (!theApp.InitInstance())
             return 1;
         CComRegistryFile registry(LoadRegistryStore, SaveRegistryStore);
-        CSetupPalmFolderSource source;
+        CPalmDesktopFolderSource source;
         theApp.ConfigureAllUsers(source);
         registry.Save();
     } catch (...) {

@@ -5,7 +5,7 @@
 #include "File.h"
 #include "PathMacros.h"
 #include "Profile.h"
-#include "SetupPalmUsers.h"
+#include "PalmUserSource.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
 
@@ -70,7 +70,7 @@ std::string LoadSetupString(unsigned id)
     }
 }
 
-int CSetupTarvikApp::ConfigureAllUsers(ISetupPalmUserSource& source)
+int CSetupTarvikApp::ConfigureAllUsers(IPalmUserSource& source)
 {
     SetAppDataFolder(GetShellAppDataPath());
     SetDocumentsFolder(GetShellDocumentsPath());

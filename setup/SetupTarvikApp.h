@@ -11,7 +11,7 @@
 
 class CTarvikUser;
 class CCategoryList;
-class ISetupPalmUserSource;
+class IPalmUserSource;
 
 // The library's string table: 1-3 the default categories, 4-6 the texts for missing Palm Desktop parts.
 std::string LoadSetupString(unsigned id);
@@ -22,7 +22,7 @@ public:
 
     // Works on the current registry store; the export loads and saves the user's registry file around
     // it. The program's key is "Software\Kelsim Software\Kelsim Tarvik" during the call. Returns 0.
-    int ConfigureAllUsers(ISetupPalmUserSource& source);
+    int ConfigureAllUsers(IPalmUserSource& source);
     // One user, as ConfigureAllUsers does it.
     void ConfigureUser(const CTarvikUser& user);
 

@@ -6,7 +6,7 @@
 #include "OutlineFile.h"
 #include "PathMacros.h"
 #include "Profile.h"
-#include "SetupPalmUsers.h"
+#include "PalmUserSource.h"
 #include "SetupTarvikApp.h"
 #include "ShellLink.h"
 #include "TarvikUserConfig.h"
@@ -188,12 +188,12 @@ TEST_F(SetupTest, ARebuildNeverOverwritesAnEarlierBackup)
 
 namespace {
 
-class CFakePalmDesktop : public ISetupPalmUserSource {
+class CFakePalmDesktop : public IPalmUserSource {
 public:
     std::string GetCoreFolder() override { return core; }
-    std::vector<CSetupPalmUser> GetUsers() override { return users; }
+    std::vector<CPalmDesktopUser> GetUsers() override { return users; }
     std::string core;
-    std::vector<CSetupPalmUser> users;
+    std::vector<CPalmDesktopUser> users;
 };
 
 }  // namespace

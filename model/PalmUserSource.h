@@ -44,3 +44,5 @@ class CTarvikUsers;
 // users the source reported; 0 without a core folder. Users whose name or folder does not fit the
 // interface's buffers, or whose name is no valid key name, are left out.
 int LoadPalmDesktopUsers(IPalmUserSource& source, CTarvikUsers& users);
+// The same, where a failing source (an unreadable folder) counts as finding no users.
+int TryLoadPalmDesktopUsers(IPalmUserSource& source, CTarvikUsers& users);

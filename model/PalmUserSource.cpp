@@ -1,4 +1,4 @@
-#include "SetupPalmUsers.h"
+#include "PalmUserSource.h"
 
 #include "PathMacros.h"
 #include "Profile.h"
@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-std::string CSetupPalmFolderSource::GetCoreFolder()
+std::string CPalmDesktopFolderSource::GetCoreFolder()
 {
     std::string folder = GetProfileString(kSection, kEntry);
     ExpandPathMacros(folder);
@@ -20,9 +20,9 @@ std::string CSetupPalmFolderSource::GetCoreFolder()
     return folder;
 }
 
-std::vector<CSetupPalmUser> CSetupPalmFolderSource::GetUsers()
+std::vector<CPalmDesktopUser> CPalmDesktopFolderSource::GetUsers()
 {
-    std::vector<CSetupPalmUser> users;
+    std::vector<CPalmDesktopUser> users;
     const std::string core = GetCoreFolder();
     if (core.empty())
         return users;
@@ -40,34 +40,27 @@ std::vector<CSetupPalmUser> CSetupPalmFolderSource::GetUsers()
     }
     ::closedir(dir);
     std::sort(users.begin(), users.end(),
-              [](const CSetupPalmUser& a, const CSetupPalmUser& b) { return a.name < b.name; });
+              [](const CPalmDesktopUser& a, const CPalmDesktopUser& b) { return a.name < b.name; });
     return users;
 }
 
-namespace {
-
-// One folder name that stays below the core folder.
-bool IsPlainFolderName(const std::string& name)
+int LoadPalmDesktopUsers(IPalmUserSource& source, CTarvikUsers& users)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
-}
-
-}  // namespace
-
-int LoadPalmDesktopUsers(ISetupPalmUserSource& source, CTarvikUsers& users)
-{
-    const std::vector<CSetupPalmUser> found = source.GetUsers();
+    const std::vector<CPalmDesktopUser> found = source.GetUsers();
     if (found.empty())
         return 0;
     const std::string core = source.GetCoreFolder();
-    if (core.empty() || core.size() >= ISetupPalmUserSource::kCoreFolderBuffer)
+    if (core.empty() || core.size() >= IPalmUserSource::kCoreFolderBuffer)
         return 0;
-    for (const CSetupPalmUser& user : found) {
-        if (user.name.size() >= ISetupPalmUserSource::kUserNameBuffer ||
-            user.directory.size() >= ISetupPalmUserSource::kUserDirectoryBuffer)
+    for (const CPalmDesktopUser& user : found) {
+        if (user.name.size() >= IPalmUserSource::kUserNameBuffer ||
+            user.directory.size() >= IPalmUserSource::kUserDirectoryBuffer)
             continue;
-        if (!IsPlainFolderName(user.directory) || !CTarvikUser::IsValidKeyName(user.name))
+        // The folder name must stay below the core folder.
+        if (user.directory.empty() || user.directory == "." || user.directory == ".." ||
+            user.directory.find('/') != std::string::npos || user.directory.find('\\') != std::string::npos)
+            continue;
+        if (!CTarvikUser::IsValidKeyName(user.name))
             continue;
         std::string folder = CombinePath(core, user.directory);
         AppendPath(folder, "KelsimTarvik");
@@ -76,7 +69,7 @@ int LoadPalmDesktopUsers(ISetupPalmUserSource& source, CTarvikUsers& users)
     return static_cast<int>(found.size());
 }
 
-int TryLoadPalmDesktopUsers(ISetupPalmUserSource& source, CTarvikUsers& users)
+int TryLoadPalmDesktopUsers(IPalmUserSource& source, CTarvikUsers& users)
 {
     try {
         return LoadPalmDesktopUsers(source, users);
