@@ -1,16 +1,19 @@
 #include "MainFrame.h"
 
+#include "AboutDialog.h"
 #include "AppMessages.h"
 #include "AppSettings.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
+#include "Help.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "StringTable.h"
 #include "TextCase.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -248,6 +251,9 @@ void CMainFrame::RegisterCommands()
     OnCommand(Cmd::saveAll, [this](unsigned) { app.SaveAllDocuments(); });
     OnCommand(Cmd::jumpToLink, [this](unsigned) { OnJumpToLink(); });
     OnCommand(Cmd::appExit, [this](unsigned) { close(); });
+    OnCommand(Cmd::appAbout, [this](unsigned) { CAboutDlg(this).exec(); });
+    OnCommand(Cmd::checkForUpdate, [this](unsigned) { CCheckForUpdates(this).exec(); });
+    OnCommand(Cmd::help, [](unsigned) { ShowHelpTopic(1); });
     OnCommand(
         Cmd::viewStatusBar, [this](unsigned) { statusBar()->setVisible(!statusBar()->isVisible()); },
         [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
