@@ -9,4 +9,4 @@ cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/app/tarvik" ]; then
   exec "$build/app/tarvik" "$@"
 fi
-echo "Built the libraries and benchmarks in $build; the tarvik program is not part of the build yet."
+echo "The tarvik program was not built (Qt 6 missing?); the libraries and benchmarks are in $build."
