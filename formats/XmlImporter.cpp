@@ -32,64 +32,13 @@ constexpr unsigned kIdsEntityDeclaration = 2107;
 // and reads every attribute once. The value rules are those of CXmlNode: "#" and hexadecimal, or decimal
 // with 32-bit results; dates in the writer's form, else the general date parser.
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
-
-// strtoul with a 32-bit unsigned long: blanks and a sign allowed, "0x" allowed in base 16, saturating.
-std::uint32_t ParseUnsigned32(std::string_view s, int base)
-{
-    std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    if (base == 16 && i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && HexDigit(s[i + 2]) < 16)
-        i += 2;
-    std::uint64_t v = 0;
-    for (; i < s.size() && HexDigit(s[i]) < base; ++i) {
-        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(HexDigit(s[i]));
-        if (v > 0xFFFFFFFFu)
-            return 0xFFFFFFFFu;
-    }
-    auto r = static_cast<std::uint32_t>(v);
-    return negative ? static_cast<std::uint32_t>(0u - r) : r;
-}
-
-// atol with a 32-bit long, clamped.
-std::int32_t ParseSigned32(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    std::int64_t v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        v = std::min<std::int64_t>(v * 10 + (s[i] - '0'), 0x80000000LL);
-    if (negative)
-        v = -v;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
 {
     if (!v || !*v)
         return defaultValue;
     if (*v == '#')
-        return static_cast<std::int32_t>(ParseUnsigned32(v + 1, 16));
-    return ParseSigned32(v);
+        return static_cast<std::int32_t>(XmlParseUnsigned32(v + 1, 16));
+    return XmlParseSigned32(v);
 }
 
 std::uint32_t ValueULong(const char* v, std::uint32_t defaultValue)
@@ -97,8 +46,8 @@ std::uint32_t ValueULong(const char* v, std::uint32_t defaultValue)
     if (!v || !*v)
         return defaultValue;
     if (*v == '#')
-        return ParseUnsigned32(v + 1, 16);
-    return ParseUnsigned32(v, 10);
+        return XmlParseUnsigned32(v + 1, 16);
+    return XmlParseUnsigned32(v, 10);
 }
 
 double ValueDouble(const char* v, double defaultValue)

@@ -188,6 +188,16 @@ bool IsUnicodeFamily(unsigned cp, bool utf16) { return utf16 ? (cp == 1200 || cp
 
 }  // namespace
 
+std::uint32_t XmlParseUnsigned32(std::string_view text, int base)
+{
+    return ParseUnsigned32(text, base);
+}
+
+std::int32_t XmlParseSigned32(std::string_view text)
+{
+    return ParseSigned32(text);
+}
+
 // ---- parse errors and documents -----------------------------------------------------------------
 
 std::string CXmlParseError::Describe() const

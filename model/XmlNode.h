@@ -89,6 +89,12 @@ private:
 
 COleDateTime ParseXmlDate(std::string_view text, const COleDateTime& defaultValue);
 
+// The number rules of the attribute getters, for readers that walk the parsed nodes themselves: strtoul
+// and atol as on a platform with 32-bit longs (blanks and a sign allowed; unsigned saturates at
+// 0xFFFFFFFF, signed clamps to the 32-bit range).
+std::uint32_t XmlParseUnsigned32(std::string_view text, int base);
+std::int32_t XmlParseSigned32(std::string_view text);
+
 struct XmlEnumEntry {
     const char* name;
     std::int32_t value;
