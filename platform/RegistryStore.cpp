@@ -156,6 +156,14 @@ LSTATUS Resolve(HKEY key, Resolved& out)
     return ERROR_SUCCESS;
 }
 
+// Resolve, then refuse a handle opened without the right the operation needs.
+LSTATUS ResolveFor(HKEY key, REGSAM required, Resolved& out)
+{
+    if (LSTATUS status = Resolve(key, out); status != ERROR_SUCCESS)
+        return status;
+    return (out.access & required) == 0 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 bool NameTooLong(std::string_view valueName)
 {
     return valueName.size() > REG_MAX_VALUE_NAME;
@@ -309,10 +317,8 @@ LSTATUS RegQueryValueEx(HKEY key, std::string_view name, DWORD* type, void* data
     if (data != nullptr && cbData == nullptr)
         return ERROR_INVALID_PARAMETER;
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_QUERY_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_QUERY_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -341,10 +347,8 @@ LSTATUS RegSetValueEx(HKEY key, std::string_view name, DWORD type, const void* d
     if ((type == REG_DWORD && cbData != 4) || (data == nullptr && cbData != 0) || NameTooLong(name))
         return ERROR_INVALID_PARAMETER;
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_SET_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_SET_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::string bytes(static_cast<const char*>(data), static_cast<const char*>(data) + (data ? cbData : 0));
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
@@ -363,10 +367,8 @@ LSTATUS RegSetValueEx(HKEY key, std::string_view name, DWORD type, const void* d
 LSTATUS RegDeleteValue(HKEY key, std::string_view name)
 {
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_SET_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_SET_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -444,10 +446,8 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* cchName)
     if (name == nullptr || cchName == nullptr)
         return ERROR_INVALID_PARAMETER;
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_ENUMERATE_SUB_KEYS, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_ENUMERATE_SUB_KEYS) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -467,10 +467,8 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, char* name, DWORD* cchName, DWORD* t
     if (name == nullptr || cchName == nullptr || (data != nullptr && cbData == nullptr))
         return ERROR_INVALID_PARAMETER;
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_QUERY_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_QUERY_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -498,10 +496,8 @@ LSTATUS RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD*
                         DWORD* maxValueLength)
 {
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_QUERY_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_QUERY_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -528,10 +524,8 @@ LSTATUS RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD*
 LSTATUS RegQueryValue(HKEY key, std::string_view name, DWORD& type, std::string& data)
 {
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_QUERY_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_QUERY_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -546,10 +540,8 @@ LSTATUS RegQueryValue(HKEY key, std::string_view name, DWORD& type, std::string&
 LSTATUS RegEnumKey(HKEY key, DWORD index, std::string& name)
 {
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_ENUMERATE_SUB_KEYS, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_ENUMERATE_SUB_KEYS) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
@@ -563,10 +555,8 @@ LSTATUS RegEnumKey(HKEY key, DWORD index, std::string& name)
 LSTATUS RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD& type, std::string& data)
 {
     Resolved r;
-    if (LSTATUS status = Resolve(key, r); status != ERROR_SUCCESS)
+    if (LSTATUS status = ResolveFor(key, KEY_QUERY_VALUE, r); status != ERROR_SUCCESS)
         return status;
-    if ((r.access & KEY_QUERY_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(r.state->mutex);
     if (r.node->deleted)
         return ERROR_KEY_DELETED;
