@@ -968,11 +968,10 @@ bool CTarvikAppInfo::ToOutline(COutline& outline) const
     // which is then looked up by its name (and its rank among entries of that name) in the sorted list.
     outline.RemoveAllFilters();
     outline.previousFilter = -1;
-    for (const CPdbFilter& stored : filters) {
-        CItemFilter filter;
-        stored.ToItemFilter(filter);
-        outline.filters.AddFilter(filter);
-    }
+    std::vector<CItemFilter> read(filters.size());
+    for (std::size_t i = 0; i < filters.size(); ++i)
+        filters[i].ToItemFilter(read[i]);
+    outline.filters.AddFilters(std::move(read));
     if (activeFilter < filters.size()) {
         const std::string& name = filters[activeFilter].name;
         int rank = 0;

@@ -839,12 +839,14 @@ void CXMLImporter::ReadCategoryIcons(COutline& o, const CXmlNode& icons)
 
 void CXMLImporter::ReadFilters(COutline& o, const CXmlNode& filters)
 {
+    // Sorted once at the end: one sort per filter made a file of thousands of filters take minutes.
+    std::vector<CItemFilter> read;
     for (CXmlNode element = filters.GetFirstChild(); element.IsValid(); element.MoveToNextSibling()) {
-        CItemFilter filter;
+        CItemFilter& filter = read.emplace_back();
         if (!filter.ReadXml(element, o.items.GetCategories()))
             throw std::runtime_error(FormatStringId(kIdsFilterWithoutConditions, element.GetAttribute("name").c_str()));
-        o.filters.AddFilter(filter);
     }
+    o.filters.AddFilters(std::move(read));
     const std::string active = filters.GetAttribute("active");
     if (!active.empty())
         o.SelectFilterByName(active);

@@ -24,14 +24,23 @@ int CItemFilterList::FindByName(const std::string& name) const
 
 int CItemFilterList::AddFilter(const CItemFilter& filter)
 {
-    const std::string name = filter.name;
-    filters.push_back(filter);
+    // After every filter of the same name, where a stable sort of the list with the copy at its end
+    // would put it; a duplicate name answers with the filter just added, not its namesake. Names read
+    // from a file arrive in order, so this is an append there.
+    const auto at = std::upper_bound(filters.begin(), filters.end(), filter.name,
+                                     [](const std::string& n, const CItemFilter& f) { return n < f.name; });
+    const auto inserted = filters.insert(at, filter);
+    return static_cast<int>(inserted - filters.begin());
+}
+
+void CItemFilterList::AddFilters(std::vector<CItemFilter> added)
+{
+    if (added.empty())
+        return;
+    filters.reserve(filters.size() + added.size());
+    for (CItemFilter& filter : added)
+        filters.push_back(std::move(filter));
     SortByName();
-    // The stable sort leaves the new copy after every older filter of the same name, so a duplicate
-    // name answers with the filter just added, not its namesake.
-    const auto after = std::upper_bound(filters.begin(), filters.end(), name,
-                                        [](const std::string& n, const CItemFilter& f) { return n < f.name; });
-    return static_cast<int>(after - filters.begin()) - 1;
 }
 
 void CItemFilterList::AppendNew(const CItemFilterList& other)

@@ -24,6 +24,9 @@ public:
     int FindByName(const std::string& name) const;
     // Adds a copy and keeps the order; returns the index of that copy (after any filters of the same name).
     int AddFilter(const CItemFilter& filter);
+    // Adds every filter as AddFilter would one after the other, with one sort at the end: the readers
+    // add a whole file's filters at once.
+    void AddFilters(std::vector<CItemFilter> added);
     // Adds a copy of every filter of the other list, each marked new.
     void AppendNew(const CItemFilterList& other);
     // Stable: filters of the same name keep their order.

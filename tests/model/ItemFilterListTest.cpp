@@ -157,6 +157,32 @@ TEST(ItemFilterListTest, DuplicateNameAnswersWithTheAddedFilter)
     EXPECT_EQ(list.GetCount(), 4);
 }
 
+TEST(ItemFilterListTest, BulkAddOrdersAsAddingOneByOne)
+{
+    // Unsorted names with namesakes, added to a list that already holds some: the bulk add must give
+    // the same order (namesakes in the order added) as adding one after the other.
+    const std::vector<std::pair<std::string, int>> added = {{"m", 1}, {"b", 2}, {"m", 3}, {"A", 4}, {"z", 5},
+                                                            {"b", 6}, {"m", 7}, {"", 8},  {"a", 9}};
+    CItemFilterList one;
+    CItemFilterList bulk;
+    for (CItemFilterList* list : {&one, &bulk}) {
+        list->AddFilter(Named("m", 10));
+        list->AddFilter(Named("c", 11));
+    }
+    std::vector<CItemFilter> batch;
+    for (const auto& [name, generation] : added) {
+        one.AddFilter(Named(name, generation));
+        batch.push_back(Named(name, generation));
+    }
+    bulk.AddFilters(batch);
+    ASSERT_EQ(bulk.GetCount(), one.GetCount());
+    for (int i = 0; i < one.GetCount(); ++i) {
+        EXPECT_EQ(bulk[i].name, one[i].name) << i;
+        EXPECT_EQ(bulk[i].generation, one[i].generation) << i;
+    }
+    EXPECT_EQ(Names(one), (std::vector<std::string>{"", "A", "a", "b", "b", "c", "m", "m", "m", "m", "z"}));
+}
+
 TEST(ItemFilterListTest, AppendNewMarksOnlyTheCopies)
 {
     CItemFilterList list;
