@@ -375,3 +375,125 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
         }
     }
 }
+
+void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
+{
+    for (const auto& node : tree.items) {
+        index.try_emplace(node->GetId(), node.get());
+        if (node->childTree)
+            IndexMerged(*node->childTree, index);
+    }
+}
+
+void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label)
+{
+    auto placedNode = [&](const CItemTreeItem* sideNode) -> CItemTreeItem* {
+        auto it = placed.find(sideNode->GetId());
+        return it == placed.end() ? nullptr : it->second;
+    };
+    // Under the nearest ancestor the merged tree holds (its own parent unless that one is gone).
+    const CItemTreeItem* ancestor = node.ownerTree ? node.ownerTree->GetParent() : nullptr;
+    while (ancestor && !placedNode(ancestor))
+        ancestor = ancestor->ownerTree ? ancestor->ownerTree->GetParent() : nullptr;
+    CItemTreeItem* parentNode = ancestor ? placedNode(ancestor) : nullptr;
+    if (parentNode && !parentNode->childTree)
+        parentNode->SetChildTree(std::make_unique<CItemTree>());
+    CItemTree& group = parentNode ? *parentNode->childTree : *this;
+
+    // After the nearest earlier sibling that the merged tree holds in that group, looking at the
+    // earlier siblings of the node and then of each ancestor that is gone; else first in the group.
+    std::size_t index = 0;
+    bool found = false;
+    for (const CItemTreeItem* level = &node; level && level != ancestor && !found;
+         level = level->ownerTree ? level->ownerTree->GetParent() : nullptr) {
+        const CItemTree* siblings = level->ownerTree;
+        if (!siblings)
+            break;
+        std::size_t at = 0;
+        while (at < siblings->items.size() && siblings->items[at].get() != level)
+            ++at;
+        while (at > 0 && !found) {
+            --at;
+            CItemTreeItem* before = placedNode(siblings->items[at].get());
+            if (before && before->ownerTree == &group) {
+                for (std::size_t k = 0; k < group.items.size(); ++k)
+                    if (group.items[k].get() == before)
+                        index = k + 1;
+                found = true;
+            }
+        }
+    }
+
+    auto copy = std::make_unique<CItemTreeItem>(node.record);
+    copy->moved = node.moved;
+    copy->deleted = node.deleted;
+    copy->ownerTree = &group;
+    CItemTreeItem& inserted = **group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(index),
+                                                   std::move(copy));
+    placed.emplace(inserted.GetId(), &inserted);
+    Trace(inserted, label);
+}
+
+void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
+{
+    MergedIndex placed;
+    IndexMerged(*this, placed);
+    Index sideA;
+    Index sideB;
+    IndexTree(a, sideA);
+    IndexTree(b, sideB);
+
+    // The items to place, in each side's pre-order, each under the one side its place comes from. An
+    // item the other side deleted is not placed: the record merge removes it.
+    struct Candidate {
+        const CItemTreeItem* node;
+        bool fromA;
+    };
+    std::vector<Candidate> order;
+    std::unordered_set<std::int32_t> pending;
+    auto collect = [&](const CItemTree& tree, bool fromA, auto& self) -> void {
+        for (const auto& node : tree.items) {
+            std::int32_t id = node->GetId();
+            auto inA = sideA.find(id);
+            auto inB = sideB.find(id);
+            const CItemTreeItem* x = inA == sideA.end() ? nullptr : inA->second;
+            const CItemTreeItem* y = inB == sideB.end() ? nullptr : inB->second;
+            bool live = !(x && x->deleted) && !(y && y->deleted);
+            bool useA = x && (!y || x->moved || !y->moved);
+            if (live && !placed.count(id) && (fromA ? x : y) == node.get() && useA == fromA &&
+                pending.insert(id).second)
+                order.push_back({node.get(), fromA});
+            if (node->childTree)
+                self(*node->childTree, fromA, self);
+        }
+    };
+    collect(a, true, collect);
+    collect(b, false, collect);
+
+    // A child waits for its parent when the parent is to be placed too, so the nesting is kept; parents
+    // that wait for each other (each side nested them the other way round) go in as they come.
+    while (!pending.empty()) {
+        bool progress = false;
+        for (const Candidate& candidate : order) {
+            std::int32_t id = candidate.node->GetId();
+            if (!pending.count(id))
+                continue;
+            const CItemTreeItem* parent = candidate.node->ownerTree ? candidate.node->ownerTree->GetParent() : nullptr;
+            if (parent && pending.count(parent->GetId()))
+                continue;
+            PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
+            pending.erase(id);
+            progress = true;
+        }
+        if (progress)
+            continue;
+        for (const Candidate& candidate : order) {
+            std::int32_t id = candidate.node->GetId();
+            if (pending.count(id)) {
+                PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
+                pending.erase(id);
+                break;
+            }
+        }
+    }
+}

@@ -30,6 +30,12 @@ public:
                       const char* label);
     // Merges the sibling groups a (handheld) and b (desktop) into this empty result group.
     void MergeSiblings(const CItemTree* a, const CItemTree* b);
+    // Run on the merged root after MergeSiblings with the two whole side trees: places every item that
+    // lives on and that no sibling group placed, once, so both outlines get the same place for it. The
+    // place comes from one side (the side that moved it, else the handheld's): under its nearest placed
+    // ancestor there, after its nearest placed earlier sibling there, so a side's own new items keep
+    // that side's order.
+    void PlaceRemaining(const CItemTree& a, const CItemTree& b);
 
     // The first direct child with the id; with deep set, else the first match in each child's subtree.
     CItemTreeItem* FindItem(std::int32_t id, bool deep) const;
@@ -65,6 +71,9 @@ private:
                       const char* label, MergeContext& context);
     void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
     bool CanKeepPlace(const CItemTreeItem& node, const CItemTreeItem* counterpart) const;
+    using MergedIndex = std::unordered_map<std::int32_t, CItemTreeItem*>;
+    static void IndexMerged(CItemTree& tree, MergedIndex& index);
+    void PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label);
 
     std::vector<std::unique_ptr<CItemTreeItem>> items;
     CItemTreeItem* parent;  // the node whose children these are; null for a root tree

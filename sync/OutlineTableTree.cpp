@@ -153,6 +153,7 @@ void COutlineTable::MergeTrees(COutlineTable& other, CItemTree& merged)
     }
 
     merged.MergeSiblings(&remote, &local);
+    merged.PlaceRemaining(remote, local);
 
     if (app.traceFile) {
         file.Write("\nMerged tree\n");

@@ -19,9 +19,11 @@ namespace synctest {
 
 class TempFolder {
 public:
-    TempFolder()
+    // under: the folder to make it in, the temporary folder when empty.
+    explicit TempFolder(const std::filesystem::path& under = {})
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-sync-XXXXXX").string();
+        std::string pattern =
+            ((under.empty() ? std::filesystem::temp_directory_path() : under) / "tarvik-sync-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path = pattern;
