@@ -47,13 +47,6 @@ const std::string& FileWithFilters(int count)
     return files.emplace(count, file.TakeData()).first->second;
 }
 
-void ReportPerFilter(benchmark::State& state, int count)
-{
-    state.counters["us_per_filter"] =
-        benchmark::Counter(static_cast<double>(count) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
-}
-
 void BM_OpenFilters(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -79,7 +72,8 @@ void BM_OpenFilters(benchmark::State& state)
         open += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
-    ReportPerFilter(state, count);
+    const double opens = static_cast<double>(state.iterations());
+    state.counters["us_per_filter"] = opens > 0 ? open * 1e6 / (opens * count) : 0;
     state.counters["x_bare_parse"] = bare > 0 ? open / bare : 0;
 }
 
