@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <sys/random.h>
 #include <unordered_set>
 
 // ---- item members that need the outline ----
@@ -94,9 +95,35 @@ std::uint32_t COutline::NextIdAbove(std::uint32_t highest)
     return t > highest ? t + 1 : highest + 1;
 }
 
+namespace {
+
+// How far apart two copies of one outline put their next new item while their ids run ahead of the
+// clock: without it both take the highest id + 1, and a synchronisation of the two sees one item.
+constexpr std::uint32_t kIdSpread = 1024;
+// Item ids stay positive as signed 32-bit numbers: the sync records key by them, and the top values
+// are the position hints of a first and of a new item.
+constexpr std::uint32_t kHighestItemId = 0x7FFFFFFFu;
+
+std::uint32_t RandomIdStep()
+{
+    std::uint16_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+        return 0;
+    return bits % kIdSpread;
+}
+
+}  // namespace
+
 std::uint32_t COutline::NewItemId() const
 {
-    return NextIdAbove(std::max(items.GetMaxId(), knownIds.GetMaxId()));
+    const std::uint32_t highest = std::max(items.GetMaxId(), knownIds.GetMaxId());
+    const std::uint32_t id = NextIdAbove(highest);
+    // Ahead of the clock the id is highest + 1 on every copy; a random step keeps copies apart. The
+    // clock's own ids stay as they are: they collide only within the same second.
+    if (id != highest + 1)
+        return id;
+    const std::uint32_t step = RandomIdStep();
+    return id <= kHighestItemId - step ? id + step : id;
 }
 
 // ---- items ----

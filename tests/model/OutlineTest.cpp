@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -104,17 +105,25 @@ TEST(Outline, NewItemIdFollowsTheClockAndNeverReusesKnownIds)
     EXPECT_GE(first, low);
     EXPECT_LE(first, ClockId() + 1);
 
-    // An id at or above the clock wins.
-    const std::uint32_t ahead = ClockId() + 1000;
+    // An id at or above the clock wins; the next id then lies a random step above it, so that two
+    // copies of one outline seldom give their next items the same id.
+    const std::uint32_t ahead = ClockId() + 100000;
     outline.InsertNewItem(-1, ahead);
-    EXPECT_EQ(outline.NewItemId(), ahead + 1);
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < 50; ++i) {
+        const std::uint32_t next = outline.NewItemId();
+        EXPECT_GT(next, ahead);
+        EXPECT_LE(next, ahead + 1024);
+        seen.insert(next);
+    }
+    EXPECT_GT(seen.size(), 10u);
 
     // Deleting the newest item does not free its id while it is known.
     outline.SetKnownItemIdsFromItems();
     COutlineItems removed;
     int followers = 0;
     outline.CutItems(0, 1, removed, &followers);
-    EXPECT_EQ(outline.NewItemId(), ahead + 1);
+    EXPECT_GT(outline.NewItemId(), ahead);
     outline.knownIds.clear();
     EXPECT_LT(outline.NewItemId(), ahead);
 }
