@@ -109,6 +109,66 @@ int COutlineTable::ReadOutlineFile(const std::string& filePath)
     return 0;
 }
 
+int COutlineTable::SeparateSameIdNewItems(COutlineTable& desktop)
+{
+    constexpr std::uint32_t posHintNew = 0x80000001u;
+    auto isNew = [](const COutlineRecord& r) {
+        return static_cast<std::uint32_t>(r.previousField.GetValue()) == posHintNew && r.GetItem() && !r.IsDeleted();
+    };
+    // The same item on both sides holds the same values in every field the merge compares; the
+    // change mask, the id and the tree's own fields say nothing about which item it is.
+    auto sameContent = [](const COutlineRecord& a, const COutlineRecord& b) {
+        const std::vector<CSyncField*>& mine = a.GetFields();
+        const std::vector<CSyncField*>& theirs = b.GetFields();
+        for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+            const CSyncField* field = mine[i];
+            if (field == &a.modField || field == &a.idField || field->IsSettled())
+                continue;
+            if (!field->Equals(*theirs[i]))
+                return false;
+        }
+        return true;
+    };
+
+    std::vector<COutlineRecord*> colliding;
+    for (auto& entry : records) {
+        auto& mine = static_cast<COutlineRecord&>(*entry.second);
+        const COutlineRecord* theirs = desktop.FindOutlineRecord(entry.first);
+        if (theirs && isNew(mine) && isNew(*theirs) && !sameContent(mine, *theirs))
+            colliding.push_back(&mine);
+    }
+    CTarvikSyncApp& app = GetSyncApp();
+    for (COutlineRecord* record : colliding) {
+        const std::int32_t oldId = record->GetId();
+        // Above every id either outline holds or remembers, so neither side reads it as an old item.
+        std::uint32_t fresh = std::max(outline.NewItemId(), desktop.outline.NewItemId());
+        while (FindRecord(static_cast<std::int32_t>(fresh)) || desktop.FindRecord(static_cast<std::int32_t>(fresh)))
+            ++fresh;
+        const auto newId = static_cast<std::int32_t>(fresh);
+        COutlineItem* item = record->GetItem();
+        item->SetId(fresh);
+        // The old id is the desktop's item now: remembered here, it would read as deleted on this side.
+        outline.knownIds.erase(static_cast<std::uint32_t>(oldId));
+        if (outline.collapsedIds.erase(static_cast<std::uint32_t>(oldId)))
+            outline.collapsedIds.insert(fresh);
+        if (zoomItemId == oldId)
+            zoomItemId = newId;
+        rekeyMap.try_emplace(oldId, newId);
+        record->SetId(newId);
+        const COutlineRecord* other = desktop.FindOutlineRecord(oldId);
+        app.WriteLogLine(FormatString("The item '%s' on the %s and the item '%s' on the %s had the same id 0x%08x; "
+                                      "the item on the %s now has the id 0x%08x.",
+                                      other ? other->GetItemText().c_str() : "", desktop.GetDescription().c_str(),
+                                      record->GetItemText().c_str(), GetDescription().c_str(),
+                                      static_cast<unsigned>(oldId), GetDescription().c_str(),
+                                      static_cast<unsigned>(newId)),
+                         2);
+    }
+    if (!colliding.empty())
+        RekeyRecords();
+    return static_cast<int>(colliding.size());
+}
+
 int COutlineTable::BuildRecords()
 {
     for (COutlineItem* item : outline.items) {

@@ -51,6 +51,12 @@ public:
     // The ids of the items deleted since the last synchronisation.
     virtual void GetDeletedIds(COutlineItemSet& ids) const;
 
+    // Run on the handheld table before the merge: an id that each side gave to an item of its own since
+    // the last synchronisation (both Previous hints say new) but with different content names two
+    // items. The handheld's item gets an id that neither outline has used, so both items reach both
+    // sides; each change is logged. Returns the number of items re-keyed.
+    int SeparateSameIdNewItems(COutlineTable& desktop);
+
     // 0, or -1 when the file cannot be opened or read (logged).
     int ReadOutlineFile(const std::string& filePath);
     // Run on the handheld table after the desktop's save recomputed roll-ups.

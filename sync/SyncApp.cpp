@@ -262,6 +262,9 @@ int CTarvikSyncApp::MergeOutlines(COutlineTable& handheld, COutlineTable& deskto
         return ReplaceSecondOutline(handheld, desktop);
     }
 
+    // Before anything pairs records by id: one id on two different new items is two items.
+    handheld.SeparateSameIdNewItems(desktop);
+
     CItemTree merged;
     desktop.MergeTrees(handheld, merged);
     handheld.MergeRecordsWith(desktop);

@@ -366,8 +366,9 @@ TEST_F(TreeAgreement, RandomEditsOnBothSidesEndInOneTree)
                     break;
                 }
                 case 6:
-                case 7: {  // a new item, child or sibling of an item; the sides number theirs apart
-                    int index = outline.InsertNewItem(-1, side == 0 ? 0 : 700000 + static_cast<std::uint32_t>(e));
+                case 7: {  // a new item, child or sibling of an item, numbered as each copy numbers its
+                           // own, so both sides often give their first new item the same id
+                    int index = outline.InsertNewItem(-1, 0);
                     COutlineItem* fresh = outline.GetItem(index);
                     outline.items.erase(outline.items.begin() + index);
                     fresh->SetText("N" + mark + std::to_string(e));
@@ -421,5 +422,54 @@ TEST_F(TreeAgreement, RandomEditsOnBothSidesEndInOneTree)
         ASSERT_EQ(Sync(), 0) << report();
         ASSERT_EQ(Join(FullShape(*Desktop())), Join(shape)) << "the second call changed the desktop\n" << report();
         ASSERT_EQ(Join(FullShape(*Handheld())), Join(shape)) << "the second call changed the handheld\n" << report();
+    }
+}
+
+// Each side made one new item since the last synchronisation and both got the same id: with different
+// content they are two items, and both reach both sides; with the same content (one side's item copied
+// to the other before) they stay one.
+TEST_F(TreeAgreement, SameIdNewOnBothSides)
+{
+    struct Case {
+        const char* handheldText;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"Hand item", {"0 A", "0 Desk item", "0 B", "0 Hand item"}},
+        {"Desk item", {"0 A", "0 Desk item", "0 B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handheldText);
+        prompt.questions.clear();
+        COutline base;
+        BuildSynced(base, {{"A", 0}, {"B", 0}});
+        COutline desktop(base);
+        COutline handheld(base);
+        desktop.GetItem(desktop.InsertNewItem(1, 900))->SetText("Desk item");
+        handheld.GetItem(handheld.InsertNewItem(2, 900))->SetText(c.handheldText);
+        if (std::string(c.handheldText) == "Desk item")
+            handheld.MoveItems(2, true, 1, 0);  // the copy stands where the desktop's does
+        for (COutline* side : {&desktop, &handheld}) {
+            COutlineItem* item = side->items.FindItemById(900);
+            item->SetCreateDate(COleDateTime(2024, 1, 2, 3, 4, 5));
+            item->SetLastModified(COleDateTime(2024, 1, 2, 3, 4, 5));
+            side->RenumberPositions();
+            side->syncModified = true;
+        }
+        Save(desktop, handheld);
+        GetSyncApp().SetLogging(2, folder.File("same-id.txt"));
+        std::remove(folder.File("same-id.txt").c_str());
+
+        std::vector<std::string> shape = SyncAgrees();
+        EXPECT_EQ(Texts(shape), c.texts);
+        EXPECT_TRUE(prompt.questions.empty()) << "no conflict is raised";
+        auto merged = Desktop();
+        ASSERT_NE(merged->items.FindItemById(900), nullptr);
+        EXPECT_EQ(merged->items.FindItemById(900)->GetText(), "Desk item");
+        std::vector<std::string> log = LogMessages(folder.File("same-id.txt"));
+        bool logged = false;
+        for (const std::string& line : log)
+            logged = logged || line.find("had the same id 0x00000384") != std::string::npos;
+        EXPECT_EQ(logged, c.texts.size() == 4u);
     }
 }
