@@ -1,14 +1,27 @@
-// Saving and loading native outline files of 10,000, 100,000 and 1,000,000 items (text on every item,
-// notes on half, most attributes set, depth up to 8), against writing the same bytes and against
-// pugixml's bare parse of the same file.
+// Saving and opening native outline files of 1,000, 100,000 and 1,000,000 items shaped like a real
+// outline (seeded: nesting that wanders up to twelve levels deep, texts of varied length with some
+// markup and accented letters, notes of one to six lines on about a third of the items, dates spread
+// over years with their times of day, categories, keywords, contacts, links and collapsed branches).
+// Each ratio is taken against its baseline measured in the same run, from the same file:
 //
-// Counters:
-//   file_MB          size of the file
-//   save/write       save time over the time to write the same bytes (goal: at most 2)
-//   load/parse       load time over pugixml's bare parse of the file (goal: at most 3 at 100,000 items)
-//   load/load100k    load time over the load time of 100,000 items (goal: at most 11 at 1,000,000)
-//   (times are the best of a few runs; see kRounds)
-//   peak/file        peak memory added by one load, over the file size (goal: at most 10)
+//   save/write     a save (sort, write, fsync, rename) over writing the same bytes through the same
+//                  atomic file (fsync and rename as well)                          goal: <= 2
+//   open/parse     opening the file in this process over pugixml's bare parse of the same file (read
+//                  from disk the same way, each run from the same heap state)      goal: <= 2.5
+//   proc/bare      a whole process that opens the file as the command-line export job does (load
+//                  only, then exit) over a whole process that parses it with bare pugixml
+//                                                                                  goal: <= 1.5
+//   peak/file      peak memory a process adds while opening the file, over the file's size
+//                                                                                  goal: <= 6
+//   open/open100k  open time over the open time of 100,000 items                   goal: <= 11 at 1M
+//
+// Times are the best of kRounds runs: the first run in a process also pays for fresh memory, which on
+// a virtual machine can cost more than the work itself.
+//
+// The program also runs as its own child process for the whole-process ratio:
+//   bench_NativeFileBench --open-only FILE    opens FILE as the export job does and exits
+//   bench_NativeFileBench --bare-parse FILE   parses FILE with pugixml and exits
+// and writes the generated outline of N items for a profiler: bench_NativeFileBench --write N FILE
 
 #include "File.h"
 #include "Outline.h"
@@ -19,21 +32,36 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+constexpr int kRounds = 3;
+// The parse options of the project's loader.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 // A private folder for the files, removed with them when the program ends.
 struct CScratchFolder {
@@ -60,45 +88,115 @@ const std::string& Folder()
 
 std::string PathFor(int items) { return Folder() + "/outline-" + std::to_string(items) + ".otl"; }
 
-// A generated outline: levels wander between 0 and 7, every item has text, every other one a note.
+// ---- a realistic outline -------------------------------------------------------------------------
+
+const char* const kWords[] = {
+    "plan",    "review",  "budget", "call",     "draft",   "meeting", "notes",  "project", "release", "follow",
+    "up",      "with",    "the",    "team",     "about",   "next",    "quarter", "report", "design",  "check",
+    "caf\xC3\xA9", "na\xC3\xAFve", "Gr\xC3\xB6\xC3\x9F" "e", "\xE2\x82\xAC" "50", "r\xC3\xA9sum\xC3\xA9", "order",
+    "supplies", "garden", "invoice", "travel",  "Q3",      "2024",    "v1.2",   "A&B",     "<draft>", "\"final\"",
+    "it's",    "ideas",   "errands", "reading", "list",    "for",     "home",   "office"};
+const char* const kCategories[] = {"Business", "Personal", "Urgent", "Ideas", "Waiting", "Home & Garden"};
+const char* const kKeywords[] = {"alpha", "beta", "gamma", "phone", "email", "errand", "later", "focus"};
+const char* const kContacts[] = {"Ann Smith", "Bj\xC3\xB6rn", "Carla O'Neil", "D. Lee <dlee>"};
+
+std::string Words(std::mt19937& rng, int minWords, int maxWords)
+{
+    std::uniform_int_distribution<int> count(minWords, maxWords);
+    std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
+    std::string text;
+    for (int n = count(rng); n > 0; --n) {
+        if (!text.empty())
+            text += ' ';
+        text += kWords[word(rng)];
+    }
+    return text;
+}
+
+// Minutes of a day as a date fraction.
+double Minutes(std::mt19937& rng) { return std::uniform_int_distribution<int>(0, 1439)(rng) / 1440.0; }
+
 std::unique_ptr<COutline> Generate(int count)
 {
+    std::mt19937 rng(20240917u + static_cast<unsigned>(count));
+    auto chance = [&rng](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
     auto o = std::make_unique<COutline>();
     o->ReserveItems(count);
-    const COleDateTime base(2007, 1, 5, 9, 30, 0);
-    const std::string note = "First line of the note with <markup> & \"quotes\"\r\nSecond line \xC3\xA9\xE2\x82\xAC\r\n"
-                             "A longer third line that makes the note a realistic size.";
+    for (const char* name : kCategories)
+        o->items.FindOrAddCategory(name);
+    const double today = COleDateTime(2024, 9, 17, 0, 0, 0).GetValue();
     std::uint32_t level = 0;
+    std::uint32_t id = 5000;
+    std::vector<std::uint32_t> deleted;
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<COutlineItem>();
-        item->SetId(static_cast<std::uint32_t>(i) + 1000);
-        item->SetNewFlag(1);
+        id += static_cast<std::uint32_t>(chance(5) ? pick(2, 40) : 1);
+        if (chance(1))
+            deleted.push_back(id - 1);
+        item->SetId(id);
+        item->SetNewFlag(0);
         item->SetLevel(level);
-        item->SetText("Item " + std::to_string(i) + " & its <title>");
-        if (i % 2)
+        item->SetText(Words(rng, 1, 14));
+        if (chance(33)) {
+            std::string note;
+            for (int line = pick(1, 6); line > 0; --line) {
+                if (!note.empty())
+                    note += "\r\n";
+                note += Words(rng, 2, 24);
+            }
             item->SetNote(note);
-        item->SetType(i % 5 == 0 ? kItemSimple : (i % 2 ? kItemTodo : kItemTask));
-        item->SetPriority(i % 6);
-        item->SetCategory(i % 3);
-        item->SetCreateDate(base - (i % 50));
-        item->SetStartDate(base.DatePart() + (i % 30));
-        item->SetDueDate(base.DatePart() + (i % 400));
-        item->SetPercentComplete((i * 7) % 101);
-        item->SetContact(i % 4 ? "Ann Smith" : "");
-        item->SetKeywords(i % 3 ? "alpha|beta" : "");
-        item->SetCustom1(i % 1000);
-        item->SetLink(i % 10 == 0 ? MakeLink(kLinkTodo, static_cast<std::uint32_t>(i)) : kNoLink);
-        item->SetPosHint(static_cast<std::uint32_t>(i) + 999);
-        item->SetLastModified(base);
+        }
+        const int type = chance(30) ? kItemSimple : (chance(60) ? kItemTodo : kItemTask);
+        item->SetType(type);
+        item->SetPriority(chance(50) ? 0 : pick(1, 5));
+        item->SetCategory(chance(55) ? 0 : o->items.FindCategory(kCategories[pick(0, static_cast<int>(std::size(kCategories)) - 1)]));
+        const double created = today - pick(0, 2500) + Minutes(rng);
+        item->SetCreateDate(COleDateTime(created));
+        if (type != kItemSimple) {
+            if (chance(40))
+                item->SetStartDate(COleDateTime(std::floor(created) + pick(0, 60)));
+            if (chance(50))
+                item->SetDueDate(COleDateTime(std::floor(created) + pick(0, 400)));
+            static const int percents[] = {0, 0, 0, 10, 25, 50, 75, 100, 100};
+            const int percent = percents[pick(0, static_cast<int>(std::size(percents)) - 1)];
+            item->SetPercentComplete(percent);
+            if (percent == 100)
+                item->SetCompletedDate(COleDateTime(std::floor(created) + pick(0, 200)));
+        }
+        if (chance(15))
+            item->SetContact(kContacts[pick(0, static_cast<int>(std::size(kContacts)) - 1)]);
+        if (chance(25)) {
+            std::string keywords;
+            for (int k = pick(1, 3); k > 0; --k)
+            {
+                if (!keywords.empty())
+                    keywords += '|';
+                keywords += kKeywords[pick(0, static_cast<int>(std::size(kKeywords)) - 1)];
+            }
+            item->SetKeywords(keywords);
+        }
+        if (chance(20))
+            item->SetCustom1(pick(-5000, 250000));
+        if (chance(5))
+            item->SetLink(MakeLink(pick(0, 2), static_cast<std::uint32_t>(pick(1, 0xFFFFFF))));
+        item->SetPosHint(i == 0 ? kPosHintFirst : id - 1);
+        item->SetModifiedMask(chance(30) ? static_cast<std::uint32_t>(pick(1, 0x3FFFFF)) : 0);
+        item->SetLastModified(COleDateTime(created + pick(0, 300) + Minutes(rng)));
+        if (chance(10))
+            o->SetCollapsed(*item, true);
         o->AppendItem(item.release());
-        // Next level: deeper, the same, or back up, never deeper than 7.
-        const int step = (i * 2654435761u >> 13) % 4;
-        if (step == 0 && level < 7)
+        // The next level: one deeper, the same, or a few back up.
+        const int step = pick(0, 99);
+        if (step < 30 && level < 12)
             ++level;
-        else if (step == 3 && level > 0)
-            level -= 1 + (i % 3 == 0 && level > 1);
+        else if (step >= 75 && level > 0)
+            level -= static_cast<std::uint32_t>(std::min<int>(static_cast<int>(level), pick(1, 3)));
     }
     o->SetKnownItemIdsFromItems();
+    o->knownIds.insert(deleted.begin(), deleted.end());
+    o->SetOutlineCategory("Bench");
     return o;
 }
 
@@ -122,12 +220,18 @@ std::size_t FileSize(int count)
     static std::map<int, std::size_t> sizes;
     auto& size = sizes[count];
     if (size == 0) {
-        CXmlExporter exporter(&Outline(count), true);
-        if (!exporter.WriteFile(PathFor(count), {}, {}, "Bench"))
+        if (!SaveOutlineFile(Outline(count), PathFor(count)))
             std::abort();
         size = std::filesystem::file_size(PathFor(count));
     }
     return size;
+}
+
+// The generated outlines are not needed for opening; opens should not run beside them.
+void DropOutlines()
+{
+    Outlines().clear();
+    malloc_trim(0);
 }
 
 long ProcStatusKb(const char* key)
@@ -150,29 +254,30 @@ bool ResetPeak()
     return static_cast<bool>(clear);
 }
 
-std::map<int, double>& LoadSeconds()
+// Runs this program again with mode and path; its wall time and its peak resident size in bytes.
+bool RunChild(const char* mode, const std::string& path, double& seconds, double& peakBytes)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(mode),
+                               const_cast<char*>(path.c_str()), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    seconds = Seconds(Clock::now() - start);
+    peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::map<int, double>& OpenSeconds()
 {
     static std::map<int, double> seconds;
     return seconds;
 }
-
-double TimeBareParse(const std::string& path, int rounds)
-{
-    double best = 1e100;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        pugi::xml_document doc;
-        pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-        benchmark::DoNotOptimize(result);
-        best = std::min(best, Seconds(Clock::now() - start));
-    }
-    return best;
-}
-
-// Each benchmark runs a few iterations and takes the best one, against the best of as many runs of the
-// thing it is compared with: the first run in a process also pays for fresh memory (page faults), which
-// on a virtual machine can cost more than the work itself.
-constexpr int kRounds = 3;
 
 void BM_Save(benchmark::State& state)
 {
@@ -182,60 +287,67 @@ void BM_Save(benchmark::State& state)
     std::string bytes;
     ReadFileBytes(PathFor(count), bytes);
     const std::string path = PathFor(count) + ".save";
-    double saveBest = 1e100;
+    double saveBest = 1e100, writeBest = 1e100;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        // The save and its baseline take turns, so both meet the same machine.
+        auto start = Clock::now();
         if (!SaveOutlineFile(o, path))
             state.SkipWithError("save failed");
         saveBest = std::min(saveBest, Seconds(Clock::now() - start));
-    }
-    // The same bytes written through the same atomic file, for comparison.
-    double writeBest = 1e100;
-    for (int r = 0; r < kRounds; ++r) {
-        const auto start = Clock::now();
-        WriteFileAtomically(path, bytes);
+        state.PauseTiming();
+        start = Clock::now();
+        if (!WriteFileAtomically(path, bytes))
+            state.SkipWithError("write failed");
         writeBest = std::min(writeBest, Seconds(Clock::now() - start));
+        state.ResumeTiming();
     }
+    // The save must have written the very bytes the baseline wrote.
+    std::string saved;
+    SaveOutlineFile(o, path);
+    ReadFileBytes(path, saved);
+    if (saved != bytes)
+        state.SkipWithError("a second save wrote other bytes");
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["save_s"] = saveBest;
-    state.counters["write_s"] = writeBest;
+    state.counters["save_ms"] = saveBest * 1e3;
+    state.counters["write_ms"] = writeBest * 1e3;
     state.counters["save/write"] = saveBest / writeBest;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void BM_Load(benchmark::State& state)
+void BM_Open(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const std::size_t size = FileSize(count);
-    // The generated outlines are not needed any more; loads should not run beside them.
-    Outlines().clear();
-    malloc_trim(0);
+    DropOutlines();
     const std::string path = PathFor(count);
-    double loadBest = 1e100;
+    double openBest = 1e100, parseBest = 1e100;
     for (auto _ : state) {
         auto o = std::make_unique<COutline>();
-        const auto start = Clock::now();
+        auto start = Clock::now();
         std::string error;
         if (!LoadOutlineFile(*o, path, &error))
             state.SkipWithError(error.c_str());
-        loadBest = std::min(loadBest, Seconds(Clock::now() - start));
-        // Freeing the outline is not part of loading it.
+        openBest = std::min(openBest, Seconds(Clock::now() - start));
+        // Freeing the outline is not part of opening it.
         state.PauseTiming();
         o.reset();
+        start = Clock::now();
+        {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_file(path.c_str(), kParseOptions));
+            parseBest = std::min(parseBest, Seconds(Clock::now() - start));
+        }
         state.ResumeTiming();
     }
-    LoadSeconds()[count] = loadBest;
-
-    const double parse = TimeBareParse(path, kRounds);
+    OpenSeconds()[count] = openBest;
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-    state.counters["load_s"] = loadBest;
-    state.counters["parse_s"] = parse;
-    state.counters["load/parse"] = loadBest / parse;
-    if (count != 100000 && LoadSeconds().count(100000))
-        state.counters["load/load100k"] = loadBest / LoadSeconds()[100000];
+    state.counters["open_ms"] = openBest * 1e3;
+    state.counters["parse_ms"] = parseBest * 1e3;
+    state.counters["open/parse"] = openBest / parseBest;
+    if (count != 100000 && OpenSeconds().count(100000))
+        state.counters["open/open100k"] = openBest / OpenSeconds()[100000];
 
-    // Peak memory of one more load, over what the process held before it (freed memory given back
-    // first, so that the load cannot hide in it).
+    // Peak memory of one more open, over what the process held before it (freed memory given back
+    // first, so that the open cannot hide in it).
     malloc_trim(0);
     const long before = ProcStatusKb("VmRSS");
     if (ResetPeak() && before > 0) {
@@ -244,13 +356,68 @@ void BM_Load(benchmark::State& state)
             LoadOutlineFile(o, path, nullptr);
         }
         const long peak = ProcStatusKb("VmHWM");
-        state.counters["peak_MB"] = static_cast<double>(peak - before) / 1024.0;
         state.counters["peak/file"] = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(size);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// Whole processes: this program opening the file as the export job does, against this program parsing
+// it with bare pugixml. Both start and end the same way, so the difference is the open and its teardown.
+void BM_OpenProcess(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::size_t size = FileSize(count);
+    DropOutlines();
+    const std::string path = PathFor(count);
+    double openBest = 1e100, bareBest = 1e100, openPeak = 0, barePeak = 0, idlePeak = 0, seconds = 0;
+    for (auto _ : state) {
+        if (!RunChild("--open-only", path, seconds, openPeak))
+            state.SkipWithError("the opening process failed");
+        openBest = std::min(openBest, seconds);
+        state.PauseTiming();
+        if (!RunChild("--bare-parse", path, seconds, barePeak))
+            state.SkipWithError("the parsing process failed");
+        bareBest = std::min(bareBest, seconds);
+        state.ResumeTiming();
+    }
+    RunChild("--idle", path, seconds, idlePeak);
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["proc_ms"] = openBest * 1e3;
+    state.counters["bare_ms"] = bareBest * 1e3;
+    state.counters["proc/bare"] = openBest / bareBest;
+    state.counters["proc_peak/file"] = (openPeak - idlePeak) / static_cast<double>(size);
+}
+
+int RunChildMode(const std::string& mode, const char* path)
+{
+    if (mode == "--open-only") {
+        COutline outline;
+        return LoadOutlineFile(outline, path) ? 0 : 1;
+    }
+    if (mode == "--bare-parse") {
+        pugi::xml_document doc;
+        return doc.load_file(path, kParseOptions) ? 0 : 1;
+    }
+    if (mode == "--idle")
+        return 0;
+    return 2;
 }
 
 }  // namespace
 
-BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Arg(1000)->Arg(100000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProcess)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
+        return SaveOutlineFile(*Generate(std::atoi(argv[2])), argv[3]) ? 0 : 1;
+    if (argc == 3 && std::strncmp(argv[1], "--", 2) == 0 && std::strncmp(argv[1], "--benchmark", 11) != 0)
+        return RunChildMode(argv[1], argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

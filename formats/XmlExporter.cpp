@@ -12,37 +12,48 @@
 
 namespace {
 
-// The XML writer hands over many small pieces; collecting them saves a library call per piece.
-class CBufferedFile : public CFile {
+// The ids present in an outline, for finding the known ids that no item carries any more: an
+// open-addressing table of twice the count, rounded up to a power of two (no id is 0 in it: 0 marks a
+// free slot and is looked up apart).
+class CIdTable {
 public:
-    explicit CBufferedFile(CFile& target) : target(target) { buffer.reserve(kSize); }
-    ~CBufferedFile() override = default;
-
-    void Write(const void* data, std::size_t size) override
+    explicit CIdTable(const COutlineItems& items)
     {
-        if (buffer.size() + size > kSize) {
-            Flush();
-            if (size >= kSize) {
-                target.Write(data, size);
-                return;
+        std::size_t size = 16;
+        while (size < 2 * items.size())
+            size *= 2;
+        slots.assign(size, 0);
+        mask = size - 1;
+        for (const COutlineItem* item : items) {
+            const std::uint32_t id = item->GetId();
+            if (id == 0) {
+                hasZero = true;
+                continue;
             }
+            std::size_t at = Hash(id);
+            while (slots[at] != 0 && slots[at] != id)
+                at = (at + 1) & mask;
+            slots[at] = id;
         }
-        buffer.append(static_cast<const char*>(data), size);
     }
-    using CFile::Write;
-
-    void Flush()
+    bool Contains(std::uint32_t id) const
     {
-        if (!buffer.empty()) {
-            target.Write(buffer.data(), buffer.size());
-            buffer.clear();
+        if (id == 0)
+            return hasZero;
+        for (std::size_t at = Hash(id);; at = (at + 1) & mask) {
+            if (slots[at] == id)
+                return true;
+            if (slots[at] == 0)
+                return false;
         }
     }
 
 private:
-    static constexpr std::size_t kSize = 64 * 1024;
-    CFile& target;
-    std::string buffer;
+    std::size_t Hash(std::uint32_t id) const { return (id * 0x9E3779B1u) & mask; }
+
+    std::vector<std::uint32_t> slots;
+    std::size_t mask = 0;
+    bool hasZero = false;
 };
 
 // The completed-item colour is written red first, unlike the colour sets, which write the stored value.
@@ -50,6 +61,9 @@ std::uint32_t SwapRedBlue(std::uint32_t color)
 {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
+
+// Large enough that writing costs few calls, small enough to stay in the processor's caches.
+constexpr std::size_t kWriteChunk = 256 * 1024;
 
 bool IsValidIndex(int index, int count) { return index >= 0 && index < count; }
 
@@ -84,8 +98,9 @@ CXmlExporter::~CXmlExporter() = default;
 void CXmlExporter::Write(CFile& file, const std::string& dtdPath, const std::string& stylesheet,
                          const std::string& category)
 {
-    CBufferedFile buffered(file);
-    CXmlWriter writer(&buffered, dropPartialCharacters);
+    // The writer collects the file in a large buffer and hands it over in few large writes.
+    CXmlWriter writer(&file, dropPartialCharacters);
+    writer.SetBufferSize(kWriteChunk);
     if (encodingName == "UTF-8")
         writer.EnableUtf8();
 
@@ -113,7 +128,7 @@ void CXmlExporter::Write(CFile& file, const std::string& dtdPath, const std::str
     WriteHead(writer, category);
     WriteItems(writer);
     writer.EndElement();  // tarvik-outline
-    buffered.Flush();
+    writer.Flush();
 }
 
 bool CXmlExporter::WriteFile(const std::string& path, const std::string& dtdPath, const std::string& stylesheet,
@@ -264,16 +279,11 @@ void CXmlExporter::WriteSyncInfo(CXmlWriter& writer)
     if (o.categoryModified)
         writer.WriteAttribute("category-modified", "1");
     writer.CloseStartTag(false, false);
-    // The known ids no item has any more, found against a sorted list of the present ids rather than
-    // a tree of them.
-    std::vector<std::uint32_t> present;
-    present.reserve(o.items.size());
-    for (const COutlineItem* item : o.items)
-        present.push_back(item->GetId());
-    std::sort(present.begin(), present.end());
+    // The known ids no item has any more, in the known set's order.
+    const CIdTable present(o.items);
     COutlineItemSet deleted;
     for (std::uint32_t id : o.knownIds)
-        if (!std::binary_search(present.begin(), present.end(), id))
+        if (!present.Contains(id))
             deleted.insert(deleted.end(), id);
     deleted.WriteXml(writer, "deleted-item");
     o.deletedLinks.WriteXml(writer, "deleted-link");

@@ -1,6 +1,5 @@
 #include "XmlImporter.h"
 
-#include "Archive.h"
 #include "CodePage.h"
 #include "File.h"
 #include "ForeignDialects.h"
@@ -318,132 +317,6 @@ std::int32_t CustomHundredths(double value)
     product = std::clamp<double>(product, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(product);
 }
-
-// The values of one item as read from the file. They go into a new item through the item's own record
-// reader (the older file's item record, newest schema), which stores values as they are: each setter
-// would stamp its field with the current time, which costs more than the rest of the reading together
-// and is then replaced by the file's mask and last-modified date anyway. Texts that the record cannot
-// carry unchanged (it holds Windows-1252) go through the setters.
-struct CItemValues {
-    std::uint32_t id = 0;
-    std::uint32_t modifiedMask = 0;
-    COleDateTime created, start, due, completed;
-    std::int32_t percent = 0;
-    std::uint32_t level = 0;
-    std::int32_t position = 0;
-    std::uint32_t posHint = 0;
-    std::uint32_t link = kNoLink;
-    std::int32_t category = 0;
-    std::int32_t priority = 0;
-    std::int32_t type = kItemSimple;
-    std::string text, note, contact, keywords;
-    std::int32_t custom = 0;
-    bool nextActionParent = false;
-
-    void Clear()
-    {
-        id = modifiedMask = posHint = level = 0;
-        created = start = due = completed = COleDateTime(0.0);
-        percent = position = category = priority = custom = 0;
-        type = kItemSimple;
-        link = kNoLink;
-        text.clear();
-        note.clear();
-        contact.clear();
-        keywords.clear();
-        nextActionParent = false;
-    }
-
-    void StoreInto(COutlineItem& item, std::string& record) const
-    {
-        const bool any8Bit = GetAnsiCodePage() == CP_WINDOWS_1252;
-        auto carried = [any8Bit](const std::string& s) { return any8Bit || IsAscii(s); };
-        // The fixed fields before the texts, then the texts, then the fields after them.
-        char head[116];
-        char* at = head;
-        auto u32 = [&at](std::uint32_t value) {
-            for (int i = 0; i < 4; ++i)
-                *at++ = static_cast<char>(value >> (8 * i));
-        };
-        auto date = [&u32](const COleDateTime& d) {
-            u32(static_cast<std::uint32_t>(d.GetStatus()));
-            std::uint64_t bits;
-            const double value = d.GetValue();
-            std::memcpy(&bits, &value, sizeof bits);
-            u32(static_cast<std::uint32_t>(bits));
-            u32(static_cast<std::uint32_t>(bits >> 32));
-        };
-        u32(5);  // schema
-        u32(id);
-        u32(1);  // new
-        u32(0);  // deleted
-        u32(modifiedMask);
-        date(created);
-        date(start);
-        date(due);
-        date(completed);
-        u32(static_cast<std::uint32_t>(percent));
-        u32(level);
-        u32(static_cast<std::uint32_t>(position));
-        u32(posHint);
-        u32(link);
-        u32(static_cast<std::uint32_t>(category));
-        u32(static_cast<std::uint32_t>(priority));
-        u32(static_cast<std::uint32_t>(type));
-        u32(0);                   // reserved value 2
-        date(COleDateTime(0.0));  // reserved date
-        record.assign(head, static_cast<std::size_t>(at - head));
-        for (const std::string* s : {&text, &note, &contact, &keywords})
-            PutString(record, carried(*s) ? std::string_view(*s) : std::string_view());
-        at = head;
-        u32(0);  // reserved value 3
-        u32(static_cast<std::uint32_t>(custom));
-        u32(nextActionParent ? 1 : 0);
-        record.append(head, 12);
-        CArchive ar(record);
-        item.Serialize(ar);
-        if (!carried(text))
-            item.SetText(text);
-        if (!carried(note))
-            item.SetNote(note);
-        if (!carried(contact))
-            item.SetContact(contact);
-        if (!carried(keywords))
-            item.SetKeywords(keywords);
-        item.SetModifiedMask(modifiedMask);
-    }
-
-    static bool IsAscii(const std::string& s)
-    {
-        for (char c : s)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return false;
-        return true;
-    }
-    static void PutU32(std::string& out, std::uint32_t v)
-    {
-        const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                               static_cast<char>(v >> 24)};
-        out.append(bytes, 4);
-    }
-    // The archive string: a length byte below 0xFF, else 0xFF and a 16-bit length below 0xFFFE, else
-    // 0xFF, 0xFFFF and a 32-bit length.
-    static void PutString(std::string& out, std::string_view s)
-    {
-        const std::size_t n = s.size();
-        if (n < 0xFF) {
-            out.push_back(static_cast<char>(n));
-        } else if (n < 0xFFFE) {
-            out.push_back('\xFF');
-            out.push_back(static_cast<char>(n));
-            out.push_back(static_cast<char>(n >> 8));
-        } else {
-            out.append("\xFF\xFF\xFF", 3);
-            PutU32(out, static_cast<std::uint32_t>(n));
-        }
-        out.append(s);
-    }
-};
 
 // ---- error texts ---------------------------------------------------------------------------------
 
@@ -891,9 +764,22 @@ void CXMLImporter::ReadRollup(COutline& o, const CXmlNode& rollup)
 void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
 {
     // Ids for items that carry none, issued as the outline's new-id rule would issue them one after the
-    // other, without rescanning the list for each.
+    // other, without rescanning the list or asking the clock for each.
     std::uint32_t highestId = std::max(o.items.GetMaxId(), o.knownIds.GetMaxId());
     const auto clockId = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::time(nullptr)) - COutline::kItemIdEpoch);
+    const bool utf8 = GetAnsiCodePage() == CP_UTF8;
+
+    // Category slots by the attribute's text as the file holds it: an outline has few categories and
+    // many items naming them.
+    std::vector<std::pair<std::string, int>> categorySlots;
+    auto categorySlot = [&](const char* name) {
+        for (const auto& [text, slot] : categorySlots)
+            if (text == name)
+                return slot;
+        const int slot = o.items.FindOrAddCategory(SlotName(o, ToAnsi(name)));
+        categorySlots.emplace_back(name, slot);
+        return slot;
+    };
 
     // The nesting is walked with an explicit stack, so a deeply nested file cannot exhaust the call stack.
     struct Frame {
@@ -902,8 +788,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     };
     std::vector<Frame> stack;
     stack.push_back({itemsElement.first_child(), 0});
-    CItemValues v;
-    std::string spare, record;
+    std::string spare;
     while (!stack.empty()) {
         pugi::xml_node node = stack.back().next;
         while (node && !IsElementNamed(node, "item"))
@@ -916,7 +801,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         const std::uint32_t depth = stack.back().depth;
 
         const ItemAttributes a(node);
-        pugi::xml_node textElement, noteElement, keywords, link;
+        pugi::xml_node textElement, noteElement, keywords, link, children;
         for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
                 continue;
@@ -929,11 +814,16 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
                 keywords = c;
             else if (!link && !std::strcmp(name, "link"))
                 link = c;
+            else if (!children && !std::strcmp(name, "items"))
+                children = c;
         }
 
         // A new item as the reader makes it: new, not deleted, reserved values and completed date 0,
         // category 0, its level the nesting depth (30 and deeper stored as 0, as the level setter does).
-        v.Clear();
+        // The fields go straight into the item: each setter would stamp its field with the current time,
+        // and the file's mask and last-modified date replace those marks anyway.
+        COutlineItem::CStoredFields v;
+        v.newFlag = 1;
         v.level = depth >= kMaxLevels ? 0 : depth;
         v.position = o.GetItemCount();
         ElementText(textElement, v.text);
@@ -943,30 +833,30 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         v.id = ValueULong(a.id, 0);
         v.type = XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0);
         if (a.category && *a.category)
-            v.category = o.items.FindOrAddCategory(SlotName(o, ToAnsi(a.category)));
+            v.category = categorySlot(a.category);
         v.priority = ValueInt(a.priority, 0);
         v.nextActionParent = ValueInt(a.naParent, 0) != 0;
-        v.custom = CustomValue(a.custom1);
-        v.percent = ValueInt(a.percentComplete, 0);
-        v.created = ValueDate(a.createDate, COleDateTime(0.0));
-        v.start = ValueDate(a.startDate, COleDateTime(0.0));
-        v.due = ValueDate(a.dueDate, COleDateTime(0.0));
+        v.custom1 = CustomValue(a.custom1);
+        v.percentComplete = ValueInt(a.percentComplete, 0);
+        v.createDate = ValueDate(a.createDate, COleDateTime(0.0));
+        v.startDate = ValueDate(a.startDate, COleDateTime(0.0));
+        v.dueDate = ValueDate(a.dueDate, COleDateTime(0.0));
         if (a.completedDate && *a.completedDate)
-            v.completed = ValueDate(a.completedDate, COleDateTime(0.0));
+            v.completedDate = ValueDate(a.completedDate, COleDateTime(0.0));
         if (a.contact)
-            v.contact = ToAnsi(a.contact);
+            v.contact = utf8 ? std::string(a.contact) : ToAnsi(a.contact);
         if (keywords) {
-            std::string joined;
             bool first = true;
             for (pugi::xml_node k = keywords.first_child(); k; k = k.next_sibling()) {
                 if (!IsElementNamed(k, "keyword"))
                     continue;
                 if (!first)
-                    joined += '|';
-                joined += k.attribute("name").value();
+                    v.keywords += '|';
+                v.keywords += k.attribute("name").value();
                 first = false;
             }
-            v.keywords = ToAnsi(joined);
+            if (!utf8)
+                v.keywords = ToAnsi(v.keywords);
         }
         if (link) {
             // The kind goes into the top byte; an id wider than 24 bits must not overwrite it.
@@ -979,17 +869,16 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
             v.id = clockId > highestId ? clockId + 1 : highestId + 1;
         if (static_cast<std::int32_t>(v.id) >= 0)
             highestId = std::max(highestId, v.id);
-        // The file's mask is the item's: the marks of the fields just read do not count.
         v.modifiedMask = ValueULong(a.modified, 0);
+        v.lastModified = ValueDate(a.lastModified, v.createDate);
 
         auto item = std::make_unique<COutlineItem>();
-        v.StoreInto(*item, record);
-        item->SetLastModified(ValueDate(a.lastModified, v.created));
+        item->StoreFields(std::move(v));
         if (ValueInt(a.collapsed, 0) != 0)
             o.SetCollapsed(*item, true);
         o.AppendItem(item.release());
 
-        if (pugi::xml_node children = ChildElement(node, "items"))
+        if (children)
             stack.push_back({children.first_child(), depth + 1});
     }
 }

@@ -187,6 +187,36 @@ void COutlineItem::Serialize(CArchive& ar)
     }
 }
 
+void COutlineItem::StoreFields(CStoredFields&& f)
+{
+    id = f.id;
+    newFlag = f.newFlag;
+    deletedFlag = f.deletedFlag;
+    modifiedMask = f.modifiedMask;
+    createDate = f.createDate;
+    lastModified = f.lastModified;
+    startDate = f.startDate;
+    dueDate = f.dueDate;
+    completedDate = f.completedDate;
+    percentComplete = f.percentComplete;
+    level = f.level;
+    position = f.position;
+    posHint = f.posHint;
+    link = f.link;
+    category = f.category;
+    priority = f.priority;
+    type = f.type;
+    resv2 = 0;
+    resvDate = COleDateTime();
+    text = std::move(f.text);
+    note = std::move(f.note);
+    contact = std::move(f.contact);
+    keywords = std::move(f.keywords);
+    resv3 = 0;
+    custom1 = f.custom1;
+    nextActionParent = f.nextActionParent;
+}
+
 // ---- number forms ----
 
 std::string COutlineItem::FormatCustom1Xml(std::int32_t hundredths)

@@ -113,6 +113,29 @@ public:
     void SetModifiedMask(std::uint32_t mask) { modifiedMask = mask; }
     void SetLastModified(const COleDateTime& date) { lastModified = date; }
 
+    // Every field a file gives an item, stored at once as the file holds them: plain stores, no mask bit,
+    // no time stamp (a reader replaces both with the file's values anyway). The texts are moved in; the
+    // reserved values and date become 0.
+    struct CStoredFields {
+        std::uint32_t id = 0;
+        int newFlag = 0;
+        int deletedFlag = 0;
+        std::uint32_t modifiedMask = 0;
+        COleDateTime createDate, lastModified, startDate, dueDate, completedDate;
+        int percentComplete = 0;
+        std::uint32_t level = 0;  // stored as given
+        int position = 0;
+        std::uint32_t posHint = 0;
+        std::uint32_t link = kNoLink;
+        int category = 0;
+        int priority = 0;
+        int type = kItemSimple;
+        std::string text, note, contact, keywords;
+        std::int32_t custom1 = 0;
+        bool nextActionParent = false;
+    };
+    void StoreFields(CStoredFields&& fields);
+
     // ORs bits into the mask and stamps the last-modified date with the current local time.
     void MarkModified(std::uint32_t bits);
 

@@ -4,34 +4,68 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr const char* kDateFormat = "%d %b %Y %H:%M";
 constexpr const char* kDateFormatSeconds = "%d %b %Y %H:%M:%S";
 
-// Bytes XML 1.0 cannot hold, even as references; a file holding them cannot be read back.
-bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+// Bytes that escaping touches: the five markup characters and every control byte (line breaks become
+// references, CR goes, a tab stays in text, and the rest cannot be held by XML 1.0 at all).
+constexpr bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
 
-// Appends text escaped as the writer escapes element text and attribute values: one pass, runs of
-// plain bytes copied whole.
-void AppendEscaped(std::string& out, std::string_view text)
+struct CEscapeTable {
+    bool needs[256] = {};
+    constexpr CEscapeTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            needs[c] = NeedsEscape(static_cast<unsigned char>(c));
+    }
+};
+constexpr CEscapeTable kEscape;
+
+// The length of the leading run of text that escaping leaves as it is. Most text is such a run from
+// end to end, so it is scanned sixteen bytes at a time.
+std::size_t PlainRun(const char* p, std::size_t n)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\''), control = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, apos));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));  // v <= 0x1F, unsigned
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < n && !kEscape.needs[static_cast<unsigned char>(p[i])])
+        ++i;
+    return i;
+}
+
+// Appends text escaped as the writer escapes element text (inAttribute false) and attribute values
+// (true: a literal tab would read back as a blank there, so it goes out as a reference).
+void AppendEscaped(std::string& out, std::string_view text, bool inAttribute)
 {
     const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
-                break;
-            ++p;
-        }
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (p == end)
+    std::size_t n = text.size();
+    while (n > 0) {
+        const std::size_t run = PlainRun(p, n);
+        out.append(p, run);
+        if (run == n)
             break;
+        p += run;
+        n -= run;
         switch (*p) {
         case '&':
             out += "&amp;";
@@ -51,20 +85,25 @@ void AppendEscaped(std::string& out, std::string_view text)
         case '\n':
             out += "&#x0a;";
             break;
-        case '\r':
+        case '\t':
+            if (inAttribute)
+                out += "&#x09;";
+            else
+                out += '\t';
             break;
         default:
-            if (!IsForbiddenControl(static_cast<unsigned char>(*p)))
-                out.push_back(*p);
+            break;  // CR, and the control bytes XML 1.0 cannot hold even as references
         }
         ++p;
+        --n;
     }
 }
 
 // Drops a trailing partial character from the escaped text that starts at start.
 void CutPartialCharacter(std::string& out, std::size_t start, bool drop)
 {
-    if (!drop)
+    // A last byte below 0x80 ends a character in every code page: it is never a lead byte.
+    if (!drop || out.size() <= start || static_cast<unsigned char>(out.back()) < 0x80)
         return;
     auto escaped = [&] { return std::string_view(out).substr(start); };
     if (CXmlWriter::EndsOnCharacterBoundary(escaped()))
@@ -77,34 +116,135 @@ void CutPartialCharacter(std::string& out, std::size_t start, bool drop)
         out.pop_back();
 }
 
-// Scratch space for building one line, kept between calls to spare an allocation per piece.
-std::string& Scratch()
+template <class Int>
+void AppendNumber(std::string& out, Int value)
 {
-    thread_local std::string scratch;
-    scratch.clear();
-    return scratch;
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+void AppendTwoDigits(char*& at, int value)
+{
+    *at++ = static_cast<char>('0' + value / 10);
+    *at++ = static_cast<char>('0' + value % 10);
+}
+
+// "%d %b %Y %H:%M" (with ":%S" when asked) of a date from 1 January 1900 on, formatted by hand with the
+// rules of COleDateTime::Format: time rounded to the nearest second, English month names. Returns the
+// length, or 0 for a date outside that range, which the general formatter handles.
+std::size_t FormatFixedDate(const COleDateTime& date, bool withSeconds, char (&text)[24])
+{
+    constexpr double kFirstDay = 2.0;     // 1 January 1900
+    constexpr double kLastDay = 2958465;  // 31 December 9999
+    const double value = date.GetValue();
+    if (date.GetStatus() != COleDateTime::valid || !(value >= kFirstDay && value < kLastDay))
+        return 0;
+    const double whole = std::trunc(value);
+    long days = static_cast<long>(whole);
+    long secs = static_cast<long>(std::floor((value - whole) * 86400.0 + 0.5));
+    if (secs >= 86400) {
+        secs -= 86400;
+        ++days;
+    }
+    // Civil date from the day count (days from 1 March of year 0, in eras of 400 years).
+    const long z = days - 25569 + 719468;  // 30 December 1899 is 25,569 days before 1 January 1970
+    const long era = z / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char* at = text;
+    AppendTwoDigits(at, day);
+    *at++ = ' ';
+    const char* name = kMonths + 3 * (month - 1);
+    *at++ = name[0];
+    *at++ = name[1];
+    *at++ = name[2];
+    *at++ = ' ';
+    AppendTwoDigits(at, year / 100);
+    AppendTwoDigits(at, year % 100);
+    *at++ = ' ';
+    AppendTwoDigits(at, static_cast<int>(secs / 3600));
+    *at++ = ':';
+    AppendTwoDigits(at, static_cast<int>(secs / 60 % 60));
+    if (withSeconds) {
+        *at++ = ':';
+        AppendTwoDigits(at, static_cast<int>(secs % 60));
+    }
+    return static_cast<std::size_t>(at - text);
 }
 
 }  // namespace
 
 CXmlWriter::CXmlWriter(CFile* file, bool dropPartialCharacters) : file(file), dropPartialCharacters(dropPartialCharacters) {}
 
-CXmlWriter::~CXmlWriter() = default;
+CXmlWriter::~CXmlWriter()
+{
+    // Output still collected goes out; a file that failed before has already reported it.
+    try {
+        Flush();
+    } catch (...) {
+    }
+}
 
 void CXmlWriter::EnableUtf8() { utf8 = true; }
 
+void CXmlWriter::SetBufferSize(std::size_t bytes)
+{
+    bufferSize = bytes;
+    out.reserve(bytes + bytes / 8);
+}
+
+void CXmlWriter::Flush()
+{
+    if (!out.empty()) {
+        file->Write(out.data(), out.size());
+        out.clear();
+    }
+}
+
+void CXmlWriter::Emit()
+{
+    if (out.size() >= bufferSize && !out.empty()) {
+        file->Write(out.data(), out.size());
+        out.clear();
+    }
+}
+
+void CXmlWriter::ConvertFrom(std::size_t start)
+{
+    // UTF-8 output from another code page: each piece is converted by itself, as it always was.
+    if (!utf8 || start >= out.size() || GetAnsiCodePage() == CP_UTF8)
+        return;
+    std::string converted = ConvertCodePage(std::string_view(out).substr(start), GetAnsiCodePage(), CP_UTF8);
+    out.replace(start, std::string::npos, converted);
+}
+
+void CXmlWriter::AppendRaw(std::string_view s)
+{
+    const std::size_t start = out.size();
+    out.append(s);
+    ConvertFrom(start);
+}
+
+void CXmlWriter::AppendIndent(std::size_t depth) { out.append(depth, '\t'); }
+
 void CXmlWriter::WriteRaw(std::string_view s)
 {
-    if (utf8)
-        WriteUtf8(s);
-    else
-        file->Write(s);
+    AppendRaw(s);
+    Emit();
 }
 
 void CXmlWriter::WriteLine(std::string_view s)
 {
-    WriteRaw(s);
-    WriteRaw("\r\n");
+    AppendRaw(s);
+    out += "\r\n";
+    Emit();
 }
 
 void CXmlWriter::WriteXmlDeclaration()
@@ -115,32 +255,40 @@ void CXmlWriter::WriteXmlDeclaration()
 
 void CXmlWriter::StartElement(const char* name)
 {
-    Indent();
-    WriteRaw("<");
-    WriteRaw(name);
+    AppendIndent(elements.size());
+    out += '<';
+    const std::size_t at = out.size();
+    out += name;
+    ConvertFrom(at);
     elements.emplace_back(name);
+    Emit();
 }
 
 void CXmlWriter::CloseStartTag(bool empty, bool textFollows)
 {
     if (empty) {
-        WriteRaw("/>\r\n");
+        out += "/>\r\n";
         if (!elements.empty())
             elements.pop_back();
     } else
-        WriteRaw(textFollows ? ">" : ">\r\n");
+        out += textFollows ? ">" : ">\r\n";
+    Emit();
 }
 
 void CXmlWriter::EndElement()
 {
     if (elements.empty())
         return;
-    std::string name = std::move(elements.back());
-    elements.pop_back();
     if (!textInline)
-        Indent();
-    WriteRaw("</" + name + ">\r\n");
+        AppendIndent(elements.size() - 1);
+    const std::size_t at = out.size();
+    out += "</";
+    out += elements.back();
+    out += ">\r\n";
+    ConvertFrom(at);
+    elements.pop_back();
     textInline = false;
+    Emit();
 }
 
 void CXmlWriter::OpenElement(const char* name, bool textFollows)
@@ -166,44 +314,41 @@ void CXmlWriter::OpenElementWithAttributes(const char* name, const char* attrNam
     CloseStartTag(false, textFollows);
 }
 
-void CXmlWriter::WriteAttribute(const char* name, std::string_view value)
+void CXmlWriter::AppendAttributeStart(const char* name)
 {
-    std::string& out = Scratch();
-    out.push_back(' ');
+    out += ' ';
     out += name;
     out += "=\"";
-    const std::size_t start = out.size();
-    AppendEscaped(out, value);
-    CutPartialCharacter(out, start, dropPartialCharacters);
-    // A literal tab in an attribute value reads back as a blank (attribute value normalisation), so it
-    // goes out as a reference; in element text it stays as it is.
-    const std::size_t tab = out.find('\t', start);
-    if (tab != std::string::npos) {
-        std::string text = out.substr(tab);
-        out.resize(tab);
-        for (char c : text) {
-            if (c == '\t')
-                out += "&#x09;";
-            else
-                out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    WriteRaw(out);
 }
+
+void CXmlWriter::WriteAttribute(const char* name, std::string_view value)
+{
+    const std::size_t start = out.size();
+    AppendAttributeStart(name);
+    const std::size_t valueStart = out.size();
+    AppendEscaped(out, value, true);
+    CutPartialCharacter(out, valueStart, dropPartialCharacters);
+    out += '"';
+    ConvertFrom(start);
+    Emit();
+}
+
+// Numbers, flags and dates are plain ASCII: they go out without the escaping scan.
 
 void CXmlWriter::WriteIntAttribute(const char* name, std::int32_t value)
 {
-    char buffer[16];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    WriteAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    AppendAttributeStart(name);
+    AppendNumber(out, value);
+    out += '"';
+    Emit();
 }
 
 void CXmlWriter::WriteUIntAttribute(const char* name, std::uint32_t value)
 {
-    char buffer[16];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    WriteAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    AppendAttributeStart(name);
+    AppendNumber(out, value);
+    out += '"';
+    Emit();
 }
 
 void CXmlWriter::WriteDoubleAttribute(const char* name, double value)
@@ -211,10 +356,18 @@ void CXmlWriter::WriteDoubleAttribute(const char* name, double value)
     // "%g" without the locale's decimal separator.
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    WriteAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    AppendAttributeStart(name);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out += '"';
+    Emit();
 }
 
-void CXmlWriter::WriteBoolAttribute(const char* name, bool value) { WriteAttribute(name, value ? "1" : "0"); }
+void CXmlWriter::WriteBoolAttribute(const char* name, bool value)
+{
+    AppendAttributeStart(name);
+    out += value ? "1\"" : "0\"";
+    Emit();
+}
 
 void CXmlWriter::WriteHexAttribute(const char* name, std::uint32_t value, int digits)
 {
@@ -223,59 +376,53 @@ void CXmlWriter::WriteHexAttribute(const char* name, std::uint32_t value, int di
         digits = 0;
     if (digits > 16)
         digits = 16;
+    int n;
     if (digits)
-        std::snprintf(buffer, sizeof buffer, "#%0*X", digits, static_cast<unsigned>(value));
+        n = std::snprintf(buffer, sizeof buffer, "#%0*X", digits, static_cast<unsigned>(value));
     else
-        std::snprintf(buffer, sizeof buffer, "#%X", static_cast<unsigned>(value));
-    WriteAttribute(name, buffer);
+        n = std::snprintf(buffer, sizeof buffer, "#%X", static_cast<unsigned>(value));
+    AppendAttributeStart(name);
+    out.append(buffer, static_cast<std::size_t>(n));
+    out += '"';
+    Emit();
 }
 
 void CXmlWriter::WriteDateAttribute(const char* name, const COleDateTime& date, bool withSeconds)
 {
     if (date.IsZero())
         return;
-    // Items share their dates more often than not; formatting is a pure function of the date, so a
-    // small cache of recent texts spares most of the work.
-    struct CachedDate {
-        std::uint64_t bits = 0;
-        int status = -1;
-        bool withSeconds = false;
-        std::string text;
-    };
-    thread_local CachedDate cache[16];
-    const double value = date.GetValue();
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int status = static_cast<int>(date.GetStatus());
-    CachedDate& slot = cache[(bits ^ (bits >> 29) ^ (bits >> 41) ^ (withSeconds ? 7u : 0u)) & 15u];
-    if (slot.status != status || slot.bits != bits || slot.withSeconds != withSeconds) {
-        slot.text = date.Format(withSeconds ? kDateFormatSeconds : kDateFormat);
-        slot.bits = bits;
-        slot.status = status;
-        slot.withSeconds = withSeconds;
-    }
-    if (slot.text.empty())  // a date outside the calendar has no text form; it reads back as missing
+    char text[24];
+    const std::size_t length = FormatFixedDate(date, withSeconds, text);
+    if (length > 0) {
+        AppendAttributeStart(name);
+        out.append(text, length);
+        out += '"';
+        Emit();
         return;
-    WriteAttribute(name, slot.text);
+    }
+    const std::string formatted = date.Format(withSeconds ? kDateFormatSeconds : kDateFormat);
+    if (formatted.empty())  // a date outside the calendar has no text form; it reads back as missing
+        return;
+    WriteAttribute(name, formatted);
 }
 
 void CXmlWriter::WriteTextElement(const char* name, std::string_view text, bool skipEmpty)
 {
     if (text.empty() && skipEmpty)
         return;
-    std::string& line = Scratch();
-    if (!elements.empty())
-        line.append(elements.size(), '\t');
-    line += '<';
-    line += name;
-    line += '>';
-    const std::size_t start = line.size();
-    AppendEscaped(line, text);
-    CutPartialCharacter(line, start, dropPartialCharacters);
-    line += "</";
-    line += name;
-    line += ">\r\n";
-    WriteRaw(line);
+    const std::size_t start = out.size();
+    AppendIndent(elements.size());
+    out += '<';
+    out += name;
+    out += '>';
+    const std::size_t textStart = out.size();
+    AppendEscaped(out, text, false);
+    CutPartialCharacter(out, textStart, dropPartialCharacters);
+    out += "</";
+    out += name;
+    out += ">\r\n";
+    ConvertFrom(start);
+    Emit();
 }
 
 void CXmlWriter::WriteIntElement(const char* name, std::int32_t value)
@@ -323,33 +470,29 @@ void CXmlWriter::WriteTimeElement(const char* name, const COleDateTime& date)
 
 void CXmlWriter::WriteText(std::string_view text)
 {
-    std::string& escaped = Scratch();
-    AppendEscaped(escaped, text);
-    CutPartialCharacter(escaped, 0, dropPartialCharacters);
-    WriteRaw(escaped);
+    const std::size_t start = out.size();
+    AppendEscaped(out, text, false);
+    CutPartialCharacter(out, start, dropPartialCharacters);
+    ConvertFrom(start);
     textInline = true;
+    Emit();
 }
 
 void CXmlWriter::WriteDateText(const COleDateTime& date) { WriteText(date.Format(kDateFormat)); }
 
 void CXmlWriter::Indent()
 {
-    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    std::size_t depth = elements.size();
-    while (depth > 0) {
-        const std::size_t n = std::min(depth, kTabs.size());
-        WriteRaw(kTabs.substr(0, n));
-        depth -= n;
-    }
+    AppendIndent(elements.size());
+    Emit();
 }
 
 void CXmlWriter::EscapeText(std::string& text) const
 {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    AppendEscaped(out, text);
-    CutPartialCharacter(out, 0, dropPartialCharacters);
-    text = std::move(out);
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    AppendEscaped(escaped, text, false);
+    CutPartialCharacter(escaped, 0, dropPartialCharacters);
+    text = std::move(escaped);
 }
 
 bool CXmlWriter::EndsOnCharacterBoundary(std::string_view text) { return EndsOnCharBoundary(text, GetAnsiCodePage()); }
@@ -359,9 +502,10 @@ void CXmlWriter::WriteUtf8(std::string_view s)
     // Whole strings are converted, so no length limit applies and no sequence is ever cut.
     unsigned cp = GetAnsiCodePage();
     if (cp == CP_UTF8)
-        file->Write(s);
+        out.append(s);
     else
-        file->Write(ConvertCodePage(s, cp, CP_UTF8));
+        out += ConvertCodePage(s, cp, CP_UTF8);
+    Emit();
 }
 
 std::string GetXmlEncodingName(unsigned codePage, bool* dropPartialCharacters)

@@ -19,6 +19,10 @@ public:
     CXmlWriter& operator=(const CXmlWriter&) = delete;
 
     void EnableUtf8();
+    // Collects output and hands it to the file in pieces of at least this many bytes, rather than one
+    // piece per call; Flush (or the destructor) hands over the rest. 0, the start, writes every call.
+    void SetBufferSize(std::size_t bytes);
+    void Flush();
     bool IsUtf8() const { return utf8; }
     void WriteRaw(std::string_view s);
     void WriteLine(std::string_view s);
@@ -59,11 +63,19 @@ public:
     void WriteUtf8(std::string_view s);
 
 private:
+    void Emit();
+    void ConvertFrom(std::size_t start);
+    void AppendRaw(std::string_view s);
+    void AppendIndent(std::size_t depth);
+    void AppendAttributeStart(const char* name);
+
     CFile* file;
     std::vector<std::string> elements;
     bool textInline = false;
     bool dropPartialCharacters;
     bool utf8 = false;
+    std::string out;  // output not yet handed to the file
+    std::size_t bufferSize = 0;
 };
 
 // The XML encoding name of an ANSI code page ("Windows-1252", "UTF-8", ...), and whether escaped text in

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -267,6 +268,147 @@ TEST(XmlWriter, WriteFailuresReachTheCaller)
     FailingFile file;
     CXmlWriter writer(&file, false);
     EXPECT_THROW(writer.OpenElement("a"), CFileException);
+}
+
+// The escaping as plain successive replacements, the slow and obvious way.
+std::string ReferenceEscape(std::string text, bool inAttribute, bool drop)
+{
+    auto replaceAll = [&text](std::string_view from, std::string_view to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replaceAll("&", "&amp;");
+    replaceAll("<", "&lt;");
+    replaceAll(">", "&gt;");
+    replaceAll("\"", "&quot;");
+    replaceAll("'", "&apos;");
+    replaceAll("\n", "&#x0a;");
+    std::string kept;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            kept += c;
+    text = kept;
+    if (drop && !EndsOnCharBoundary(text, GetAnsiCodePage())) {
+        if (GetAnsiCodePage() == CP_UTF8)
+            while (!text.empty() && !EndsOnCharBoundary(text, CP_UTF8))
+                text.pop_back();
+        else
+            text.pop_back();
+    }
+    if (inAttribute)
+        replaceAll("\t", "&#x09;");
+    return text;
+}
+
+TEST(XmlWriter, EscapingMatchesPlainReplacementOnRandomText)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    const std::string pieces[] = {"a", "bcdefghijklmnopqrstuvwxyz0123456789", " ", "&", "<", ">", "\"", "'", "\n",
+                                  "\r", "\t", std::string(1, '\0'), "\x01", "\x1F", "\x7F", "\xC3\xA9", "\xE2\x82\xAC",
+                                  "\xE2\x82", "\xD6", "\xD6\xD0", "\x81"};
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 60);
+    for (unsigned codePage : {unsigned(CP_UTF8), 936u, 1252u}) {
+        CCodePageScope scope(codePage);
+        for (bool drop : {false, true}) {
+            for (int round = 0; round < 300; ++round) {
+                std::string text;
+                for (int n = length(rng); n > 0; --n)
+                    text += pieces[piece(rng)];
+                CMemFile file;
+                CXmlWriter writer(&file, drop);
+                writer.WriteTextElement("t", text, false);
+                writer.StartElement("x");
+                writer.WriteAttribute("v", text);
+                writer.CloseStartTag(true, false);
+                const std::string expected = "<t>" + ReferenceEscape(text, false, drop) + "</t>\r\n<x v=\"" +
+                                             ReferenceEscape(text, true, drop) + "\"/>\r\n";
+                ASSERT_EQ(file.GetData(), expected) << "seed " << seed << ", code page " << codePage;
+            }
+        }
+    }
+}
+
+TEST(XmlWriter, DateAttributesMatchTheGeneralFormatter)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    std::vector<double> values = {2.0, 2.5, 36526.0, 39087.395833333336, 39087.99999, 39087.999994, 39087.999995,
+                                  2958464.999, 2958464.99999999, 2958465.0, 2958465.5, 1.0, 1.5, -1.25, 0.5, -700000.0};
+    std::uniform_real_distribution<double> any(-10.0, 2958470.0);
+    std::uniform_int_distribution<int> day(2, 2958464);
+    std::uniform_int_distribution<int> second(0, 86399);
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(any(rng));
+        values.push_back(day(rng) + second(rng) / 86400.0);
+    }
+    for (double value : values) {
+        for (bool withSeconds : {false, true}) {
+            COleDateTime date(value);
+            CMemFile file;
+            CXmlWriter writer(&file, false);
+            writer.WriteDateAttribute("d", date, withSeconds);
+            const std::string text = date.Format(withSeconds ? "%d %b %Y %H:%M:%S" : "%d %b %Y %H:%M");
+            ASSERT_EQ(file.GetData(), text.empty() ? "" : " d=\"" + text + "\"")
+                << "seed " << seed << ", value " << value;
+        }
+    }
+    COleDateTime invalid(39087.5);
+    invalid.SetStatus(COleDateTime::invalid);
+    CMemFile file;
+    CXmlWriter writer(&file, false);
+    writer.WriteDateAttribute("d", invalid, false);
+    EXPECT_EQ(file.GetData(), "");
+}
+
+TEST(XmlWriter, BufferedOutputIsTheSameBytesInFewerWrites)
+{
+    struct CountingFile : CMemFile {
+        int writes = 0;
+        void Write(const void* data, std::size_t size) override
+        {
+            ++writes;
+            CMemFile::Write(data, size);
+        }
+        using CFile::Write;
+    };
+    auto write = [](CXmlWriter& writer) {
+        writer.WriteLine("<?xml version=\"1.0\" ?>");
+        writer.OpenElementWithAttribute("root", "a", "x & y");
+        for (int i = 0; i < 200; ++i) {
+            writer.StartElement("item");
+            writer.WriteUIntAttribute("id", static_cast<std::uint32_t>(i));
+            writer.WriteDateAttribute("d", COleDateTime(39087.5 + i), true);
+            writer.CloseStartTag(false, true);
+            writer.WriteText("caf\xE9 <" + std::to_string(i) + ">");
+            writer.EndElement();
+        }
+        writer.EndElement();
+    };
+    for (bool utf8 : {false, true}) {
+        CCodePageScope scope(1252);
+        CountingFile direct, buffered;
+        {
+            CXmlWriter writer(&direct, false);
+            if (utf8)
+                writer.EnableUtf8();
+            write(writer);
+        }
+        {
+            CXmlWriter writer(&buffered, false);
+            if (utf8)
+                writer.EnableUtf8();
+            writer.SetBufferSize(1000);
+            write(writer);
+            writer.Flush();
+            const std::size_t flushed = buffered.GetData().size();
+            writer.Flush();
+            EXPECT_EQ(buffered.GetData().size(), flushed);
+        }
+        EXPECT_EQ(buffered.GetData(), direct.GetData());
+        EXPECT_LT(buffered.writes * 20, direct.writes);
+    }
 }
 
 }  // namespace
