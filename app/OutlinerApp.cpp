@@ -8,6 +8,7 @@
 #include "CommandIds.h"
 #include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
+#include "File.h"
 #include "HotSyncUserNameDlg.h"
 #include "InstanceChannel.h"
 #include "ItemFilter.h"
@@ -316,14 +317,17 @@ void COutlinerApp::ChooseLayoutAndProfile()
         if (!secondInstance) {
             HKEY key = GetAppRegistryKey();
             if (key != nullptr) {
-                LoadSettingsFromXml(key, GetPortableSettingsPath());
+                // A file that cannot be read is reported once and kept: moved aside, or never written over.
+                std::string error;
+                if (!LoadSettingsKeepingDamaged(key, GetPortableSettingsPath(), &error, &settingsFileKept))
+                    std::fprintf(stderr, "tarvik: the settings could not be read: %s\n", error.c_str());
                 RegCloseKey(key);
             }
         }
         return;
     }
     std::string error;
-    if (!LoadRegistryStore(GetRegistryStorePath(), &error))
+    if (!LoadRegistryStore(GetRegistryStorePath(), &error, &settingsFileKept))
         std::fprintf(stderr, "tarvik: the settings could not be read: %s\n", error.c_str());
     savedChangeCount = CRegistryStore::Current().GetChangeCount();
 }
@@ -332,6 +336,8 @@ bool COutlinerApp::SaveSettingsIfChanged()
 {
     if (!interactive || secondInstance || layout.portable)
         return true;
+    if (settingsFileKept)
+        return false;
     const std::uint64_t count = CRegistryStore::Current().GetChangeCount();
     if (count == savedChangeCount)
         return true;
@@ -376,8 +382,12 @@ void COutlinerApp::LoadOutlineRegistry()
         if (Exists(old) && std::filesystem::copy_file(old, path, std::filesystem::copy_options::none, error))
             std::filesystem::remove(old, error);
     }
-    if (!outlineInfo.LoadFrom(path))
+    if (!outlineInfo.LoadFrom(path)) {
+        // Regenerated from here on; what could not be read is kept beside it.
+        if (Exists(path))
+            MoveFileAside(path);
         ShowAppMessage(AppString::outlineIdRegistryDamaged, PromptButtons::ok, PromptIcon::error);
+    }
 }
 
 bool COutlinerApp::HandOffToFirstInstance()
@@ -499,7 +509,7 @@ int COutlinerApp::ExitInstance(int runResult)
         if (layout.portable) {
             HKEY key = GetAppRegistryKey();
             if (key != nullptr) {
-                if (!SaveSettingsToXml(key, GetPortableSettingsPath(), &error))
+                if (!settingsFileKept && !SaveSettingsToXml(key, GetPortableSettingsPath(), &error))
                     std::fprintf(stderr, "tarvik: the settings could not be written: %s\n", error.c_str());
                 RegCloseKey(key);
             }
@@ -656,11 +666,12 @@ void COutlinerApp::LoadUserConfig()
     if (user == nullptr)
         return;
     userConfig.LoadForUser(*user);
-    if (!userConfig.GetErrorText().empty())
+    if (!userConfig.GetErrorText().empty()) {
+        const std::string info = userConfig.GetErrorText() + "\n" + userConfig.KeepDamagedFile();
         ShowAppMessage(AppString::userConfigDamaged,
-                       FormatStringId(AppString::userConfigDamaged, userConfig.GetFilePath().c_str(),
-                                      userConfig.GetErrorText().c_str()),
+                       FormatStringId(AppString::userConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str()),
                        PromptButtons::ok, PromptIcon::warning);
+    }
     if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
         userConfig.categories.LoadFromResources(223, 3);
     if (userConfig.keywords.GetCategories().GetCount() == 0)

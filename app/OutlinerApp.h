@@ -235,6 +235,8 @@ private:
     std::unique_ptr<CRegistryStore> portableStore;
     // The store's change count when the settings were last read or written.
     std::uint64_t savedChangeCount = 0;
+    // The settings file could not be read nor moved aside: it is never written over.
+    bool settingsFileKept = false;
     std::unique_ptr<CRegistryStoreScope> portableScope;
 
     std::vector<std::unique_ptr<COutlinerDoc>> documents;
