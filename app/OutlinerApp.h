@@ -231,6 +231,8 @@ private:
     CFolderLayout layout;
     CRecentFileList recentFiles;
     std::vector<std::string> categoryNames;
+    // The folder of the last file imported in this session.
+    std::string lastImportFolder;
     // The portable layouts keep their profile in a store of their own, never in the user's registry file.
     std::unique_ptr<CRegistryStore> portableStore;
     // The store's change count when the settings were last read or written.
