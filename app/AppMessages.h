@@ -29,6 +29,7 @@ constexpr unsigned idleMessage = 57345;
 constexpr unsigned commandLineFailed = 5101;
 constexpr unsigned askToSave = 5102;
 constexpr unsigned selectUserCaption = 5107;
+constexpr unsigned importAllFilter = 5240;
 }  // namespace AppString
 
 // Shows text (made from string id, 0 for a text of its own) with the buttons and icon; the answer.

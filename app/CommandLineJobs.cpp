@@ -224,8 +224,10 @@ private:
         if (user == nullptr)
             return;
         userConfig.LoadForUser(*user);
-        if (!userConfig.GetErrorText().empty())
-            Report(JobString::userConfigDamaged, userConfig.GetFilePath().c_str(), userConfig.GetErrorText().c_str());
+        if (!userConfig.GetErrorText().empty()) {
+            const std::string info = userConfig.GetErrorText() + "\n" + userConfig.KeepDamagedFile();
+            Report(JobString::userConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str());
+        }
         if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
             userConfig.categories.LoadFromResources(kFirstCategoryString, 3);
         if (userConfig.keywords.GetCategories().GetCount() == 0)

@@ -83,6 +83,11 @@ bool CMainFrame::Create()
 
     statusBar()->setObjectName("statusBar");
     SetMessageText(AppString::idleMessage);
+    // Whatever took the message line (a command's prompt, a menu's tip) gives it back to the idle text.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            SetMessageText(AppString::idleMessage);
+    });
 
     // Every side takes bars; the corners go to the side bars.
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
@@ -164,7 +169,7 @@ void CMainFrame::CreateMenus()
     AddCommand(file, Cmd::saveAll, tr("Sav&e All"));
     file->addSeparator();
     AddCommand(file, Cmd::importOutline, tr("&Import..."));
-    QMenu* exportMenu = file->addMenu(tr("E&xport"));
+    QMenu* exportMenu = file->addMenu(tr("Expor&t"));
     exportMenu->setObjectName("exportMenu");
     menus["export"] = exportMenu;
     file->addSeparator();

@@ -8,6 +8,7 @@
 #include "CommandIds.h"
 #include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
+#include "File.h"
 #include "HotSyncUserNameDlg.h"
 #include "InstanceChannel.h"
 #include "ItemFilter.h"
@@ -82,10 +83,9 @@ std::string TemplateField(int index)
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// "Name|*.a|Other|*.b||" as the Qt file dialog's "Name (*.a);;Other (*.b)".
-QString DialogFilter(const std::string& pairs)
+// The pieces of "Name|*.a|Other|*.b;*.c||" between the bars.
+std::vector<std::string> SplitFilterPairs(const std::string& pairs)
 {
-    QStringList filters;
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start < pairs.size()) {
@@ -95,9 +95,20 @@ QString DialogFilter(const std::string& pairs)
             break;
         start = bar + 1;
     }
+    return parts;
+}
+
+// "Name|*.a|Other|*.b;*.c||" as the Qt file dialog's "Name (*.a);;Other (*.b *.c)".
+QString DialogFilter(const std::string& pairs)
+{
+    QStringList filters;
+    const std::vector<std::string> parts = SplitFilterPairs(pairs);
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].empty())
-            filters << QString::fromStdString(parts[i] + " (" + parts[i + 1] + ")");
+        if (!parts[i].empty()) {
+            std::string patterns = parts[i + 1];
+            std::replace(patterns.begin(), patterns.end(), ';', ' ');
+            filters << QString::fromStdString(parts[i] + " (" + patterns + ")");
+        }
     return filters.join(";;");
 }
 
@@ -316,14 +327,17 @@ void COutlinerApp::ChooseLayoutAndProfile()
         if (!secondInstance) {
             HKEY key = GetAppRegistryKey();
             if (key != nullptr) {
-                LoadSettingsFromXml(key, GetPortableSettingsPath());
+                // A file that cannot be read is reported once and kept: moved aside, or never written over.
+                std::string error;
+                if (!LoadSettingsKeepingDamaged(key, GetPortableSettingsPath(), &error, &settingsFileKept))
+                    std::fprintf(stderr, "tarvik: the settings could not be read: %s\n", error.c_str());
                 RegCloseKey(key);
             }
         }
         return;
     }
     std::string error;
-    if (!LoadRegistryStore(GetRegistryStorePath(), &error))
+    if (!LoadRegistryStore(GetRegistryStorePath(), &error, &settingsFileKept))
         std::fprintf(stderr, "tarvik: the settings could not be read: %s\n", error.c_str());
     savedChangeCount = CRegistryStore::Current().GetChangeCount();
 }
@@ -332,6 +346,8 @@ bool COutlinerApp::SaveSettingsIfChanged()
 {
     if (!interactive || secondInstance || layout.portable)
         return true;
+    if (settingsFileKept)
+        return false;
     const std::uint64_t count = CRegistryStore::Current().GetChangeCount();
     if (count == savedChangeCount)
         return true;
@@ -376,8 +392,12 @@ void COutlinerApp::LoadOutlineRegistry()
         if (Exists(old) && std::filesystem::copy_file(old, path, std::filesystem::copy_options::none, error))
             std::filesystem::remove(old, error);
     }
-    if (!outlineInfo.LoadFrom(path))
+    if (!outlineInfo.LoadFrom(path)) {
+        // Regenerated from here on; what could not be read is kept beside it.
+        if (Exists(path))
+            MoveFileAside(path);
         ShowAppMessage(AppString::outlineIdRegistryDamaged, PromptButtons::ok, PromptIcon::error);
+    }
 }
 
 bool COutlinerApp::HandOffToFirstInstance()
@@ -499,7 +519,7 @@ int COutlinerApp::ExitInstance(int runResult)
         if (layout.portable) {
             HKEY key = GetAppRegistryKey();
             if (key != nullptr) {
-                if (!SaveSettingsToXml(key, GetPortableSettingsPath(), &error))
+                if (!settingsFileKept && !SaveSettingsToXml(key, GetPortableSettingsPath(), &error))
                     std::fprintf(stderr, "tarvik: the settings could not be written: %s\n", error.c_str());
                 RegCloseKey(key);
             }
@@ -656,11 +676,12 @@ void COutlinerApp::LoadUserConfig()
     if (user == nullptr)
         return;
     userConfig.LoadForUser(*user);
-    if (!userConfig.GetErrorText().empty())
+    if (!userConfig.GetErrorText().empty()) {
+        const std::string info = userConfig.GetErrorText() + "\n" + userConfig.KeepDamagedFile();
         ShowAppMessage(AppString::userConfigDamaged,
-                       FormatStringId(AppString::userConfigDamaged, userConfig.GetFilePath().c_str(),
-                                      userConfig.GetErrorText().c_str()),
+                       FormatStringId(AppString::userConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str()),
                        PromptButtons::ok, PromptIcon::warning);
+    }
     if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
         userConfig.categories.LoadFromResources(223, 3);
     if (userConfig.keywords.GetCategories().GetCount() == 0)
@@ -892,12 +913,47 @@ void COutlinerApp::OnFileOpen()
         OpenDocumentFile(path);
 }
 
+static std::string ImportDialogFilter()
+{
+    // The table's pairs, each label once (its own pattern text dropped) and each pattern in either case,
+    // after a first filter that takes every kind at once.
+    const std::vector<std::string> parts = SplitFilterPairs(LoadString(AppString::importFilter));
+    std::string all, each;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string label = parts[i];
+        if (label.empty())
+            continue;
+        if (label.back() == ')' && label.rfind('(') != std::string::npos)
+            label.erase(label.rfind('('));
+        while (!label.empty() && label.back() == ' ')
+            label.pop_back();
+        std::string patterns;
+        std::size_t start = 0;
+        while (start <= parts[i + 1].size()) {
+            const std::size_t semicolon = parts[i + 1].find(';', start);
+            const std::string pattern = parts[i + 1].substr(start, semicolon == std::string::npos ? std::string::npos
+                                                                                               : semicolon - start);
+            for (const std::string& form : {AsciiLower(pattern), AsciiUpper(pattern)})
+                if (!form.empty() && (" " + patterns + " ").find(" " + form + " ") == std::string::npos)
+                    patterns += (patterns.empty() ? "" : " ") + form;
+            if (semicolon == std::string::npos)
+                break;
+            start = semicolon + 1;
+        }
+        each += label + "|" + patterns + "|";
+        all += (all.empty() ? "" : ";") + patterns;
+    }
+    return LoadString(AppString::importAllFilter) + "|" + all + "|" + each;
+}
+
 void COutlinerApp::OnImport()
 {
-    const std::string path = GetOpenFileName(LoadString(AppString::importTitle), LoadString(AppString::importFilter),
-                                             GetAppSettings().GetLastOpenDir());
+    // The user's outline folder, or the folder chosen last in this session.
+    const std::string folder = lastImportFolder.empty() ? GetOutlinesFolder() : lastImportFolder;
+    const std::string path = GetOpenFileName(LoadString(AppString::importTitle), ImportDialogFilter(), folder);
     if (path.empty())
         return;
+    lastImportFolder = GetPathFolder(path, false);
     GetAppSettings().SetLastOpenDir(GetPathFolder(path, true));
     ImportOutlineFile(path);
 }

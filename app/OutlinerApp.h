@@ -231,10 +231,14 @@ private:
     CFolderLayout layout;
     CRecentFileList recentFiles;
     std::vector<std::string> categoryNames;
+    // The folder of the last file imported in this session.
+    std::string lastImportFolder;
     // The portable layouts keep their profile in a store of their own, never in the user's registry file.
     std::unique_ptr<CRegistryStore> portableStore;
     // The store's change count when the settings were last read or written.
     std::uint64_t savedChangeCount = 0;
+    // The settings file could not be read nor moved aside: it is never written over.
+    bool settingsFileKept = false;
     std::unique_ptr<CRegistryStoreScope> portableScope;
 
     std::vector<std::unique_ptr<COutlinerDoc>> documents;

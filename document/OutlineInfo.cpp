@@ -65,7 +65,7 @@ bool COutlineInfo::Save()
         ar.WriteString(entry.path, GetAnsiCodePage());
         ar.WriteDWord(entry.id);
     }
-    if (!WriteFileAtomically(filePath, ar.GetBuffer()))
+    if (!WriteFileAtomically(filePath, ar.GetBuffer(), nullptr, CAtomicFile::Mode::private_))
         return false;
     dirty = false;
     return true;

@@ -257,7 +257,7 @@ void WriteSettingsXml(HKEY key, CFile& file)
 bool SaveSettingsToXml(HKEY key, const std::string& path, std::string* error)
 {
     try {
-        CAtomicFile file(path);
+        CAtomicFile file(path, CAtomicFile::Mode::private_);
         WriteSettingsXml(key, file);
         file.Commit();
         return true;
@@ -289,24 +289,39 @@ bool LoadSettingsFromXml(HKEY key, const std::string& path, std::string* error)
     return true;
 }
 
-bool LoadRegistryStore(const std::string& path, std::string* error)
+bool LoadSettingsKeepingDamaged(HKEY key, const std::string& path, std::string* error, bool* mustNotWrite)
 {
+    if (mustNotWrite != nullptr)
+        *mustNotWrite = false;
+    if (!FileExists(path)) {
+        WipeRegistryKey(key);
+        return true;
+    }
+    std::string reason;
+    if (LoadSettingsFromXml(key, path, &reason))
+        return true;
+    const std::string aside = MoveFileAside(path);
+    if (!aside.empty()) {
+        reason += " (kept as " + aside + ")";
+    } else {
+        reason += " (left as it is, and not written over)";
+        if (mustNotWrite != nullptr)
+            *mustNotWrite = true;
+    }
+    SetError(error, reason);
+    return false;
+}
+
+bool LoadRegistryStore(const std::string& path, std::string* error, bool* mustNotWrite)
+{
+    if (mustNotWrite != nullptr)
+        *mustNotWrite = false;
     WipeRegistryKey(HKEY_CURRENT_USER);
     const std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
     if (!folder.empty() && !FileExists(folder))
         return true;  // first run: nothing stored yet
     CStoreLock lock(path);
-    if (!FileExists(path))
-        return true;
-    std::string reason;
-    if (LoadSettingsFromXml(HKEY_CURRENT_USER, path, &reason))
-        return true;
-    // Keep what could not be read out of the way of the next save.
-    const std::string aside = path + ".damaged";
-    if (::rename(path.c_str(), aside.c_str()) == 0)
-        reason += " (kept as " + aside + ")";
-    SetError(error, reason);
-    return false;
+    return LoadSettingsKeepingDamaged(HKEY_CURRENT_USER, path, error, mustNotWrite);
 }
 
 bool SaveRegistryStore(const std::string& path, std::string* error)

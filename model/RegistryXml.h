@@ -37,9 +37,15 @@ bool SaveSettingsToXml(HKEY key, const std::string& path, std::string* error = n
 // not well-formed.
 bool LoadSettingsFromXml(HKEY key, const std::string& path, std::string* error = nullptr);
 
+// LoadSettingsFromXml for a file the caller writes back later. A missing file is empty settings (true). A
+// file that is there but cannot be read is moved aside (MoveFileAside: "<path>.damaged"...), so that the
+// next save cannot destroy it, and gives false with the reason; when it cannot even be moved, mustNotWrite
+// is set: the caller must then leave path alone.
+bool LoadSettingsKeepingDamaged(HKEY key, const std::string& path, std::string* error = nullptr,
+                                bool* mustNotWrite = nullptr);
+
 // The registry store's own file, guarded by a lock on "<path>.lock" against other instances.
-// Loading fills HKEY_CURRENT_USER of the current store; a missing file is an empty store (true). A file
-// that does not parse is moved aside to "<path>.damaged", so that the next save cannot destroy it, and
-// gives false with the reason. Saving creates the folder (0700) when needed.
-bool LoadRegistryStore(const std::string& path, std::string* error = nullptr);
+// Loading fills HKEY_CURRENT_USER of the current store by LoadSettingsKeepingDamaged. Saving creates the
+// folder (0700) when needed.
+bool LoadRegistryStore(const std::string& path, std::string* error = nullptr, bool* mustNotWrite = nullptr);
 bool SaveRegistryStore(const std::string& path, std::string* error = nullptr);

@@ -307,7 +307,19 @@ void CTarvikUserConfig::Clear()
     keywords.Clear();
     iconPath.clear();
     locked = false;
+    keepFile = false;
     pendingLegacyFiles.clear();
+}
+
+std::string CTarvikUserConfig::KeepDamagedFile()
+{
+    if (errorText.empty() || filePath.empty() || !IsRegularFile(filePath))
+        return {};
+    const std::string aside = MoveFileAside(filePath);
+    if (!aside.empty())
+        return "(kept as " + aside + ")";
+    keepFile = true;
+    return "(left as it is, and not written over)";
 }
 
 std::string CTarvikUserConfig::GetConfigFilePath(const CTarvikUser& user)
@@ -422,6 +434,10 @@ bool CTarvikUserConfig::Save()
 {
     if (filePath.empty())
         return false;
+    if (keepFile) {
+        errorText = filePath + ": the file could not be read, and is not written over";
+        return false;
+    }
     // The whole document is made first, so that nothing goes to disk unless it is complete.
     std::string bytes;
     try {
@@ -434,7 +450,7 @@ bool CTarvikUserConfig::Save()
     std::unique_ptr<CAtomicFile> file;
     for (int attempt = 1; attempt <= kSaveAttempts && !file; ++attempt) {
         try {
-            file = std::make_unique<CAtomicFile>(filePath);
+            file = std::make_unique<CAtomicFile>(filePath, CAtomicFile::Mode::private_);
         } catch (const CFileException&) {
             const std::string folder = GetFolderOfFile(filePath);
             if (!folder.empty() && !IsFolder(folder)) {

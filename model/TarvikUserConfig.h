@@ -133,6 +133,11 @@ public:
     bool LoadFile(const std::string& path);
     // Parses the remembered file; false with the error text set when it is not a readable configuration.
     bool ParseFile();
+    // After a load that found the file but could not read it: moves the file aside (MoveFileAside), so
+    // that the next Save cannot replace it with what could be read; when it cannot be moved, Save leaves
+    // it alone from now on. What became of the file, for the report ("kept as ..."); empty when there was
+    // nothing to keep.
+    std::string KeepDamagedFile();
     bool ReadXml(const CXmlDocument& document);
 
     // Writes the configuration to a temporary file beside the remembered path and renames it over the
@@ -175,5 +180,6 @@ private:
     std::string iconPath;  // macros expanded
     bool locked = false;
     bool deviceWording;
+    bool keepFile = false;  // the file could not be read nor moved aside
     std::vector<std::string> pendingLegacyFiles;
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <vector>
 
 namespace {
@@ -439,6 +441,40 @@ unsigned GetAnsiCodePage() { return g_ansiCodePage.load(std::memory_order_relaxe
 
 void SetAnsiCodePage(unsigned codePage) { g_ansiCodePage.store(codePage, std::memory_order_relaxed); }
 
+unsigned CodePageFromCharacterSet(std::string_view characterSet)
+{
+    const unsigned codePage = CodePageFromEncodingName(characterSet);
+    switch (codePage) {
+    case 0:
+    case 20127:  // ASCII: the "C" locale
+    case CP_UTF16LE:
+    case CP_UTF16BE:
+        return CP_UTF8;
+    case 28591:  // Latin-1 and Latin-9: what Windows calls its Western code page
+    case 28605:
+        return CP_WINDOWS_1252;
+    default:
+        return IconvCodePageName(codePage) != nullptr ? codePage : CP_UTF8;
+    }
+}
+
+std::string GetLocaleCharacterSet()
+{
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr))
+        return {};
+    std::string set = ::nl_langinfo_l(CODESET, user);
+    ::freelocale(user);
+    return set;
+}
+
+unsigned SetAnsiCodePageFromLocale(std::string_view characterSet)
+{
+    const unsigned codePage = CodePageFromCharacterSet(characterSet);
+    SetAnsiCodePage(codePage);
+    return codePage;
+}
+
 const char* IconvCodePageName(unsigned codePage)
 {
     for (const CodePageName& c : kCodePages)
@@ -675,3 +711,11 @@ bool EndsOnCharBoundary(std::string_view text, unsigned codePage)
     }
     return i == text.size();
 }
+
+namespace {
+
+// Whatever runs this code (the program, its jobs, a library a host loads) takes the user's code page as
+// it starts. Later static initialisers of other files see it; earlier ones see UTF-8.
+[[maybe_unused]] const unsigned g_codePageAtStart = SetAnsiCodePageFromLocale();
+
+}  // namespace

@@ -13,6 +13,19 @@ constexpr unsigned CP_WINDOWS_1252 = 1252;
 unsigned GetAnsiCodePage();
 void SetAnsiCodePage(unsigned codePage);
 
+// The process code page follows the user's locale: it is set from the locale's character set when the
+// program, or a library a host loads, starts (before main, so jobs have it too).
+// The code page of a C library character set name (as nl_langinfo(CODESET) gives it): "UTF-8" gives
+// 65001; "ISO-8859-1", "ISO-8859-15" and "CP1252" give 1252; other sets the conversions know give their
+// own code page; the "C" locale's ASCII, UTF-16/32 and anything unknown give UTF-8.
+unsigned CodePageFromCharacterSet(std::string_view characterSet);
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), without touching the process's
+// locale; empty when that locale is not installed.
+std::string GetLocaleCharacterSet();
+// SetAnsiCodePage(CodePageFromCharacterSet(characterSet)); the code page set.
+unsigned SetAnsiCodePageFromLocale(std::string_view characterSet);
+inline unsigned SetAnsiCodePageFromLocale() { return SetAnsiCodePageFromLocale(GetLocaleCharacterSet()); }
+
 // RAII switch of the ANSI code page for a scope (tests).
 class CCodePageScope {
 public:

@@ -1,13 +1,21 @@
 #include "File.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr const char* kTempMarker = ".tarvik-";
+constexpr std::size_t kTempRandomLength = 6;
+constexpr int kMaxLinkDepth = 40;
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
@@ -37,25 +45,168 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// The file a chain of symbolic links ends at (the path itself when it is no link); the last link's target
+// may not exist yet. Throws on a loop.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0;; ++depth) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        if (depth == kMaxLinkDepth)
+            throw CFileException(path, ErrorText(ELOOP));
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            throw CFileException(path, ErrorText(errno));
+        if (static_cast<std::size_t>(n) >= buffer.size())
+            continue;  // the link changed under us: read it again
+        std::string link(buffer.data(), static_cast<std::size_t>(n));
+        if (link.empty())
+            throw CFileException(path, ErrorText(ENOENT));
+        current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
+    }
+}
+
+std::string TempPrefix(const std::string& real) { return "." + NameOf(real) + kTempMarker; }
+
+std::string RandomSuffix()
+{
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kTempRandomLength] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::string out;
+    for (unsigned char b : bytes)
+        out.push_back(kDigits[b % (sizeof kDigits - 1)]);
+    return out;
+}
+
+// True when the temporary file named name in folder was left by a save that is gone: ours, a regular
+// file, and no save holds its lock. Removes it then.
+bool RemoveIfStale(int folderFd, const char* name)
+{
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlinkat(folderFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& target)
+{
+    const std::string prefix = TempPrefix(target);
+    DIR* dir = ::opendir(FolderOf(target).c_str());
+    if (dir == nullptr)
+        return 0;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + kTempRandomLength && name.substr(0, prefix.size()) == prefix)
+            candidates.emplace_back(name);
+    }
+    int removed = 0;
+    for (const std::string& name : candidates)
+        removed += RemoveIfStale(::dirfd(dir), name.c_str()) ? 1 : 0;
+    ::closedir(dir);
+    return removed;
+}
+
+std::string MoveFileAside(const std::string& path)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        // A hard link never replaces an existing name; the old name goes only once the new one exists.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno == EEXIST)
+            continue;
+        // Folders that know no hard links (some removable media): rename, after checking the name is free.
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0)
+            continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0)
+            return aside;
+        return {};
+    }
+    return {};
+}
 
 void CMemFile::Write(const void* bytes, std::size_t size) { data.append(static_cast<const char*>(bytes), size); }
 
-CAtomicFile::CAtomicFile(std::string targetPath) : target(std::move(targetPath))
+CAtomicFile::CAtomicFile(std::string targetPath, Mode mode) : target(std::move(targetPath))
 {
     if (target.empty() || target.back() == '/')
         throw CFileException(target, "not a file name");
-    // A hidden, unpredictable name beside the target, created exclusively.
-    std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw CFileException(target, "cannot create a temporary file: " + ErrorText(errno));
-    temp.assign(name.data());
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
+    real = FollowLinks(target);
+    struct stat old {};
+    const bool exists = ::stat(real.c_str(), &old) == 0;
+    // Replacing needs only the folder's permission; the file's own is what the user set to keep it. A file
+    // nobody may write is kept even from the superuser.
+    if (exists && S_ISREG(old.st_mode)) {
+        if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0)
+            throw CFileException(target, "cannot write the file: " + ErrorText(errno));
+        if ((old.st_mode & 0222) == 0)
+            throw CFileException(target, "cannot write the file: " + ErrorText(EACCES));
+    }
+    RemoveStaleTemporaryFiles(real);
+
+    // A hidden, unpredictable name beside the real file, created exclusively and locked while in use, so
+    // that a later save can tell a leftover from a save in progress. A new file gets the usual mode (the
+    // umask and the folder's default permissions apply); a rewritten or private one never shows more
+    // than it will have.
+    const bool keepOld = exists && S_ISREG(old.st_mode) && mode == Mode::usual;
+    const mode_t createMode = mode == Mode::usual && !keepOld ? 0666 : 0600;
+    const std::string prefix = FolderOf(real) + "/" + TempPrefix(real);
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = prefix + RandomSuffix();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EEXIST && attempt < 100)
+                continue;
+            temp.clear();
+            throw CFileException(target, "cannot create a temporary file: " + ErrorText(err));
+        }
+        // Without locks (some network folders) no save removes the file either, so go on unlocked.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat mine {};
+        if (::fstat(fd, &mine) != 0 || mine.st_nlink == 0) {
+            // Another save took it for a leftover before the lock was held: make another.
+            ::close(fd);
+            fd = -1;
+            if (attempt >= 100)
+                throw CFileException(target, "cannot create a temporary file");
+        }
+    }
+    if (keepOld) {
+        // The group where permitted (a failure keeps ours); the owner cannot be given away. The mode
+        // comes after, as a change of group clears the set-id bits.
+        [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        ::fchmod(fd, old.st_mode & 07777);
+    } else if (mode == Mode::private_) {
+        ::fchmod(fd, 0600);
+    }
     file = ::fdopen(fd, "wb");
     if (!file) {
         int err = errno;
@@ -108,10 +259,10 @@ void CAtomicFile::Commit()
     file = nullptr;
     if (closeResult != 0)
         fail("write failed", errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    if (::rename(temp.c_str(), real.c_str()) != 0)
         fail("cannot replace the file", errno);
     committed = true;
-    SyncFolder(FolderOf(target));
+    SyncFolder(FolderOf(real));
 }
 
 void CTextSink::Write(std::string_view text)
@@ -176,10 +327,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, CAtomicFile::Mode mode)
 {
     try {
-        CAtomicFile file(path);
+        CAtomicFile file(path, mode);
         file.Write(bytes);
         file.Commit();
         return true;

@@ -2,6 +2,9 @@
 // Output files. CFile is the sink every writer writes to; CMemFile collects bytes in memory;
 // CAtomicFile writes a temporary file beside the target and renames it over the target on Commit, so a
 // failed write never leaves a half-written file behind. CTextSink writes text with CR LF line ends.
+//
+// Temporary files are named ".<target name>.tarvik-XXXXXX" and locked while in use; a save that was killed
+// leaves one behind, and the next save of the same target removes it (an unlocked one is stale).
 
 #include <cstddef>
 #include <cstdio>
@@ -41,9 +44,14 @@ private:
 
 class CAtomicFile : public CFile {
 public:
-    // Creates a new temporary file (exclusively, mode 0600 unless the target exists, then its mode) in the
-    // target's folder. Throws CFileException when it cannot.
-    explicit CAtomicFile(std::string targetPath);
+    enum class Mode {
+        usual,    // a new file gets 0666 less the umask; a rewritten file keeps its mode and group
+        private_  // 0600 whatever the file had
+    };
+    // Creates a new temporary file exclusively in the target's folder. A target that is a symbolic link
+    // is written through: the temporary file goes beside the file the link names, and the link stays.
+    // Throws CFileException when it cannot, and when the target exists but may not be written.
+    explicit CAtomicFile(std::string targetPath, Mode mode = Mode::usual);
     ~CAtomicFile() override;  // removes the temporary file unless committed
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
@@ -54,9 +62,12 @@ public:
     // then the target is unchanged.
     void Commit();
     const std::string& GetTargetPath() const { return target; }
+    // The file that Commit replaces: the target, or the file its symbolic links lead to.
+    const std::string& GetRealPath() const { return real; }
 
 private:
     std::string target;
+    std::string real;
     std::string temp;
     std::FILE* file = nullptr;
     bool committed = false;
@@ -79,4 +90,13 @@ private:
 // Whole-file helpers. ReadFileBytes returns false (with a reason) when the file cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr);
 // Writes bytes through CAtomicFile. Returns false (with a reason) on failure; the old file stays.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         CAtomicFile::Mode mode = CAtomicFile::Mode::usual);
+// Removes the temporary files that killed saves of target left behind (those no save holds any more).
+// Every CAtomicFile does this for its own target; the number removed.
+int RemoveStaleTemporaryFiles(const std::string& target);
+
+// Moves a file that could not be read out of the way of the next save: renamed to "<path>.damaged", or
+// "<path>.damaged-2", -3... when that exists, never over another file. The new name, or empty when the
+// file could not be moved (and then it must not be written over either).
+std::string MoveFileAside(const std::string& path);

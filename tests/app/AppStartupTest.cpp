@@ -309,6 +309,24 @@ TEST_F(AppStartup, PortableCarrowinKeepsItsSettingsBesideTheProgram)
     EXPECT_EQ(GetAppSettings().GetAutoSaveFrequency(), 7);
 }
 
+TEST_F(AppStartup, PortableSettingsThatCannotBeReadAreKeptNotOverwritten)
+{
+    const std::string settings = programFolder + "/Tarvik-Settings.xml";
+    const std::string damaged = "<?xml version=\"1.0\"?>\r\n<tarvik-settings version=\"1\"><key name=\"Settings\">";
+    std::ofstream(settings, std::ios::binary) << damaged;
+    ASSERT_TRUE(StartApp({"-Carrowin"}));
+    WriteProfileInt("Settings", "AutoSaveFrequency", 7);
+    StopApp();
+
+    // Moved aside at the start; the exit wrote a new file beside it.
+    EXPECT_EQ(ReadText(settings + ".damaged"), damaged);
+    ASSERT_TRUE(StartApp({"-Carrowin"}));
+    EXPECT_EQ(GetProfileInt("Settings", "AutoSaveFrequency", 0), 7);
+    StopApp();
+    EXPECT_EQ(ReadText(settings + ".damaged"), damaged);
+    EXPECT_FALSE(FileExists(settings + ".damaged-2"));
+}
+
 TEST_F(AppStartup, U3WithoutItsEnvironmentIsTheNormalLayout)
 {
     ASSERT_TRUE(StartApp({"-U3"}));

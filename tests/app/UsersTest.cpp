@@ -159,6 +159,21 @@ TEST_F(Users, ADamagedConfigurationIsReportedAndTheProgramGoesOn)
     // Defaults stand in for what could not be read.
     EXPECT_EQ(app->GetUserConfig()->categories.GetName(0), "Unfiled");
     EXPECT_EQ(app->GetOutlineCategoryNames().size(), 3u);
+
+    // What could not be read is kept aside (and said so), never replaced by the next save.
+    const std::string path = home.DataHome() + "/Kelsim/Tarvik config for Desktop Only Registration.dat";
+    for (const CPromptRecord& record : prompt.asked) {
+        if (record.id == AppString::userConfigDamaged) {
+            EXPECT_NE(record.text.find("kept as " + path + ".damaged"), std::string::npos) << record.text;
+        }
+    }
+    ASSERT_TRUE(app->GetUserConfig()->Save());
+    StopApp();
+    std::ifstream aside(path + ".damaged");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()), "<Tarvik-config><oops");
+    prompt.asked.clear();
+    ASSERT_TRUE(StartApp());
+    EXPECT_FALSE(prompt.WasAsked(AppString::userConfigDamaged));
 }
 
 TEST(PalmDesktopFolder, SubfoldersAreUsers)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -160,3 +162,72 @@ TEST(CodePage, ScopeSwitchesAndRestoresTheAnsiCodePage)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets an environment variable for a scope.
+class CEnvScope {
+public:
+    CEnvScope(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        ::setenv(name, value, 1);
+    }
+    ~CEnvScope()
+    {
+        if (previous)
+            ::setenv(name, previous->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+}  // namespace
+
+TEST(CodePage, ProcessCodePageFollowsTheLocaleCharacterSet)
+{
+    struct Case {
+        const char* characterSet;
+        unsigned codePage;
+    };
+    const Case cases[] = {
+        {"UTF-8", CP_UTF8},          {"utf8", CP_UTF8},        {"ANSI_X3.4-1968", CP_UTF8},
+        {"", CP_UTF8},               {"no such set", CP_UTF8}, {"UTF-16", CP_UTF8},
+        {"ISO-8859-1", 1252},        {"ISO-8859-15", 1252},    {"CP1252", 1252},
+        {"ISO-8859-2", 28592},       {"KOI8-R", 20866},        {"CP1251", 1251},
+        {"EUC-KR", 949},             {"GB2312", 936},          {"BIG5", 950},
+    };
+    CCodePageScope restore(CP_UTF8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characterSet);
+        EXPECT_EQ(CodePageFromCharacterSet(c.characterSet), c.codePage);
+        EXPECT_EQ(SetAnsiCodePageFromLocale(c.characterSet), c.codePage);
+        EXPECT_EQ(GetAnsiCodePage(), c.codePage);
+    }
+    // A Western locale: text in the program is then Windows-1252.
+    SetAnsiCodePageFromLocale("ISO-8859-15");
+    EXPECT_EQ(AnsiToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST(CodePage, LocaleCharacterSetComesFromTheEnvironment)
+{
+    CEnvScope lang("LANG", "C.UTF-8");
+    CEnvScope ctype("LC_CTYPE", "C.UTF-8");
+    {
+        CEnvScope all("LC_ALL", "C");
+        EXPECT_EQ(GetLocaleCharacterSet(), "ANSI_X3.4-1968");
+        EXPECT_EQ(CodePageFromCharacterSet(GetLocaleCharacterSet()), CP_UTF8);
+    }
+    CEnvScope all("LC_ALL", "C.UTF-8");
+    EXPECT_EQ(GetLocaleCharacterSet(), "UTF-8");
+    // A locale that is not installed names no character set; the program stays in UTF-8.
+    CEnvScope missing("LC_ALL", "xx_XX.ISO-8859-15");
+    EXPECT_EQ(GetLocaleCharacterSet(), "");
+    CCodePageScope restore(CP_WINDOWS_1252);
+    EXPECT_EQ(SetAnsiCodePageFromLocale(), CP_UTF8);
+}

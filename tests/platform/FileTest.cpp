@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -64,10 +68,149 @@ TEST_F(FileTest, CommitReplacesTheTargetAndKeepsItsMode)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
 
-    std::string fresh = Path("fresh.xml");
-    ASSERT_TRUE(WriteFileAtomically(fresh, ""));
-    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+int ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+// Sets the umask for a scope.
+class CUmaskScope {
+public:
+    explicit CUmaskScope(mode_t mask) : previous(umask(mask)) {}
+    ~CUmaskScope() { umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+TEST_F(FileTest, NewFilesGetTheUsualModeRewrittenOnesKeepTheirsAndPrivateOnesStayPrivate)
+{
+    struct Case {
+        mode_t umask;
+        int oldMode;  // -1: no file yet
+        CAtomicFile::Mode mode;
+        int expected;
+    };
+    const Case cases[] = {
+        {022, -1, CAtomicFile::Mode::usual, 0644},    {077, -1, CAtomicFile::Mode::usual, 0600},
+        {022, 0640, CAtomicFile::Mode::usual, 0640},  {077, 0664, CAtomicFile::Mode::usual, 0664},
+        {022, 0600, CAtomicFile::Mode::usual, 0600},  {022, -1, CAtomicFile::Mode::private_, 0600},
+        {022, 0644, CAtomicFile::Mode::private_, 0600},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << " old " << c.oldMode << std::dec
+                                        << " private " << (c.mode == CAtomicFile::Mode::private_));
+        const std::string target = Path("file" + std::to_string(n++));
+        if (c.oldMode >= 0) {
+            ASSERT_TRUE(WriteFileAtomically(target, "old"));
+            ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        CUmaskScope mask(c.umask);
+        ASSERT_TRUE(WriteFileAtomically(target, "new", nullptr, c.mode));
+        EXPECT_EQ(ModeOf(target), c.expected);
+        EXPECT_EQ(Read(target), "new");
+    }
+}
+
+TEST_F(FileTest, ReadOnlyTargetIsRefusedAndKept)
+{
+    const std::string target = Path("kept.otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "precious"));
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(target, "replacement", &error));
+    EXPECT_NE(error.find(target), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
+    EXPECT_EQ(Read(target), "precious");
+    EXPECT_EQ(ModeOf(target), 0444);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"kept.otl"});
+}
+
+TEST_F(FileTest, SavingThroughASymbolicLinkReplacesTheLinkedFileAndKeepsTheLink)
+{
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(Path("links").c_str(), 0700), 0);
+    const std::string real = Path("real/outline.otl");
+    ASSERT_TRUE(WriteFileAtomically(real, "old"));
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    // A relative link to a relative link, and an absolute one.
+    ASSERT_EQ(symlink("../real/outline.otl", Path("links/first.otl").c_str()), 0);
+    ASSERT_EQ(symlink("first.otl", Path("links/second.otl").c_str()), 0);
+    ASSERT_EQ(symlink(real.c_str(), Path("absolute.otl").c_str()), 0);
+
+    for (const char* link : {"links/second.otl", "absolute.otl"}) {
+        SCOPED_TRACE(link);
+        {
+            CAtomicFile file(Path(link));
+            EXPECT_EQ(file.GetRealPath(), std::string(link) == "absolute.otl" ? real : Path("links/../real/outline.otl"));
+            file.Write(std::string("through ") + link);
+            file.Commit();
+        }
+        EXPECT_EQ(Read(real), std::string("through ") + link);
+        EXPECT_EQ(Read(Path(link)), std::string("through ") + link);
+        EXPECT_EQ(ModeOf(Path(link)) & 0777, 0777);  // still a link
+        EXPECT_EQ(ModeOf(real), 0640);
+    }
+    std::vector<std::string> inReal;
+    for (auto& e : std::filesystem::directory_iterator(Path("real")))
+        inReal.push_back(e.path().filename().string());
+    EXPECT_EQ(inReal, std::vector<std::string>{"outline.otl"});
+
+    // A link to a file not made yet makes it; a loop is an error.
+    ASSERT_EQ(symlink("real/later.otl", Path("later.otl").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(Path("later.otl"), "made"));
+    EXPECT_EQ(Read(Path("real/later.otl")), "made");
+    ASSERT_EQ(symlink("loop.otl", Path("loop.otl").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(Path("loop.otl"), "x", &error));
+    EXPECT_NE(error.find(std::strerror(ELOOP)), std::string::npos) << error;
+}
+
+TEST_F(FileTest, TemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
+{
+    const std::string target = Path("outline.otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    // The save dies midway, as under kill -9: no destructor, no clean-up.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* file = new CAtomicFile(target);
+        file->Write(std::string(100000, 'x'));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Read(target), "old");
+
+    // A save in progress is left alone while the next one removes the leftover.
+    CAtomicFile inProgress(target);
+    inProgress.Write("first");
+    ASSERT_TRUE(WriteFileAtomically(target, "second"));
+    EXPECT_EQ(Entries().size(), 2u);  // the target and the save in progress
+    inProgress.Commit();
+    EXPECT_EQ(Read(target), "first");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
+    EXPECT_EQ(RemoveStaleTemporaryFiles(target), 0);
+}
+
+TEST_F(FileTest, MoveFileAsideNeverOverwrites)
+{
+    const std::string path = Path("settings.xml");
+    ASSERT_TRUE(WriteFileAtomically(path, "first damage"));
+    EXPECT_EQ(MoveFileAside(path), path + ".damaged");
+    ASSERT_TRUE(WriteFileAtomically(path, "second damage"));
+    EXPECT_EQ(MoveFileAside(path), path + ".damaged-2");
+    EXPECT_EQ(Read(path + ".damaged"), "first damage");
+    EXPECT_EQ(Read(path + ".damaged-2"), "second damage");
+    EXPECT_EQ(MoveFileAside(path), "");  // nothing there any more
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.xml.damaged", "settings.xml.damaged-2"}));
 }
 
 TEST_F(FileTest, AbandonedWriteLeavesTheOldFile)
