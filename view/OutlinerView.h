@@ -440,6 +440,8 @@ public:
     int dropLine = -1;
     int dropLevel = -1;
     bool dropAsSibling = false;
+    // The keys held at the drag's last move (Ctrl at the drop keeps the branch in place).
+    Qt::KeyboardModifiers dragModifiers;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -213,6 +213,11 @@ void COutlinerView::OnPaste()
             last = std::max(last, doc.outline.items.FindIndexById(id));
         if (last < 0)
             return;
+        // The last selected item goes with its branch only inside the branch of a selected parent.
+        for (int parent = doc.outline.items.FindParent(last);
+             parent >= 0 && doc.selection.ContainsItem(*doc.GetItem(parent));
+             parent = doc.outline.items.FindParent(parent))
+            last = parent;
         int position = doc.outline.items.FindNextSibling(last, true);
         if (position == -1)
             position = doc.GetItemCount();

@@ -71,6 +71,7 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
 {
     if (editMode != EditMode::itemDrag || doc.GetItemOrNull(dragItem) == nullptr)
         return;
+    dragModifiers = modifiers;
     const bool inside = point.y() >= 0 && point.y() < viewport()->height();
     if (dragVertical && !inside) {
         // Beyond the window: no drop place, and the grid scrolls that way.
@@ -132,7 +133,9 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
         const int left = columns[static_cast<std::size_t>(column)].left;
         const int x = point.x() + ScrollX();
         if (x >= left) {
-            level = zoomDepth + (x - left) / (4 * avgCharWidth);
+            // Levels are counted from where the bullets start, right of the selection gutter.
+            const int gutter = doc.outline.showSelectionGutter ? 20 : 0;
+            level = zoomDepth + std::max(x - left - gutter, 0) / (4 * avgCharWidth);
             if (level > dragLevel)
                 level = doc.CanIndentItem(dragItem) ? dragLevel + 1 : dragLevel;
         }

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QGuiApplication>
 #include <QToolTip>
 
 #include <algorithm>
@@ -512,7 +511,7 @@ void COutlinerView::OnLButtonUp(const QPoint& point)
             doc.SetItemCompleted(pressed, doc.GetItem(pressed)->GetPercentComplete() == 0, nullptr);
         break;
     case EditMode::itemDrag:
-        EndItemDrag(point, QGuiApplication::keyboardModifiers());
+        EndItemDrag(point, dragModifiers);
         break;
     case EditMode::percentDrag:
         editMode = EditMode::caret;
