@@ -267,8 +267,14 @@ void CChildFrame::ReplaceSelection(const std::string& findText, const std::strin
 
 void CChildFrame::OnPaneActivated(bool notes)
 {
+    notesActive = notes;
     if (CMainFrame* main = app.GetMainFrame())
         main->LoadAccelerators(notes ? Accel::notes : Accel::grid);
+}
+
+CCommandTarget* CChildFrame::GetActiveViewTarget() const
+{
+    return dynamic_cast<CCommandTarget*>(FindView(notesActive));
 }
 
 void CChildFrame::UpdateTitle()

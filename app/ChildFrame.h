@@ -56,6 +56,9 @@ public:
     void ReplaceSelection(const std::string& findText, const std::string& replacement);
     // A pane got the focus: the notes pane and the cell editors use accelerator table 164, the grid 128.
     void OnPaneActivated(bool notes);
+    // The active pane (the one that last had the focus; the grid at first) when it answers commands: it
+    // comes first in the command route, ahead of this frame.
+    CCommandTarget* GetActiveViewTarget() const;
     // The window title from the document.
     void UpdateTitle();
     // The frame's own commands, run now (PostCommand queues them).
@@ -104,6 +107,7 @@ private:
     QWidget* outlinePane = nullptr;
     QWidget* notesPane = nullptr;
     bool dialogOpen = false;
+    bool notesActive = false;
     bool closed = false;
     int pendingPercent = -1;
     // The outline pane's size remembered for each arrangement (0, 0: none yet).

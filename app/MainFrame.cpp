@@ -9,6 +9,7 @@
 #include "Help.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
+#include "OutlinerView.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "StringTable.h"
@@ -102,6 +103,7 @@ bool CMainFrame::Create()
     if (GetAppSettings().GetDisplayTabs())
         ShowMdiTabs(true);
 
+    AddOutlinerViewKeys();
     LoadAccelerators(Accel::grid);
 
     autoSaveTimer = new QTimer(this);
@@ -249,6 +251,122 @@ void CMainFrame::CreateMenus()
     AddCommand(help, Cmd::checkForUpdate, tr("&Check for Update..."));
     help->addSeparator();
     AddCommand(help, Cmd::appAbout, tr("&About Kelsim Tarvik..."));
+
+    CreateGridMenus();
+}
+
+QMenu* CMainFrame::AddSubMenu(QMenu* parent, const std::string& name, const QString& title)
+{
+    QMenu* menu = parent->addMenu(title);
+    menu->setObjectName(QString::fromStdString(name) + "Menu");
+    menus[name] = menu;
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandActions);
+    return menu;
+}
+
+void CMainFrame::CreateGridMenus()
+{
+    // The outline grid's commands (the grid answers them while it is the active pane).
+    QMenu* edit = GetMenu("edit");
+    AddCommand(edit, Cmd::deleteItem, tr("&Delete"));
+    edit->addSeparator();
+    AddCommand(edit, Cmd::cutBranch, tr("Cut &Branch"));
+    AddCommand(edit, Cmd::copyBranch, tr("C&opy Branch"));
+    AddCommand(edit, Cmd::pasteBranch, tr("Paste Branc&h"));
+    AddCommand(edit, Cmd::deleteBranch, tr("Delete Branch"));
+    edit->addSeparator();
+    AddCommand(edit, Cmd::insertDate, tr("Insert Dat&e"));
+    AddCommand(edit, Cmd::insertTime, tr("Insert T&ime"));
+
+    QMenu* item = GetMenu("item");
+    item->addSeparator();
+    AddCommand(item, Cmd::indentBranch, tr("&Indent"));
+    AddCommand(item, Cmd::indent, tr("Indent &Item Only"));
+    AddCommand(item, Cmd::outdent, tr("&Outdent"));
+    AddCommand(item, Cmd::moveUp, tr("Move &Up"));
+    AddCommand(item, Cmd::moveDown, tr("Move Do&wn"));
+    item->addSeparator();
+    QMenu* type = AddSubMenu(item, "type", tr("&Type"));
+    AddCommand(type, Cmd::typeSimple, tr("&Simple"));
+    AddCommand(type, Cmd::typeToDo, tr("To &Do"));
+    AddCommand(type, Cmd::typeTask, tr("&Task"));
+    AddCommand(item, Cmd::nextActionParent, tr("&Parent of Next Actions"));
+    QMenu* priority = AddSubMenu(item, "priority", tr("P&riority"));
+    AddCommand(priority, Cmd::priorityNone, tr("&None"));
+    for (unsigned i = 0; i < 5; ++i)
+        AddCommand(priority, Cmd::priority1 + i, QStringLiteral("&%1").arg(i + 1));
+    AddCommand(item, Cmd::completed, tr("&Completed"));
+    const auto dateMenu = [&](const char* name, const QString& title, unsigned select, unsigned none, unsigned yesterday,
+                              bool longList) {
+        QMenu* menu = AddSubMenu(item, name, title);
+        AddCommand(menu, select, tr("&Select Date..."));
+        AddCommand(menu, none, tr("&No Date"));
+        menu->addSeparator();
+        AddCommand(menu, yesterday, tr("&Yesterday"));
+        AddCommand(menu, yesterday + 1, tr("&Today"));
+        AddCommand(menu, yesterday + 2, tr("T&omorrow"));
+        if (longList) {
+            AddCommand(menu, yesterday + 3, tr("End of &Week"));
+            AddCommand(menu, yesterday + 4, tr("End of &Month"));
+        }
+    };
+    dateMenu("startDate", tr("&Start Date"), 32930, 32931, 32925, true);
+    AddCommand(GetMenu("startDate"), 32932, tr("Ne&xt Month"));
+    dateMenu("dueDate", tr("D&ue Date"), 32938, 32939, 32940, true);
+    AddCommand(GetMenu("dueDate"), 32945, tr("Ne&xt Month"));
+    dateMenu("completedDate", tr("Completed D&ate"), 32933, 32934, 32935, false);
+    QMenu* link = AddSubMenu(item, "link", tr("&Link"));
+    AddCommand(link, Cmd::unlink, tr("&Unlink"));
+    AddCommand(link, Cmd::linkWithToDo, tr("With &To Do"));
+    AddSubMenu(link, "withOutline", tr("With &Outline"));
+    AddCommand(link, Cmd::openLinkedOutline, tr("Jump to Outline"));
+    QMenu* contact = AddSubMenu(item, "contact", tr("Co&ntact"));
+    AddCommand(contact, Cmd::clearContact, tr("&Clear"));
+    contact->addSeparator();
+    QMenu* keywords = AddSubMenu(item, "keywords", tr("&Keywords"));
+    AddCommand(keywords, Cmd::insertKeywords, tr("&Insert..."));
+    AddCommand(keywords, Cmd::removeKeywords, tr("&Remove"));
+    item->addSeparator();
+    AddCommand(item, Cmd::itemDetails, tr("Detail&s"));
+
+    QMenu* view = GetMenu("view");
+    view->addSeparator();
+    AddCommand(view, Cmd::expandOne, tr("&Expand"));
+    AddCommand(view, Cmd::collapseOne, tr("&Collapse"));
+    AddCommand(view, Cmd::expandBranch, tr("Expand &Branch"));
+    AddCommand(view, Cmd::collapseBranch, tr("Collapse Branc&h"));
+    AddCommand(view, Cmd::expandAll, tr("Expand &All"));
+    AddCommand(view, Cmd::collapseAll, tr("C&ollapse All"));
+    AddCommand(view, Cmd::showLevel2, tr("Show &2nd Level"));
+    AddCommand(view, Cmd::showLevel3, tr("Show &3rd Level"));
+    AddCommand(view, Cmd::showLevel4, tr("Show &4th Level"));
+    view->addSeparator();
+    AddCommand(view, Cmd::zoomIn, tr("&Zoom In"));
+    AddCommand(view, Cmd::zoomOut, tr("Zoom O&ut"));
+    AddCommand(view, Cmd::zoomOff, tr("Zoom O&ff"));
+    view->addSeparator();
+    AddCommand(view, Cmd::toggleNumbers, tr("&Numbers"));
+    AddCommand(view, Cmd::toggleGutter, tr("Selection &Gutter"));
+    QMenu* colorBy = AddSubMenu(view, "colorBy", tr("Co&lor"));
+    AddCommand(colorBy, Cmd::colorByNone, tr("&None"));
+    AddCommand(colorBy, Cmd::colorByNone + 1, tr("By &Category"));
+    AddCommand(colorBy, Cmd::colorByNone + 2, tr("By &Priority"));
+    AddCommand(colorBy, Cmd::colorByNone + 3, tr("By &Level"));
+    AddCommand(colorBy, Cmd::colorByDueDate, tr("By &Due Date"));
+    colorBy->addSeparator();
+    AddCommand(colorBy, Cmd::editColors, tr("&Edit Colors"));
+
+    QMenu* outline = GetMenu("outline");
+    outline->addSeparator();
+    QMenu* filter = AddSubMenu(outline, "filter", tr("&Filter"));
+    AddCommand(filter, Cmd::quickFilter, tr("&Quick Filter..."));
+    AddCommand(filter, Cmd::filterOff, tr("Filter &Off"));
+    QMenu* views = AddSubMenu(outline, "views", tr("&View"));
+    AddCommand(views, Cmd::editViews, tr("Edit Views..."));
+    AddCommand(views, Cmd::saveViewsAsDefault, tr("&Save as Default"));
+    AddCommand(outline, Cmd::sort, tr("&Sort..."));
+    AddCommand(outline, Cmd::deleteCompleted, tr("&Delete Completed"));
+    AddCommand(outline, Cmd::resetTasks, tr("&Reset"));
 }
 
 void CMainFrame::RegisterCommands()
@@ -286,12 +404,9 @@ CommandRoute CMainFrame::GetCommandRoute() const
 {
     CommandRoute route;
     if (CChildFrame* frame = GetActiveChildFrame()) {
-        // The focused pane first, when it answers commands itself.
-        for (bool notes : {false, true}) {
-            QWidget* pane = frame->FindView(notes);
-            if (auto* target = dynamic_cast<CCommandTarget*>(pane); target != nullptr && pane->hasFocus())
-                route.push_back(target);
-        }
+        // The outline window's active pane first, when it answers commands itself.
+        if (CCommandTarget* view = frame->GetActiveViewTarget())
+            route.push_back(view);
         route.push_back(frame);
     }
     route.push_back(const_cast<CMainFrame*>(this));
@@ -465,6 +580,12 @@ void CMainFrame::SetMessageText(unsigned stringId)
 void CMainFrame::SetMessageText(const std::string& text)
 {
     statusBar()->showMessage(QString::fromStdString(text));
+}
+
+void CMainFrame::FillFilterCombo()
+{
+    // The toolbar's filter list is rebuilt from the active outline on the next idle update.
+    RequestIdleUpdate();
 }
 
 std::string CMainFrame::GetMessageText() const

@@ -66,6 +66,7 @@ public:
     void ShowMdiTabs(bool show) override;
     void SetMessageText(unsigned stringId) override;
     void SetMessageText(const std::string& text) override;
+    void FillFilterCombo() override;
     std::string GetMessageText() const;
 
     // ---- operations other parts call ----
@@ -113,6 +114,8 @@ private:
     void RegisterCommands();
     QMenu* AddMenu(const std::string& name, const QString& title);
     void AddCommand(QMenu* menu, unsigned id, const QString& text);
+    QMenu* AddSubMenu(QMenu* parent, const std::string& name, const QString& title);
+    void CreateGridMenus();
     void SetAutoSaveTimer(int minutes);
     void OnSubWindowActivated(QMdiSubWindow* window);
     void UpdateMenusForDocument();

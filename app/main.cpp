@@ -44,6 +44,11 @@ int main(int argc, char** argv)
         notes = new CNotesPane(frame, doc);
     });
     InstallDocumentPartnerSync();
+    // The grid's Jump to linked outline opens through the application.
+    COutlinerView::SetOutlineOpener([](const std::string& path) {
+        if (COutlinerApp* app = GetTheApp())
+            app->OpenDocumentFile(path);
+    });
 
     COutlinerApp app;
     return app.Run(arguments);

@@ -120,6 +120,8 @@ public:
     // The status bar text, by string id or as text.
     virtual void SetMessageText(unsigned /*stringId*/) {}
     virtual void SetMessageText(const std::string& /*text*/) {}
+    // Refills the toolbar's filter list after a filter was added.
+    virtual void FillFilterCombo() {}
 };
 
 // ---- dialogs and message boxes ----

@@ -102,6 +102,7 @@ COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget
     });
 
     ResetFonts();
+    RegisterViewCommands();
     doc.AddView(this);
 }
 

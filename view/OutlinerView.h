@@ -19,6 +19,7 @@
 #include "OutlineLayout.h"
 #include "Services.h"
 #include "ViewFonts.h"
+#include "CommandTarget.h"
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 #include <vector>
 
 class CIconDb;
+class CItemFilter;
 class CKeywordDb;
 class COutlineHeaderCtrl;
 class COutlinerDoc;
@@ -92,7 +94,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class COutlinerView : public QAbstractScrollArea, public CView, public IOutlineView {
+class COutlinerView : public QAbstractScrollArea, public CView, public IOutlineView, public CCommandTarget {
     Q_OBJECT
 public:
     // The view registers itself with the document and lays the outline out; frame is the child frame that
@@ -343,4 +345,119 @@ private:
     const CIconDb* iconDb = nullptr;
     const CKeywordDb* keywordDb = nullptr;
     std::uint32_t colourBackground1 = 0;
+
+    // ==== commands of the grid, the view and item attributes; clipboard; dragging (OutlinerViewCommands.cpp,
+    // OutlinerViewClipboard.cpp, OutlinerViewDrag.cpp) ====
+public:
+    // The view is a target of the shell's command route: these are its handlers and update rules.
+    void RegisterViewCommands();
+    // A key of the grid's accelerator table (when no frame routes it first): runs the command if the view
+    // answers it and it is enabled. False when the key is not one of the view's commands.
+    bool RunAcceleratorKey(QKeyEvent* event);
+    // The update rules' recurring test: the current item has a row.
+    bool IsCurrentVisible() const;
+
+    // Grid commands.
+    void ShowLevels(int level, bool completedToo);
+    void IndentCurrent(bool withBranch);
+    void MoveCurrentAmongSiblings(bool down);
+    void InsertDateOrTime(bool time);
+    void ClearContact();
+    // The quick filter (page: the sheet's start page). Runs the filter sheet given by SetFilterSheet.
+    void EditQuickFilter(int startPage);
+    // The filter sheet's start page for the kind of a header column (-1: none).
+    static int FilterPageForColumnKind(int kind);
+    // View commands.
+    void OnCollapse();
+    void OnOutdent();
+    void OnDeleteItem();
+    void OnDeleteBranch();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomOff();
+    void OnSaveViewsAsDefault();
+    void OnSort();
+    void OnUndo();
+    // Message 1147: the item with that id goes to pixels below the top, when the layout is taller.
+    void ScrollItemIntoPlace(int pixels, std::uint32_t id);
+    // Item attribute commands.
+    void SetTaskTypeOfItems(int type);
+    void SetPriorityOfItems(int priority);
+    void ToggleCompleted();
+    void SetLinkOfItems(std::uint32_t link);
+    void LinkWithToDo();
+    void OpenLinkedOutline();
+    void RemoveKeywords();
+    void OnDateCommand(unsigned id);
+    // The date a date command gives (0.0 for "No Date"); false for the calendar commands and other ids.
+    static bool DateForCommand(unsigned id, const COleDateTime& today, int firstDayOfWeek, COleDateTime& date);
+
+    // Clipboard (OutlinerViewClipboard.cpp).
+    void OnCopy();
+    void OnCut();
+    void OnPaste();
+    void OnCopyBranch();
+    void OnCutBranch();
+    void OnPasteBranch();
+    void PasteTextAtCaret(const std::string& text);
+    bool CanPaste() const;
+    // Text dropped from another program at a viewport point; false when nothing was inserted.
+    bool DropText(const QPoint& point, const std::string& text);
+
+    // Item drag by the bullet (OutlinerViewDrag.cpp).
+    void BeginItemDrag(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void EndItemDrag(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void OnDragAutoScroll();
+
+    // The dialogs these commands open, until the dialogs themselves exist; a command whose dialog is not
+    // set stays disabled. The sort dialog edits the five values of the profile section "Sort".
+    struct SortChoice {
+        int firstKey = 0;
+        bool firstDescending = false;
+        int secondKey = 1;
+        bool secondDescending = false;
+        int scope = 0;
+    };
+    using SortDialog = std::function<bool(SortChoice&)>;
+    void SetSortDialog(SortDialog dialog) { sortDialog = std::move(dialog); }
+    // The filter sheet: edits the working filter, starting on the page; true on OK.
+    using FilterSheet = std::function<bool(CItemFilter&, int)>;
+    void SetFilterSheet(FilterSheet sheet) { filterSheet = std::move(sheet); }
+    // Opens an outline file in the application (the Jump to linked outline command).
+    static void SetOutlineOpener(std::function<void(const std::string&)> opener);
+
+    // The header column the header menu was opened for (-1: none).
+    int headerMenuColumn = -1;
+    // Item drag state.
+    bool dragVertical = false;
+    bool dragCopying = false;
+    bool dragAutoScrolling = false;
+    bool dragScrollUp = false;
+    int dragItem = -1;
+    int dragLine = -1;
+    int dragLevel = -1;
+    int dropLine = -1;
+    int dropLevel = -1;
+    bool dropAsSibling = false;
+    // The keys held at the drag's last move (Ctrl at the drop keeps the branch in place).
+    Qt::KeyboardModifiers dragModifiers;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void UpdateDropIndicator();
+    void StopDragAutoScroll();
+    QTimer dragScrollTimer;
+    QWidget* dropIndicator = nullptr;
+    SortDialog sortDialog;
+    FilterSheet filterSheet;
 };
+
+// The program-wide branch buffer: full copies of the items last copied from any outline.
+COutlineItems& GetBranchBuffer();
+// Adds the grid's command keys to accelerator table 128 (once); the shell calls it before it loads the table.
+void AddOutlinerViewKeys();

@@ -283,6 +283,10 @@ void COutlinerView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (RunAcceleratorKey(event)) {
+        event->accept();
+        return;
+    }
     const bool commandKey = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!commandKey && IsPrintableText(event->text())) {
         OnChar(QStringToAnsi(event->text()));

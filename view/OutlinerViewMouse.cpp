@@ -312,9 +312,20 @@ void COutlinerView::SelectItemRange(int from, int to, COutlineItemSet& ids) cons
 
 // ---- moves ----
 
-void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers /*modifiers*/)
+void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modifiers)
 {
     lastMousePos = point;
+    if (editMode == EditMode::itemDrag) {
+        OnDragMove(point, modifiers);
+        return;
+    }
+    if (editMode == EditMode::pressExpand && pressedItem >= 0) {
+        // Leaving the pressed bullet turns the press into an item drag.
+        CGridHit pressHit;
+        if (!HitTest(point.x(), point.y(), pressHit) || pressHit.line != pressedLine || pressHit.zone != HitZone::expandBox)
+            BeginItemDrag(point, modifiers);
+        return;
+    }
     if (editMode == EditMode::gutterDrag) {
         const bool above = point.y() < 0;
         const bool below = point.y() >= viewport()->height();
@@ -500,7 +511,7 @@ void COutlinerView::OnLButtonUp(const QPoint& point)
             doc.SetItemCompleted(pressed, doc.GetItem(pressed)->GetPercentComplete() == 0, nullptr);
         break;
     case EditMode::itemDrag:
-        editMode = EditMode::caret;
+        EndItemDrag(point, dragModifiers);
         break;
     case EditMode::percentDrag:
         editMode = EditMode::caret;

@@ -7,6 +7,8 @@
 #include "CommandIds.h"
 #include "MainFrame.h"
 #include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "PlaceholderPanes.h"
 #include "PathMacros.h"
 
 #include <QAction>
@@ -138,6 +140,45 @@ TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), slot);
     menu->removeAction(business);
     menu->removeAction(gone);
+}
+
+TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
+{
+    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+        outline = new COutlinerView(doc, &frame);
+        notes = new CNotesPane(frame, doc);
+    });
+    CChildFrame* frame = StartWithOutline();
+    SetChildPaneFactory({});
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc* doc = frame->GetDocument();
+    auto* grid = dynamic_cast<COutlinerView*>(frame->FindView(false));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_FALSE(Frame().GetCommandRoute().empty());
+    EXPECT_EQ(Frame().GetCommandRoute().front(), static_cast<CCommandTarget*>(grid));
+
+    EXPECT_FALSE(Frame().QueryCommand(Cmd::editUndo).IsEnabled());
+    const int before = doc->GetCurrentItem()->GetPriority();
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::priorityKey1 + 1));
+    EXPECT_EQ(doc->GetCurrentItem()->GetPriority(), 2);
+    Frame().UpdateCommandActions();
+    EXPECT_TRUE(Frame().GetCommandAction(Cmd::editUndo)->isEnabled());
+    EXPECT_TRUE(Frame().GetCommandAction(Cmd::priorityKey1 + 1)->isChecked());
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::editUndo));
+    EXPECT_EQ(doc->GetCurrentItem()->GetPriority(), before);
+
+    // An outline kept zoomed can be unzoomed.
+    doc->outline.zoomItem = 0;
+    grid->RelayoutAll();
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::zoomOff));
+    EXPECT_EQ(doc->outline.zoomItem, -1);
+
+    // With the notes pane active the grid's commands do not reach the grid.
+    frame->ActivateView(true);
+    EXPECT_NE(Frame().GetCommandRoute().front(), static_cast<CCommandTarget*>(grid));
+    EXPECT_FALSE(Frame().QueryCommand(Cmd::indentBranch).IsEnabled());
+    frame->ActivateView(false);
+    EXPECT_EQ(Frame().GetCommandRoute().front(), static_cast<CCommandTarget*>(grid));
 }
 
 }  // namespace

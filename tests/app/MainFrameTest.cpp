@@ -235,12 +235,14 @@ TEST_F(MainFrame, AcceleratorTablesSwitch)
     EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::grid);
     EXPECT_EQ(keys(Cmd::fileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
     EXPECT_EQ(keys(Cmd::keywordList), (QList<QKeySequence>{QKeySequence("Alt+K"), QKeySequence("Alt+L")}));
-    EXPECT_TRUE(keys(Cmd::insertDate).isEmpty());
+    EXPECT_TRUE(keys(Cmd::find).isEmpty());
+    EXPECT_EQ(keys(Cmd::indentBranch), QList<QKeySequence>{QKeySequence("Tab")});
 
     Frames()[0]->ActivateView(true);  // the notes pane
     EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::notes);
     EXPECT_TRUE(keys(Cmd::fileNew).isEmpty());
     EXPECT_EQ(keys(Cmd::insertDate), QList<QKeySequence>{QKeySequence("Ctrl+D")});
+    EXPECT_TRUE(keys(Cmd::indentBranch).isEmpty());
     EXPECT_EQ(keys(Cmd::expandOne), QList<QKeySequence>{QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)});
 
     Frames()[0]->ActivateView(false);

@@ -310,7 +310,6 @@ TEST_F(OutlinerViewTest, EnterOnCollapsedParents)
     Keys("x");
     Key(Qt::Key_Return);
     Keys("y");
-    Key(Qt::Key_Tab);  // not a command of the grid: nothing changes
     Key(Qt::Key_Return, Qt::ShiftModifier);
     ASSERT_EQ(doc.GetItemCount(), 8);
     EXPECT_EQ(doc.GetItem(7)->GetLevel(), 1u);

@@ -1,0 +1,882 @@
+// The grid as a target of the command route: the structure and display commands of the Item, Outline,
+// View and Edit menus, the item attribute commands (type, priority, completion, dates, links, keywords),
+// their update rules and the grid's keys for them. Every command acts on the document's item selection
+// when there is one (one undo step through the ...ForItems setters), else on the current item, and
+// changes the outline only through the document.
+
+#include "OutlinerView.h"
+
+#include "AppSettings.h"
+#include "CommandIds.h"
+#include "ItemFilter.h"
+#include "Keywords.h"
+#include "OutlineGeometry.h"
+#include "OutlineInfo.h"
+#include "OutlinerDoc.h"
+#include "Profile.h"
+#include "StringTable.h"
+#include "UpdateHints.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTime>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned idToDoNoteTooLong = 243;
+constexpr unsigned idNotLinkedCount = 4120;
+constexpr unsigned idJumpTo = 232;
+constexpr unsigned idSaveViewsAsDefault = 402;
+constexpr unsigned idSetCompletedDate = 336;
+constexpr std::uint32_t kPendingToDoLink = 0xFFFFFEu;
+// The longest note a handheld To Do record holds.
+constexpr std::size_t kToDoNoteLimit = 4095;
+constexpr const char* kQuickFilterName = " <Quick Filter> ";
+constexpr const char* kSortSection = "Sort";
+
+std::function<void(const std::string&)>& OutlineOpener()
+{
+    static std::function<void(const std::string&)> opener;
+    return opener;
+}
+
+bool ControlHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
+
+}  // namespace
+
+// The keys of accelerator table 128 that reach the grid's commands.
+void AddOutlinerViewKeys()
+{
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    const std::pair<const char*, unsigned> keys[] = {
+        {"Alt+0", Cmd::expandAll},
+        {"Shift+Num++", Cmd::expandAll},
+        {"Alt+1", Cmd::collapseAll},
+        {"Shift+Num+-", Cmd::collapseAll},
+        {"Alt+2", Cmd::showLevel2},
+        {"Alt+3", Cmd::showLevel3},
+        {"Alt+4", Cmd::showLevel4},
+        {"Ctrl+Tab", Cmd::indent},
+        {"Tab", Cmd::indentBranch},
+        {"Shift+Tab", Cmd::outdent},
+        {"Ctrl+Up", Cmd::moveUp},
+        {"Alt+Shift+Up", Cmd::moveUp},
+        {"Ctrl+Down", Cmd::moveDown},
+        {"Alt+Shift+Down", Cmd::moveDown},
+        {"Ctrl+D", Cmd::insertDate},
+        {"Ctrl+T", Cmd::insertTime},
+        {"Ctrl+Return", Cmd::lineBreak},
+        {"Ctrl+Num+Enter", Cmd::lineBreak},
+        {"Ctrl+C", Cmd::editCopy},
+        {"Ctrl+Ins", Cmd::editCopy},
+        {"Ctrl+X", Cmd::editCut},
+        {"Shift+Del", Cmd::editCut},
+        {"Ctrl+V", Cmd::editPaste},
+        {"Shift+Ins", Cmd::editPaste},
+        {"Ctrl+B", Cmd::cutBranch},
+        {"Ctrl+R", Cmd::copyBranch},
+        {"Ctrl+Y", Cmd::pasteBranch},
+        {"Ctrl+A", Cmd::editSelectAll},
+        {"Alt+Backspace", Cmd::editUndo},
+        {"Alt+Q", Cmd::quickFilter},
+        {"Ctrl+Shift+L", Cmd::unlink},
+        {"Num++", Cmd::expandOne},
+        {"Num+-", Cmd::collapseOne},
+        {"Ctrl+Num++", Cmd::expandBranch},
+        {"Ctrl+=", Cmd::expandBranch},
+        {"Ctrl+Num+-", Cmd::collapseBranch},
+        {"Ctrl+-", Cmd::collapseBranch},
+        {"Alt+D", Cmd::deleteBranch},
+        {"Alt+Z", Cmd::zoomIn},
+        {"Alt+Y", Cmd::zoomOut},
+        {"Ctrl+Alt+Y", Cmd::zoomOff},
+        {"Alt+N", Cmd::toggleNumbers},
+        {"F11", Cmd::toggleGutter},
+        {"F8", Cmd::sort},
+        {"Alt+Return", Cmd::itemDetails},
+        {"Ctrl+M", Cmd::typeSimple},
+        {"Ctrl+I", Cmd::typeToDo},
+        {"Ctrl+K", Cmd::typeTask},
+        {"Alt+X", Cmd::nextActionParent},
+        {"Ctrl+0", Cmd::priorityNone},
+        {"Ctrl+1", Cmd::priorityKey1},
+        {"Ctrl+2", Cmd::priorityKey1 + 1},
+        {"Ctrl+3", Cmd::priorityKey1 + 2},
+        {"Ctrl+4", Cmd::priorityKey1 + 3},
+        {"Ctrl+5", Cmd::priorityKey5},
+        {"F5", Cmd::completed},
+        {"Ctrl+L", Cmd::linkWithToDo},
+        {"Ctrl+J", Cmd::openLinkedOutline},
+        {"Ctrl+E", Cmd::removeKeywords},
+    };
+    CAcceleratorTable& table = GetAcceleratorTable(Accel::grid);
+    for (const auto& [key, id] : keys)
+        table.keys.emplace_back(key, id);
+}
+
+namespace {
+
+// A key event as one key combination, Shift+Tab spelt as Qt spells it in key sequences.
+QKeyCombination KeyOf(const QKeyEvent& event, bool withKeypad)
+{
+    Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier);
+    if (!withKeypad)
+        modifiers &= ~Qt::KeypadModifier;
+    int key = event.key();
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        modifiers |= Qt::ShiftModifier;
+    }
+    return QKeyCombination(modifiers, static_cast<Qt::Key>(key));
+}
+
+std::string EscapeMenuText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
+int ValidSortKey(int value, int fallback)
+{
+    return value >= 0 && value <= 10 ? value : fallback;
+}
+
+}  // namespace
+
+void COutlinerView::SetOutlineOpener(std::function<void(const std::string&)> opener)
+{
+    OutlineOpener() = std::move(opener);
+}
+
+// ---- the two recurring tests of the update rules ----
+
+bool COutlinerView::IsCurrentVisible() const
+{
+    const int current = doc.outline.currentItem;
+    return current >= 0 && current < doc.GetItemCount() && layout.MatchesItemCount(doc.GetItemCount()) &&
+           layout.FirstLineOfItem(current) != -1;
+}
+
+// ---- keys ----
+
+bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
+{
+    AddOutlinerViewKeys();
+    const CAcceleratorTable& table = GetAcceleratorTable(Accel::grid);
+    // As the shell's shortcuts do: the keypad's keys first as keypad keys, then as the plain ones.
+    for (bool withKeypad : {true, false}) {
+        if (!withKeypad && !(event->modifiers() & Qt::KeypadModifier))
+            break;
+        const QKeyCombination pressed = KeyOf(*event, withKeypad);
+        for (const auto& [text, id] : table.keys) {
+            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
+            if (sequence.count() != 1 || sequence[0] != pressed || !HandlesCommand(id))
+                continue;
+            CCmdUI ui(id);
+            UpdateCommand(ui);
+            if (ui.IsEnabled())
+                ExecuteCommand(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- registration ----
+
+void COutlinerView::RegisterViewCommands()
+{
+    AddOutlinerViewKeys();
+    dragScrollTimer.setInterval(100);
+    connect(&dragScrollTimer, &QTimer::timeout, this, &COutlinerView::OnDragAutoScroll);
+    // Text dropped from other programs.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    const auto on = [this](unsigned id, Handler handler, Updater updater = {}) {
+        CCommandTarget::OnCommand(id, std::move(handler), std::move(updater));
+    };
+    const auto onRange = [this](unsigned first, unsigned last, Handler handler, Updater updater = {}) {
+        CCommandTarget::OnCommandRange(first, last, std::move(handler), std::move(updater));
+    };
+    const auto selected = [this] { return doc.selection.size(); };
+    const auto current = [this] { return doc.GetCurrentItem(); };
+    const auto disabled = [](CCmdUI& ui) { ui.Enable(false); };
+
+    // ---- grid commands ----
+    on(Cmd::expandAll, [this](unsigned) {
+        if (ControlHeld())
+            ShowLevels(30, true);
+        else if (doc.outline.zoomItem < 0)
+            doc.ExpandAll();
+        else
+            ShowLevels(30, false);
+    });
+    on(Cmd::collapseAll, [this](unsigned) { ShowLevels(0, false); });
+    onRange(Cmd::showLevel2, Cmd::showLevel4, [this](unsigned id) {
+        ShowLevels(static_cast<int>(id - Cmd::showLevel2) + 1, ControlHeld());
+    });
+    on(Cmd::indent, [this](unsigned) { IndentCurrent(false); }, [this, selected](CCmdUI& ui) {
+        ui.Enable(IsCurrentVisible() && doc.CanIndentCurrentItem() && !doc.IsFilterActive() && selected() < 2);
+    });
+    on(Cmd::indentBranch, [this](unsigned) { IndentCurrent(true); }, [this, selected](CCmdUI& ui) {
+        ui.Enable(IsCurrentVisible() && doc.CanIndentCurrentItem() && !IsFlatList(doc.outline) && selected() < 2);
+    });
+    on(Cmd::moveUp, [this](unsigned) { MoveCurrentAmongSiblings(false); }, [this, selected](CCmdUI& ui) {
+        ui.Enable(doc.CanMoveCurrentItemUp() && !IsFlatList(doc.outline) && selected() <= 1);
+    });
+    on(Cmd::moveDown, [this](unsigned) { MoveCurrentAmongSiblings(true); }, [this, selected](CCmdUI& ui) {
+        ui.Enable(doc.CanMoveCurrentItemDown() && !IsFlatList(doc.outline) && selected() <= 1);
+    });
+    on(ViewCommand::pageDown, [this](unsigned id) { OnCommand(id); });
+    on(ViewCommand::pageUp, [this](unsigned id) { OnCommand(id); });
+    const auto belowTwo = [selected](CCmdUI& ui) { ui.Enable(selected() < 2); };
+    on(Cmd::insertDate, [this](unsigned) { InsertDateOrTime(false); }, belowTwo);
+    on(Cmd::insertTime, [this](unsigned) { InsertDateOrTime(true); }, belowTwo);
+    on(Cmd::lineBreak, [this](unsigned) {
+        if (doc.GetCurrentItem() == nullptr || editMode != EditMode::caret)
+            return;
+        DeselectAll();
+        if (!doc.InsertItemText(doc.outline.currentItem, doc.outline.cursor, "\r\n", nullptr))
+            QApplication::beep();
+    });
+    on(Cmd::clearContact, [this](unsigned) { ClearContact(); }, [this, selected, current](CCmdUI& ui) {
+        if (selected() > 0)
+            ui.Enable(true);
+        else
+            ui.Enable(IsCurrentVisible() && !current()->GetContact().empty());
+    });
+    on(Cmd::quickFilter, [this](unsigned) { EditQuickFilter(0); },
+       [this](CCmdUI& ui) { ui.Enable(static_cast<bool>(filterSheet)); });
+    on(Cmd::headerFilter, [this](unsigned) {
+        int kind = -1;
+        if (headerMenuColumn >= 0 && static_cast<std::size_t>(headerMenuColumn) < columns.size())
+            kind = columns[static_cast<std::size_t>(headerMenuColumn)].kind;
+        EditQuickFilter(FilterPageForColumnKind(kind));
+    }, [this](CCmdUI& ui) { ui.Enable(static_cast<bool>(filterSheet)); });
+
+    // ---- view commands ----
+    on(Cmd::collapseOne, [this](unsigned) { OnCollapse(); }, [this, current](CCmdUI& ui) {
+        const COutlineItem* item = current();
+        ui.Enable(IsCurrentVisible() && !IsFlatList(doc.outline) &&
+                  (item->GetLevel() > 0 ||
+                   (doc.outline.items.HasChildren(doc.outline.currentItem) && !doc.outline.IsCollapsed(*item))));
+    });
+    on(Cmd::expandOne, [this, current](unsigned) {
+        if (const COutlineItem* item = current())
+            doc.SetItemCollapsed(item, false);
+    }, [this, current](CCmdUI& ui) {
+        ui.Enable(IsCurrentVisible() && doc.outline.IsCollapsed(*current()) && !IsFlatList(doc.outline));
+    });
+    const auto branchRule = [this](CCmdUI& ui) {
+        ui.Enable(IsCurrentVisible() && doc.outline.items.HasChildren(doc.outline.currentItem) && !IsFlatList(doc.outline));
+    };
+    on(Cmd::expandBranch, [this](unsigned) { doc.ExpandCurrentBranch(); }, branchRule);
+    on(Cmd::collapseBranch, [this](unsigned) { doc.CollapseCurrentBranch(); }, branchRule);
+    on(Cmd::outdent, [this](unsigned) { OnOutdent(); }, [this, current, selected](CCmdUI& ui) {
+        ui.Enable(IsCurrentVisible() && current()->GetLevel() > doc.outline.GetZoomDepth() && !IsFlatList(doc.outline) &&
+                  selected() <= 1);
+    });
+    const auto canDelete = [this] {
+        const int item = doc.outline.currentItem;
+        return doc.GetItemOrNull(item) != nullptr && (item != 0 || doc.outline.items.FindNextSibling(0, false) != -1);
+    };
+    on(Cmd::deleteItem, [this](unsigned) { OnDeleteItem(); }, [canDelete](CCmdUI& ui) { ui.Enable(canDelete()); });
+    on(Cmd::deleteBranch, [this](unsigned) { OnDeleteBranch(); }, [this, canDelete](CCmdUI& ui) {
+        ui.Enable(canDelete() && (!IsFlatList(doc.outline) || !doc.outline.items.HasChildren(doc.outline.currentItem)));
+    });
+    on(Cmd::deleteKey, [this](unsigned) { OnCommand(ViewCommand::deleteChar); });
+    on(Cmd::zoomIn, [this](unsigned) { OnZoomIn(); }, [this, current](CCmdUI& ui) {
+        ui.Enable(!IsFlatList(doc.outline) && IsCurrentVisible() &&
+                  (current()->GetLevel() > 0 || doc.outline.items.HasChildren(doc.outline.currentItem)));
+    });
+    const auto zoomed = [this](CCmdUI& ui) { ui.Enable(!IsFlatList(doc.outline) && doc.outline.zoomItem >= 0); };
+    on(Cmd::zoomOut, [this](unsigned) { OnZoomOut(); }, zoomed);
+    on(Cmd::zoomOff, [this](unsigned) { OnZoomOff(); }, zoomed);
+    on(Cmd::toggleNumbers, [this](unsigned) { doc.SetHideNumbers(!doc.outline.numbersHidden); },
+       [this](CCmdUI& ui) { ui.SetCheck(!doc.outline.numbersHidden); });
+    on(Cmd::toggleGutter, [this](unsigned) {
+        doc.SetShowSelectionGutter(!doc.outline.showSelectionGutter);
+    });
+    onRange(Cmd::colorByNone, Cmd::colorByDueDate, [this](unsigned id) { doc.SetColorBy(id - Cmd::colorByNone); },
+            [this](CCmdUI& ui) { ui.SetCheck(doc.outline.colorBy == ui.GetId() - Cmd::colorByNone); });
+    on(Cmd::saveViewsAsDefault, [this](unsigned) { OnSaveViewsAsDefault(); });
+    on(Cmd::sort, [this](unsigned) { OnSort(); },
+       [this](CCmdUI& ui) { ui.Enable(static_cast<bool>(sortDialog) && !IsFlatList(doc.outline)); });
+    on(Cmd::deleteCompleted, [this](unsigned) {
+        DeselectAll();
+        doc.DeleteCompletedItems(nullptr);
+    });
+    on(Cmd::resetTasks, [this](unsigned) { doc.ResetTasks(); });
+    on(Cmd::filterOff, [this](unsigned) { SetActiveFilter(-1); },
+       [this](CCmdUI& ui) { ui.Enable(doc.IsFilterActive()); });
+    on(Cmd::selectUser, [this](unsigned) { doc.SelectUser(); });
+    on(Cmd::editUndo, [this](unsigned) { OnUndo(); }, [this](CCmdUI& ui) { ui.Enable(doc.CanUndo()); });
+    on(Cmd::editSelectAll, [this](unsigned) { OnCommand(ViewCommand::selectAll); });
+    // The sheets these open are not part of the program yet.
+    for (unsigned id : {Cmd::editColors, Cmd::editCategories, Cmd::editViews, Cmd::itemDetails, Cmd::insertKeywords})
+        on(id, [](unsigned) {}, disabled);
+
+    // ---- clipboard ----
+    const auto copyRule = [this, selected](CCmdUI& ui) { ui.Enable((selStart >= 0 && selEnd > selStart) || selected() > 0); };
+    on(Cmd::editCopy, [this](unsigned) { OnCopy(); }, copyRule);
+    on(Cmd::editCut, [this](unsigned) { OnCut(); }, copyRule);
+    on(Cmd::editPaste, [this](unsigned) { OnPaste(); }, [this](CCmdUI& ui) { ui.Enable(CanPaste()); });
+    on(Cmd::copyBranch, [this](unsigned) { OnCopyBranch(); });
+    on(Cmd::cutBranch, [this](unsigned) { OnCutBranch(); }, [canDelete](CCmdUI& ui) { ui.Enable(canDelete()); });
+    on(Cmd::pasteBranch, [this](unsigned) { OnPasteBranch(); },
+       [](CCmdUI& ui) { ui.Enable(!GetBranchBuffer().empty()); });
+
+    // ---- item attribute commands ----
+    onRange(Cmd::typeSimple, Cmd::typeTask, [this](unsigned id) { SetTaskTypeOfItems(static_cast<int>(id - Cmd::typeSimple)); },
+            [this, current](CCmdUI& ui) {
+                if (IsCurrentVisible())
+                    ui.SetCheck(current()->GetType() == static_cast<int>(ui.GetId() - Cmd::typeSimple));
+            });
+    on(Cmd::nextActionParent, [this, selected, current](unsigned) {
+        if (selected() > 0 || current() == nullptr)
+            return;
+        doc.SetItemNextActionParent(doc.outline.currentItem, !current()->IsNextActionParent(), nullptr);
+    }, [this, selected, current](CCmdUI& ui) {
+        ui.Enable(selected() < 2);
+        ui.SetCheck(IsCurrentVisible() && current()->IsNextActionParent());
+    });
+    const auto priorityRule = [this, current](CCmdUI& ui) {
+        const unsigned id = ui.GetId();
+        const int value = id == Cmd::priorityNone ? 0
+                          : id >= Cmd::priorityKey1 ? static_cast<int>(id - Cmd::priorityKey1) + 1
+                                                    : static_cast<int>(id - Cmd::priority1) + 1;
+        if (IsCurrentVisible())
+            ui.SetCheck(current()->GetPriority() == value);
+    };
+    on(Cmd::priorityNone, [this](unsigned) { SetPriorityOfItems(0); }, priorityRule);
+    onRange(Cmd::priority1, Cmd::priority5,
+            [this](unsigned id) { SetPriorityOfItems(static_cast<int>(id - Cmd::priority1) + 1); }, priorityRule);
+    onRange(Cmd::priorityKey1, Cmd::priorityKey5,
+            [this](unsigned id) { SetPriorityOfItems(static_cast<int>(id - Cmd::priorityKey1) + 1); }, priorityRule);
+    on(Cmd::completed, [this](unsigned) { ToggleCompleted(); }, [this, selected, current](CCmdUI& ui) {
+        if (!IsCurrentVisible())
+            return;
+        if (selected() > 1) {
+            ui.Enable(true);
+            ui.SetCheck(false);
+            return;
+        }
+        const COutlineItem* item = current();
+        ui.Enable(item->GetType() != kItemSimple && doc.CanEditItemStatus(doc.outline.currentItem));
+        ui.SetCheck(item->GetType() != kItemSimple && item->GetPercentComplete() == 100);
+    });
+    on(Cmd::unlink, [this](unsigned) { SetLinkOfItems(kNoLink); }, [this, current](CCmdUI& ui) {
+        ui.Enable(IsCurrentVisible() && current()->GetLink() != kNoLink);
+    });
+    on(Cmd::linkWithToDo, [this](unsigned) { LinkWithToDo(); });
+    on(Cmd::openLinkedOutline, [this](unsigned) { OpenLinkedOutline(); }, [this, current](CCmdUI& ui) {
+        const bool toOutline = IsCurrentVisible() && current()->GetLink() != kNoLink && (current()->GetLink() >> 24) == 1;
+        ui.Enable(toOutline);
+        std::string name;
+        if (toOutline)
+            name = GetOutlinerApp().GetOutlineInfo().GetNameById(current()->GetLink() & 0xFFFFFFu, false);
+        ui.SetText(LoadString(idJumpTo) + (name.empty() ? std::string("Outline") : EscapeMenuText(name)));
+    });
+    on(Cmd::removeKeywords, [this](unsigned) { RemoveKeywords(); },
+       [this](CCmdUI& ui) { ui.Enable(IsCurrentVisible()); });
+    // The date commands of the start, due and completed date menus; the calendar entries belong to the
+    // cell editors.
+    const auto dateCommand = [this](unsigned id) { OnDateCommand(id); };
+    for (unsigned id = 32925; id <= 32945; ++id) {
+        COleDateTime unused;
+        if (DateForCommand(id, COleDateTime(), 0, unused))
+            on(id, dateCommand);
+    }
+}
+
+// ---- grid commands ----
+
+void COutlinerView::ShowLevels(int level, bool completedToo)
+{
+    ClearTextSelection();
+    int first = 0;
+    int end = -1;
+    if (doc.GetItemOrNull(doc.outline.zoomItem) != nullptr) {
+        first = doc.outline.zoomItem;
+        end = first + doc.outline.items.GetBranchSize(first);
+    }
+    doc.CollapseToLevel(static_cast<std::uint32_t>(level) + doc.outline.GetZoomDepth(), completedToo, nullptr, first, end);
+}
+
+void COutlinerView::IndentCurrent(bool withBranch)
+{
+    const int current = doc.outline.currentItem;
+    if (doc.GetItemOrNull(current) == nullptr || !doc.CanIndentCurrentItem())
+        return;
+    const std::uint32_t id = doc.GetItem(current)->GetId();
+    if (layout.itemMap.IsShown(current - 1)) {
+        doc.IndentItem(current, withBranch, 1);
+    } else {
+        // A filter hides the item above: the current item goes under the nearest sibling that is shown.
+        int sibling = doc.outline.items.FindPrevSibling(current, false);
+        while (sibling != -1 && !layout.itemMap.IsShown(sibling))
+            sibling = doc.outline.items.FindPrevSibling(sibling, false);
+        if (sibling == -1)
+            return;
+        if (doc.outline.IsCollapsed(*doc.GetItem(sibling)))
+            doc.SetItemCollapsed(doc.GetItem(sibling), false);
+        const int branchEnd = sibling + doc.outline.items.GetBranchSize(sibling);
+        const int index = doc.outline.items.FindIndexById(id);
+        if (branchEnd == index)
+            doc.IndentItem(index, withBranch, 1);
+        else
+            doc.MoveItem(index, branchEnd, static_cast<int>(doc.GetItem(index)->GetLevel()) + 1);
+    }
+    const int moved = doc.outline.items.FindIndexById(id);
+    if (moved >= 0)
+        doc.RevealItem(moved, nullptr);
+}
+
+void COutlinerView::MoveCurrentAmongSiblings(bool down)
+{
+    const int current = doc.outline.currentItem;
+    if (doc.GetItemOrNull(current) == nullptr)
+        return;
+    const COutlineItems& items = doc.outline.items;
+    int sibling = down ? items.FindNextSibling(current, false) : items.FindPrevSibling(current, false);
+    while (sibling != -1 && !layout.itemMap.IsShown(sibling))
+        sibling = down ? items.FindNextSibling(sibling, false) : items.FindPrevSibling(sibling, false);
+    if (sibling == -1)
+        return;
+    DeselectAll();
+    const int target = down ? sibling + items.GetBranchSize(sibling) : sibling;
+    doc.MoveItem(current, target, -1);
+}
+
+void COutlinerView::InsertDateOrTime(bool time)
+{
+    if (doc.GetCurrentItem() == nullptr || editMode != EditMode::caret)
+        return;
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    std::string text;
+    if (time)
+        text = QLocale::system()
+                   .toString(QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), QLocale::ShortFormat)
+                   .toStdString();
+    else
+        FormatItemDate(now.DatePart(), text);
+    if (GetAppSettings().GetSpaceAfterTime())
+        text += ' ';
+    DeselectAll();
+    if (!doc.InsertItemText(doc.outline.currentItem, doc.outline.cursor, text, nullptr))
+        QApplication::beep();
+}
+
+void COutlinerView::ClearContact()
+{
+    if (!doc.selection.empty())
+        doc.SetContactForItems(doc.selection, std::string(), nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.SetItemContact(doc.outline.currentItem, std::string(), nullptr);
+}
+
+int COutlinerView::FilterPageForColumnKind(int kind)
+{
+    switch (kind) {
+    case ColumnKind::startDate:
+    case ColumnKind::dueDate:
+    case ColumnKind::completedDate:
+    case ColumnKind::created:
+    case ColumnKind::daysUntilDue:
+    case ColumnKind::contact:
+        return 2;
+    case ColumnKind::category:
+    case ColumnKind::categoryIcon:
+        return 3;
+    case ColumnKind::keywords:
+    case ColumnKind::keywordIcons:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void COutlinerView::EditQuickFilter(int startPage)
+{
+    if (!filterSheet)
+        return;
+    const int existing = doc.outline.filters.FindByName(kQuickFilterName);
+    CItemFilter working;
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        if (const CItemFilter* active = doc.GetActiveFilter())
+            working = *active;
+        else if (existing >= 0)
+            working = doc.outline.filters[existing];
+    }
+    working.transient = true;
+    working.name = kQuickFilterName;
+    CommitCell();
+    SetModalOpen(true);
+    const bool ok = filterSheet(working, startPage);
+    SetModalOpen(false);
+    if (!ok)
+        return;
+    // The sheet may have renamed it; the quick filter keeps its name and stays unsaved.
+    working.transient = true;
+    working.name = kQuickFilterName;
+    if (existing < 0) {
+        doc.AddFilter(working);
+        const int index = doc.outline.filters.FindByName(kQuickFilterName);
+        doc.ApplyFilter(index);
+        GetMainFrame().FillFilterCombo();
+    } else {
+        doc.SetFilter(existing, working);
+        doc.ApplyFilter(existing);
+    }
+    doc.UpdateAllViews(nullptr, UpdateHint::filtersChanged, nullptr);
+}
+
+// ---- view commands ----
+
+void COutlinerView::OnCollapse()
+{
+    const int current = doc.outline.currentItem;
+    const COutlineItem* item = doc.GetItemOrNull(current);
+    if (item == nullptr)
+        return;
+    if (doc.outline.items.HasChildren(current) && !doc.outline.IsCollapsed(*item)) {
+        CollapseItem(current);
+        return;
+    }
+    // A leaf or a collapsed item: its parent collapses instead.
+    DeselectAll();
+    const int parent = doc.outline.items.FindParent(current);
+    if (parent < 0 || parent == doc.outline.zoomItem)
+        return;
+    SetCurrentItem(parent, -1);
+    CollapseItem(parent);
+}
+
+void COutlinerView::OnOutdent()
+{
+    if (doc.GetCurrentItem() == nullptr)
+        return;
+    DeselectAll();
+    doc.OutdentItem(doc.outline.currentItem, true, 1);
+}
+
+void COutlinerView::OnDeleteItem()
+{
+    if (!doc.selection.empty())
+        OnDeleteBranch();
+    else
+        DeleteCurrentItem(false, false);
+}
+
+void COutlinerView::OnDeleteBranch()
+{
+    if (doc.selection.empty()) {
+        DeleteCurrentItem(true, false);
+        return;
+    }
+    // The rows above the window that go with the selection take their height out of the scroll position,
+    // so the rows that stay keep their place on the screen.
+    const int scroll = ScrollY();
+    int target = scroll;
+    int height = 0;
+    for (const LayoutRow& row : layout.rows) {
+        if (height + row.height > scroll)
+            break;
+        height += row.height;
+        if (doc.selection.ContainsItem(*doc.GetItem(static_cast<int>(row.item))))
+            target -= row.height;
+    }
+    const auto isSelected = [this](int index) {
+        const COutlineItem* item = doc.GetItemOrNull(index);
+        return item != nullptr && doc.selection.ContainsItem(*item);
+    };
+    int follow = doc.outline.currentItem;
+    if (isSelected(follow)) {
+        int next = layout.NextRowItem(follow);
+        while (next >= 0 && isSelected(next))
+            next = layout.NextRowItem(next);
+        if (next < 0) {
+            next = layout.PrevRowItem(follow);
+            while (next >= 0 && isSelected(next))
+                next = layout.PrevRowItem(next);
+        }
+        follow = next;
+    }
+    const COutlineItem* followItem = doc.GetItemOrNull(follow);
+    const std::uint32_t followId = followItem != nullptr ? followItem->GetId() : 0;
+    const COutlineItemSet selected = doc.selection;
+    doc.DeleteSelectedBranches(selected, nullptr);
+    ClearTextSelection();
+    doc.ClearSelection(nullptr);
+    OnScrollBy(0, target - ScrollY());
+    if (followItem != nullptr) {
+        const int index = doc.outline.items.FindIndexById(followId);
+        if (index >= 0)
+            SetCurrentItem(index, SnapToCharBoundary(index, doc.outline.cursor));
+    }
+}
+
+void COutlinerView::OnZoomIn()
+{
+    const int current = doc.outline.currentItem;
+    if (doc.GetItemOrNull(current) == nullptr)
+        return;
+    const int root = doc.outline.items.HasChildren(current) ? current : doc.outline.items.FindParent(current);
+    if (root < 0)
+        return;
+    DeselectAll();
+    doc.SetZoom(root, nullptr);
+}
+
+void COutlinerView::OnZoomOut()
+{
+    const int root = doc.outline.zoomItem;
+    if (doc.GetItemOrNull(root) == nullptr)
+        return;
+    DeselectAll();
+    doc.SetZoom(doc.outline.items.FindParent(root), nullptr);
+    // The old zoom root becomes current without a hint of its own: the zoom's rebuild shows it.
+    doc.outline.currentItem = root;
+    doc.outline.cursor = 0;
+    doc.DeselectAll();
+    RelayoutAll();
+}
+
+void COutlinerView::OnZoomOff()
+{
+    DeselectAll();
+    doc.SetZoom(-1, nullptr);
+}
+
+void COutlinerView::OnSaveViewsAsDefault()
+{
+    const PromptStyle style{PromptButtons::yesNo, PromptIcon::question, 0};
+    if (GetPrompt().Ask(idSaveViewsAsDefault, LoadString(idSaveViewsAsDefault), style) == PromptAnswer::yes)
+        doc.SaveViewsAsDefault();
+}
+
+void COutlinerView::OnSort()
+{
+    if (!sortDialog)
+        return;
+    // Values from the profile are checked: a key or scope outside its range falls back to its default.
+    SortChoice choice;
+    choice.firstKey = ValidSortKey(GetProfileInt(kSortSection, "FirstSort", 0), 0);
+    choice.firstDescending = GetProfileInt(kSortSection, "FirstSortDesc", 0) != 0;
+    choice.secondKey = ValidSortKey(GetProfileInt(kSortSection, "SecondSort", 1), 1);
+    choice.secondDescending = GetProfileInt(kSortSection, "SecondSortDesc", 0) != 0;
+    const int scope = GetProfileInt(kSortSection, "SortScope", 0);
+    choice.scope = scope >= 0 && scope <= 2 ? scope : 0;
+    CommitCell();
+    SetModalOpen(true);
+    const bool ok = sortDialog(choice);
+    SetModalOpen(false);
+    if (!ok)
+        return;
+    choice.firstKey = ValidSortKey(choice.firstKey, 0);
+    choice.secondKey = ValidSortKey(choice.secondKey, 1);
+    choice.scope = choice.scope >= 0 && choice.scope <= 2 ? choice.scope : 0;
+    WriteProfileInt(kSortSection, "FirstSort", choice.firstKey);
+    WriteProfileInt(kSortSection, "FirstSortDesc", choice.firstDescending ? 1 : 0);
+    WriteProfileInt(kSortSection, "SecondSort", choice.secondKey);
+    WriteProfileInt(kSortSection, "SecondSortDesc", choice.secondDescending ? 1 : 0);
+    WriteProfileInt(kSortSection, "SortScope", choice.scope);
+    ItemSortSpec spec;
+    spec.firstKey = static_cast<std::uint8_t>(choice.firstKey);
+    spec.secondKey = static_cast<std::uint8_t>(choice.secondKey);
+    spec.firstDescending = choice.firstDescending;
+    spec.secondDescending = choice.secondDescending;
+    spec.sortChildren = choice.scope != 0;
+    DeselectAll();
+    doc.SortItems(spec, choice.scope == 2);
+}
+
+void COutlinerView::OnUndo()
+{
+    if (!doc.CanUndo())
+        return;
+    CommitCell();
+    selStart = selEnd = -1;
+    doc.Undo();
+}
+
+void COutlinerView::ScrollItemIntoPlace(int pixels, std::uint32_t id)
+{
+    const int index = doc.outline.items.FindIndexById(id);
+    const int line = layout.FirstLineOfItem(index);
+    if (index < 0 || line < 0 || layout.Height() + headerHeight <= viewport()->height())
+        return;
+    const int y = layout.LineTop(line) - pixels;
+    if (y >= 0)
+        OnScrollBy(0, y - ScrollY());
+}
+
+// ---- item attribute commands ----
+
+void COutlinerView::SetTaskTypeOfItems(int type)
+{
+    if (!doc.selection.empty())
+        doc.SetTaskTypeForItems(doc.selection, type, nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.SetItemTaskType(doc.outline.currentItem, type, nullptr);
+}
+
+void COutlinerView::SetPriorityOfItems(int priority)
+{
+    if (!doc.selection.empty())
+        doc.SetPriorityForItems(doc.selection, priority, nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.SetItemPriority(doc.outline.currentItem, priority, nullptr);
+}
+
+void COutlinerView::ToggleCompleted()
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    if (item == nullptr)
+        return;
+    const bool complete = item->GetPercentComplete() != 100;
+    if (!doc.selection.empty())
+        doc.SetCompletedForItems(doc.selection, complete, nullptr);
+    else
+        doc.SetItemCompleted(doc.outline.currentItem, complete, nullptr);
+}
+
+void COutlinerView::SetLinkOfItems(std::uint32_t link)
+{
+    if (!doc.selection.empty())
+        doc.SetLinkForItems(doc.selection, link, nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.SetItemLink(doc.outline.currentItem, link, nullptr);
+}
+
+void COutlinerView::LinkWithToDo()
+{
+    const PromptStyle warning{PromptButtons::ok, PromptIcon::warning, 0};
+    if (!doc.selection.empty()) {
+        // A handheld To Do cannot hold a longer note: those items stay unlinked, the others are linked.
+        COutlineItemSet linkable;
+        int refused = 0;
+        for (std::uint32_t id : doc.selection) {
+            const COutlineItem* item = doc.outline.items.FindItemById(id);
+            if (item == nullptr)
+                continue;
+            if (item->GetNote().size() > kToDoNoteLimit)
+                ++refused;
+            else
+                linkable.insert(id);
+        }
+        if (!linkable.empty())
+            doc.SetLinkForItems(linkable, kPendingToDoLink, nullptr);
+        if (refused > 0)
+            GetPrompt().Ask(idToDoNoteTooLong,
+                            LoadString(idToDoNoteTooLong) + "\n\n" + FormatStringId(idNotLinkedCount, refused), warning);
+        return;
+    }
+    const COutlineItem* item = doc.GetCurrentItem();
+    if (item == nullptr)
+        return;
+    if (item->GetNote().size() > kToDoNoteLimit) {
+        GetPrompt().Ask(idToDoNoteTooLong, LoadString(idToDoNoteTooLong), warning);
+        return;
+    }
+    doc.SetItemLink(doc.outline.currentItem, kPendingToDoLink, nullptr);
+}
+
+void COutlinerView::OpenLinkedOutline()
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    if (item == nullptr || item->GetLink() == kNoLink || (item->GetLink() >> 24) != 1)
+        return;
+    const std::string path = GetOutlinerApp().GetOutlineInfo().GetNameById(item->GetLink() & 0xFFFFFFu, true);
+    if (!path.empty() && OutlineOpener())
+        OutlineOpener()(path);
+}
+
+void COutlinerView::RemoveKeywords()
+{
+    if (!doc.selection.empty())
+        doc.AddKeywordsForItems(doc.selection, {}, true, nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.AddItemKeywords(doc.outline.currentItem, {}, true, nullptr);
+}
+
+bool COutlinerView::DateForCommand(unsigned id, const COleDateTime& today, int firstDayOfWeek, COleDateTime& date)
+{
+    const double day = today.DatePart().GetValue();
+    const auto nextMonth = [&] {
+        int year = today.GetYear();
+        int month = today.GetMonth() + 1;
+        if (month > 12) {
+            month = 1;
+            ++year;
+        }
+        COleDateTime first;
+        first.SetDate(year, month, 1);
+        return first.GetValue();
+    };
+    const auto endOfWeek = [&] {
+        // GetDayOfWeek: 1 Sunday .. 7 Saturday; the week starts on Sunday (0) or Monday.
+        const int weekday = today.GetDayOfWeek() - 1;
+        const int sinceStart = firstDayOfWeek == 0 ? weekday : (weekday + 6) % 7;
+        return day - sinceStart + 6;
+    };
+    switch (id) {
+    case 32931: case 32939: case 32934: date = COleDateTime(0.0); return true;
+    case 32925: case 32940: case 32935: date = COleDateTime(day - 1); return true;
+    case 32926: case 32941: case 32936: date = COleDateTime(day); return true;
+    case 32927: case 32942: case 32937: date = COleDateTime(day + 1); return true;
+    case 32928: case 32943: date = COleDateTime(endOfWeek()); return true;
+    case 32929: case 32944: date = COleDateTime(nextMonth() - 1); return true;
+    case 32932: case 32945: date = COleDateTime(nextMonth()); return true;
+    default: return false;
+    }
+}
+
+void COutlinerView::OnDateCommand(unsigned id)
+{
+    COleDateTime date;
+    if (!DateForCommand(id, GetToday(), GetAppSettings().GetFirstDayOfWeek(), date))
+        return;
+    const bool many = !doc.selection.empty();
+    const int current = doc.outline.currentItem;
+    if (!many && doc.GetItemOrNull(current) == nullptr)
+        return;
+    if (id >= 32925 && id <= 32932) {
+        if (many)
+            doc.SetStartDateForItems(doc.selection, date, nullptr);
+        else
+            doc.SetItemStartDate(current, date, nullptr);
+    } else if (id >= 32938) {
+        if (many)
+            doc.SetDueDateForItems(doc.selection, date, nullptr);
+        else
+            doc.SetItemDueDate(current, date, nullptr);
+    } else if (many) {
+        // Completed dates: the items are marked (or unmarked) complete first, all in one step.
+        const int mark = doc.GetUndoMark();
+        const COutlineItemSet ids = doc.selection;
+        doc.SetCompletedForItems(ids, id != 32934, nullptr);
+        doc.SetCompletedDateForItems(ids, date, nullptr);
+        doc.EndBracket(mark, idSetCompletedDate);
+    } else {
+        doc.SetItemCompletedDate(current, date, nullptr);
+    }
+}
