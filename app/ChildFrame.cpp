@@ -1,6 +1,7 @@
 #include "ChildFrame.h"
 
 #include "AppSettings.h"
+#include "ChildFrameSearch.h"
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
 #include "MainFrame.h"
@@ -62,6 +63,7 @@ CChildFrame::CChildFrame(COutlinerApp& app, COutlinerDoc& doc, QWidget* parent)
     setObjectName("outlineFrame");
     doc.AddView(titleWatcher.get());
     RegisterCommands();
+    RegisterSearchCommands();
 }
 
 CChildFrame::~CChildFrame()
@@ -261,12 +263,14 @@ void CChildFrame::SetDialogOpen(bool open)
 
 void CChildFrame::ReplaceSelection(const std::string& findText, const std::string& replacement)
 {
-    QWidget* pane = notesPane != nullptr && notesPane->hasFocus() ? notesPane : outlinePane;
+    // The pane that last had the focus (a dialog may hold it now).
+    QWidget* pane = notesPane != nullptr && (notesPane->hasFocus() || notesActive) ? notesPane : outlinePane;
     doc->ReplaceFoundText(dynamic_cast<CView*>(pane), findText, replacement);
 }
 
 void CChildFrame::OnPaneActivated(bool notes)
 {
+    notesActive = notes;
     if (CMainFrame* main = app.GetMainFrame())
         main->LoadAccelerators(notes ? Accel::notes : Accel::grid);
 }

@@ -50,7 +50,8 @@ CHyperLinkColorizer* CHyperLinkColorizer::For(QPlainTextEdit* edit)
 CHyperLinkColorizer::CHyperLinkColorizer(QPlainTextEdit* edit) : QSyntaxHighlighter(edit->document()), edit(edit)
 {
     setParent(edit);
-    edit->viewport()->installEventFilter(this);
+    viewportWidget = edit->viewport();
+    viewportWidget->installEventFilter(this);
     edit->viewport()->setMouseTracking(true);
     connect(edit->document(), &QTextDocument::contentsChange, this, &CHyperLinkColorizer::OnContentsChange);
 }
@@ -137,7 +138,8 @@ void CHyperLinkColorizer::SetHover(int block, int link)
 
 bool CHyperLinkColorizer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != edit->viewport())
+    // Only the viewport's events, and none while the editor is going away (it is hidden then).
+    if (watched != viewportWidget || !static_cast<QWidget*>(watched)->isVisible())
         return QSyntaxHighlighter::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove: {

@@ -43,6 +43,7 @@ private:
     void AutoCorrectBefore(int position);
 
     QPlainTextEdit* edit;
+    QWidget* viewportWidget = nullptr;
     QColor linkColour{0, 0, 255};
     QColor hoverColour{168, 0, 255};
     bool spelling = false;
