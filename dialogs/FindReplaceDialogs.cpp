@@ -172,6 +172,8 @@ CReplaceDlg::CReplaceDlg(IFindTarget& target, QWidget* parent) : CFindDlg(target
     auto* replaceAll = new QPushButton(tr("Replace &All"));
     replaceAll->setObjectName("replaceAll");
     replaceAll->setAutoDefault(false);
+    setTabOrder(findEdit, replaceEdit);
+    setTabOrder(replaceEdit, matchCaseBox);
     buttons->insertWidget(1, replace);
     buttons->insertWidget(2, replaceAll);
     connect(replace, &QPushButton::clicked, this, [this] { OnReplace(); });

@@ -56,13 +56,17 @@ public:
         auto* word = new QLineEdit(AnsiToQString(issue.word));
         word->setReadOnly(true);
         grid->addWidget(word, 0, 1);
-        grid->addWidget(new QLabel(tr("Change &to:")), 1, 0);
+        auto* changeLabel = new QLabel(tr("Change &to:"));
+        grid->addWidget(changeLabel, 1, 0);
         changeTo = new QLineEdit;
         changeTo->setObjectName("changeTo");
+        changeLabel->setBuddy(changeTo);
         grid->addWidget(changeTo, 1, 1);
-        grid->addWidget(new QLabel(tr("Suggestio&ns:")), 2, 0, Qt::AlignTop);
+        auto* listLabel = new QLabel(tr("Suggestio&ns:"));
+        grid->addWidget(listLabel, 2, 0, Qt::AlignTop);
         list = new QListWidget;
         list->setObjectName("suggestions");
+        listLabel->setBuddy(list);
         for (const std::string& s : suggestions)
             list->addItem(AnsiToQString(s));
         grid->addWidget(list, 2, 1);
@@ -255,7 +259,7 @@ void CSpellChecker::ShowOptions(QWidget* parent)
         layout->addWidget(check);
         checks.push_back(check);
     }
-    const auto listEditor = [&](const QString& title, const std::vector<std::string>& entries) {
+    const auto listEditor = [&](const QString& title, const QString& hint, const std::vector<std::string>& entries) {
         auto* group = new QGroupBox(title);
         auto* box = new QVBoxLayout(group);
         auto* edit = new QPlainTextEdit;
@@ -265,13 +269,14 @@ void CSpellChecker::ShowOptions(QWidget* parent)
             lines << AnsiToQString(entry);
         }
         edit->setPlainText(lines.join('\n'));
-        box->addWidget(new QLabel(QObject::tr("One file a line (\"SpellUS.lex\" is the installed US English dictionary):")));
+        box->addWidget(new QLabel(hint));
         box->addWidget(edit);
         layout->addWidget(group);
         return edit;
     };
-    QPlainTextEdit* mainEdit = listEditor(QObject::tr("&Dictionaries"), openMain);
-    QPlainTextEdit* customEdit = listEditor(QObject::tr("&Custom dictionaries"), openCustom);
+    QPlainTextEdit* mainEdit = listEditor(QObject::tr("Dictionaries"),
+        QObject::tr("Hunspell dictionaries, one a line (\"SpellUS.lex\" is the installed US English one):"), openMain);
+    QPlainTextEdit* customEdit = listEditor(QObject::tr("Custom dictionaries"), QObject::tr("Word lists, one a line:"), openCustom);
     auto* form = new QFormLayout;
     std::string active = activeCustom;
     CollapsePathMacros(active);
