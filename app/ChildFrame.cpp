@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
 #include "MainFrame.h"
+#include "NotesEditView.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
@@ -31,7 +32,7 @@ ChildPaneFactory& PaneFactory()
 void MakePlaceholderPanes(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)
 {
     outline = new COutlineListPane(frame, doc);
-    notes = new CNotesPane(frame, doc);
+    notes = new CNotesEditView(doc, &frame);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ private:
 // folder is set, else "%INSTALLPATH%".
 std::string GetInstallPathMacro();
 
-// Makes the two panes of a new outline window (the grid first). The default makes the simple panes of
-// PlaceholderPanes.h; the real grid and notes pane take their place when they exist.
+// Makes the two panes of a new outline window (the grid first). The default makes the simple grid of
+// PlaceholderPanes.h and the notes pane; the program's entry point puts the real grid in.
 using ChildPaneFactory = std::function<void(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)>;
 void SetChildPaneFactory(ChildPaneFactory factory);
