@@ -1,9 +1,11 @@
 #include "ChildFrame.h"
 
 #include "AppSettings.h"
+#include "ChildFrameSearch.h"
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
 #include "MainFrame.h"
+#include "NotesEditView.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
@@ -30,7 +32,7 @@ ChildPaneFactory& PaneFactory()
 void MakePlaceholderPanes(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)
 {
     outline = new COutlineListPane(frame, doc);
-    notes = new CNotesPane(frame, doc);
+    notes = new CNotesEditView(doc, &frame);
 }
 
 }  // namespace
@@ -62,6 +64,7 @@ CChildFrame::CChildFrame(COutlinerApp& app, COutlinerDoc& doc, QWidget* parent)
     setObjectName("outlineFrame");
     doc.AddView(titleWatcher.get());
     RegisterCommands();
+    RegisterSearchCommands();
 }
 
 CChildFrame::~CChildFrame()
@@ -261,7 +264,8 @@ void CChildFrame::SetDialogOpen(bool open)
 
 void CChildFrame::ReplaceSelection(const std::string& findText, const std::string& replacement)
 {
-    QWidget* pane = notesPane != nullptr && notesPane->hasFocus() ? notesPane : outlinePane;
+    // The pane that last had the focus (a dialog may hold it now).
+    QWidget* pane = notesPane != nullptr && (notesPane->hasFocus() || notesActive) ? notesPane : outlinePane;
     doc->ReplaceFoundText(dynamic_cast<CView*>(pane), findText, replacement);
 }
 

@@ -6,6 +6,7 @@
 
 #include "CommandTarget.h"
 #include "Document.h"
+#include "FindReplaceDialogs.h"
 #include "Services.h"
 
 #include <QMdiSubWindow>
@@ -14,12 +15,14 @@
 #include <string>
 #include <memory>
 
+class COutlineSearch;
 class COutlinerApp;
 class COutlinerDoc;
+struct FindPosition;
 class QMenu;
 class QSplitter;
 
-class CChildFrame : public QMdiSubWindow, public IChildFrame, public CCommandTarget {
+class CChildFrame : public QMdiSubWindow, public IChildFrame, public CCommandTarget, public IFindTarget {
     Q_OBJECT
 public:
     // The outline pane's share when a window opens.
@@ -53,7 +56,7 @@ public:
     bool IsClosed() const { return closed; }
     // Replaces the current match with the replacement, in the pane that has the focus (the grid when
     // neither has).
-    void ReplaceSelection(const std::string& findText, const std::string& replacement);
+    void ReplaceSelection(const std::string& findText, const std::string& replacement) override;
     // A pane got the focus: the notes pane and the cell editors use accelerator table 164, the grid 128.
     void OnPaneActivated(bool notes);
     // The active pane (the one that last had the focus; the grid at first) when it answers commands: it
@@ -84,6 +87,27 @@ public:
     // arrangement (0, 0 when none: a third of the width, half the height).
     static PaneSizes ComputePaneSizes(int width, int height, int rememberedWidth, int rememberedHeight);
 
+    // ---- finding, replacing and spelling (ChildFrameSearch.cpp) ----
+    bool Search(const FindPosition& position, bool askToWrap);
+    bool FindFirst(const std::string& text, bool matchCase, bool searchNotes, bool forward, bool askToWrap) override;
+    bool FindIncremental(const std::string& text, bool matchCase, bool searchNotes, bool forward, bool askToWrap) override;
+    bool FindNext(bool askToWrap) override;
+    int ReplaceAll(const std::string& findText, const std::string& replacement, bool matchCase, bool searchNotes) override;
+    // The search state kept while the window lives (find text, replacement, options, active flag).
+    COutlineSearch& GetSearch();
+    // Spell check of one item's text and note; 1 when the user cancelled.
+    int SpellCheckItem(int index, int& wordCount);
+    // The whole outline's visible rows (command 32998).
+    void SpellCheckOutline();
+    // Rebuilds the Category submenu: the outline's category names sorted without case, the current
+    // item's checked.
+    void BuildCategoryMenu(int currentCategory);
+    // The Find and Replace dialogs (commands 32854, 32990); tests replace how they run.
+    using DialogRunner = std::function<void(CFindDlg& dialog)>;
+    static void SetFindDialogRunner(DialogRunner runner);
+    // The pane a command or a search works in: the notes pane after it last had the focus.
+    bool IsNotesActive() const { return notesActive; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +121,12 @@ private:
     void OnNextView();
     void OnEnableFilter();
     void OnCategoryCommand(unsigned id);
+    void RegisterSearchCommands();
+    void RunFindDialog(bool replace);
+    class CSearchHost;
+    std::unique_ptr<CSearchHost> searchHost;
+    std::unique_ptr<COutlineSearch> search;
+    bool notesActive = false;
 
     class CTitleWatcher;
 
@@ -121,7 +151,7 @@ private:
 // folder is set, else "%INSTALLPATH%".
 std::string GetInstallPathMacro();
 
-// Makes the two panes of a new outline window (the grid first). The default makes the simple panes of
-// PlaceholderPanes.h; the real grid and notes pane take their place when they exist.
+// Makes the two panes of a new outline window (the grid first). The default makes the simple grid of
+// PlaceholderPanes.h and the notes pane; the program's entry point puts the real grid in.
 using ChildPaneFactory = std::function<void(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)>;
 void SetChildPaneFactory(ChildPaneFactory factory);

@@ -1,4 +1,5 @@
 #include "MainFrame.h"
+#include "SpellChecker.h"
 
 #include "AboutDialog.h"
 #include "AppMessages.h"
@@ -377,6 +378,8 @@ void CMainFrame::RegisterCommands()
     OnCommand(Cmd::appAbout, [this](unsigned) { CAboutDlg(this).exec(); });
     OnCommand(Cmd::checkForUpdate, [this](unsigned) { CCheckForUpdates(this).exec(); });
     OnCommand(Cmd::help, [](unsigned) { ShowHelpTopic(1); });
+    OnCommand(Cmd::spellOptions, [this](unsigned) { GetSpellChecker().ShowOptions(this); });
+    OnCommand(Cmd::autoCorrectOptions, [this](unsigned) { GetSpellChecker().ShowAutoCorrectOptions(this); });
     OnCommand(
         Cmd::viewStatusBar, [this](unsigned) { statusBar()->setVisible(!statusBar()->isVisible()); },
         [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
@@ -894,5 +897,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     closing = true;
     autoSaveTimer->stop();
     app.CloseAllDocuments();
+    GetSpellChecker().Destroy();
     event->accept();
 }

@@ -25,6 +25,7 @@
 #include "RegistryXml.h"
 #include "ShellRegistration.h"
 #include "SyncPipe.h"
+#include "SpellChecker.h"
 #include "StaticObjects.h"
 #include "StringTable.h"
 #include "TextCase.h"
@@ -264,6 +265,7 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
 
     // 16. Appearance, the window, the working folder.
     SwitchSkin(GetAppSettings().GetOffice2003Theme() ? "Office 2003" : "Office XP");
+    StartSpellChecker();
     mainFrame->show();
     const std::string lastDir = GetAppSettings().GetLastOpenDir();
     if (!lastDir.empty() && ::chdir(lastDir.c_str()) != 0) {
@@ -502,6 +504,7 @@ int COutlinerApp::ExitInstance(int runResult)
     if (exited)
         return stopRequested ? 0 : (jobExitCode != 0 ? jobExitCode : runResult);
     exited = true;
+    GetAppSpellChecker().Destroy();
     if (!stopRequested) {
         std::error_code error;
         const std::filesystem::path cwd = std::filesystem::current_path(error);
@@ -1238,4 +1241,21 @@ void COutlinerApp::RegisterCommands()
                 mainFrame->UpdateRecentFileMenu();
         }
     });
+}
+
+void COutlinerApp::StartSpellChecker()
+{
+    CSpellChecker& checker = GetAppSpellChecker();
+    SetSpellChecker(&checker);
+    checker.SetDataFolder(GetAppDataFolder());
+    checker.Initialize();
+    // Dictionaries named in the settings that cannot be used are reported once, at start.
+    if (!checker.GetSkippedDictionaries().empty()) {
+        std::string text = "These dictionaries could not be opened and were skipped:";
+        for (const std::string& entry : checker.GetSkippedDictionaries())
+            text += "\n" + entry;
+        PromptStyle style;
+        style.icon = PromptIcon::warning;
+        GetPrompt().Ask(0, text, style);
+    }
 }

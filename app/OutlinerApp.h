@@ -77,6 +77,8 @@ public:
     std::string GetProgramFolder() override;
     // "%APPDATA%" expanded, with "Kelsim" (created when missing) in the normal layout.
     std::string GetAppDataFolder();
+    // Creates the spell checker from the settings (start-up, after the skin).
+    void StartSpellChecker();
     std::string GetOutlinesFolder() override;
     const CFolderLayout& GetLayout() const { return layout; }
 

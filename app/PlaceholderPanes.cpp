@@ -4,8 +4,6 @@
 #include "OutlinerDoc.h"
 #include "UpdateHints.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
 
 // ---- COutlineListPane ----
 
@@ -95,50 +93,4 @@ void COutlineListPane::DeselectAll()
 IChildFrame* COutlineListPane::GetChildFrame()
 {
     return &frame;
-}
-
-// ---- CNotesPane ----
-
-CNotesPane::CNotesPane(CChildFrame&, COutlinerDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc(doc)
-{
-    setObjectName("notesPane");
-    setReadOnly(true);
-    setAcceptDrops(false);
-    doc.AddView(this);
-    Refresh();
-}
-
-void CNotesPane::Refresh()
-{
-    const COutlineItem* item = doc.GetCurrentItem();
-    const QString note = item != nullptr ? QString::fromStdString(item->GetNote()) : QString();
-    if (toPlainText() != note)
-        setPlainText(note);
-}
-
-void CNotesPane::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
-{
-    const std::uint32_t kind = UpdateHint::ClassOf(hint);
-    if (kind == UpdateHint::classCurrentItem || kind == UpdateHint::classItems || hint == UpdateHint::itemNote ||
-        hint == UpdateHint::itemNoteShown)
-        Refresh();
-}
-
-void CNotesPane::SelectText(int start, int length)
-{
-    // Offsets are bytes of the note; the editor counts characters.
-    const std::string note = toPlainText().toStdString();
-    const auto clamp = [&](int offset) { return std::max(0, std::min(offset, static_cast<int>(note.size()))); };
-    const int from = QString::fromStdString(note.substr(0, static_cast<std::size_t>(clamp(start)))).size();
-    const int to = QString::fromStdString(note.substr(0, static_cast<std::size_t>(clamp(start + length)))).size();
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-}
-
-int CNotesPane::GetSelectionStart() const
-{
-    const int position = textCursor().selectionStart();
-    return static_cast<int>(toPlainText().left(position).toStdString().size());
 }

@@ -1,13 +1,11 @@
 #pragma once
-// Simple stand-ins for the outline grid and the notes pane, until the real ones exist: a read-only list
-// of the item texts indented by level, and a read-only view of the current item's note. Both follow the
-// document through its update broadcast; choosing a row makes that item current.
+// A simple stand-in for the outline grid: a read-only list of the item texts indented by level, following
+// the document through its update broadcast; choosing a row makes that item current.
 
 #include "Document.h"
 #include "Services.h"
 
 #include <QListWidget>
-#include <QPlainTextEdit>
 
 class CChildFrame;
 class COutlinerDoc;
@@ -40,18 +38,4 @@ private:
     CChildFrame& frame;
     COutlinerDoc& doc;
     bool rebuilding = false;
-};
-
-class CNotesPane : public QPlainTextEdit, public CView, public INotesView {
-    Q_OBJECT
-public:
-    CNotesPane(CChildFrame& frame, COutlinerDoc& doc, QWidget* parent = nullptr);
-
-    void OnUpdate(CView* sender, std::uint32_t hint, const COutlineItem* object) override;
-    void SelectText(int start, int length) override;
-    int GetSelectionStart() const override;
-    void Refresh();
-
-private:
-    COutlinerDoc& doc;
 };

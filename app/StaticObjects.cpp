@@ -1,6 +1,7 @@
 #include "StaticObjects.h"
 
 #include "OutlineDefaults.h"
+#include "SpellChecker.h"
 
 #include <clocale>
 #include <langinfo.h>
@@ -36,4 +37,10 @@ char GetDecimalSeparator()
         return c;
     }();
     return separator;
+}
+
+CSpellChecker& GetAppSpellChecker()
+{
+    static CSpellChecker checker;
+    return checker;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class COutlineDefaults;
+class CSpellChecker;
 
 // The new-outline defaults, filled by COutlineDefaults::LoadDefaults at start-up.
 COutlineDefaults& GetOutlineDefaults();
@@ -19,3 +20,6 @@ std::vector<std::string>& GetTemplateList();
 char GetDecimalSeparator();
 // The rule above for one value (null or empty: ',').
 char DecimalSeparatorFrom(const char* value);
+
+// The program's spell checker (no checker until COutlinerApp's start-up initializes it).
+CSpellChecker& GetAppSpellChecker();

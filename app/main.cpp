@@ -7,7 +7,7 @@
 #include "CrashHandler.h"
 #include "OutlinerApp.h"
 #include "OutlinerView.h"
-#include "PlaceholderPanes.h"
+#include "NotesEditView.h"
 #include "SyncLibrary.h"
 
 #include <QApplication>
@@ -38,10 +38,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
 
-    // Outline windows show the real grid; the notes pane is the plain editor until its own widget exists.
+    // Outline windows show the real grid and the notes pane.
     SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
         outline = new COutlinerView(doc, &frame);
-        notes = new CNotesPane(frame, doc);
+        notes = new CNotesEditView(doc, &frame);
     });
     InstallDocumentPartnerSync();
     // The grid's Jump to linked outline opens through the application.

@@ -77,6 +77,7 @@ constexpr unsigned spellCheckItem = 32991;
 constexpr unsigned spellCheckNotes = 32993;
 constexpr unsigned toggleOutlinesBar = 32953;
 constexpr unsigned spellCheck = 32998;
+constexpr unsigned replace = 32990;
 
 }  // namespace Cmd
 

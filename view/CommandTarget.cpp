@@ -106,6 +106,11 @@ CAcceleratorTable MakeGridTable()
         {"F10", Cmd::outlineDetails},
         {"Alt+C", Cmd::nextView},
         {"F1", Cmd::help},
+        {"Ctrl+F", Cmd::find},
+        {"Ctrl+G", Cmd::findNext},
+        {"Ctrl+U", Cmd::replace},
+        {"F7", Cmd::spellCheck},
+        {"Ctrl+F7", Cmd::spellCheckNotes},
     };
     return table;
 }

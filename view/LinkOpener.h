@@ -8,6 +8,9 @@
 
 class QUrl;
 
+// The "file:" link of a local path, escaped so that it opens the same file again (the grid's and the
+// notes pane's Insert File Link).
+std::string FileLinkFromPath(const std::string& path);
 // The local path a "file:" link names; empty for any other link.
 std::string LinkLocalPath(const std::string& target);
 // A regular file that opening would run: executable, or of a program or script type.

@@ -455,6 +455,15 @@ private:
     QWidget* dropIndicator = nullptr;
     SortDialog sortDialog;
     FilterSheet filterSheet;
+public:
+    // ---- spell check of the current item's text (OutlinerViewSpell.cpp) ----
+    // Places the link-aware editor over the item's text, checks it interactively, stores a changed text
+    // and commits; the checker's result (1: cancelled).
+    int SpellCheckCurrentItem(int& wordCount, bool quiet);
+    class QPlainTextEdit* GetSpellEditor() const { return spellEditor; }
+
+private:
+    class QPlainTextEdit* spellEditor = nullptr;  // editor 343, made on first use
 };
 
 // The program-wide branch buffer: full copies of the items last copied from any outline.

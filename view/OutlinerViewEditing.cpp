@@ -70,6 +70,8 @@ const KeyCommand kKeyCommands[] = {
     {Qt::Key_Z, Qt::ControlModifier, ViewCommand::undo},
 };
 
+}  // namespace
+
 // A path as the text of a "file:" link: every byte that would end a link or start an escape is escaped,
 // and a final full stop too (a link never ends in one).
 std::string FileLinkFromPath(const std::string& path)
@@ -89,6 +91,8 @@ std::string FileLinkFromPath(const std::string& path)
     }
     return link;
 }
+
+namespace {
 
 // The dialog filter of the string table ("Name (*.*)|*.*||") in Qt's form.
 QString QtFileFilter(const std::string& filter)

@@ -1,0 +1,248 @@
+// The notes pane, finding and replacing, and spell checking in a real outline window: typing into the
+// pane, its limits and commands, the Find and Replace dialogs driven as a user would, Replace All as one
+// undo step, and the whole-outline spell check.
+
+#include "AppTestSupport.h"
+
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "FindReplaceDialogs.h"
+#include "MainFrame.h"
+#include "NotesEditView.h"
+#include "OutlineSearch.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "Profile.h"
+#include "SpellChecker.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class NotesAndSearch : public CAppFixture {
+protected:
+    void SetUp() override
+    {
+        CAppFixture::SetUp();
+        SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+            outline = new COutlinerView(doc, &frame);
+            notes = new CNotesEditView(doc, &frame);
+        });
+    }
+    void TearDown() override
+    {
+        CChildFrame::SetFindDialogRunner({});
+        GetSpellChecker().SetDecisionPrompt({});
+        CAppFixture::TearDown();
+        SetChildPaneFactory({});
+    }
+    CChildFrame* Open(const std::vector<CTestItem>& items)
+    {
+        WriteTestOutline(path, items);
+        if (!StartApp())
+            return nullptr;
+        Frame().resize(900, 700);
+        COutlinerDoc* opened = app->OpenDocumentFile(path);
+        PumpEvents(50);
+        if (opened == nullptr)
+            return nullptr;
+        doc = opened;
+        CChildFrame* frame = app->GetDocumentFrame(opened);
+        notes = dynamic_cast<CNotesEditView*>(frame->FindView(true));
+        grid = dynamic_cast<COutlinerView*>(frame->FindView(false));
+        return frame;
+    }
+    std::vector<unsigned> Asked() const
+    {
+        std::vector<unsigned> ids;
+        for (const CPromptRecord& record : prompt.asked)
+            ids.push_back(record.id);
+        return ids;
+    }
+
+    std::string path = home.File("notes.otl");
+    COutlinerDoc* doc = nullptr;
+    CNotesEditView* notes = nullptr;
+    COutlinerView* grid = nullptr;
+};
+
+TEST_F(NotesAndSearch, TypedNotesAreUndoableDocumentEdits)
+{
+    CChildFrame* frame = Open({{0, "Alpha", "first"}, {0, "Beta", ""}});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(notes, nullptr);
+    doc->SetCurrentItem(0, 0, nullptr);
+    frame->ActivateView(true);
+    notes->moveCursor(QTextCursor::End);
+    const int mark = doc->GetUndoMark();
+    QTest::keyClicks(notes, " line");
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "first line");
+    // Letters typed after the blank merge into its step; a blank typed after a word starts a new one.
+    EXPECT_EQ(doc->GetUndoMark(), mark + 1);
+    QTest::keyClicks(notes, " two");
+    EXPECT_EQ(doc->GetUndoMark(), mark + 2);
+    QTest::keyClick(notes, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "first line");
+    EXPECT_EQ(notes->toPlainText().toStdString(), "first line");
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, "x");
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "first line\r\nx");  // notes keep CR LF line breaks
+
+    // Moving to an item with another note loads it; back to an equal text leaves the caret alone.
+    doc->SetCurrentItem(1, 0, nullptr);
+    EXPECT_TRUE(notes->toPlainText().isEmpty());
+    doc->SetCurrentItem(0, 0, nullptr);
+    notes->SelectText(2, 0);
+    doc->SetItemText(0, "Alpha!", nullptr);
+    doc->SetCurrentItem(0, 0, nullptr);
+    EXPECT_EQ(notes->GetSelectionStart(), 2);
+}
+
+TEST_F(NotesAndSearch, WithoutACurrentItemThePaneIsEmptyAndReadOnly)
+{
+    CChildFrame* frame = Open({{0, "Alpha", "a note"}});
+    ASSERT_NE(frame, nullptr);
+    doc->outline.currentItem = -1;
+    doc->UpdateAllViews(nullptr, 0x20000, nullptr);
+    EXPECT_TRUE(notes->toPlainText().isEmpty());
+    EXPECT_TRUE(notes->isReadOnly());
+    const int mark = doc->GetUndoMark();
+    QTest::keyClicks(notes, "typed");
+    EXPECT_EQ(doc->GetUndoMark(), mark);
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "a note");
+}
+
+TEST_F(NotesAndSearch, ALongNoteIsKeptWholeAndOnlyGrowthIsRefused)
+{
+    CChildFrame* frame = Open({{0, "Alpha", ""}, {0, "To Do", ""}});
+    ASSERT_NE(frame, nullptr);
+    const std::string longNote(10000, 'n');
+    doc->GetItem(1)->SetNote(longNote);
+    doc->GetItem(1)->SetLink(0x00000007);  // a handheld To Do record: 4095
+    doc->SetCurrentItem(1, 0, nullptr);
+    EXPECT_EQ(notes->GetNoteLimit(), 4095);
+    EXPECT_EQ(notes->GetNoteText(), longNote);
+    frame->ActivateView(true);
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClicks(notes, "x");
+    EXPECT_EQ(doc->GetItem(1)->GetNote(), longNote);
+    QTest::keyClick(notes, Qt::Key_Backspace);
+    EXPECT_EQ(doc->GetItem(1)->GetNote(), longNote.substr(1 + 0, 9999));
+    EXPECT_EQ(CNotesEditView::NoteLimitForLink(0xFFFFFFFFu), 32767);
+    EXPECT_EQ(CNotesEditView::NoteLimitForLink(0x01000005u), 32767);
+}
+
+TEST_F(NotesAndSearch, CutPreviousWordTable)
+{
+    CChildFrame* frame = Open({{0, "Alpha", ""}});
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        const char* note;
+        const char* left;
+        const char* cut;
+    } cases[] = {
+        {"one two", "one ", "two"},     {"one two  ", "one ", "two  "}, {"a.b", "a.", "b"},
+        {"ab.", "", "ab."},             {"x\r\n\r\n", "x", "\r\n\r\n"}, {"über straße", "über ", "straße"},
+        {"日本語 テキスト", "日本語 ", "テキスト"},
+    };
+    for (const auto& c : cases) {
+        doc->SetItemNotes(0, c.note, 0, nullptr);
+        notes->moveCursor(QTextCursor::End);
+        notes->ExecuteCommand(NotesCommand::cutPreviousWord);
+        EXPECT_EQ(doc->GetItem(0)->GetNote(), c.left) << c.note;
+        QString cut = QApplication::clipboard()->text();
+        cut.replace("\n", "\r\n");
+        EXPECT_EQ(cut.toStdString(), c.cut) << c.note;
+    }
+}
+
+TEST_F(NotesAndSearch, FindDialogFindsANoteAboveAfterTheWrapQuestion)
+{
+    CChildFrame* frame = Open({{0, "Alpha", "the zebra note"}, {0, "Beta", ""}, {0, "Gamma", ""}});
+    ASSERT_NE(frame, nullptr);
+    doc->SetCurrentItem(2, 0, nullptr);
+    frame->ActivateView(false);
+    bool red = false;
+    CChildFrame::SetFindDialogRunner([&](CFindDlg& dialog) {
+        QTest::keyClicks(dialog.GetFindEdit(), "zeb");
+        red = dialog.notFound;  // typing searches without wrapping: not found below
+        prompt.answers = {PromptAnswer::yes};
+        dialog.findChild<QPushButton*>("findNext")->click();
+        dialog.findChild<QCheckBox*>("matchCase")->click();
+        dialog.findChild<QPushButton*>("cancel")->click();
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(Cmd::find));
+    EXPECT_TRUE(red);
+    EXPECT_EQ(Asked(), std::vector<unsigned>{59395});
+    EXPECT_EQ(doc->outline.currentItem, 0);
+    EXPECT_TRUE(frame->IsNotesActive());
+    EXPECT_EQ(notes->GetSelectionStart(), 4);
+    EXPECT_EQ(notes->GetSelectionLength(), 3);
+    EXPECT_EQ(GetProfileInt("Find", "MatchCase", 0), 1);
+
+    // Find Again goes on from the hit; at the end, No stops the search until a new one starts.
+    prompt.answers = {PromptAnswer::no};
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::findNext));
+    EXPECT_FALSE(frame->GetSearch().searchActive);
+    EXPECT_FALSE(Frame().QueryCommand(Cmd::findNext).IsEnabled());
+}
+
+TEST_F(NotesAndSearch, ReplaceAllIsOneUndoStep)
+{
+    CChildFrame* frame = Open({{0, "banana", "a cat"}, {1, "Alpha", ""}, {0, "none", ""}});
+    ASSERT_NE(frame, nullptr);
+    CChildFrame::SetFindDialogRunner([&](CFindDlg& dialog) {
+        auto& replace = static_cast<CReplaceDlg&>(dialog);
+        QTest::keyClicks(replace.GetFindEdit(), "a");
+        QTest::keyClicks(replace.findChild<QLineEdit*>("replaceText"), "o");
+        replace.findChild<QPushButton*>("replaceAll")->click();
+    });
+    const int mark = doc->GetUndoMark();
+    ASSERT_TRUE(Frame().ExecuteCommand(Cmd::replace));
+    EXPECT_EQ(doc->GetItem(0)->GetText(), "bonono");
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "o cot");
+    EXPECT_EQ(doc->GetItem(1)->GetText(), "olpho");
+    EXPECT_EQ(prompt.asked.back().text, "7 occurrence(s) replaced.");
+    EXPECT_EQ(doc->GetUndoMark(), mark + 1);
+    EXPECT_EQ(frame->GetSearch().replaceText, "o");
+    doc->Undo();
+    EXPECT_EQ(doc->GetItem(0)->GetText(), "banana");
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "a cat");
+    EXPECT_EQ(doc->GetItem(1)->GetText(), "Alpha");
+}
+
+TEST_F(NotesAndSearch, WholeOutlineSpellCheckWalksRowsAndCancels)
+{
+    CChildFrame* frame = Open({{0, "Fine text", "a note with a mistaek"}, {0, "Speling here", ""}});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(GetSpellChecker().HasDictionaries());
+    std::vector<std::string> seen;
+    GetSpellChecker().SetDecisionPrompt([&](const CSpellIssue& issue, const std::vector<std::string>&, QPlainTextEdit*) {
+        seen.push_back(issue.word);
+        if (issue.word == "mistaek")
+            return CSpellDecision{CSpellDecision::change, "mistake"};
+        return CSpellDecision{CSpellDecision::cancel, ""};
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(Cmd::spellCheck));
+    EXPECT_EQ(seen, (std::vector<std::string>{"mistaek", "Speling"}));
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "a note with a mistake");
+    EXPECT_EQ(Asked(), std::vector<unsigned>{373});
+    EXPECT_EQ(prompt.asked.back().text, "Spell Check Canceled");
+
+    // The grid's own check of the current item stores the corrected text.
+    GetSpellChecker().SetDecisionPrompt([](const CSpellIssue&, const std::vector<std::string>&, QPlainTextEdit*) {
+        return CSpellDecision{CSpellDecision::change, "Spelling"};
+    });
+    doc->SetCurrentItem(1, 0, nullptr);
+    frame->ActivateView(false);
+    ASSERT_TRUE(Frame().ExecuteCommand(32993));
+    EXPECT_EQ(doc->GetItem(1)->GetText(), "Spelling here");
+    EXPECT_EQ(prompt.asked.back().id, 374u);
+}
+
+}  // namespace

@@ -1,0 +1,483 @@
+#include "NotesEditView.h"
+
+#include "AppFonts.h"
+#include "AppSettings.h"
+#include "EditTextMap.h"
+#include "HyperLinkColorizer.h"
+#include "LinkOpener.h"
+#include "OleDate.h"
+#include "OutlinerDoc.h"
+#include "PathMacros.h"
+#include "SpellChecker.h"
+#include "StringTable.h"
+#include "UpdateHints.h"
+#include "ViewFonts.h"
+#include "WordBreaks.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr unsigned idLinkTitle = 364;
+
+CNotesEditView::PrintHandler& PrintHandlerSlot()
+{
+    static CNotesEditView::PrintHandler handler;
+    return handler;
+}
+
+// The grid's navigation commands (accelerator table 128) turned back into their keys.
+struct KeyCommand {
+    unsigned id;
+    int key;
+};
+constexpr KeyCommand kKeyCommands[] = {
+    {32782, Qt::Key_Return}, {32787, Qt::Key_Backspace}, {32783, Qt::Key_Down},   {32784, Qt::Key_Up},
+    {32785, Qt::Key_Right},  {32790, Qt::Key_Right},     {32802, Qt::Key_Right},  {32804, Qt::Key_Right},
+    {32786, Qt::Key_Left},   {32791, Qt::Key_Left},      {32803, Qt::Key_Left},   {32805, Qt::Key_Left},
+    {32788, Qt::Key_Home},   {32807, Qt::Key_Home},      {32810, Qt::Key_Home},   {32789, Qt::Key_End},
+    {32806, Qt::Key_End},    {32811, Qt::Key_End},       {32800, Qt::Key_PageDown}, {32801, Qt::Key_PageUp},
+};
+
+QColor FromColorRef(std::uint32_t c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+}  // namespace
+
+void CNotesEditView::SetPrintHandler(PrintHandler handler)
+{
+    PrintHandlerSlot() = std::move(handler);
+}
+
+int CNotesEditView::NoteLimitForLink(std::uint32_t link)
+{
+    // Link kind 0: a handheld To Do record (also a new one still to be created).
+    return (link >> 24) == 0 ? kToDoNoteLimit : kNoteLimit;
+}
+
+CNotesEditView::CNotesEditView(COutlinerDoc& doc, IChildFrame* frame, QWidget* parent)
+    : QPlainTextEdit(parent), doc(doc), frame(frame)
+{
+    setObjectName("notesPane");
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Undo is the document's: the editor keeps no history of its own.
+    setUndoRedoEnabled(false);
+    setAcceptDrops(true);
+    colorizer = CHyperLinkColorizer::For(this);
+    ApplyFontsAndColours();
+    connect(this, &QPlainTextEdit::textChanged, this, &CNotesEditView::OnTextChanged);
+    RegisterCommands();
+    doc.AddView(this);
+    OnInitialUpdate();
+}
+
+CNotesEditView::~CNotesEditView()
+{
+    if (GetSpellChecker().GetLinkedControl() == this)
+        GetSpellChecker().UnlinkTextControl();
+    disconnect(this, &QPlainTextEdit::textChanged, this, &CNotesEditView::OnTextChanged);
+    if (GetDocument() != nullptr)
+        doc.RemoveView(this);
+}
+
+void CNotesEditView::OnInitialUpdate()
+{
+    LoadNote();
+}
+
+void CNotesEditView::ApplyFontsAndColours()
+{
+    CTarvikAppSettings& settings = GetAppSettings();
+    QPalette p = palette();
+    p.setColor(QPalette::Base, FromColorRef(settings.GetNotesBkgColor()));
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+    const QFont font = MakeQFont(GetAppFonts().GetFont(false, true));
+    if (font != this->font())
+        setFont(font);
+    colorizer->SetColours(settings.GetUrlColor(), settings.GetUrlHoverColor());
+}
+
+// ---- loading and storing ----
+
+void CNotesEditView::LoadNote()
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    if (item == nullptr) {
+        // No current item: nothing to show and nothing to store into.
+        loading = true;
+        if (!toPlainText().isEmpty())
+            clear();
+        loading = false;
+        shownNote.clear();
+        shownItem = -1;
+        setReadOnly(true);
+        return;
+    }
+    setReadOnly(false);
+    noteLimit = NoteLimitForLink(item->GetLink());
+    const int index = doc.outline.currentItem;
+    if (item->GetNote() == shownNote && index == shownItem)
+        return;  // the same text: caret and scroll stay
+    const bool sameText = item->GetNote() == shownNote;
+    shownItem = index;
+    if (sameText)
+        return;
+    loading = true;
+    shownNote = item->GetNote();
+    setPlainText(NoteToPlainText(shownNote));
+    loading = false;
+    SelectText(doc.notesCaret, 0);
+}
+
+void CNotesEditView::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
+{
+    const std::uint32_t cls = UpdateHint::ClassOf(hint);
+    if (cls == UpdateHint::classCurrentItem || cls == UpdateHint::classItems || hint == UpdateHint::itemNoteShown ||
+        hint == UpdateHint::itemNote) {
+        LoadNote();
+    } else if (UpdateHint::CodeOf(hint) == 0x2A) {
+        ApplyFontsAndColours();
+        viewport()->update();
+    }
+}
+
+void CNotesEditView::OnTextChanged()
+{
+    if (loading)
+        return;
+    const int index = doc.outline.currentItem;
+    if (doc.GetItemOrNull(index) == nullptr)
+        return;
+    const CEditTextMap map(toPlainText(), true);
+    const std::string& note = map.Bytes();
+    if (note.size() > static_cast<std::size_t>(noteLimit) && note.size() > shownNote.size()) {
+        // Over the limit: the growth is refused, a note that was already longer stays whole.
+        const int grown = static_cast<int>(note.size() - shownNote.size());
+        const int caret = std::max(0, map.ToByte(textCursor().position()) - grown);
+        const int scroll = verticalScrollBar()->value();
+        loading = true;
+        setPlainText(NoteToPlainText(shownNote));
+        loading = false;
+        SelectText(caret, 0);
+        verticalScrollBar()->setValue(scroll);
+        QApplication::beep();
+        return;
+    }
+    shownNote = note;
+    shownItem = index;
+    doc.SetItemNotes(index, note, map.ToByte(textCursor().position()), this);
+}
+
+std::string CNotesEditView::GetNoteText() const
+{
+    return CEditTextMap(toPlainText(), true).Bytes();
+}
+
+std::string CNotesEditView::GetItemText() const
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    return item != nullptr ? item->GetText() : std::string();
+}
+
+void CNotesEditView::SelectText(int start, int length)
+{
+    const CEditTextMap map(toPlainText(), true);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(map.ToPosition(std::max(start, 0)));
+    cursor.setPosition(map.ToPosition(std::max(start, 0) + std::max(length, 0)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+int CNotesEditView::GetSelectionStart() const
+{
+    return CEditTextMap(toPlainText(), true).ToByte(textCursor().selectionStart());
+}
+
+int CNotesEditView::GetSelectionLength() const
+{
+    const CEditTextMap map(toPlainText(), true);
+    const QTextCursor cursor = textCursor();
+    return map.ToByte(cursor.selectionEnd()) - map.ToByte(cursor.selectionStart());
+}
+
+void CNotesEditView::InsertText(const std::string& text)
+{
+    if (isReadOnly() || text.empty())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(AnsiToQString(text));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// ---- commands ----
+
+void CNotesEditView::RegisterCommands()
+{
+    const auto editable = [this](CCmdUI& ui) { ui.Enable(!isReadOnly()); };
+    OnCommand(NotesCommand::insertDate, [this](unsigned) { InsertDateOrTime(false); }, editable);
+    OnCommand(NotesCommand::insertTime, [this](unsigned) { InsertDateOrTime(true); }, editable);
+    OnCommand(NotesCommand::cutPreviousWord, [this](unsigned) { CutPreviousWord(); }, editable);
+    OnCommand(NotesCommand::insertFileLink, [this](unsigned) { InsertFileLink(); }, editable);
+    OnCommand(NotesCommand::spellCheck, [this](unsigned) {
+        int words = 0;
+        SpellCheckNote(words, false);
+    });
+    OnCommand(NotesCommand::addToDictionary, [this](unsigned) {
+        if (!misspelledWord.empty() && GetSpellChecker().AddWord(misspelledWord))
+            colorizer->rehighlight();
+    });
+    OnCommand(NotesCommand::ignoreAll, [this](unsigned) {
+        GetSpellChecker().IgnoreAll(misspelledWord);
+        colorizer->rehighlight();
+    });
+    OnCommandRange(NotesCommand::suggestionFirst, NotesCommand::suggestionLast,
+                   [this](unsigned id) { ReplaceMisspelledWord(id - NotesCommand::suggestionFirst); });
+    OnCommand(NotesCommand::undo, [this](unsigned) { doc.Undo(); }, [this](CCmdUI& ui) { ui.Enable(doc.CanUndo()); });
+    OnCommand(NotesCommand::cut, [this](unsigned) { cut(); },
+              [this](CCmdUI& ui) { ui.Enable(!isReadOnly() && textCursor().hasSelection()); });
+    OnCommand(NotesCommand::copy, [this](unsigned) { copy(); }, [this](CCmdUI& ui) { ui.Enable(textCursor().hasSelection()); });
+    OnCommand(NotesCommand::paste, [this](unsigned) { paste(); }, [this](CCmdUI& ui) { ui.Enable(!isReadOnly() && canPaste()); });
+    OnCommand(NotesCommand::selectAll, [this](unsigned) { selectAll(); });
+    OnCommand(NotesCommand::clear, [this](unsigned) { SendKey(Qt::Key_Delete); }, editable);
+    OnCommand(NotesCommand::collapse, [this](unsigned) { InsertText("-"); }, editable);
+    OnCommand(NotesCommand::expand, [this](unsigned) { InsertText("+"); }, editable);
+    const auto printable = [this](CCmdUI& ui) { ui.Enable(PrintHandlerSlot() != nullptr && !toPlainText().isEmpty()); };
+    for (unsigned id : {NotesCommand::print, NotesCommand::printPreview, NotesCommand::printDirect})
+        OnCommand(id, [this](unsigned command) {
+            if (PrintHandlerSlot())
+                PrintHandlerSlot()(*this, command);
+        }, id == NotesCommand::printDirect ? CCommandTarget::Updater{} : printable);
+    for (const KeyCommand& k : kKeyCommands) {
+        const int key = k.key;
+        OnCommand(k.id, [this, key](unsigned) { SendKey(key); });
+    }
+}
+
+void CNotesEditView::SendKey(int key)
+{
+    // Modifiers still held give the key its usual meaning (word jumps, extending the selection).
+    QKeyEvent press(QEvent::KeyPress, key, QApplication::keyboardModifiers());
+    QPlainTextEdit::keyPressEvent(&press);
+}
+
+void CNotesEditView::InsertDateOrTime(bool time)
+{
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    const QDateTime moment(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
+                           QTime(now.GetHour(), now.GetMinute(), now.GetSecond()));
+    const QLocale locale = QLocale::system();
+    QString text = time ? locale.toString(moment.time(), QLocale::ShortFormat) : locale.toString(moment.date(), QLocale::ShortFormat);
+    if (GetAppSettings().GetSpaceAfterTime())
+        text += QLatin1Char(' ');
+    InsertText(QStringToAnsi(text));
+}
+
+void CNotesEditView::CutPreviousWord()
+{
+    if (isReadOnly())
+        return;
+    const CEditTextMap map(toPlainText(), true);
+    const int caret = map.ToByte(textCursor().position());
+    if (caret <= 0)
+        return;
+    const std::size_t start = PreviousWordStart(map.Bytes(), static_cast<std::size_t>(caret));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(map.ToPosition(static_cast<int>(start)));
+    cursor.setPosition(textCursor().position(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    // Cut: the word goes to the clipboard.
+    cut();
+}
+
+void CNotesEditView::InsertFileLink()
+{
+    if (isReadOnly())
+        return;
+    CTarvikAppSettings& settings = GetAppSettings();
+    std::string folder = settings.GetLastLinkPath();
+    if (folder.empty())
+        folder = GetFolderOfFile(doc.GetPathName());
+    const std::string title = LoadString(idLinkTitle);
+    std::vector<std::string> files;
+    if (fileChooser) {
+        files = fileChooser(title, folder);
+    } else {
+        for (const QString& file : QFileDialog::getOpenFileNames(this, AnsiToQString(title), AnsiToQString(folder), tr("All Files (*)")))
+            files.push_back(QStringToAnsi(file));
+    }
+    if (files.empty())
+        return;
+    std::string text;
+    std::string lastFolder;
+    for (const std::string& file : files) {
+        const QFileInfo info(AnsiToQString(file));
+        const std::string absolute = QStringToAnsi(info.absoluteFilePath());
+        if (!text.empty())
+            text += "\r\n";
+        text += FileLinkFromPath(absolute);
+        lastFolder = GetFolderOfFile(absolute);
+    }
+    InsertText(text);
+    if (!lastFolder.empty())
+        settings.SetLastLinkPath(lastFolder);
+}
+
+int CNotesEditView::SpellCheckNote(int& wordCount, bool quiet)
+{
+    return GetSpellChecker().CheckTextControl(this, wordCount, quiet);
+}
+
+// ---- keys, menus, focus, drops ----
+
+void CNotesEditView::keyPressEvent(QKeyEvent* event)
+{
+    // The keys the editor would answer itself but that are the program's commands here.
+    if (event->matches(QKeySequence::Undo)) {
+        if (doc.CanUndo())
+            doc.Undo();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo))
+        return;
+    if (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier) != 0) {
+        CutPreviousWord();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMenu* CNotesEditView::CreateContextMenu(const QPoint& viewportPoint)
+{
+    auto* menu = new QMenu(this);
+    const CEditTextMap map(toPlainText(), true);
+    int position = map.ToByte(cursorForPosition(viewportPoint).position());
+    std::string word;
+    suggestions.clear();
+    misspelledWord.clear();
+    misspelledStart = -1;
+    CSpellChecker& checker = GetSpellChecker();
+    const auto add = [this, menu](unsigned id, const QString& text) {
+        QAction* action = menu->addAction(text);
+        CCmdUI ui(id);
+        UpdateCommand(ui);
+        action->setEnabled(ui.IsEnabled());
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    };
+    if (!isReadOnly() && checker.FindMisspelledWordAt(map.Bytes(), position, word)) {
+        // Menu 198: the suggestions, then the two dictionary commands.
+        misspelledWord = word;
+        misspelledStart = position;
+        checker.GetSuggestions(word, suggestions);
+        if (suggestions.size() > CSpellChecker::kMaxMenuSuggestions)
+            suggestions.resize(CSpellChecker::kMaxMenuSuggestions);
+        for (std::size_t i = 0; i < suggestions.size(); ++i)
+            add(NotesCommand::suggestionFirst + static_cast<unsigned>(i), AnsiToQString(suggestions[i]));
+        menu->addSeparator();
+        add(NotesCommand::addToDictionary, tr("&Add to Dictionary"));
+        add(NotesCommand::ignoreAll, tr("&Ignore All"));
+        return menu;
+    }
+    // Menu 197.
+    add(NotesCommand::undo, tr("&Undo\tCtrl+Z"));
+    menu->addSeparator();
+    add(NotesCommand::cut, tr("Cu&t\tCtrl+X"));
+    add(NotesCommand::copy, tr("&Copy\tCtrl+C"));
+    add(NotesCommand::paste, tr("&Paste\tCtrl+V"));
+    add(NotesCommand::clear, tr("De&lete\tDel"));
+    menu->addSeparator();
+    add(NotesCommand::selectAll, tr("&Select All\tCtrl+A"));
+    return menu;
+}
+
+void CNotesEditView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The caret stays where it is.
+    QPointer<QMenu> menu(CreateContextMenu(event->pos()));
+    menu->exec(event->globalPos());
+    if (menu)
+        menu->deleteLater();
+}
+
+void CNotesEditView::ReplaceMisspelledWord(std::size_t index)
+{
+    if (index >= suggestions.size() || misspelledStart < 0 || isReadOnly())
+        return;
+    // Only the word the menu was made for, and only while it is still there.
+    const CEditTextMap map(toPlainText(), true);
+    const auto start = static_cast<std::size_t>(misspelledStart);
+    if (map.Bytes().compare(start, misspelledWord.size(), misspelledWord) != 0)
+        return;
+    SelectText(misspelledStart, static_cast<int>(misspelledWord.size()));
+    InsertText(suggestions[index]);
+    misspelledStart = -1;
+}
+
+void CNotesEditView::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // Our own suggestions menu replaces the checker's popup.
+    GetSpellChecker().LinkTextControl(this, true);
+}
+
+void CNotesEditView::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    // A menu or another window taking the focus for a while leaves the pane active.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+        GetSpellChecker().GetLinkedControl() == this)
+        GetSpellChecker().UnlinkTextControl();
+}
+
+bool CNotesEditView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !isReadOnly() && source != nullptr && source->hasText();
+}
+
+void CNotesEditView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void CNotesEditView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void CNotesEditView::dropEvent(QDropEvent* event)
+{
+    // A drop that would insert nothing is reported as ignored, not as done.
+    if (!canInsertFromMimeData(event->mimeData()) || event->mimeData()->text().isEmpty()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
+}
