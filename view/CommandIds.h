@@ -15,6 +15,7 @@ constexpr unsigned fileSaveAs = 57604;
 constexpr unsigned filePageSetup = 57605;
 constexpr unsigned filePrintSetup = 57606;
 constexpr unsigned filePrint = 57607;
+constexpr unsigned filePrintDirect = 57608;
 constexpr unsigned filePrintPreview = 57609;
 constexpr unsigned fileMruFirst = 57616;  // the recent-file entries, up to 16
 constexpr unsigned fileMruLast = 57631;
