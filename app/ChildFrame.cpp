@@ -337,6 +337,7 @@ void CChildFrame::RegisterCommands()
                   ui.SetCheck(doc->IsFilterActive());
               });
     OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
+    RegisterExportCommands();
 }
 
 void CChildFrame::OnNextView()

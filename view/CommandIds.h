@@ -79,6 +79,18 @@ constexpr unsigned spellCheckNotes = 32993;
 constexpr unsigned toggleOutlinesBar = 32953;
 constexpr unsigned spellCheck = 32998;
 
+// ---- the File menu's Export and Template Print popups ----
+constexpr unsigned exportCsv = 32814;
+constexpr unsigned exportText = 32833;
+constexpr unsigned exportHtml = 32853;
+constexpr unsigned exportXml = 32974;
+constexpr unsigned exportPdb = 33027;
+constexpr unsigned templatePrint = 32907;
+constexpr unsigned templateExportFirst = 4500;  // one per listed template
+constexpr unsigned templateExportLast = 4599;
+constexpr unsigned templatePrintFirst = 4600;
+constexpr unsigned templatePrintLast = 4699;
+
 }  // namespace Cmd
 
 // Accelerator tables: 128 while the grid has the focus, 164 while the notes pane or a cell editor has it.
