@@ -105,6 +105,27 @@ QFont MakeBoldFont(const QFont& font)
     return bold;
 }
 
+QFont PrinterFontForDialog(const CLogFont& description)
+{
+    QFont font = MakePrinterQFont(description);
+    font.setPointSizeF(std::max(1, font.pixelSize()) * 72.0 / kPrintUnitsPerInch);
+    return font;
+}
+
+CLogFont MakePrinterLogFont(const QFont& chosen)
+{
+    CLogFont description = CLogFont::DefaultOutlineFont();
+    description.SetFaceName(QStringToAnsi(chosen.family()));
+    const double points = chosen.pointSizeF() > 0 ? chosen.pointSizeF() : chosen.pixelSize() * 72.0 / 96.0;
+    // Negative: the height of the characters, not of the cell.
+    description.height = -std::max(1, static_cast<int>(std::lround(points * kPrintUnitsPerInch / 72.0)));
+    description.weight = chosen.weight();
+    description.italic = chosen.italic() ? 1 : 0;
+    description.underline = chosen.underline() ? 1 : 0;
+    description.strikeOut = chosen.strikeOut() ? 1 : 0;
+    return description;
+}
+
 void SetPrintTransform(QPainter& painter, const QPrinter& printer)
 {
     const double x = printer.logicalDpiX() / static_cast<double>(kPrintUnitsPerInch);

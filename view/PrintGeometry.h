@@ -52,6 +52,10 @@ bool IsMonochromePrinter(const QPrinter& printer);
 // application font's point size).
 QFont MakePrinterQFont(const CLogFont& description);
 QFont MakeBoldFont(const QFont& font);
+// A printer font description as a font dialog shows it (in points), and the dialog's choice back as a
+// description with its height in logical units.
+QFont PrinterFontForDialog(const CLogFont& description);
+CLogFont MakePrinterLogFont(const QFont& chosen);
 
 // The painter's transform from logical units to the printer's pixels.
 void SetPrintTransform(QPainter& painter, const QPrinter& printer);
