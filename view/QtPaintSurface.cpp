@@ -132,9 +132,12 @@ void CQtPaintSurface::DrawText(int x, int y, std::string_view text, std::uint32_
 {
     if (text.empty())
         return;
-    painter.save();
-    if (!clip.IsEmpty())
+    // Saving the painter's state costs most on a printer: only a clipped text needs it.
+    const bool clipped = !clip.IsEmpty();
+    if (clipped) {
+        painter.save();
         painter.setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    }
     int baseline = ascent;
     switch (font) {
     case TextFont::link:
@@ -154,7 +157,8 @@ void CQtPaintSurface::DrawText(int x, int y, std::string_view text, std::uint32_
     }
     painter.setPen(Colour(colour));
     painter.drawText(QPoint(x, y + baseline), AnsiToQString(text));
-    painter.restore();
+    if (clipped)
+        painter.restore();
 }
 
 void CQtPaintSurface::DrawBadge(const CGridRect& rect, std::uint32_t colour)
