@@ -3,6 +3,7 @@
 #include "AppFonts.h"
 #include "AppSettings.h"
 #include "CommandIds.h"
+#include "CommandTarget.h"
 #include "QtPaintSurface.h"
 #include "Services.h"
 #include "StringTable.h"
@@ -220,4 +221,22 @@ bool PrintNote(QWidget* parent, const std::string& itemText, const std::string& 
     if (dialog.exec() != QDialog::Accepted)
         return false;
     return job.Print(printer);
+}
+
+void RegisterNotePrintCommands(CCommandTarget& target, QWidget* parent, NotePrintSource source)
+{
+    auto run = [parent, source](unsigned id) {
+        std::string itemText;
+        std::string note;
+        source(itemText, note);
+        PrintNote(parent, itemText, note, id);
+    };
+    auto update = [source](CCmdUI& ui) {
+        std::string itemText;
+        std::string note;
+        source(itemText, note);
+        ui.Enable(CanPrintNote(note));
+    };
+    for (unsigned id : {Cmd::filePrint, Cmd::filePrintDirect, Cmd::filePrintPreview})
+        target.OnCommand(id, run, update);
 }

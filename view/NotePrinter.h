@@ -9,11 +9,13 @@
 #include "ViewFonts.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class CCommandTarget;
 class ITextMeasurer;
 class QPrinter;
 class QWidget;
@@ -73,3 +75,7 @@ private:
 // preview (57609) of an item's note. Nothing happens for an empty note (the commands are disabled then).
 bool CanPrintNote(const std::string& note);
 bool PrintNote(QWidget* parent, const std::string& itemText, const std::string& note, unsigned command);
+// The three commands on a pane's command target: source gives the current item's text and note when a
+// command runs or is updated; print and print preview are enabled only for a non-empty note.
+using NotePrintSource = std::function<void(std::string& itemText, std::string& note)>;
+void RegisterNotePrintCommands(CCommandTarget& target, QWidget* parent, NotePrintSource source);

@@ -76,6 +76,7 @@ struct CGridPrintJob {
     CGridColumns columns;
     CPrinterPage page;
     CGridRect frame;  // relative to the printable origin
+    bool monochromePrinter = false;
     bool blackAndWhite = false;
     bool onlyOutlineColumn = false;
     bool pageNumbers = true;
@@ -104,6 +105,7 @@ void COutlinerView::OnBeginPrinting(const CPrinterPage& page, bool monochromePri
     printJob = std::make_shared<CGridPrintJob>(GetAppFonts());
     CGridPrintJob& job = *printJob;
     job.page = page;
+    job.monochromePrinter = monochromePrinter;
     job.blackAndWhite = settings.GetBWPrinter() || (monochromePrinter && !settings.GetForceColorPrinting());
     job.onlyOutlineColumn = settings.GetOnlyPrintOutlineColumn();
     job.pageNumbers = settings.GetPrintPageNumbers();
@@ -264,7 +266,11 @@ const COutlineLayout* COutlinerView::GetPrintLayout() const
 
 bool COutlinerView::PrintDocument(QPrinter& printer)
 {
-    OnBeginPrinting(GetPrinterPage(printer), IsMonochromePrinter(printer));
+    // A job laid out for the print dialog's page range goes on when the dialog kept the page as it was.
+    const CPrinterPage page = GetPrinterPage(printer);
+    const bool monochrome = IsMonochromePrinter(printer);
+    if (printJob == nullptr || !(printJob->page == page) || printJob->monochromePrinter != monochrome)
+        OnBeginPrinting(page, monochrome);
     // The job ends however the printing ends.
     struct EndGuard {
         COutlinerView& view;
@@ -315,10 +321,9 @@ void COutlinerView::OnFilePrint()
 {
     QPrinter printer(QPrinter::HighResolution);
     OnPreparePrinting(printer);
-    // The page count for the dialog's range, from the printer as it stands.
+    // The page count for the dialog's range, from the printer as it stands; the job stays for the print.
     OnBeginPrinting(GetPrinterPage(printer), IsMonochromePrinter(printer));
     const int pages = OnPrepareDC(1) ? GetPrintPageCount() : 1;
-    OnEndPrinting();
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, pages));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -327,6 +332,8 @@ void COutlinerView::OnFilePrint()
     SetModalOpen(false);
     if (accepted)
         PrintDocument(printer);
+    else
+        OnEndPrinting();
 }
 
 void COutlinerView::OnFilePrintDirect()

@@ -27,6 +27,7 @@ struct CPrinterPage {
     int paperWidth = 0;
     int paperHeight = 0;
     CGridRect printable;  // on the physical page
+    bool operator==(const CPrinterPage&) const = default;
 };
 
 // The page as a QPrinter describes it.

@@ -3,6 +3,7 @@
 // a real PDF print.
 
 #include "AppSettings.h"
+#include "CommandTarget.h"
 #include "ItemFilter.h"
 #include "NotePrinter.h"
 #include "OutlineLayout.h"
@@ -448,6 +449,23 @@ TEST_F(NotePrintTest, NoRoomForALineRefusesAndEmptyNotesDoNotPrint)
     EXPECT_TRUE(surface.calls.empty());
     EXPECT_FALSE(CanPrintNote(""));
     EXPECT_FALSE(PrintNote(nullptr, "Item", "", 57607));
+
+    // On a pane's command target the commands follow the note.
+    CCommandTarget pane;
+    std::string note;
+    RegisterNotePrintCommands(pane, nullptr, [&](std::string& itemText, std::string& text) {
+        itemText = "Item";
+        text = note;
+    });
+    for (unsigned id : {57607u, 57608u, 57609u}) {
+        CCmdUI empty(id);
+        ASSERT_TRUE(pane.UpdateCommand(empty));
+        EXPECT_FALSE(empty.IsEnabled()) << id;
+    }
+    note = "text";
+    CCmdUI filled(57609);
+    pane.UpdateCommand(filled);
+    EXPECT_TRUE(filled.IsEnabled());
 }
 
 TEST_F(NotePrintTest, PrintsANoteToAPdfFile)
