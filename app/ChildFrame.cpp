@@ -347,6 +347,7 @@ void CChildFrame::RegisterCommands()
                   ui.SetCheck(doc->IsFilterActive());
               });
     OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
+    RegisterExportCommands();
 }
 
 void CChildFrame::OnNextView()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <vector>
 
 class COutlineSearch;
 class COutlinerApp;
@@ -145,6 +146,47 @@ private:
     int sideHeight = 0;
     int stackedWidth = 0;
     int stackedHeight = 0;
+
+public:
+    // ---- export and template commands (ChildFrameExport.cpp) ----
+    // At most this many templates are listed (ids 4500-4599 export, 4600-4699 print).
+    static constexpr int kMaxTemplates = 100;
+    // The document title without the modified mark, with characters no file name may hold made "-".
+    static std::string MakeExportFileName(std::string title);
+    std::string GetExportFileName() const;
+    // Removes the popup's items from position on and lists the templates with ids from firstId on,
+    // after a separator when asked and templates were found.
+    void BuildTemplateMenu(QMenu* menu, unsigned firstId, int position, bool separator);
+    // The templates of the last menu build, in menu order.
+    static const std::vector<std::string>& GetTemplateList();
+    // The template files: *.oxt in any letter case in the program folder, else in the install folder.
+    static std::vector<std::string> FindTemplateFiles(const std::string& programFolder);
+
+    // A save dialog: title, filter pairs ("text|pattern|...||"), default extension, preset path, whether
+    // the dialog itself asks before replacing a file. Empty: cancelled.
+    struct SaveDialogRequest {
+        std::string title;
+        std::string filter;
+        std::string extension;
+        std::string path;
+        bool confirmOverwrite = true;
+    };
+    using SaveDialog = std::function<std::string(QWidget* parent, const SaveDialogRequest& request)>;
+    // Prints a template's output file (path, extension); false when nothing was printed.
+    using TemplateOutputPrinter = std::function<bool(QWidget* parent, const std::string& path, const std::string& extension)>;
+    // Replace the file dialog and the printing of template output (tests); empty restores the default.
+    static void SetSaveDialog(SaveDialog dialog);
+    static void SetTemplateOutputPrinter(TemplateOutputPrinter printer);
+
+    void OnFileExport(unsigned id);
+    void OnTemplateExport(unsigned id);
+    void OnTemplatePrint(unsigned id);
+
+private:
+    void RegisterExportCommands();
+    // The folder the export dialogs start in: the outline's, or the documents folder for a new outline.
+    std::string GetExportFolder() const;
+    std::string RunSaveDialog(const SaveDialogRequest& request);
 };
 
 // The macro the template commands name the program's templates with: "%INSTALLAUXPATH%" when that

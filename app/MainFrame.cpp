@@ -175,6 +175,23 @@ void CMainFrame::CreateMenus()
     QMenu* exportMenu = file->addMenu(tr("Expor&t"));
     exportMenu->setObjectName("exportMenu");
     menus["export"] = exportMenu;
+    AddCommand(exportMenu, Cmd::exportCsv, tr("&CSV File..."));
+    AddCommand(exportMenu, Cmd::exportText, tr("&Text File..."));
+    AddCommand(exportMenu, Cmd::exportHtml, tr("&HTML..."));
+    AddCommand(exportMenu, Cmd::exportXml, tr("&XML..."));
+    AddCommand(exportMenu, Cmd::exportPdb, tr("&Tarvik Palm OS Format..."));
+    // The templates below the fixed exports are listed afresh each time the popup opens.
+    connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
+        UpdateCommandActions();
+        if (CChildFrame* frame = GetActiveChildFrame()) {
+            frame->BuildTemplateMenu(exportMenu, Cmd::templateExportFirst, 5, true);
+            return;
+        }
+        const QList<QAction*> listed = exportMenu->actions();
+        for (int i = 5; i < listed.size(); ++i)
+            if (listed[i]->parent() == exportMenu)
+                delete listed[i];
+    });
     file->addSeparator();
     AddCommand(file, Cmd::filePageSetup, tr("Pa&ge Setup"));
     AddCommand(file, Cmd::filePrint, tr("&Print..."));
@@ -182,6 +199,12 @@ void CMainFrame::CreateMenus()
     QMenu* templatePrint = file->addMenu(tr("&Template Print"));
     templatePrint->setObjectName("templatePrintMenu");
     menus["templatePrint"] = templatePrint;
+    connect(templatePrint, &QMenu::aboutToShow, this, [this, templatePrint] {
+        if (CChildFrame* frame = GetActiveChildFrame())
+            frame->BuildTemplateMenu(templatePrint, Cmd::templatePrintFirst, 0, false);
+        else
+            templatePrint->clear();
+    });
     recentFileSeparator = file->addSeparator();
     file->addSeparator();
     AddCommand(file, Cmd::appExit, tr("E&xit"));

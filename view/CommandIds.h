@@ -15,6 +15,7 @@ constexpr unsigned fileSaveAs = 57604;
 constexpr unsigned filePageSetup = 57605;
 constexpr unsigned filePrintSetup = 57606;
 constexpr unsigned filePrint = 57607;
+constexpr unsigned filePrintDirect = 57608;
 constexpr unsigned filePrintPreview = 57609;
 constexpr unsigned fileMruFirst = 57616;  // the recent-file entries, up to 16
 constexpr unsigned fileMruLast = 57631;
@@ -78,6 +79,18 @@ constexpr unsigned spellCheckNotes = 32993;
 constexpr unsigned toggleOutlinesBar = 32953;
 constexpr unsigned spellCheck = 32998;
 constexpr unsigned replace = 32990;
+
+// ---- the File menu's Export and Template Print popups ----
+constexpr unsigned exportCsv = 32814;
+constexpr unsigned exportText = 32833;
+constexpr unsigned exportHtml = 32853;
+constexpr unsigned exportXml = 32974;
+constexpr unsigned exportPdb = 33027;
+constexpr unsigned templatePrint = 32907;
+constexpr unsigned templateExportFirst = 4500;  // one per listed template
+constexpr unsigned templateExportLast = 4599;
+constexpr unsigned templatePrintFirst = 4600;
+constexpr unsigned templatePrintLast = 4699;
 
 }  // namespace Cmd
 

@@ -488,7 +488,7 @@ void CGridPainter::PaintTextLine(IPaintSurface& surface, int line, int rowIndex,
     const std::string_view text(source);
     if (wrapped.part != 0) {
         surface.DrawText(x + 4 * state.metrics.avgCharWidth, top, text.substr(start, end - start), colour,
-                         TextFont::outline, clip);
+                         TextFont::notes, clip);
         return;
     }
 

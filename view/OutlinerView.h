@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class CKeywordDb;
 class COutlineHeaderCtrl;
 class COutlinerDoc;
 class QStandardItemModel;
+class CCommandTarget;
+struct CGridPrintJob;
+struct CPrinterPage;
+class QPrinter;
 
 // Command ids of the grid's keys (accelerator table 128).
 namespace ViewCommand {
@@ -464,6 +469,37 @@ public:
 
 private:
     class QPlainTextEdit* spellEditor = nullptr;  // editor 343, made on first use
+public:
+    // ---- printing (OutlinerViewPrint.cpp) ----
+    // A print job lays the outline out again with the printer fonts and metrics in a layout of its own
+    // (the screen's stays as it is), cuts it into pages of whole lines and paints one page at a time.
+    // Puts the saved page set-up into the printer before its dialog.
+    void OnPreparePrinting(QPrinter& printer);
+    // Starts a job for a page of that geometry (logical units) on a printer that may print only in grey.
+    void OnBeginPrinting(const CPrinterPage& page, bool monochromePrinter);
+    // Lays the job out at its first call and picks the lines of the page (1-based); false when the page
+    // frame leaves no room for a line under the header and above the footer.
+    bool OnPrepareDC(int page);
+    // The page picked by OnPrepareDC, in logical units.
+    void OnPrint(IPaintSurface& surface, int page);
+    void PrintPageHeader(IPaintSurface& surface);
+    void PrintPageFooter(IPaintSurface& surface, int page);
+    // Ends the job (also after a failed or cancelled one).
+    void OnEndPrinting();
+    // The whole job onto a printer (also the preview's); false, with a message, when nothing was printed.
+    bool PrintDocument(QPrinter& printer);
+    // The commands print (57607), print direct (57608) and print preview (57609) on a command target
+    // that routes them to this view.
+    void RegisterPrintCommands(CCommandTarget& target);
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    bool IsPrinting() const { return printJob != nullptr; }
+    int GetPrintPageCount() const;
+    const COutlineLayout* GetPrintLayout() const;
+
+private:
+    std::shared_ptr<CGridPrintJob> printJob;
 };
 
 // The program-wide branch buffer: full copies of the items last copied from any outline.

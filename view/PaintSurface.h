@@ -27,8 +27,8 @@ constexpr std::uint32_t MakeColour(int red, int green, int blue)
            static_cast<std::uint32_t>(blue & 0xFF) << 16;
 }
 
-// The fonts of item text.
-enum class TextFont { outline, link };
+// The fonts of item text; printing adds the notes font and the bold header font.
+enum class TextFont { outline, link, notes, bold };
 
 class IPaintSurface {
 public:

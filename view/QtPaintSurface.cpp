@@ -81,19 +81,43 @@ std::uint32_t FromQColor(const QColor& colour)
 }
 
 CQtPaintSurface::CQtPaintSurface(QPainter& painter, const QFont& outlineFont, const QFont& linkFont, int ascent)
-    : painter(painter), outlineFont(outlineFont), linkFont(linkFont), ascent(ascent)
+    : painter(painter),
+      outlineFont(outlineFont),
+      linkFont(linkFont),
+      ascent(ascent),
+      notesFont(outlineFont),
+      boldFont(outlineFont),
+      notesAscent(ascent),
+      boldAscent(ascent)
 {
+}
+
+void CQtPaintSurface::SetPrinterFonts(const QFont& notes, int notesAscentValue, const QFont& bold, int boldAscentValue)
+{
+    notesFont = notes;
+    notesAscent = notesAscentValue;
+    boldFont = bold;
+    boldAscent = boldAscentValue;
+}
+
+QColor CQtPaintSurface::Colour(std::uint32_t colour) const
+{
+    const QColor value = ToQColor(colour);
+    if (!blackAndWhite)
+        return value;
+    const int grey = qGray(value.rgb());
+    return QColor(grey, grey, grey);
 }
 
 void CQtPaintSurface::FillRect(const CGridRect& rect, std::uint32_t colour)
 {
     if (!rect.IsEmpty())
-        painter.fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(colour));
+        painter.fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(colour));
 }
 
 void CQtPaintSurface::DrawLine(int x1, int y1, int x2, int y2, std::uint32_t colour)
 {
-    painter.setPen(QPen(ToQColor(colour), 1));
+    painter.setPen(QPen(Colour(colour), 1));
     // End points excluded, as the line drawing of the grid's painters expects.
     if (x1 == x2)
         painter.drawLine(x1, y1, x2, std::max(y1, y2 - 1));
@@ -108,13 +132,33 @@ void CQtPaintSurface::DrawText(int x, int y, std::string_view text, std::uint32_
 {
     if (text.empty())
         return;
-    painter.save();
-    if (!clip.IsEmpty())
+    // Saving the painter's state costs most on a printer: only a clipped text needs it.
+    const bool clipped = !clip.IsEmpty();
+    if (clipped) {
+        painter.save();
         painter.setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::IntersectClip);
-    painter.setFont(font == TextFont::link ? linkFont : outlineFont);
-    painter.setPen(ToQColor(colour));
-    painter.drawText(QPoint(x, y + ascent), AnsiToQString(text));
-    painter.restore();
+    }
+    int baseline = ascent;
+    switch (font) {
+    case TextFont::link:
+        painter.setFont(linkFont);
+        break;
+    case TextFont::notes:
+        painter.setFont(notesFont);
+        baseline = notesAscent;
+        break;
+    case TextFont::bold:
+        painter.setFont(boldFont);
+        baseline = boldAscent;
+        break;
+    default:
+        painter.setFont(outlineFont);
+        break;
+    }
+    painter.setPen(Colour(colour));
+    painter.drawText(QPoint(x, y + baseline), AnsiToQString(text));
+    if (clipped)
+        painter.restore();
 }
 
 void CQtPaintSurface::DrawBadge(const CGridRect& rect, std::uint32_t colour)
@@ -122,8 +166,8 @@ void CQtPaintSurface::DrawBadge(const CGridRect& rect, std::uint32_t colour)
     if (rect.IsEmpty())
         return;
     painter.save();
-    painter.setPen(QPen(ToQColor(colour), 1));
-    painter.setBrush(ToQColor(colour));
+    painter.setPen(QPen(Colour(colour), 1));
+    painter.setBrush(Colour(colour));
     painter.drawRoundedRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1), 1.5, 1.5);
     painter.restore();
 }
@@ -131,7 +175,7 @@ void CQtPaintSurface::DrawBadge(const CGridRect& rect, std::uint32_t colour)
 void CQtPaintSurface::FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, std::uint32_t colour)
 {
     painter.save();
-    Triangle(painter, QPoint(x1, y1), QPoint(x2, y2), QPoint(x3, y3), ToQColor(colour));
+    Triangle(painter, QPoint(x1, y1), QPoint(x2, y2), QPoint(x3, y3), Colour(colour));
     painter.restore();
 }
 

@@ -27,6 +27,11 @@ public:
     int DrawIcon(int iconId, const CIconResource& icon, std::uint32_t background, const CGridRect& rect,
                  bool stretch) override;
 
+    // The printer variant: the notes and bold header fonts, and every colour drawn as a grey level when
+    // printing in black and white. Coordinates stay logical: the caller's painter transform maps them.
+    void SetPrinterFonts(const QFont& notes, int notesAscent, const QFont& bold, int boldAscent);
+    void SetBlackAndWhite(bool on) { blackAndWhite = on; }
+
     // One glyph onto any painter (also the header's images).
     static void PaintGlyph(QPainter& painter, int code, int cx, int cy);
 
@@ -35,4 +40,11 @@ private:
     QFont outlineFont;
     QFont linkFont;
     int ascent;
+    QFont notesFont;
+    QFont boldFont;
+    int notesAscent;
+    int boldAscent;
+    bool blackAndWhite = false;
+
+    QColor Colour(std::uint32_t colour) const;
 };

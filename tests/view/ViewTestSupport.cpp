@@ -68,7 +68,7 @@ void CRecordingSurface::DrawLine(int x1, int y1, int x2, int y2, std::uint32_t c
 void CRecordingSurface::DrawText(int x, int y, std::string_view text, std::uint32_t colour, TextFont font,
                                  const CGridRect& clip)
 {
-    calls.push_back({"text", clip, x, y, std::string(text), colour, font == TextFont::link ? 1 : 0});
+    calls.push_back({"text", clip, x, y, std::string(text), colour, static_cast<int>(font)});
 }
 
 void CRecordingSurface::DrawGlyph(int code, int cx, int cy)

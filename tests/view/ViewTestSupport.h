@@ -35,7 +35,7 @@ struct PaintCall {
     int y = 0;
     std::string text;
     std::uint32_t colour = 0;
-    int code = 0;  // glyph code, icon id; text: 1 for the link font
+    int code = 0;  // glyph code, icon id; text: the TextFont (1 link, 2 notes, 3 bold)
 };
 
 class CRecordingSurface : public IPaintSurface {

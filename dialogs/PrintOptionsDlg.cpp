@@ -1,0 +1,137 @@
+#include "PrintOptionsDlg.h"
+
+#include "AppSettings.h"
+#include "PrintGeometry.h"
+#include "ViewFonts.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString SampleText(const CLogFont& font)
+{
+    const QFont shown = PrinterFontForDialog(font);
+    return QStringLiteral("%1 %2").arg(shown.family()).arg(shown.pointSizeF(), 0, 'g', 3);
+}
+
+}  // namespace
+
+CPrintOptionsDlg::CPrintOptionsDlg(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(tr("Printing"));
+    setObjectName("printOptionsPage");
+
+    auto* fonts = new QGroupBox(tr("Fonts"), this);
+    auto* grid = new QGridLayout(fonts);
+    outlineSample = new QLabel(fonts);
+    outlineSample->setObjectName("sample1076");
+    outlineSample->setFrameShape(QFrame::StyledPanel);
+    outlineSample->setMinimumHeight(40);
+    notesSample = new QLabel(fonts);
+    notesSample->setObjectName("sample1077");
+    notesSample->setFrameShape(QFrame::StyledPanel);
+    notesSample->setMinimumHeight(40);
+    fontButton = new QPushButton(tr("&Font..."), fonts);
+    noteFontButton = new QPushButton(tr("&Note Font..."), fonts);
+    grid->addWidget(outlineSample, 0, 0);
+    grid->addWidget(fontButton, 0, 1);
+    grid->addWidget(notesSample, 1, 0);
+    grid->addWidget(noteFontButton, 1, 1);
+    grid->setColumnStretch(0, 1);
+
+    includeNotes = new QCheckBox(tr("&Include notes"), this);
+    blackAndWhite = new QCheckBox(tr("Print in &Black && White"), this);
+    onlyOutlineColumn = new QCheckBox(tr("&Only print the Outline column"), this);
+    pageNumbers = new QCheckBox(tr("Include &page numbers"), this);
+    filterName = new QCheckBox(tr("Inclu&de filter name"), this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fonts);
+    for (QCheckBox* box : {includeNotes, blackAndWhite, onlyOutlineColumn, pageNumbers, filterName}) {
+        layout->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this] { SetModified(); });
+    }
+    layout->addStretch(1);
+    connect(fontButton, &QPushButton::clicked, this, &CPrintOptionsDlg::OnFont);
+    connect(noteFontButton, &QPushButton::clicked, this, &CPrintOptionsDlg::OnNoteFont);
+
+    OnInitDialog();
+}
+
+void CPrintOptionsDlg::OnInitDialog()
+{
+    loading = true;
+    const CTarvikAppFonts& fonts = GetAppFonts();
+    outlineFont = fonts.GetPrinterFont();
+    notesFont = fonts.GetPrinterNotesFont();
+    const CTarvikAppSettings& settings = GetAppSettings();
+    includeNotes->setChecked(settings.GetPrintNotes());
+    blackAndWhite->setChecked(settings.GetBWPrinter());
+    onlyOutlineColumn->setChecked(settings.GetOnlyPrintOutlineColumn());
+    pageNumbers->setChecked(settings.GetPrintPageNumbers());
+    filterName->setChecked(settings.GetPrintFilterName());
+    ShowSamples();
+    loading = false;
+    modified = false;
+}
+
+void CPrintOptionsDlg::ShowSamples()
+{
+    outlineSample->setFont(PrinterFontForDialog(outlineFont));
+    outlineSample->setText(SampleText(outlineFont));
+    notesSample->setFont(PrinterFontForDialog(notesFont));
+    notesSample->setText(SampleText(notesFont));
+}
+
+void CPrintOptionsDlg::SetModified()
+{
+    if (loading)
+        return;
+    modified = true;
+    emit Modified();
+}
+
+bool CPrintOptionsDlg::ChooseFont(CLogFont& font, QLabel* /*sample*/)
+{
+    QFont chosen = PrinterFontForDialog(font);
+    bool accepted = false;
+    if (fontChooser) {
+        accepted = fontChooser(this, chosen);
+    } else {
+        chosen = QFontDialog::getFont(&accepted, chosen, this);
+    }
+    if (!accepted)
+        return false;
+    font = MakePrinterLogFont(chosen);
+    ShowSamples();
+    SetModified();
+    return true;
+}
+
+void CPrintOptionsDlg::OnFont()
+{
+    ChooseFont(outlineFont, outlineSample);
+}
+
+void CPrintOptionsDlg::OnNoteFont()
+{
+    ChooseFont(notesFont, notesSample);
+}
+
+void CPrintOptionsDlg::OnOK()
+{
+    GetAppFonts().SetPrinterFonts(outlineFont, notesFont);
+    CTarvikAppSettings& settings = GetAppSettings();
+    settings.SetPrintNotes(includeNotes->isChecked());
+    settings.SetBWPrinter(blackAndWhite->isChecked());
+    settings.SetOnlyPrintOutlineColumn(onlyOutlineColumn->isChecked());
+    settings.SetPrintPageNumbers(pageNumbers->isChecked());
+    settings.SetPrintFilterName(filterName->isChecked());
+    modified = false;
+}

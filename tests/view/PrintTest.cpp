@@ -1,0 +1,487 @@
+// Printing: page frames and paper codes, page breaking over the layout, a recorded page of the grid
+// (header, captions, footer, colours, the outline-column-only mode), the note wrapper and note pages, and
+// a real PDF print.
+
+#include "AppSettings.h"
+#include "CommandTarget.h"
+#include "ItemFilter.h"
+#include "NotePrinter.h"
+#include "OutlineLayout.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "PrintGeometry.h"
+#include "Profile.h"
+#include "TextMeasurer.h"
+#include "ViewTestSupport.h"
+
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// A letter page with a quarter-inch unprintable border.
+const CPrinterPage kLetter{850, 1100, {25, 25, 825, 1075}};
+
+void ResetPrintSettings()
+{
+    CTarvikAppSettings& settings = GetAppSettings();
+    settings.SetBWPrinter(false);
+    settings.SetOnlyPrintOutlineColumn(false);
+    settings.SetPrintPageNumbers(true);
+    settings.SetPrintFilterName(true);
+    settings.SetPrintNotes(false);
+    WriteProfileInt("Settings", "ForceColorPrinting", 0);
+    WriteProfileInt("Defaults", "PrintMarginTop", 0);  // read as no margins saved
+}
+
+TEST(PrintGeometryTest, FrameFromMarginsOrPrintableArea)
+{
+    EXPECT_EQ(ComputePrintFrame(kLetter, nullptr), (CGridRect{0, 0, 800, 1050}));
+    const CPrintMargins margins{100, 50, 200, 75};
+    // Margins from the paper's edges, moved to the printable origin.
+    EXPECT_EQ(ComputePrintFrame(kLetter, &margins), (CGridRect{75, 25, 625, 1000}));
+}
+
+TEST(PrintGeometryTest, PaperCodesMapBothWaysAndUnknownCodesFallBack)
+{
+    struct Case {
+        int code;
+        QPageSize::PageSizeId size;
+    };
+    for (const Case& c : {Case{1, QPageSize::Letter}, Case{5, QPageSize::Legal}, Case{9, QPageSize::A4},
+                          Case{11, QPageSize::A5}, Case{8, QPageSize::A3}, Case{3, QPageSize::Tabloid}}) {
+        EXPECT_EQ(PaperCodeToPageSize(c.code), c.size) << c.code;
+        EXPECT_EQ(PageSizeToPaperCode(c.size), c.code) << c.code;
+    }
+    for (int bad : {0, -1, 9999, 32767})
+        EXPECT_EQ(PaperCodeToPageSize(bad), QPageSize::Custom) << bad;
+    EXPECT_EQ(PageSizeToPaperCode(QPageSize::Custom), 0);
+}
+
+TEST(PrintGeometryTest, SavedPageSetupGoesIntoThePrinterUnlessInvalid)
+{
+    TestApp();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    GetAppSettings().SetPrintPaperSize(9);
+    GetAppSettings().SetPrintPaperOrientation(2);
+    ApplySavedPageSetup(printer, GetAppSettings());
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    GetAppSettings().SetPrintPaperSize(4711);
+    GetAppSettings().SetPrintPaperOrientation(7);
+    ApplySavedPageSetup(printer, GetAppSettings());
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    GetAppSettings().SetPrintPaperSize(1);
+    GetAppSettings().SetPrintPaperOrientation(1);
+}
+
+// Every line lands on exactly one page, whole, and pages follow each other in order.
+TEST(PrintGeometryTest, PagesHoldWholeLinesWithoutGapsOrRepeats)
+{
+    struct Case {
+        int lineHeight;
+        int pageHeight;
+        int items;
+        int pages;
+    };
+    for (const Case& c : {Case{10, 25, 5, 2}, Case{10, 50, 5, 1}, Case{10, 10, 5, 5}, Case{13, 100, 40, 6},
+                          Case{10, 30, 0, 1}, Case{10, 49, 5, 1}, Case{10, 41, 5, 1}, Case{10, 40, 5, 2}}) {
+        COutline outline;
+        for (int i = 0; i < c.items; ++i)
+            AddItem(outline, "item " + std::to_string(i), i % 3 == 2 ? 1 : 0);
+        CFixedWidthMeasurer measurer(7, c.lineHeight);
+        CLayoutContext context;
+        context.measurer = &measurer;
+        context.metrics = {c.lineHeight, 7, true};
+        COutlineLayout layout;
+        layout.RebuildLayout(outline, context, 2000);
+        const int pages = CountPrintPages(layout, c.pageHeight);
+        EXPECT_EQ(pages, c.pages) << c.lineHeight << "/" << c.pageHeight;
+        int next = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const CPrintPageLines lines = GetPrintPageLines(layout, c.pageHeight, page);
+            if (c.items == 0)
+                break;
+            EXPECT_EQ(lines.firstLine, next) << "page " << page;
+            EXPECT_GE(lines.lastLine, lines.firstLine) << "page " << page;
+            EXPECT_GE(layout.LineTop(lines.firstLine), lines.top);
+            EXPECT_LT(layout.LineTop(lines.lastLine), lines.top + c.pageHeight);
+            next = lines.lastLine + 1;
+        }
+        EXPECT_EQ(next, static_cast<int>(layout.lineCount));
+    }
+}
+
+class GridPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        GetAppFonts().SetOutlineFont(TestFont());
+        GetAppFonts().SetPrinterFonts(TestFont(), TestFont());
+        ResetPrintSettings();
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->OnEndPrinting();
+        view.reset();
+        ResetPrintSettings();
+    }
+    COutlinerView& Open(std::initializer_list<const char*> lines)
+    {
+        FillOutline(doc.outline, lines);
+        doc.outline.currentItem = 0;
+        doc.SetTitle("Plans.otl*");
+        view = std::make_unique<COutlinerView>(doc);
+        view->resize(700, 300);
+        view->show();
+        view->OnInitialUpdate();
+        return *view;
+    }
+    void ShowColumns(std::initializer_list<int> kinds)
+    {
+        COutlineColumns columns;
+        int i = 0;
+        for (int kind : kinds)
+            columns.SetColumn(i++, kind, kind == ColumnKind::outline ? 300 : 80);
+        doc.SetCurrentViewColumns(columns);
+        view->BuildHeaderColumns();
+        view->RelayoutAll();
+    }
+    CRecordingSurface PrintPage(int page)
+    {
+        view->OnBeginPrinting(kLetter, false);
+        EXPECT_TRUE(view->OnPrepareDC(page));
+        CRecordingSurface surface;
+        view->OnPrint(surface, page);
+        return surface;
+    }
+    static const PaintCall* FindText(const CRecordingSurface& surface, const std::string& text)
+    {
+        for (const PaintCall& call : surface.calls)
+            if (call.kind == "text" && call.text == text)
+                return &call;
+        return nullptr;
+    }
+
+    COutlinerDoc doc;
+    std::unique_ptr<COutlinerView> view;
+};
+
+TEST_F(GridPrintTest, HeaderCaptionsAndFooterOnARecordedPage)
+{
+    Open({"Alpha", "\tBeta", "Gamma"});
+    ShowColumns({ColumnKind::priority, ColumnKind::outline, ColumnKind::dueDate, ColumnKind::contact,
+                 ColumnKind::note});
+    CItemFilter filter;
+    filter.name = "Open";
+    filter.SetText("a");
+    doc.SetActiveFilter(doc.AddFilter(filter), nullptr);
+
+    const CRecordingSurface surface = PrintPage(1);
+    const int lineHeight = view->GetPrintLayout()->lineHeight;
+    const PaintCall* title = FindText(surface, "Plans.otl");
+    ASSERT_NE(title, nullptr);  // the modified mark is gone
+    EXPECT_EQ(title->code, static_cast<int>(TextFont::bold));
+    EXPECT_EQ(title->x, 5);
+    EXPECT_EQ(title->y, lineHeight);
+    EXPECT_NE(FindText(surface, FormatPrintDate()), nullptr);
+
+    // Captions: "!" centred over the priority column, the due date right-aligned, the contact
+    // left-aligned, none for the outline and the note columns.
+    const PaintCall* bang = FindText(surface, "!");
+    ASSERT_NE(bang, nullptr);
+    EXPECT_NEAR(bang->x, 40, 10);
+    const PaintCall* due = FindText(surface, GetColumnCaption(ColumnKind::dueDate, doc.outline));
+    ASSERT_NE(due, nullptr);
+    EXPECT_LT(due->x, 380 + 80 - 10);
+    EXPECT_GT(due->x, 380);
+    const PaintCall* contact = FindText(surface, GetColumnCaption(ColumnKind::contact, doc.outline));
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->x, 460 + 10);
+    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::outline, doc.outline)), nullptr);
+    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::note, doc.outline)), nullptr);
+
+    // The footer: page number in the middle, the filter name at the left, one line above the bottom.
+    const PaintCall* number = FindText(surface, "1");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->x, 400);
+    EXPECT_EQ(number->y, 1050 - lineHeight);
+    const PaintCall* filterName = FindText(surface, "Filter: Open");
+    ASSERT_NE(filterName, nullptr);
+    EXPECT_EQ(filterName->x, 0);
+
+    // The items start under the four header lines.
+    const PaintCall* alpha = FindText(surface, "Alpha");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->y, 4 * lineHeight);
+    // No background fills on paper.
+    for (const PaintCall& call : surface.calls)
+        EXPECT_FALSE(call.kind == "fill" && call.colour != MakeColour(255, 255, 255)) << call.rect.left;
+}
+
+TEST_F(GridPrintTest, FooterHasNoFilterNameWithoutFilterOrWhenSwitchedOff)
+{
+    Open({"Alpha"});
+    EXPECT_EQ(FindText(PrintPage(1), "Filter: "), nullptr);
+    view->OnEndPrinting();
+    CItemFilter filter;
+    filter.name = "Open";
+    filter.SetText("a");
+    doc.SetActiveFilter(doc.AddFilter(filter), nullptr);
+    GetAppSettings().SetPrintFilterName(false);
+    GetAppSettings().SetPrintPageNumbers(false);
+    const CRecordingSurface surface = PrintPage(1);
+    EXPECT_EQ(FindText(surface, "Filter: Open"), nullptr);
+    EXPECT_EQ(FindText(surface, "1"), nullptr);
+}
+
+TEST_F(GridPrintTest, ColoursFollowBlackAndWhiteRules)
+{
+    Open({"Done"});
+    doc.outline.GetItem(0)->SetType(kItemTodo);
+    doc.outline.GetItem(0)->SetPercentComplete(100);
+    doc.outline.colorCompleted = true;
+    doc.outline.completedColor = MakeColour(200, 0, 0);
+    view->RelayoutAll();
+    struct Case {
+        bool bwSetting;
+        bool monochrome;
+        bool force;
+        std::uint32_t colour;
+    };
+    for (const Case& c : {Case{false, false, false, MakeColour(200, 0, 0)}, Case{true, false, false, 0},
+                          Case{false, true, false, 0}, Case{false, true, true, MakeColour(200, 0, 0)},
+                          Case{true, true, true, 0}}) {
+        GetAppSettings().SetBWPrinter(c.bwSetting);
+        WriteProfileInt("Settings", "ForceColorPrinting", c.force ? 1 : 0);
+        view->OnBeginPrinting(kLetter, c.monochrome);
+        ASSERT_TRUE(view->OnPrepareDC(1));
+        CRecordingSurface surface;
+        view->OnPrint(surface, 1);
+        const PaintCall* text = FindText(surface, "Done");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->colour, c.colour) << c.bwSetting << c.monochrome << c.force;
+        view->OnEndPrinting();
+    }
+}
+
+TEST_F(GridPrintTest, OnlyTheOutlineColumnWrapsAcrossTheFrame)
+{
+    std::string longText;
+    for (int i = 0; i < 60; ++i)
+        longText += "word ";
+    Open({longText.c_str()});
+    ShowColumns({ColumnKind::priority, ColumnKind::outline, ColumnKind::contact});
+    GetAppSettings().SetOnlyPrintOutlineColumn(true);
+    const CRecordingSurface surface = PrintPage(1);
+    const COutlineLayout* layout = view->GetPrintLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->width, 800);
+    // No captions at all; the text starts near the frame's left edge and wraps at its width.
+    EXPECT_EQ(FindText(surface, "!"), nullptr);
+    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::contact, doc.outline)), nullptr);
+    EXPECT_GE(layout->rows[0].lineCount, 2u);
+    for (const LayoutLine& line : layout->rows[0].lines)
+        EXPECT_LE(line.width, 800);
+}
+
+TEST_F(GridPrintTest, NotesAreLaidOutOnPaperOnlyAndTheScreenLayoutStays)
+{
+    Open({"Alpha", "Beta"});
+    doc.outline.GetItem(0)->SetNote("first line\r\nsecond line");
+    view->RelayoutAll();
+    const std::uint32_t screenLines = view->GetLayout().lineCount;
+    GetAppSettings().SetPrintNotes(true);
+    const CRecordingSurface surface = PrintPage(1);
+    const PaintCall* note = FindText(surface, "second line");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->code, static_cast<int>(TextFont::notes));
+    EXPECT_EQ(view->GetLayout().lineCount, screenLines);
+    view->OnEndPrinting();
+    EXPECT_FALSE(view->IsPrinting());
+    EXPECT_EQ(view->GetLayout().lineCount, screenLines);
+}
+
+TEST_F(GridPrintTest, MarginsWithoutRoomRefuseToPrint)
+{
+    Open({"Alpha"});
+    // Top and bottom margins that leave less than the header and footer.
+    GetAppSettings().SetPrintMargins({100, 540, 100, 540});
+    view->OnBeginPrinting(kLetter, false);
+    EXPECT_FALSE(view->OnPrepareDC(1));
+    CRecordingSurface surface;
+    view->OnPrint(surface, 1);
+    EXPECT_TRUE(surface.calls.empty());
+    view->OnEndPrinting();
+    // Side margins narrower than a character.
+    GetAppSettings().SetPrintMargins({425, 100, 424, 100});
+    view->OnBeginPrinting(kLetter, false);
+    EXPECT_FALSE(view->OnPrepareDC(1));
+}
+
+int CountPdfPages(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string pdf = bytes.str();
+    int pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (at + 11 < pdf.size() && pdf[at + 11] != 's')
+            ++pages;
+    return pages;
+}
+
+TEST_F(GridPrintTest, PrintsEveryPageToAPdfFile)
+{
+    Open({});
+    for (int i = 0; i < 300; ++i)
+        AddItem(doc.outline, "Item number " + std::to_string(i), i % 4 == 0 ? 0 : 1);
+    view->RelayoutAll();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("grid.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    ASSERT_TRUE(view->PrintDocument(printer));
+    EXPECT_FALSE(view->IsPrinting());
+
+    view->OnBeginPrinting(GetPrinterPage(printer), false);
+    ASSERT_TRUE(view->OnPrepareDC(1));
+    const int pages = view->GetPrintPageCount();
+    view->OnEndPrinting();
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(CountPdfPages(dir.filePath("grid.pdf").toStdString()), pages);
+}
+
+// ---- notes ----
+
+std::vector<std::string> Wrap(const std::string& note, int width)
+{
+    CFixedWidthMeasurer measurer(10, 10);
+    std::vector<std::string> out;
+    for (const CNoteLine& line : WrapNoteForPrint(note, measurer, width))
+        out.push_back(note.substr(line.start, line.length));
+    return out;
+}
+
+TEST(NoteWrapTest, WrapsAtBlanksLineEndsAndCharacters)
+{
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* note;
+        int width;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", 50, {}},
+        {"abc", 50, {"abc"}},
+        {"abc def", 50, {"abc ", "def"}},           // cut after the last blank
+        {"abcd efg", 50, {"abcd ", "efg"}},         // a blank at the limit stays on its line
+        {"abcdefgh", 50, {"abcd", "efgh"}},         // no blank: one character before the width
+        {"a\r\nb\rc\nd", 50, {"a", "b", "c", "d"}},  // every line-end convention, consumed
+        {"a\n\nb\n", 50, {"a", "", "b"}},
+        {"abc", 5, {"a", "b", "c"}},                // a frame narrower than a character still moves on
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 25, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrap(c.note, c.width), c.lines) << c.note << " @" << c.width;
+}
+
+class NotePrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        ResetPrintSettings();
+    }
+    void TearDown() override { ResetPrintSettings(); }
+    CFixedWidthMeasurer measurer{10, 10};
+};
+
+TEST_F(NotePrintTest, LinesPerPageFillOnePageAndOneMoreMakesTwo)
+{
+    // 130 units high: header 2 lines, page number 1 line, 10 lines of body.
+    const CPrinterPage page{200, 130, {0, 0, 200, 130}};
+    std::string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += (i > 0 ? "\n" : "") + std::to_string(i);
+    CNotePrinter exact("Item", ten, &measurer);
+    exact.OnBeginPrinting(page);
+    ASSERT_TRUE(exact.OnPrepareDC());
+    EXPECT_EQ(exact.GetLinesPerPage(), 10);
+    EXPECT_EQ(exact.GetPageCount(), 1);
+
+    CNotePrinter more("Item", ten + "\nlast", &measurer);
+    more.OnBeginPrinting(page);
+    ASSERT_TRUE(more.OnPrepareDC());
+    EXPECT_EQ(more.GetPageCount(), 2);
+    CRecordingSurface surface;
+    more.OnPrint(surface, 2);
+    EXPECT_EQ(surface.TextAt(20), "last");
+    EXPECT_EQ(surface.TextAt(30), "");
+    // The header's item text is clipped to the left half.
+    bool clipped = false;
+    for (const PaintCall& call : surface.calls)
+        if (call.kind == "text" && call.text == "Item")
+            clipped = call.rect == CGridRect{0, 10, 100, 20};
+    EXPECT_TRUE(clipped);
+    EXPECT_NE(surface.TextAt(120), "");  // the page number
+}
+
+TEST_F(NotePrintTest, NoRoomForALineRefusesAndEmptyNotesDoNotPrint)
+{
+    CNotePrinter job("Item", "text", &measurer);
+    job.OnBeginPrinting({200, 39, {0, 0, 200, 39}});
+    EXPECT_FALSE(job.OnPrepareDC());
+    CRecordingSurface surface;
+    job.OnPrint(surface, 1);
+    EXPECT_TRUE(surface.calls.empty());
+    EXPECT_FALSE(CanPrintNote(""));
+    EXPECT_FALSE(PrintNote(nullptr, "Item", "", 57607));
+
+    // On a pane's command target the commands follow the note.
+    CCommandTarget pane;
+    std::string note;
+    RegisterNotePrintCommands(pane, nullptr, [&](std::string& itemText, std::string& text) {
+        itemText = "Item";
+        text = note;
+    });
+    for (unsigned id : {57607u, 57608u, 57609u}) {
+        CCmdUI empty(id);
+        ASSERT_TRUE(pane.UpdateCommand(empty));
+        EXPECT_FALSE(empty.IsEnabled()) << id;
+    }
+    note = "text";
+    CCmdUI filled(57609);
+    pane.UpdateCommand(filled);
+    EXPECT_TRUE(filled.IsEnabled());
+}
+
+TEST_F(NotePrintTest, PrintsANoteToAPdfFile)
+{
+    GetAppFonts().SetPrinterFonts(TestFont(), TestFont());
+    std::string note;
+    for (int i = 0; i < 200; ++i)
+        note += "Line " + std::to_string(i) + " of a long note that wraps\r\n";
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("note.pdf"));
+    CNotePrinter job("Item", note);
+    ASSERT_TRUE(job.Print(printer));
+    EXPECT_GT(job.GetPageCount(), 1);
+    EXPECT_EQ(CountPdfPages(dir.filePath("note.pdf").toStdString()), job.GetPageCount());
+}
+
+}  // namespace
