@@ -2,9 +2,11 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "CellEditors.h"
 #include "ItemFilter.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
+#include "Popups.h"
 #include "QtPaintSurface.h"
 #include "UpdateHints.h"
 
@@ -91,6 +93,8 @@ COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget
     header->setDefaultAlignment(Qt::AlignCenter);
     connect(header, &QHeaderView::sectionResized, this, &COutlinerView::OnHeaderSectionResized);
     connect(header, &QHeaderView::sectionMoved, this, &COutlinerView::OnHeaderSectionMoved);
+    connect(header, &QHeaderView::sectionPressed, this, [this](int) { CommitCell(); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { OnHeaderItemClick(header->visualIndex(logical)); });
 
     autoScrollTimer.setInterval(100);
     connect(&autoScrollTimer, &QTimer::timeout, this, &COutlinerView::OnAutoScroll);
@@ -107,6 +111,8 @@ COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget
 
 COutlinerView::~COutlinerView()
 {
+    disconnect(cellFocusWatch);
+    ClosePercentPopup();
     if (CDocument* owner = GetDocument())
         owner->RemoveView(this);
 }
@@ -159,8 +165,9 @@ void COutlinerView::focusInEvent(QFocusEvent* event)
 void COutlinerView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    // A popup or menu of our own keeps the view active.
-    if (event->reason() != Qt::PopupFocusReason)
+    // A popup or menu of our own, or one of the view's cells, keeps the view active.
+    QWidget* now = QApplication::focusWidget();
+    if (event->reason() != Qt::PopupFocusReason && !(now != nullptr && isAncestorOf(now)))
         OnActivateView(false);
 }
 
@@ -252,6 +259,7 @@ void COutlinerView::BuildHeaderColumns()
     for (std::size_t i = 0; i < columns.size(); ++i)
         header->resizeSection(static_cast<int>(i), columns[i].width);
     buildingHeader = false;
+    ApplyHeaderRules();
     outlineRight = 0;
     PlaceHeader();
 }
@@ -304,6 +312,15 @@ void COutlinerView::OnHeaderResizeEnded()
     if (!headerResized)
         return;
     headerResized = false;
+    CommitCell();
+    // The outline column is never left narrower than 250 pixels.
+    for (int i = 0; i < header->count(); ++i) {
+        const QStandardItem* item = headerModel->horizontalHeaderItem(i);
+        if (item != nullptr && item->data(Qt::UserRole).toInt() == ColumnKind::outline && header->sectionSize(i) < 250) {
+            header->resizeSection(i, 250);
+            ReadColumnsFromHeader();
+        }
+    }
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
 }
@@ -312,6 +329,7 @@ void COutlinerView::OnHeaderSectionMoved(int /*logicalIndex*/, int /*oldVisualIn
 {
     if (buildingHeader)
         return;
+    CommitCell();
     ReadColumnsFromHeader();
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
@@ -324,12 +342,6 @@ void COutlinerView::StoreColumnLayout()
         stored.SetColumn(static_cast<int>(i), columns[i].kind, columns[i].width);
     doc.SetCurrentViewColumns(stored);
 }
-
-void COutlinerView::ShowHeaderMenu(int /*x*/, int /*y*/, int /*column*/) {}
-
-void COutlinerView::ShowContextMenu(const CGridHit& /*hit*/, const QPoint& /*point*/) {}
-
-void COutlinerView::CommitCell() {}
 
 // ---- scrolling ----
 
@@ -377,6 +389,9 @@ bool COutlinerView::OnScrollBy(int dx, int dy, bool doScroll)
 
 void COutlinerView::scrollContentsBy(int /*dx*/, int /*dy*/)
 {
+    // A cell does not follow its row: scrolling ends it.
+    if (IsCellOpen())
+        CommitCell();
     header->setOffset(ScrollX());
     UpdateCaret(false);
     viewport()->update();
@@ -488,6 +503,8 @@ void COutlinerView::InvalidateCaret()
 
 bool COutlinerView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Leave && editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+        CommitCell();
     if (event->type() == QEvent::Leave && editMode == EditMode::caret) {
         if (hoverItem != -1 && hoverZone == HitZone::expandBox) {
             const int line = layout.FirstLineOfItem(hoverItem);
@@ -503,6 +520,9 @@ bool COutlinerView::viewportEvent(QEvent* event)
 
 void COutlinerView::SetActiveFilter(int filterIndex)
 {
+    // An index from a stale menu or another window: nothing.
+    if (filterIndex != -1 && (filterIndex < 0 || filterIndex >= doc.outline.GetFilterCount()))
+        return;
     // The current item keeps its place on the screen.
     const int item = CurrentItemIndex();
     const int line = layout.FirstLineOfItem(item);
