@@ -8,6 +8,8 @@
 #include "CommandIds.h"
 #include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
+#include "GridHost.h"
+#include "GridHostAdapter.h"
 #include "HotSyncUserNameDlg.h"
 #include "InstanceChannel.h"
 #include "ItemFilter.h"
@@ -158,6 +160,7 @@ COutlinerApp::~COutlinerApp()
     if (clipboard != nullptr && &GetClipboard() == clipboard.get())
         SetClipboard(nullptr);
     SetMainFrame(nullptr);
+    SetGridHost(nullptr);
     SetNewOutlineDefaults(nullptr);
     SetOutlinerApp(nullptr);
     SetAppServices(nullptr);
@@ -226,6 +229,7 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     SetMainFrame(mainFrame.get());
+    SetGridHost(&GetAppGridHost());
     if (!layout.portable) {
         std::string program = options.programPath;
         if (program.empty()) {

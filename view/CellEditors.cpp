@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace {
@@ -39,15 +40,16 @@ CDateTimeCell::CDateTimeCell(QWidget* parent) : QWidget(parent)
     row->addWidget(check);
     row->addWidget(edit, 1);
     setFocusProxy(edit);
-    connect(check, &QCheckBox::toggled, edit, &QWidget::setEnabled);
+    // Picking or typing a date gives the item one.
+    connect(edit, &QDateEdit::dateChanged, check, [this] { check->setChecked(true); });
 }
 
 void CDateTimeCell::SetDate(const COleDateTime& date)
 {
     const bool has = !date.IsZero() && date.IsValid() && ToQDate(date).isValid();
-    check->setChecked(has);
-    edit->setEnabled(has);
+    const QSignalBlocker blocker(edit);
     edit->setDate(has ? ToQDate(date) : QDate::currentDate());
+    check->setChecked(has);
 }
 
 COleDateTime CDateTimeCell::GetDate() const

@@ -36,6 +36,7 @@ class COutlineHeaderCtrl;
 class COutlinerDoc;
 class QStandardItemModel;
 class QKeyEvent;
+class QContextMenuEvent;
 class QMenu;
 struct CCellEditors;
 class CCellKeyFilter;
@@ -429,6 +430,11 @@ public:
     int noteLine = -1;
     std::int64_t noteQuietUntil = 0;  // milliseconds of a steady clock
     CPercentagePopupDlg* percentPopup = nullptr;
+
+protected:
+    // The keyboard's context menu key: the menu of the caret's place (right presses come through the
+    // mouse handlers).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void HideCells();

@@ -18,6 +18,7 @@
 #include "TarvikUserConfig.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -374,6 +375,27 @@ void COutlinerView::ShowContextMenu(const CGridHit& hit, const QPoint& point)
     if (!menu)
         return;
     menu->exec(viewport()->mapToGlobal(point));
+}
+
+void COutlinerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
+    event->accept();
+    CommitCell();
+    QPoint point = caretRect.isEmpty() ? QPoint() : caretRect.center();
+    if (caretRect.isEmpty()) {
+        const int line = layout.FirstLineOfItem(CurrentItemIndex());
+        const int column = columns.FindKind(ColumnKind::outline);
+        if (line < 0 || column < 0)
+            return;
+        point = QPoint(GetOutlineRight() - ScrollX() - 2, layout.LineTop(line) - ScrollY() + lineHeight / 2);
+    }
+    CGridHit hit;
+    if (HitTest(point.x(), point.y(), hit))
+        ShowContextMenu(hit, point);
 }
 
 void COutlinerView::ShowHeaderMenu(int x, int y, int column)

@@ -91,8 +91,11 @@ void CPopupNote::ShowAt(const std::string& text, const QFont& font, const QPoint
     const QString shown = AnsiToQString(text);
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(shown);
-    const int lines = std::min(6, (textWidth + 8 + maxWidth) / maxWidth);
-    size = QSize(std::min(maxWidth, textWidth + 8), metrics.height() * std::max(lines, 1));
+    const int width = std::min(maxWidth, textWidth + 8);
+    // As many lines as the wrapped text needs, at most six.
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, width - 4, 100000), Qt::TextWordWrap, shown);
+    const int lines = std::clamp((wrapped.height() + metrics.height() - 1) / std::max(metrics.height(), 1), 1, 6);
+    size = QSize(width, metrics.height() * lines);
     setText(shown);
     resize(size);
     move(parentWidget() != nullptr ? PlaceInside(*parentWidget(), globalPoint, size) : globalPoint);
