@@ -94,7 +94,8 @@ void CPopupNote::ShowAt(const std::string& text, const QFont& font, const QPoint
     const int width = std::min(maxWidth, textWidth + 8);
     // As many lines as the wrapped text needs, at most six.
     const QRect wrapped = metrics.boundingRect(QRect(0, 0, width - 4, 100000), Qt::TextWordWrap, shown);
-    const int lines = std::clamp((wrapped.height() + metrics.height() - 1) / std::max(metrics.height(), 1), 1, 6);
+    const int wrappedLines = (wrapped.height() + metrics.height() - 1) / std::max(metrics.height(), 1);
+    const int lines = std::clamp(std::max(wrappedLines, (textWidth + 8 + maxWidth) / maxWidth), 1, 6);
     size = QSize(width, metrics.height() * lines);
     setText(shown);
     resize(size);
