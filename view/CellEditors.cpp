@@ -1,5 +1,6 @@
 #include "CellEditors.h"
 
+#include "OutlineItem.h"
 #include "OutlinerView.h"
 
 #include <QCalendarWidget>
@@ -16,6 +17,44 @@
 namespace {
 
 constexpr int kParkedAt = -100;
+
+// The grid's date format as a display format of the date control: a probe date formatted the grid's way,
+// its numbers turned back into fields.
+QString GridDateFormat()
+{
+    std::string probe;
+    FormatItemDate(COleDateTime(2033, 11, 22, 0, 0, 0), probe);
+    QString text = QString::fromUtf8(probe.c_str());
+    if (text.isEmpty())
+        return QStringLiteral("MM/dd/yyyy");
+    const QLocale locale;
+    const std::pair<QString, QString> fields[] = {{QStringLiteral("2033"), QStringLiteral("\x01")},
+                                                  {QStringLiteral("22"), QStringLiteral("\x02")},
+                                                  {QStringLiteral("11"), QStringLiteral("\x03")},
+                                                  {locale.monthName(11, QLocale::LongFormat), QStringLiteral("\x04")},
+                                                  {locale.monthName(11, QLocale::ShortFormat), QStringLiteral("\x05")}};
+    for (const auto& [from, to] : fields)
+        if (!from.isEmpty())
+            text.replace(from, to);
+    QString format;
+    bool quoted = false;
+    static const char* const names[] = {"", "yyyy", "dd", "MM", "MMMM", "MMM"};
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        const bool field = code >= 1 && code <= 5;
+        // Letters of the locale's own (not fields) are quoted so they stay text.
+        if (field || c.isLetter() != quoted) {
+            if (quoted || c.isLetter()) {
+                format += QLatin1Char('\'');
+                quoted = !quoted;
+            }
+        }
+        format += field ? QString::fromLatin1(names[code]) : QString(c);
+    }
+    if (quoted)
+        format += QLatin1Char('\'');
+    return format;
+}
 
 QDate ToQDate(const COleDateTime& date)
 {
@@ -36,7 +75,7 @@ CDateTimeCell::CDateTimeCell(QWidget* parent) : QWidget(parent)
     edit = new QDateEdit(this);
     edit->setObjectName("dateEdit");
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    edit->setDisplayFormat(GridDateFormat());
     row->addWidget(check);
     row->addWidget(edit, 1);
     setFocusProxy(edit);

@@ -176,6 +176,7 @@ void COutlinerView::PlaceCell(QWidget* widget, const CGridRect& rect, int height
     widget->show();
     widget->raise();
     widget->setFocus(Qt::OtherFocusReason);
+    UpdateCaret(false);  // no caret in the text while a cell has the keys
 }
 
 void COutlinerView::HideCells()
@@ -228,6 +229,7 @@ void COutlinerView::ShowCalendar(const COleDateTime& date, int code)
     calendar->show();
     calendar->raise();
     calendar->setFocus(Qt::OtherFocusReason);
+    UpdateCaret(false);
 }
 
 void COutlinerView::ShowPriorityList(const CGridRect& cell)
@@ -411,6 +413,8 @@ void COutlinerView::CommitCell()
     cellItemId = 0;
     if (cellHadFocus)
         setFocus(Qt::OtherFocusReason);
+    if (IsCellCode(code))
+        UpdateCaret(false);
 }
 
 // ---- keys and the walk ----
