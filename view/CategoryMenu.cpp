@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,13 @@ QString MenuText(std::string_view ansi)
     QString text = AnsiToQString(ansi);
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
     return text;
+}
+
+QString PlainToolTip(std::string_view ansi)
+{
+    const QString text = AnsiToQString(ansi);
+    // Tooltips render anything that looks like markup; escaped inside a rich-text frame it shows as typed.
+    return Qt::mightBeRichText(text) ? QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped()) : text;
 }
 
 void TrimMenu(QMenu& menu, int keep)

@@ -15,6 +15,9 @@ class QMenu;
 // A name from user data as menu text: shown literally ("&" doubled so it marks no mnemonic).
 QString MenuText(std::string_view ansi);
 
+// A name from user data as tooltip text: shown literally even when it looks like markup.
+QString PlainToolTip(std::string_view ansi);
+
 // Removes every entry of the menu after the first keep (their sub-menus with them).
 void TrimMenu(QMenu& menu, int keep);
 

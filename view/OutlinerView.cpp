@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "CategoryMenu.h"
 #include "CellEditors.h"
 #include "ItemFilter.h"
 #include "OutlineDefaults.h"
@@ -246,7 +247,7 @@ void COutlinerView::BuildHeaderColumns()
         if (image >= 0) {
             item->setText(QString());
             item->setIcon(HeaderImage(image));
-            item->setToolTip(AnsiToQString(GetColumnCaption(kind, doc.outline)));
+            item->setToolTip(PlainToolTip(GetColumnCaption(kind, doc.outline)));
         }
         headerModel->setHorizontalHeaderItem(static_cast<int>(i), item);
     }

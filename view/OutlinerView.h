@@ -430,6 +430,8 @@ public:
     int noteLine = -1;
     std::int64_t noteQuietUntil = 0;  // milliseconds of a steady clock
     CPercentagePopupDlg* percentPopup = nullptr;
+    // The row line of the link popup a press ended (its double click still opens the link).
+    int linkPopupPressLine = -1;
 
 protected:
     // The keyboard's context menu key: the menu of the caret's place (right presses come through the

@@ -595,17 +595,24 @@ void COutlinerView::OnCalendarPick(const COleDateTime& date)
 
 // ---- double clicks ----
 
-bool COutlinerView::DoubleClickCell(const CGridHit& /*hit*/)
+bool COutlinerView::DoubleClickCell(const CGridHit& hit)
 {
     if (editMode == EditMode::notePopup) {
         CommitCell();
         return false;
     }
-    if (editMode != EditMode::linkPopup)
+    // The link popup is open, or was until the double click's first press ended it.
+    int line = -1;
+    if (editMode == EditMode::linkPopup)
+        line = popupLine;
+    else if (linkPopupPressLine >= 0 && hit.kind == ColumnKind::linked && layout.FirstLineOfItem(hit.item) == linkPopupPressLine)
+        line = linkPopupPressLine;
+    linkPopupPressLine = -1;
+    if (line < 0)
         return false;
-    // The link popup: open the linked outline when it is an outline file that exists.
+    // Open the linked outline when it is an outline file that exists.
     std::string path;
-    const COutlineItem* item = doc.GetItemOrNull(popupLine >= 0 ? layout.ItemAtLine(popupLine) : -1);
+    const COutlineItem* item = doc.GetItemOrNull(layout.ItemAtLine(line));
     if (item != nullptr && GetLinkKind(item->GetLink()) == 1)
         path = GetOutlinerApp().GetOutlineInfo().GetNameById(GetLinkId(item->GetLink()), true);
     CommitCell();

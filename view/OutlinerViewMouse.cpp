@@ -106,6 +106,7 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
     pressedItem = -1;
     pressedLine = -1;
     pressedLink = -1;
+    linkPopupPressLine = editMode == EditMode::linkPopup ? popupLine : -1;
     CommitCell();
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);

@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "CategoryMenu.h"
+#include "GridHost.h"
 #include "Keywords.h"
 #include "MenuIds.h"
 #include "OutlineInfo.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -32,6 +35,16 @@ public:
     COutlineInfo& GetOutlineInfo() override { return info; }
     CTarvikUserConfig config;
     COutlineInfo info;
+};
+
+class CScriptedHost : public IGridHost {
+public:
+    bool OpenDocumentFile(const std::string& path) override
+    {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<std::string> opened;
 };
 
 class GridMenusTest : public ::testing::Test {
@@ -351,7 +364,48 @@ TEST_F(GridMenusTest, HeaderClickStoresOnlyValidSortKeysAndFixesImageColumns)
     EXPECT_EQ(GetProfileInt("Sort", "FirstSort", -1), COutlinerDoc::ColumnToSortKey(ColumnKind::priority));
 }
 
+TEST_F(GridMenusTest, UserNamesShowLiterally)
+{
+    EXPECT_EQ(MenuText("Salt & Pepper"), "Salt && Pepper");
+    EXPECT_EQ(PlainToolTip("plain"), "plain");
+    // Markup-like names are escaped inside a rich-text frame, so they show as typed.
+    EXPECT_EQ(PlainToolTip("<b>x</b>"), "<qt>&lt;b&gt;x&lt;/b&gt;</qt>");
+}
+
 // ---- hover popups ----
+
+TEST_F(GridMenusTest, LinkPopupDoubleClickOpensOnlyOutlineFiles)
+{
+    CScriptedHost host;
+    SetGridHost(&host);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tarvik-linkpopup-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "folder.otl");
+    std::ofstream(folder / "there.otl") << "<tarvik-outline/>";
+    std::ofstream(folder / "script.sh") << "echo";
+    Open({"a"}, {ColumnKind::outline, ColumnKind::linked});
+    doc.GetItem(0)->SetLink(0x1000007);
+    const struct {
+        std::filesystem::path path;
+        bool opened;
+    } cases[] = {
+        {folder / "there.otl", true},
+        {folder / "missing.otl", true},  // the open path reports the missing file
+        {folder / "script.sh", false},
+        {folder / "folder.otl", false},
+    };
+    for (const auto& c : cases) {
+        app.info.clear();
+        app.info.Add(c.path.string(), 7);
+        host.opened.clear();
+        view->OnMouseMove(CellPoint(0, ColumnKind::linked), Qt::NoModifier);
+        ASSERT_EQ(view->GetEditMode(), EditMode::linkPopup) << c.path;
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(0, ColumnKind::linked));
+        EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+        EXPECT_EQ(host.opened.size(), c.opened ? 1u : 0u) << c.path;
+    }
+    SetGridHost(nullptr);
+    std::filesystem::remove_all(folder);
+}
 
 TEST_F(GridMenusTest, NotePopupWrapsQuietsAndEndsOffItsRow)
 {
