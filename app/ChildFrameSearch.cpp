@@ -237,18 +237,15 @@ void CChildFrame::SpellCheckOutline()
     Tell(idComplete, FormatStringId(idComplete, words), PromptIcon::information);
 }
 
-void CChildFrame::BuildCategoryMenu(int currentCategory)
+void CChildFrame::BuildCategoryMenu(int /*currentCategory*/)
 {
+    // One builder for every Category sub-menu: the grid's, whose range handler maps each id to the slot
+    // it was built for.
     QMenu* menu = GetCategoryMenu();
-    if (menu == nullptr)
+    auto* grid = dynamic_cast<COutlinerView*>(FindView(false));
+    if (menu == nullptr || grid == nullptr)
         return;
-    ::BuildCategoryMenu(*menu, doc->outline.items.GetCategories(), currentCategory, Cmd::categoryFirst, 2,
-                        [this](unsigned id) {
-                            if (CMainFrame* main = app.GetMainFrame())
-                                main->ExecuteCommand(id);
-                            else
-                                RunCommand(id);
-                        });
+    grid->BuildCategorySubmenu(*menu, 2);
 }
 
 void CChildFrame::RegisterSearchCommands()

@@ -9,6 +9,8 @@
 #include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
 #include "File.h"
+#include "GridHost.h"
+#include "GridHostAdapter.h"
 #include "HotSyncUserNameDlg.h"
 #include "InstanceChannel.h"
 #include "ItemFilter.h"
@@ -170,6 +172,7 @@ COutlinerApp::~COutlinerApp()
     if (clipboard != nullptr && &GetClipboard() == clipboard.get())
         SetClipboard(nullptr);
     SetMainFrame(nullptr);
+    SetGridHost(nullptr);
     SetNewOutlineDefaults(nullptr);
     SetOutlinerApp(nullptr);
     SetAppServices(nullptr);
@@ -238,6 +241,7 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     SetMainFrame(mainFrame.get());
+    SetGridHost(&GetAppGridHost());
     if (!layout.portable) {
         std::string program = options.programPath;
         if (program.empty()) {

@@ -6,42 +6,68 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTextDocument>
 
-std::vector<std::pair<std::string, int>> SortCategoryNames(const CCategoryList& categories)
+#include <algorithm>
+#include <string>
+#include <vector>
+
+QString MenuText(std::string_view ansi)
 {
-    std::vector<std::pair<std::string, int>> sorted;
-    for (int slot = 0; slot < categories.GetCount(); ++slot) {
-        const std::string& name = categories.GetName(slot);
-        if (name.empty())
-            continue;
-        auto at = sorted.begin();
-        while (at != sorted.end() && CompareNoCase(at->first, name) < 0)
-            ++at;
-        sorted.insert(at, {name, slot});
-    }
-    return sorted;
+    QString text = AnsiToQString(ansi);
+    text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return text;
 }
 
-void BuildCategoryMenu(QMenu& menu, const CCategoryList& categories, int currentSlot, unsigned firstId, int keep,
-                       const std::function<void(unsigned)>& run)
+QString PlainToolTip(std::string_view ansi)
+{
+    const QString text = AnsiToQString(ansi);
+    // Tooltips render anything that looks like markup; escaped inside a rich-text frame it shows as typed.
+    return Qt::mightBeRichText(text) ? QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped()) : text;
+}
+
+void TrimMenu(QMenu& menu, int keep)
 {
     const QList<QAction*> actions = menu.actions();
-    for (qsizetype i = keep; i < actions.size(); ++i) {
-        menu.removeAction(actions[i]);
-        if (actions[i]->parent() == &menu)
-            actions[i]->deleteLater();
+    for (int i = std::max(keep, 0); i < actions.size(); ++i) {
+        QAction* action = actions[i];
+        menu.removeAction(action);
+        // Entries the menu created itself go; shared command actions of the frame stay alive.
+        if (action->parent() == &menu) {
+            if (QMenu* sub = action->menu(); sub != nullptr && sub->parent() == &menu)
+                sub->deleteLater();
+            action->deleteLater();
+        }
     }
-    const std::string current = currentSlot >= 0 && currentSlot < categories.GetCount() ? categories.GetName(currentSlot) : std::string();
-    const std::vector<std::pair<std::string, int>> sorted = SortCategoryNames(categories);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
+}
+
+std::map<unsigned, int> BuildCategoryMenu(QMenu& menu, int keep, const CCategoryList& categories, int currentSlot,
+                                          const CategoryChosen& chosen, unsigned firstId, unsigned lastId)
+{
+    TrimMenu(menu, keep);
+    std::vector<std::pair<std::string, int>> named;
+    for (int slot = 0; slot < categories.GetCount(); ++slot)
+        if (!categories.GetName(slot).empty())
+            named.emplace_back(categories.GetName(slot), slot);
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
+    const std::size_t room = lastId >= firstId ? lastId - firstId + 1 : 0;
+    if (named.size() > room)
+        named.resize(room);
+    const std::string current = currentSlot >= 0 ? categories.GetName(currentSlot) : std::string();
+    std::map<unsigned, int> ids;
+    for (std::size_t i = 0; i < named.size(); ++i) {
         const unsigned id = firstId + static_cast<unsigned>(i);
-        QAction* action = menu.addAction(AnsiToQString(sorted[i].first));
+        const int slot = named[i].second;
+        QAction* action = new QAction(MenuText(named[i].first), &menu);
         action->setData(id);
         action->setCheckable(true);
-        action->setChecked(!current.empty() && sorted[i].first == current);
-        QObject::connect(action, &QAction::triggered, &menu, [run, id] {
-            if (run)
-                run(id);
+        action->setChecked(currentSlot >= 0 && named[i].first == current);
+        QObject::connect(action, &QAction::triggered, &menu, [chosen, id, slot] {
+            if (chosen)
+                chosen(id, slot);
         });
+        menu.addAction(action);
+        ids[id] = slot;
     }
+    return ids;
 }

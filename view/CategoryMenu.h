@@ -1,20 +1,29 @@
 #pragma once
-// The Category submenu of the Item menu, shared by the grid and the outline window: the outline's
-// category names sorted without regard to case, each with its command id, the current item's checked.
+// The Category sub-menu shared by the grid's context menus, the Item menu and the notes pane's window:
+// one builder, names sorted without regard to case, each entry tied to the slot it was built for. And the
+// one place that turns a name from user data into menu text.
+
+#include <QString>
 
 #include <functional>
-#include <string>
-#include <vector>
+#include <map>
+#include <string_view>
 
 class CCategoryList;
 class QMenu;
 
-// The non-empty names of the list in menu order: a name goes before the first name already placed that
-// is not smaller (so of two names differing only in case, the later one comes first); with its slot.
-std::vector<std::pair<std::string, int>> SortCategoryNames(const CCategoryList& categories);
+// A name from user data as menu text: shown literally ("&" doubled so it marks no mnemonic).
+QString MenuText(std::string_view ansi);
 
-// Keeps the menu's first keep entries, then appends one entry per sorted name with command id
-// firstId + its position (also the action's data) and checks the name of currentSlot. A chosen entry
-// runs run(id).
-void BuildCategoryMenu(QMenu& menu, const CCategoryList& categories, int currentSlot, unsigned firstId, int keep,
-                       const std::function<void(unsigned)>& run);
+// A name from user data as tooltip text: shown literally even when it looks like markup.
+QString PlainToolTip(std::string_view ansi);
+
+// Removes every entry of the menu after the first keep (their sub-menus with them).
+void TrimMenu(QMenu& menu, int keep);
+
+// Keeps the first keep entries, then appends the non-empty category names as firstId + sorted position
+// (at most lastId - firstId + 1 of them), checking the entry whose name is that of currentSlot (-1: none).
+// chosen gets the id and the slot of the entry the user picks. Returns id -> slot of every entry.
+using CategoryChosen = std::function<void(unsigned id, int slot)>;
+std::map<unsigned, int> BuildCategoryMenu(QMenu& menu, int keep, const CCategoryList& categories, int currentSlot,
+                                          const CategoryChosen& chosen, unsigned firstId = 4100, unsigned lastId = 4139);

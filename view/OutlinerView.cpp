@@ -2,9 +2,12 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "CategoryMenu.h"
+#include "CellEditors.h"
 #include "ItemFilter.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
+#include "Popups.h"
 #include "QtPaintSurface.h"
 #include "UpdateHints.h"
 
@@ -91,6 +94,8 @@ COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget
     header->setDefaultAlignment(Qt::AlignCenter);
     connect(header, &QHeaderView::sectionResized, this, &COutlinerView::OnHeaderSectionResized);
     connect(header, &QHeaderView::sectionMoved, this, &COutlinerView::OnHeaderSectionMoved);
+    connect(header, &QHeaderView::sectionPressed, this, [this](int) { CommitCell(); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { OnHeaderItemClick(header->visualIndex(logical)); });
 
     autoScrollTimer.setInterval(100);
     connect(&autoScrollTimer, &QTimer::timeout, this, &COutlinerView::OnAutoScroll);
@@ -108,6 +113,8 @@ COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget
 
 COutlinerView::~COutlinerView()
 {
+    disconnect(cellFocusWatch);
+    ClosePercentPopup();
     if (CDocument* owner = GetDocument())
         owner->RemoveView(this);
 }
@@ -160,8 +167,9 @@ void COutlinerView::focusInEvent(QFocusEvent* event)
 void COutlinerView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    // A popup or menu of our own keeps the view active.
-    if (event->reason() != Qt::PopupFocusReason)
+    // A popup or menu of our own, or one of the view's cells, keeps the view active.
+    QWidget* now = QApplication::focusWidget();
+    if (event->reason() != Qt::PopupFocusReason && !(now != nullptr && isAncestorOf(now)))
         OnActivateView(false);
 }
 
@@ -240,7 +248,7 @@ void COutlinerView::BuildHeaderColumns()
         if (image >= 0) {
             item->setText(QString());
             item->setIcon(HeaderImage(image));
-            item->setToolTip(AnsiToQString(GetColumnCaption(kind, doc.outline)));
+            item->setToolTip(PlainToolTip(GetColumnCaption(kind, doc.outline)));
         }
         headerModel->setHorizontalHeaderItem(static_cast<int>(i), item);
     }
@@ -253,6 +261,7 @@ void COutlinerView::BuildHeaderColumns()
     for (std::size_t i = 0; i < columns.size(); ++i)
         header->resizeSection(static_cast<int>(i), columns[i].width);
     buildingHeader = false;
+    ApplyHeaderRules();
     outlineRight = 0;
     PlaceHeader();
 }
@@ -305,6 +314,15 @@ void COutlinerView::OnHeaderResizeEnded()
     if (!headerResized)
         return;
     headerResized = false;
+    CommitCell();
+    // The outline column is never left narrower than 250 pixels.
+    for (int i = 0; i < header->count(); ++i) {
+        const QStandardItem* item = headerModel->horizontalHeaderItem(i);
+        if (item != nullptr && item->data(Qt::UserRole).toInt() == ColumnKind::outline && header->sectionSize(i) < 250) {
+            header->resizeSection(i, 250);
+            ReadColumnsFromHeader();
+        }
+    }
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
 }
@@ -313,6 +331,7 @@ void COutlinerView::OnHeaderSectionMoved(int /*logicalIndex*/, int /*oldVisualIn
 {
     if (buildingHeader)
         return;
+    CommitCell();
     ReadColumnsFromHeader();
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
@@ -325,12 +344,6 @@ void COutlinerView::StoreColumnLayout()
         stored.SetColumn(static_cast<int>(i), columns[i].kind, columns[i].width);
     doc.SetCurrentViewColumns(stored);
 }
-
-void COutlinerView::ShowHeaderMenu(int /*x*/, int /*y*/, int /*column*/) {}
-
-void COutlinerView::ShowContextMenu(const CGridHit& /*hit*/, const QPoint& /*point*/) {}
-
-void COutlinerView::CommitCell() {}
 
 // ---- scrolling ----
 
@@ -378,6 +391,9 @@ bool COutlinerView::OnScrollBy(int dx, int dy, bool doScroll)
 
 void COutlinerView::scrollContentsBy(int /*dx*/, int /*dy*/)
 {
+    // A cell does not follow its row: scrolling ends it.
+    if (IsCellOpen())
+        CommitCell();
     header->setOffset(ScrollX());
     UpdateCaret(false);
     viewport()->update();
@@ -489,6 +505,8 @@ void COutlinerView::InvalidateCaret()
 
 bool COutlinerView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Leave && editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+        CommitCell();
     if (event->type() == QEvent::Leave && editMode == EditMode::caret) {
         if (hoverItem != -1 && hoverZone == HitZone::expandBox) {
             const int line = layout.FirstLineOfItem(hoverItem);
@@ -504,6 +522,9 @@ bool COutlinerView::viewportEvent(QEvent* event)
 
 void COutlinerView::SetActiveFilter(int filterIndex)
 {
+    // An index from a stale menu or another window: nothing.
+    if (filterIndex != -1 && (filterIndex < 0 || filterIndex >= doc.outline.GetFilterCount()))
+        return;
     // The current item keeps its place on the screen.
     const int item = CurrentItemIndex();
     const int line = layout.FirstLineOfItem(item);

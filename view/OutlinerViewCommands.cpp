@@ -30,7 +30,7 @@
 namespace {
 
 constexpr unsigned idToDoNoteTooLong = 243;
-constexpr unsigned idNotLinkedCount = 4120;
+constexpr unsigned idNotLinkedCount = 4125;
 constexpr unsigned idJumpTo = 232;
 constexpr unsigned idSaveViewsAsDefault = 402;
 constexpr unsigned idSetCompletedDate = 336;

@@ -6,13 +6,13 @@
 
 #include "ItemFilter.h"
 #include "OutlinerDoc.h"
+#include "Popups.h"
 #include "TextOffsets.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -106,6 +106,7 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
     pressedItem = -1;
     pressedLine = -1;
     pressedLink = -1;
+    linkPopupPressLine = editMode == EditMode::linkPopup ? popupLine : -1;
     CommitCell();
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
@@ -116,6 +117,8 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
     pressedLine = hit.line;
     pressedZone = hit.zone;
     pressedKind = hit.kind;
+    if (PressCell(hit))
+        return;
     const bool continuation = hit.zone == HitZone::continuation;
     const auto makeCurrent = [&] {
         ClearTextSelection();
@@ -129,21 +132,6 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
         doc.ClearSelection(nullptr);
         if (!continuation)
             PressStatus(hit.item);
-        break;
-    case ColumnKind::percent:
-        if (!continuation && doc.GetItem(hit.item)->GetType() == kItemTask && doc.CanEditItemStatus(hit.item))
-            makeCurrent();
-        break;
-    case ColumnKind::custom:
-        if (!continuation && doc.CanEditItemCustom(doc.GetItem(hit.item)))
-            makeCurrent();
-        break;
-    case ColumnKind::priority:
-    case ColumnKind::category:
-    case ColumnKind::contact:
-        doc.ClearSelection(nullptr);
-        if (!continuation)
-            makeCurrent();
         break;
     case ColumnKind::itemNumber:
         PressGutter(hit.item, hit.line, modifiers);
@@ -200,8 +188,7 @@ void COutlinerView::PressStatus(int item)
         hoverItem = item;
         percentStart = percentDrag = it->GetPercentComplete();
         percentEditable = doc.CanEditItemStatus(item);
-        const QPoint at(pressX, pressY - lineHeight * 3 / 2);
-        QToolTip::showText(viewport()->mapToGlobal(at), QString::number(percentDrag) + "%", viewport());
+        OpenPercentPopup(pressX, pressY - lineHeight * 3 / 2, percentDrag);
     } else {
         editMode = EditMode::caret;
     }
@@ -363,8 +350,8 @@ void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modif
             const int steps = (point.x() - pressX) / 2;  // rounded toward zero
             percentDrag = std::clamp(percentStart + steps * 5, 0, 100);
             RepaintRow(layout.FirstLineOfItem(hoverItem));
-            const QPoint at(point.x(), pressY - lineHeight * 3 / 2);
-            QToolTip::showText(viewport()->mapToGlobal(at), QString::number(percentDrag) + "%", viewport());
+            if (percentPopup != nullptr)
+                percentPopup->SetValue(percentDrag);
         }
         return;
     }
@@ -373,6 +360,8 @@ void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modif
     if (!HitTest(point.x(), point.y(), hit)) {
         viewport()->setCursor(Qt::ArrowCursor);
         SetHoverLink(-1, -1);
+        if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+            CommitCell();
         if (editMode == EditMode::caret && hoverZone == HitZone::expandBox) {
             const int old = hoverItem;
             hoverZone = HitZone::firstLine;
@@ -380,9 +369,13 @@ void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modif
         }
         return;
     }
+    if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+        UpdateHoverPopup(hit, point);
     if (hit.kind != ColumnKind::outline) {
         viewport()->setCursor(Qt::ArrowCursor);
         SetHoverLink(-1, -1);
+        if (editMode == EditMode::caret)
+            UpdateHoverPopup(hit, point);
         return;
     }
 
@@ -515,7 +508,7 @@ void COutlinerView::OnLButtonUp(const QPoint& point)
         break;
     case EditMode::percentDrag:
         editMode = EditMode::caret;
-        QToolTip::hideText();
+        ClosePercentPopup();
         if (percentEditable && percentDrag != percentStart && doc.GetItemOrNull(pressed) != nullptr)
             doc.SetItemPercentComplete(pressed, percentDrag, nullptr);
         break;
@@ -527,7 +520,8 @@ void COutlinerView::OnLButtonUp(const QPoint& point)
         StopAutoScroll();
         break;
     default:
-        if (editMode >= 7 && editMode <= 21)
+        // The cells keep the button's release; only the hover popups end with it.
+        if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
             CommitCell();
         break;
     }
@@ -540,7 +534,8 @@ void COutlinerView::OnLButtonUp(const QPoint& point)
 void COutlinerView::OnLButtonDblClk(const QPoint& point)
 {
     CGridHit hit;
-    if (!HitTest(point.x(), point.y(), hit))
+    const bool onLine = HitTest(point.x(), point.y(), hit);
+    if (DoubleClickCell(hit) || !onLine)
         return;
     const COutlineItem* item = doc.GetItem(hit.item);
     const bool onStatus = hit.kind == ColumnKind::status || (hit.kind == ColumnKind::outline && hit.zone == HitZone::status);
@@ -555,7 +550,7 @@ void COutlinerView::OnLButtonDblClk(const QPoint& point)
 
 void COutlinerView::OnRButtonDown(const QPoint& point)
 {
-    QToolTip::hideText();
+    ClosePercentPopup();
     CommitCell();
     CGridHit hit;
     if (!HitTest(point.x(), point.y(), hit))

@@ -608,18 +608,26 @@ TEST_F(OutlinerViewTest, ServicesTheDocumentCalls)
 
 TEST_F(OutlinerViewTest, HeaderResizesReachEveryView)
 {
-    COutlinerView& first = Open({"wraps when the column narrows"});
+    COutlinerView& first = Open({"wraps when the column narrows to a width well below the length of this text"});
     COutlinerView& second = AddView();
-    EXPECT_EQ(second.GetLayout().lineCount, 1u);
     auto* header = first.findChild<QHeaderView*>();
     ASSERT_NE(header, nullptr);
-    header->resizeSection(0, 50);  // below the outline column's minimum: held at 99
-    EXPECT_EQ(first.GetColumns()[0].width, 99);
+    header->resizeSection(0, 1000);
     first.OnHeaderResizeEnded();
-    EXPECT_EQ(doc.outline.viewDefs.GetCurrentView().columns.GetColumnWidth(0), 99);
-    EXPECT_EQ(second.GetColumns()[0].width, 99);
+    EXPECT_EQ(second.GetLayout().lineCount, 1u);
+    header->resizeSection(0, 260);
+    EXPECT_EQ(first.GetColumns()[0].width, 260);
+    first.OnHeaderResizeEnded();
+    EXPECT_EQ(doc.outline.viewDefs.GetCurrentView().columns.GetColumnWidth(0), 260);
+    EXPECT_EQ(second.GetColumns()[0].width, 260);
     EXPECT_GT(second.GetLayout().lineCount, 1u);
     EXPECT_EQ(first.GetLayout().lineCount, second.GetLayout().lineCount);
+    // Narrower than 250 pixels snaps back to 250 when the button is released.
+    header->resizeSection(0, 50);
+    EXPECT_EQ(first.GetColumns()[0].width, 99);
+    first.OnHeaderResizeEnded();
+    EXPECT_EQ(first.GetColumns()[0].width, 250);
+    EXPECT_EQ(second.GetColumns()[0].width, 250);
 }
 
 TEST_F(OutlinerViewTest, PagingStaysOnRows)

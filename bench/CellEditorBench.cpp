@@ -1,0 +1,139 @@
+// The grid's in-place cells and context menus, offscreen: a press that opens the priority list of an item
+// in the middle of the outline, a choice and the commit (events processed, so the repaint is counted), on
+// 1,000 and 100,000 items; and the keywords context menu with 4,000 keywords in the user's database.
+
+#include "AppFonts.h"
+#include "CellEditors.h"
+#include "Keywords.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "RegistryStore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "bench_CellEditorBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Realistic items: nested to four levels, every third a task with dates, some with notes and contacts.
+void Fill(COutline& outline, int count)
+{
+    outline.ReserveItems(count);
+    for (int i = 0; i < count; ++i) {
+        auto* item = new COutlineItem;
+        item->SetId(static_cast<std::uint32_t>(i + 1));
+        item->SetLevel(i == 0 ? 0 : static_cast<std::uint32_t>((i * 7) % 4));
+        item->SetText("item " + std::to_string(i) + (i % 5 == 0 ? " with a somewhat longer text that may wrap in the column" : " of the outline"));
+        if (i % 3 == 0) {
+            item->SetType(kItemTask);
+            item->SetDueDate(COleDateTime(2026, 1 + i % 12, 1 + i % 28, 0, 0, 0));
+            item->SetStartDate(COleDateTime(2025, 1 + i % 12, 1 + i % 28, 0, 0, 0));
+        }
+        if (i % 7 == 0)
+            item->SetNote("A note of item " + std::to_string(i) + "\r\nwith a second line.");
+        if (i % 11 == 0)
+            item->SetContact("Contact " + std::to_string(i % 50));
+        item->SetPriority(i % 6);
+        outline.AppendItem(item);
+    }
+}
+
+struct Grid {
+    CRegistryStore store;
+    CRegistryStoreScope scope{store};
+    COutlinerDoc doc;
+    CKeywordDb keywords;
+    std::unique_ptr<COutlinerView> view;
+
+    explicit Grid(int count)
+    {
+        App();
+        CLogFont font = CLogFont::DefaultOutlineFont();
+        font.SetFaceName("DejaVu Sans");
+        font.height = -13;
+        GetAppFonts().SetOutlineFont(font);
+        Fill(doc.outline, count);
+        COutlineColumns columns;
+        columns.SetColumn(0, ColumnKind::outline, 300);
+        columns.SetColumn(1, ColumnKind::dueDate, 90);
+        columns.SetColumn(2, ColumnKind::priority, 40);
+        columns.SetColumn(3, ColumnKind::category, 90);
+        columns.SetColumn(4, ColumnKind::keywords, 120);
+        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        view = std::make_unique<COutlinerView>(doc);
+        view->resize(900, 700);
+        view->show();
+        view->OnInitialUpdate();
+        view->OnActivateView(true);
+        view->SetIconSources(nullptr, &keywords);
+        doc.SetCurrentItem(count / 2, 0, nullptr);
+        QCoreApplication::processEvents();
+    }
+    ~Grid() { view.reset(); }
+
+    QPoint Cell(int item, int kind) const
+    {
+        const CGridRect cell = view->CellRect(item, view->GetColumns().FindKind(kind));
+        return {cell.left + cell.Width() / 2, cell.top + cell.Height() / 2};
+    }
+};
+
+void BM_OpenAndCommitCell(benchmark::State& state)
+{
+    Grid grid(static_cast<int>(state.range(0)));
+    const int item = static_cast<int>(state.range(0)) / 2;
+    int priority = 0;
+    for (auto _ : state) {
+        grid.view->OnLButtonDown(grid.Cell(item, ColumnKind::priority), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        if (grid.view->GetEditMode() != EditMode::priorityList)
+            state.SkipWithError("the priority list did not open");
+        priority = (priority + 1) % 6;
+        emit grid.view->GetCellEditors().priority->activated(priority);
+        grid.view->CommitCell();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OpenAndCommitCell)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_KeywordsContextMenu(benchmark::State& state)
+{
+    Grid grid(1000);
+    CCategoryList groups;
+    for (int slot = 0; slot < 16; ++slot)
+        groups.SetName(slot, "Group " + std::to_string(15 - slot), false);
+    grid.keywords.SetCategories(groups);
+    for (int k = 0; k < 4000; ++k)
+        grid.keywords.InsertSorted(CKeywordRec("keyword " + std::to_string(k), static_cast<std::uint16_t>(k % 16), -1));
+    grid.doc.GetItem(500)->SetKeywords("keyword 7|keyword 123|keyword 3999");
+    CGridHit hit;
+    hit.item = 500;
+    hit.kind = ColumnKind::keywords;
+    hit.column = grid.view->GetColumns().FindKind(ColumnKind::keywords);
+    hit.zone = HitZone::firstLine;
+    hit.line = grid.view->GetLayout().FirstLineOfItem(500);
+    hit.firstLineOfRow = true;
+    for (auto _ : state) {
+        std::unique_ptr<QMenu> menu(grid.view->BuildContextMenu(hit));
+        benchmark::DoNotOptimize(menu.get());
+    }
+}
+BENCHMARK(BM_KeywordsContextMenu)->Unit(benchmark::kMillisecond);
+
+}  // namespace

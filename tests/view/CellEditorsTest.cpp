@@ -1,0 +1,272 @@
+// The in-place cells on a real view and document (offscreen): presses open the cell of the column, keys
+// walk a row, values go back through the document as undo steps, and a cell never writes to an item it
+// was not opened on.
+
+#include "AppSettings.h"
+#include "CellEditors.h"
+#include "GridHost.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "ViewTestSupport.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CellEditorsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        GetAppFonts().SetOutlineFont(TestFont());
+        CCategoryList categories;
+        categories.SetName(0, "Unfiled", false);
+        categories.SetName(1, "personal", false);
+        categories.SetName(2, "Business", false);
+        categories.SetName(3, "Alpha", false);
+        doc.outline.items.SetCategories(categories);
+    }
+    void TearDown() override { view.reset(); }
+
+    // Items as tasks, and the columns by kind (widths fixed).
+    COutlinerView& Open(std::initializer_list<const char*> lines, std::initializer_list<int> kinds)
+    {
+        FillOutline(doc.outline, lines);
+        for (int i = 0; i < doc.GetItemCount(); ++i)
+            doc.GetItem(i)->SetType(kItemTask);
+        COutlineColumns columns;
+        int n = 0;
+        for (int kind : kinds)
+            columns.SetColumn(n++, kind, kind == ColumnKind::outline ? 300 : 90);
+        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        doc.outline.currentItem = 0;
+        view = std::make_unique<COutlinerView>(doc);
+        view->resize(900, 300);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->OnInitialUpdate();
+        view->setFocus();
+        view->OnActivateView(true);
+        return *view;
+    }
+    QPoint CellPoint(int item, int kind)
+    {
+        const int column = view->GetColumns().FindKind(kind);
+        const CGridRect cell = view->CellRect(item, column);
+        return {cell.left + cell.Width() / 2, cell.top + cell.Height() / 2};
+    }
+    void Press(int item, int kind) { QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(item, kind)); }
+    void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    }
+    CCellEditors& Cells() { return view->GetCellEditors(); }
+    static COleDateTime Day(int y, int m, int d) { return COleDateTime(y, m, d, 0, 0, 0); }
+
+    CRegistryStore store;
+    CRegistryStoreScope storeScope{store};
+    COutlinerDoc doc;
+    std::unique_ptr<COutlinerView> view;
+};
+
+TEST_F(CellEditorsTest, RowWalkWritesEachCellAsOneUndoStep)
+{
+    Open({"first", "second"}, {ColumnKind::outline, ColumnKind::dueDate, ColumnKind::priority, ColumnKind::category});
+    Press(1, ColumnKind::dueDate);
+    ASSERT_EQ(view->GetEditMode(), EditMode::dueDateCell);
+    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(GetGridHost().lastTable, 164u);
+    EXPECT_FALSE(Cells().date->check->isChecked());  // no date yet
+    Cells().date->check->setChecked(true);
+    Cells().date->edit->setDate(QDate(2026, 3, 14));
+
+    KeyToFocus(Qt::Key_Tab);
+    EXPECT_EQ(doc.GetItem(1)->GetDueDate(), Day(2026, 3, 14));
+    ASSERT_EQ(view->GetEditMode(), EditMode::priorityList);
+    for (int i = 0; i < 3; ++i)
+        KeyToFocus(Qt::Key_Down);  // a closed list writes each choice at once
+    EXPECT_EQ(doc.GetItem(1)->GetPriority(), 3);
+
+    KeyToFocus(Qt::Key_Tab);
+    ASSERT_EQ(view->GetEditMode(), EditMode::categoryList);
+    // Sorted without regard to case, the unnamed slot 0 last.
+    QComboBox* list = Cells().category;
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(0), "Alpha");
+    EXPECT_EQ(list->itemText(1), "Business");
+    EXPECT_EQ(list->itemText(2), "personal");
+    EXPECT_EQ(list->itemText(3), "Unfiled");
+    KeyToFocus(Qt::Key_Up);  // from "Unfiled" (slot 0) up to "personal"
+    KeyToFocus(Qt::Key_Up);
+    EXPECT_EQ(doc.GetItem(1)->GetCategory(), 2);
+
+    // Past the last cell the walk reaches the text: caret editing again, keys back to the grid.
+    KeyToFocus(Qt::Key_Tab);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    EXPECT_EQ(QApplication::focusWidget(), view.get());
+    EXPECT_EQ(GetGridHost().lastTable, 128u);
+    EXPECT_EQ(doc.GetItem(1)->GetPriority(), 3);
+    // Every choice is its own undo step: the date, priorities 1, 2, 3, categories "personal", "Business".
+    EXPECT_EQ(doc.undoStack.GetSize(), 6);
+    doc.Undo();
+    EXPECT_EQ(doc.GetItem(1)->GetCategory(), 1);
+}
+
+struct WalkCase {
+    std::vector<int> kinds;
+    int startKind;   // the cell that is open
+    bool backward;
+    bool simpleItem;  // the item became simple while its cell was open
+    int expectedMode;
+};
+
+TEST_F(CellEditorsTest, TabWalkOverColumnLayouts)
+{
+    using K = std::vector<int>;
+    const WalkCase cases[] = {
+        {K{ColumnKind::outline, ColumnKind::dueDate, ColumnKind::priority}, ColumnKind::dueDate, false, false, EditMode::priorityList},
+        {K{ColumnKind::outline, ColumnKind::dueDate, ColumnKind::priority}, ColumnKind::priority, false, false, EditMode::caret},
+        // Backward from the first cell wraps to the last column.
+        {K{ColumnKind::dueDate, ColumnKind::outline, ColumnKind::note, ColumnKind::priority}, ColumnKind::dueDate, true, false, EditMode::priorityList},
+        // Columns that open nothing are stepped over.
+        {K{ColumnKind::outline, ColumnKind::note, ColumnKind::created, ColumnKind::startDate}, ColumnKind::startDate, true, false, EditMode::caret},
+        {K{ColumnKind::priority, ColumnKind::note, ColumnKind::percent, ColumnKind::outline}, ColumnKind::priority, false, false, EditMode::percentBox},
+        // No editable cell left and no outline column: the walk stops after one turn.
+        {K{ColumnKind::dueDate, ColumnKind::note, ColumnKind::created}, ColumnKind::dueDate, false, true, EditMode::caret},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "start kind " << c.startKind << " backward " << c.backward);
+        view.reset();
+        doc.outline.items.DeleteAllItems();
+        COutlinerView& v = Open({"item"}, {});
+        COutlineColumns columns;
+        int n = 0;
+        for (int kind : c.kinds)
+            columns.SetColumn(n++, kind, 90);
+        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        v.BuildHeaderColumns();
+        v.RelayoutAll();
+        Press(0, c.startKind);
+        ASSERT_NE(v.GetEditMode(), EditMode::caret);
+        if (c.simpleItem)
+            doc.GetItem(0)->SetType(kItemSimple);
+        v.MoveToAdjacentCell(!c.backward);
+        EXPECT_EQ(v.GetEditMode(), c.expectedMode);
+        v.CommitCell();
+    }
+}
+
+TEST_F(CellEditorsTest, CellWritesOnlyToTheItemItWasOpenedOn)
+{
+    Open({"a", "b", "c"}, {ColumnKind::outline, ColumnKind::dueDate, ColumnKind::priority});
+    // A date cell whose item is gone by the time it commits drops its value.
+    Press(1, ColumnKind::dueDate);
+    ASSERT_EQ(view->GetEditMode(), EditMode::dueDateCell);
+    Cells().date->check->setChecked(true);
+    Cells().date->edit->setDate(QDate(2026, 1, 2));
+    doc.DeleteItems(1, false, nullptr);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    for (int i = 0; i < doc.GetItemCount(); ++i)
+        EXPECT_TRUE(doc.GetItem(i)->GetDueDate().IsZero()) << i;
+}
+
+TEST_F(CellEditorsTest, PercentAndCustomBoxesClampAndRound)
+{
+    Open({"task"}, {ColumnKind::outline, ColumnKind::percent, ColumnKind::custom});
+    Press(0, ColumnKind::percent);
+    ASSERT_EQ(view->GetEditMode(), EditMode::percentBox);
+    QTest::keyClicks(QApplication::focusWidget(), "999");
+    KeyToFocus(Qt::Key_Return);  // Enter moves on to the custom box
+    EXPECT_LE(doc.GetItem(0)->GetPercentComplete(), 100);
+    EXPECT_GT(doc.GetItem(0)->GetPercentComplete(), 0);
+    ASSERT_EQ(view->GetEditMode(), EditMode::customBox);
+
+    const struct {
+        double value;
+        std::int32_t hundredths;
+    } values[] = {{12.34, 1234}, {-0.5, -50}, {0.01, 1}, {-7.25, -725}};
+    for (const auto& v : values) {
+        Cells().custom->setValue(v.value);
+        view->CommitCell();
+        EXPECT_EQ(doc.GetItem(0)->GetCustom1(), v.hundredths) << v.value;
+        Press(0, ColumnKind::custom);
+    }
+}
+
+TEST_F(CellEditorsTest, EscapeLeavesTheCellOpenAndThePressElsewhereCommits)
+{
+    Open({"a", "b"}, {ColumnKind::outline, ColumnKind::priority, ColumnKind::completedDate});
+    Press(0, ColumnKind::priority);
+    KeyToFocus(Qt::Key_Down);
+    KeyToFocus(Qt::Key_Escape);
+    EXPECT_EQ(view->GetEditMode(), EditMode::priorityList);
+    EXPECT_EQ(doc.GetItem(0)->GetPriority(), 1);
+    Press(1, ColumnKind::outline);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    EXPECT_EQ(doc.outline.currentItem, 1);
+
+    // A completed date set to the day it already has records nothing.
+    doc.SetItemCompletedDate(1, Day(2025, 5, 6), nullptr);
+    const int depth = doc.undoStack.GetSize();
+    Press(1, ColumnKind::completedDate);
+    ASSERT_EQ(view->GetEditMode(), EditMode::completedDateCell);
+    EXPECT_TRUE(Cells().date->check->isChecked());
+    view->CommitCell();
+    EXPECT_EQ(doc.undoStack.GetSize(), depth);
+    // Clearing the box stores "no date".
+    Press(1, ColumnKind::completedDate);
+    Cells().date->check->setChecked(false);
+    view->CommitCell();
+    EXPECT_TRUE(doc.GetItem(1)->GetCompletedDate().IsZero());
+}
+
+TEST_F(CellEditorsTest, CalendarPickSetsEverySelectedItemInOneStep)
+{
+    Open({"a", "b", "c", "d"}, {ColumnKind::outline, ColumnKind::startDate});
+    COutlineItemSet ids;
+    for (int i : {0, 2, 3})
+        ids.insert(doc.GetItem(i)->GetId());
+    doc.SelectItems(ids, nullptr);
+    const int depth = doc.undoStack.GetSize();
+    view->calendarPoint = QPoint(850, 250);  // near the corner: moved inside the client area
+    view->ShowCalendar(COleDateTime(0.0), EditMode::startCalendar);
+    ASSERT_EQ(view->GetEditMode(), EditMode::startCalendar);
+    const QRect shown = Cells().calendar->geometry();
+    EXPECT_TRUE(view->viewport()->rect().contains(shown) || shown.left() == 0 || shown.top() == 0);
+    emit Cells().calendar->clicked(QDate(2026, 7, 1));
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    for (int i : {0, 2, 3})
+        EXPECT_EQ(doc.GetItem(i)->GetStartDate(), Day(2026, 7, 1)) << i;
+    EXPECT_TRUE(doc.GetItem(1)->GetStartDate().IsZero());
+    EXPECT_EQ(doc.undoStack.GetSize(), depth + 1);
+}
+
+TEST_F(CellEditorsTest, PressesOpenNothingWhereTheFieldIsNotEditable)
+{
+    Open({"simple", "task"}, {ColumnKind::outline, ColumnKind::dueDate, ColumnKind::percent, ColumnKind::custom});
+    doc.GetItem(0)->SetType(kItemSimple);
+    view->RelayoutAll();
+    Press(0, ColumnKind::dueDate);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    Press(0, ColumnKind::percent);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    Press(1, ColumnKind::percent);
+    EXPECT_EQ(view->GetEditMode(), EditMode::percentBox);
+    EXPECT_EQ(doc.outline.currentItem, 1);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Command ids of the grid's context menus that only the menus use: the ranges whose entries are built
+// from the outline and the user's data, the header menu, and the date commands of the date menus.
+
+namespace MenuRange {
+// Each list is cut at its range's size, so no id of one range lands in the next.
+constexpr unsigned categoryFirst = 4100;  // categories by name
+constexpr unsigned categoryLast = 4139;
+constexpr unsigned outlineFirst = 4180;  // link with an outline of the user's list
+constexpr unsigned outlineLast = 4499;
+constexpr unsigned filterFirst = 4700;  // the outline's filters
+constexpr unsigned filterLast = 4999;
+constexpr unsigned viewFirst = 5000;  // the outline's views
+constexpr unsigned viewLast = 5099;
+constexpr unsigned contactFirst = 5100;  // contacts
+constexpr unsigned contactLast = 5999;
+constexpr unsigned keywordFirst = 6000;  // keywords of the user's keyword database
+constexpr unsigned keywordLast = 9999;
+}  // namespace MenuRange
+
+namespace MenuCmd {
+constexpr unsigned headerSort = 33026;  // "&Sort" of the header menu
+// Date menus: "&Select Date...", "&No Date", "&Yesterday", "&Today", "T&omorrow", "End of &Week",
+// "End of &Month", "Ne&xt Month" (the completed-date menu has the first five).
+constexpr unsigned startDates[8] = {32930, 32931, 32925, 32926, 32927, 32928, 32929, 32932};
+constexpr unsigned dueDates[8] = {32938, 32939, 32940, 32941, 32942, 32943, 32944, 32945};
+constexpr unsigned completedDates[5] = {32933, 32934, 32935, 32936, 32937};
+}  // namespace MenuCmd
+
+// Messages to the grid.
+namespace ViewMsg {
+constexpr unsigned outlineLinkDrop = 1146;  // an outline dropped from the Outline Manager
+}  // namespace ViewMsg
