@@ -5,6 +5,7 @@
 #include "EditTextMap.h"
 #include "HyperLinkColorizer.h"
 #include "LinkOpener.h"
+#include "NotePrinter.h"
 #include "OleDate.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
@@ -233,6 +234,13 @@ void CNotesEditView::InsertText(const std::string& text)
 void CNotesEditView::RegisterCommands()
 {
     const auto editable = [this](CCmdUI& ui) { ui.Enable(!isReadOnly()); };
+    // Print, Print Direct and Print Preview print the current item's note while the pane is active.
+    RegisterNotePrintCommands(*this, this, [this](std::string& itemText, std::string& note) {
+        if (const COutlineItem* item = doc.GetCurrentItem()) {
+            itemText = item->GetText();
+            note = item->GetNote();
+        }
+    });
     OnCommand(NotesCommand::insertDate, [this](unsigned) { InsertDateOrTime(false); }, editable);
     OnCommand(NotesCommand::insertTime, [this](unsigned) { InsertDateOrTime(true); }, editable);
     OnCommand(NotesCommand::cutPreviousWord, [this](unsigned) { CutPreviousWord(); }, editable);
