@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "File.h"
+#include "HexDigits.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
@@ -59,25 +60,14 @@ void WriteData(CXmlWriter& writer, DWORD type, const std::string& data)
     }
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Pairs of hexadecimal digits; a trailing single digit is ignored. False for any other character.
 bool DecodeHex(std::string_view text, std::string& bytes)
 {
     bytes.clear();
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes.push_back(static_cast<char>(high << 4 | low));
