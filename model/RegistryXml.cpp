@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "File.h"
 #include "HexDigits.h"
+#include "KeyHandle.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
@@ -19,24 +20,6 @@
 namespace {
 
 constexpr const char* rootElement = "tarvik-settings";
-
-// Closes a handle at the end of a scope.
-class CKeyHandle {
-public:
-    CKeyHandle() = default;
-    ~CKeyHandle()
-    {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    CKeyHandle(const CKeyHandle&) = delete;
-    CKeyHandle& operator=(const CKeyHandle&) = delete;
-    HKEY* Out() { return &key; }
-    HKEY Get() const { return key; }
-
-private:
-    HKEY key = nullptr;
-};
 
 void WriteData(CXmlWriter& writer, DWORD type, const std::string& data)
 {
