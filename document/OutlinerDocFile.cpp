@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "CodePage.h"
 #include "DocumentFiles.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "OutlineDefaults.h"
 #include "OutlineFile.h"
@@ -29,18 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned idSyncWithPalm = 154;
-constexpr unsigned idOutlineName = 169;
-constexpr unsigned idSyncWithPocketPc = 416;
-constexpr unsigned idOpenRecoveryCopy = 424;
-constexpr unsigned idSavedFileInvalid = 426;
-constexpr unsigned idSavedFileInvalidBackup = 427;
-constexpr unsigned idChangedOnDisk = 449;
-constexpr unsigned idChangedOnDiskModified = 450;
-constexpr unsigned idPartnerChanged = 451;
-constexpr unsigned idPartnerNotSynced = 452;
-constexpr unsigned idSaveFailed = 3101;
-constexpr unsigned idBackupFailed = 3102;
+using namespace DocumentStringId;
 
 // The zoom item's text in the title is cut to this many bytes (and "...").
 constexpr std::size_t kTitleZoomTextLimit = 25;

@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "CodePage.h"
 #include "File.h"
+#include "FormatsStringIds.h"
 #include "LegacyOutline.h"
 #include "Outline.h"
 #include "OutlineState.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-constexpr unsigned kIdsFileTooShort = 2101;
-constexpr unsigned kIdsArchiveDamaged = 2102;
-constexpr unsigned kIdsArchiveTooNew = 2103;
+using namespace FormatsStringId;
 
 // The first four bytes as the older format's version word (little-endian).
 std::uint32_t FirstWord(std::string_view bytes)

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "File.h"
 #include "ForeignDialects.h"
+#include "FormatsStringIds.h"
 #include "Outline.h"
 #include "OutlineState.h"
 #include "StringTable.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-constexpr unsigned kIdsUnknownRoot = 2104;
-constexpr unsigned kIdsUnsupportedDialect = 2105;
-constexpr unsigned kIdsFilterWithoutConditions = 2106;
-constexpr unsigned kIdsEntityDeclaration = 2107;
+using namespace FormatsStringId;
 
 // ---- attribute values read straight from the parsed document ----------------------------------------
 // The item tree is by far the largest part of a file, so its reader walks the parser's nodes directly
