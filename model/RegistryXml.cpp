@@ -297,6 +297,11 @@ bool LoadRegistryStore(const std::string& path, std::string* error, bool* mustNo
     return LoadSettingsKeepingDamaged(HKEY_CURRENT_USER, path, error, mustNotWrite);
 }
 
+bool LoadRegistryStore(const std::string& path, std::string* error)
+{
+    return LoadRegistryStore(path, error, nullptr);
+}
+
 bool SaveRegistryStore(const std::string& path, std::string* error)
 {
     if (!MakePrivateFolders(path)) {
