@@ -200,6 +200,15 @@ TEST_F(FileTest, TemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
     EXPECT_EQ(RemoveStaleTemporaryFiles(target), 0);
 }
 
+TEST_F(FileTest, TheLongestFileNamesCanBeSaved)
+{
+    const std::string target = Path(std::string(251, 'n') + ".otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "first"));
+    ASSERT_TRUE(WriteFileAtomically(target, "second"));
+    EXPECT_EQ(Read(target), "second");
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
 TEST_F(FileTest, MoveFileAsideNeverOverwrites)
 {
     const std::string path = Path("settings.xml");
