@@ -18,6 +18,7 @@
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
+#include "TextLines.h"
 #include "UpdateHints.h"
 #include "XmlNode.h"
 
@@ -123,19 +124,7 @@ std::string LineOfFile(const std::string& path, int line)
     std::string bytes;
     if (line < 1 || !ReadFileBytes(path, bytes))
         return {};
-    std::size_t start = 0;
-    for (int i = 1; i < line; ++i) {
-        start = bytes.find('\n', start);
-        if (start == std::string::npos)
-            return {};
-        ++start;
-    }
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos)
-        end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r')
-        --end;
-    return bytes.substr(start, end - start);
+    return std::string(NthLine(bytes, line));
 }
 
 // Whole seconds only when the nanoseconds were not recorded with these seconds.
