@@ -117,6 +117,22 @@ TEST_F(FileTest, NewFilesGetTheUsualModeRewrittenOnesKeepTheirsAndPrivateOnesSta
     }
 }
 
+TEST_F(FileTest, RewrittenFileKeepsItsGroupWherePermitted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file another group needs the superuser here";
+    const std::string target = Path("shared.otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    const gid_t group = 65534;
+    ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02660), 0);
+    ASSERT_TRUE(WriteFileAtomically(target, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 02660u);
+}
+
 TEST_F(FileTest, ReadOnlyTargetIsRefusedAndKept)
 {
     const std::string target = Path("kept.otl");
