@@ -60,7 +60,7 @@ HRESULT QueryAs(IUnknown* object, REFIID iid, CComPtr<T>& out)
 
 void ShowMessage(OLE_HANDLE owner, const std::string& text)
 {
-    ComMessageBox(owner, text, LoadAddinString(100), MB_OK);
+    ComMessageBox(owner, text, LoadAddinString(AddinString::caption), MB_OK);
 }
 
 // The characters a view code shows, its bytes in memory order (lowest first), up to a NUL.
@@ -166,17 +166,17 @@ void RemoveManagerEntry(IDesktopAddinManager* manager, const BSTR& clsid)
 std::string LoadAddinString(unsigned id)
 {
     switch (id) {
-    case 100:
+    case AddinString::caption:
         return "Back-2-Tarvik";
-    case 101:
+    case AddinString::selectToDo:
         return "Please select a To Do with a Tarvik link tag first.";
-    case 102:
+    case AddinString::noTagInToDo:
         return "A Tarvik link tag was not found in the first selected To Do.";
-    case 103:
+    case AddinString::selectEvent:
         return "Please select an Event with a Tarvik link tag first.";
-    case 104:
+    case AddinString::noTagInEvent:
         return "A Tarvik link tag was not found in the selected event.";
-    case 105:
+    case AddinString::unsupportedView:
         return "Back-2-Tarvik does not support links from the current PIM (%s).";
     default:
         return {};
@@ -285,9 +285,9 @@ HRESULT CBack2TarvikAddin::OnInitialize(IDispatch* pUnk, std::int32_t dwCookie, 
         AddHostCommand(services, command);
         success = 1;
     } catch (const CComError& e) {
-        ComMessageBox(0, e.ErrorMessage(), LoadAddinString(100), MB_OK);
+        ComMessageBox(0, e.ErrorMessage(), LoadAddinString(AddinString::caption), MB_OK);
     } catch (const std::exception&) {
-        ComMessageBox(0, ComErrorMessage(E_OUTOFMEMORY), LoadAddinString(100), MB_OK);
+        ComMessageBox(0, ComErrorMessage(E_OUTOFMEMORY), LoadAddinString(AddinString::caption), MB_OK);
     }
     if (pbSuccess != nullptr)
         *pbSuccess = success;
@@ -423,14 +423,14 @@ void CBack2TarvikCommand::RunCommand(OLE_HANDLE& parent)
         CComPtr<IDispatch> eventObject;
         ComCheck(book->GetSelectedEvent(&eventObject));
         if (!eventObject) {
-            ShowMessage(parent, LoadAddinString(103));
+            ShowMessage(parent, LoadAddinString(AddinString::selectEvent));
             return;
         }
         CComPtr<IDesktopDateBookEvent> event;
         ComCheck(QueryAs(eventObject, IID_IDesktopDateBookEvent, event));
         tag = SearchEvent(event);
         if (tag == -1)
-            ShowMessage(parent, LoadAddinString(104));
+            ShowMessage(parent, LoadAddinString(AddinString::noTagInEvent));
     } else if (view == kViewToDo || view == kViewToDoAlt) {
         CComPtr<IDispatch> listObject;
         ComCheck(application->GetToDoList(&listObject));
@@ -443,7 +443,7 @@ void CBack2TarvikCommand::RunCommand(OLE_HANDLE& parent)
         std::int32_t count = 0;
         ComCheck(selection->GetCount(&count));
         if (count <= 0) {
-            ShowMessage(parent, LoadAddinString(101));
+            ShowMessage(parent, LoadAddinString(AddinString::selectToDo));
             return;
         }
         // Only the first selected record is looked at.
@@ -453,9 +453,9 @@ void CBack2TarvikCommand::RunCommand(OLE_HANDLE& parent)
         ComCheck(QueryAs(recordObject, IID_IDesktopToDoRecord, record));
         tag = SearchToDo(record);
         if (tag == -1)
-            ShowMessage(parent, LoadAddinString(102));
+            ShowMessage(parent, LoadAddinString(AddinString::noTagInToDo));
     } else {
-        ShowMessage(parent, FormatString(LoadAddinString(105), ViewCodeText(view).c_str()));
+        ShowMessage(parent, FormatString(LoadAddinString(AddinString::unsupportedView), ViewCodeText(view).c_str()));
     }
 
     if (tag != -1)

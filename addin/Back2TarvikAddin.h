@@ -30,6 +30,14 @@ constexpr const char* kAddinCommandName = "Back2TarvikCommand";
 constexpr const char* kAddinMenuText = "&Back-2-Tarvik\tJump to the linked item in the Tarvik outline\tBack-2-Tarvik";
 
 // The add-in's string table: 100 the caption of every message box, 101-105 its messages.
+namespace AddinString {
+constexpr unsigned caption = 100;
+constexpr unsigned selectToDo = 101;
+constexpr unsigned noTagInToDo = 102;
+constexpr unsigned selectEvent = 103;
+constexpr unsigned noTagInEvent = 104;
+constexpr unsigned unsupportedView = 105;
+}  // namespace AddinString
 std::string LoadAddinString(unsigned id);
 
 class CBack2TarvikAddin final : public IDesktopAddin, public CComObjectRoot {

@@ -9,6 +9,8 @@
 // texts) is gathered by PrepareCrashHandler beforehand, and the files are formatted into static buffers.
 // One crash is served at a time; a second fault while writing ends the process at once.
 
+#include "ProgramVersion.h"
+
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,7 @@ struct CCrashInfo {
 };
 
 constexpr std::size_t kCrashMessageSize = 424;
-constexpr const char* kCrashVersionText = "v5.0.3.3233";
+constexpr const char* kCrashVersionText = ProgramVersion::crashText;
 
 struct CCrashHandlerOptions {
     // Where the crash folder goes; empty: $TMPDIR, else /tmp.

@@ -13,29 +13,6 @@ std::optional<std::string> GetEnvironmentValue(const char* name)
     return std::string(value);
 }
 
-std::optional<std::string> NormalizeEnvironmentFolder(const std::string& text)
-{
-    if (text.empty() || text[0] != '/')
-        return std::nullopt;
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
-            return std::nullopt;
-    std::string result;
-    std::size_t start = 1;
-    while (start <= text.size()) {
-        std::size_t end = text.find('/', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string part = text.substr(start, end - start);
-        if (part == "." || part == "..")
-            return std::nullopt;
-        if (!part.empty())
-            result += "/" + part;  // doubled slashes collapse
-        start = end + 1;
-    }
-    return result.empty() ? std::string("/") : result;
-}
-
 std::string SanitizeKeyNamePart(const std::string& text)
 {
     std::string result = text.substr(0, 200);

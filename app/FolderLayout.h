@@ -9,6 +9,8 @@
 // is missing or unusable the normal layout is used, so that a half-set environment never points the
 // program at a folder outside the ones it was given.
 
+#include "UserFolders.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,9 +44,6 @@ CFolderLayout ChooseFolderLayout(bool u3Switch, bool carrowinSwitch, const std::
                                  const std::string& shellAppData, const std::string& shellDocuments,
                                  const EnvironmentLookup& environment);
 
-// An absolute path of plain parts (no "." or ".." parts, no control characters), without a trailing '/'
-// (the root stays "/"); none when the text is not such a path.
-std::optional<std::string> NormalizeEnvironmentFolder(const std::string& text);
 // A name from the environment made safe as one registry key part: control characters, '\' and '/'
 // become '_'; cut to 200 bytes.
 std::string SanitizeKeyNamePart(const std::string& text);

@@ -1,6 +1,7 @@
 #include "InstanceChannel.h"
 
 #include "FolderLayout.h"
+#include "UserFolders.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr char kMagic[4] = {'T', 'V', 'K', '1'};
-constexpr const char* kFolderName = "tarvik";
 // What one connection may send before it is dropped: a few requests, never an unbounded stream.
 constexpr qint64 kMaxConnectionBytes = 4 * static_cast<qint64>(InstanceFrame::kMaxFrame);
 
@@ -40,26 +40,6 @@ std::uint64_t GetLE(const QByteArray& in, std::size_t offset, int bytes)
     for (int i = 0; i < bytes; ++i)
         v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[static_cast<qsizetype>(offset) + i])) << (8 * i);
     return v;
-}
-
-// A folder only this user can enter: created when missing, refused when it is a link, someone else's, or
-// open to others and not ours to close.
-bool EnsurePrivateFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
-bool FitsSocketPath(const std::string& folder)
-{
-    const std::string socket = folder + "/instance.sock";
-    return socket.size() < sizeof(sockaddr_un::sun_path);
 }
 
 }  // namespace
@@ -116,18 +96,7 @@ DecodeResult Decode(const QByteArray& buffer, CInstanceMessage* message, std::si
 
 std::string GetInstanceRuntimeFolder()
 {
-    const std::optional<std::string> runtime = GetEnvironmentValue("XDG_RUNTIME_DIR");
-    if (runtime) {
-        if (const std::optional<std::string> base = NormalizeEnvironmentFolder(*runtime)) {
-            const std::string folder = (*base == "/" ? std::string() : *base) + "/" + kFolderName;
-            if (FitsSocketPath(folder) && EnsurePrivateFolder(folder))
-                return folder;
-        }
-    }
-    const std::string folder = std::string("/tmp/") + kFolderName + "-" + std::to_string(::getuid());
-    if (EnsurePrivateFolder(folder))
-        return folder;
-    return {};
+    return GetPrivateRuntimeFolder();
 }
 
 std::optional<unsigned> GetPeerUid(qintptr socketDescriptor)

@@ -82,6 +82,7 @@ bool CMainFrame::Create()
     mdiArea->setObjectName("mdiArea");
     setCentralWidget(mdiArea);
     connect(mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+    connect(this, &QWidget::windowTitleChanged, this, [this] { RequestIdleUpdate(); });
 
     statusBar()->setObjectName("statusBar");
     SetMessageText(AppString::idleMessage);
@@ -578,10 +579,16 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*)
 
 void CMainFrame::UpdateFrameTitle()
 {
-    // A maximized outline window adds " - [its title]" itself and takes it away again when it is
-    // restored; the frame's own title stays the program's name.
-    if (windowTitle().isEmpty())
-        setWindowTitle(Text(AppString::appTitle));
+    // The program's name and the active outline's: "Kelsim Tarvik - [name]" while its window is
+    // maximized, "Kelsim Tarvik - name" otherwise. The MDI area sets a title of its own when a window is
+    // maximized, restored or closed; this one follows each of those (see the title signal in Create).
+    QString title = Text(AppString::appTitle);
+    if (QMdiSubWindow* active = mdiArea != nullptr ? mdiArea->currentSubWindow() : nullptr) {
+        if (!active->windowTitle().isEmpty())
+            title += (active->isMaximized() ? QStringLiteral(" - [%1]") : QStringLiteral(" - %1")).arg(active->windowTitle());
+    }
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 void CMainFrame::ShowMdiTabs(bool show)

@@ -106,12 +106,19 @@ QString DialogFilter(const std::string& pairs)
 {
     QStringList filters;
     const std::vector<std::string> parts = SplitFilterPairs(pairs);
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].empty()) {
-            std::string patterns = parts[i + 1];
-            std::replace(patterns.begin(), patterns.end(), ';', ' ');
-            filters << QString::fromStdString(parts[i] + " (" + patterns + ")");
-        }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string label = parts[i];
+        if (label.empty())
+            continue;
+        // A label that names its patterns itself ("Outlines (*.otl)") shows them once, as they are.
+        if (label.back() == ')' && label.rfind('(') != std::string::npos)
+            label.erase(label.rfind('('));
+        while (!label.empty() && label.back() == ' ')
+            label.pop_back();
+        std::string patterns = parts[i + 1];
+        std::replace(patterns.begin(), patterns.end(), ';', ' ');
+        filters << QString::fromStdString(label + " (" + patterns + ")");
+    }
     return filters.join(";;");
 }
 
@@ -922,18 +929,14 @@ void COutlinerApp::OnFileOpen()
 
 static std::string ImportDialogFilter()
 {
-    // The table's pairs, each label once (its own pattern text dropped) and each pattern in either case,
-    // after a first filter that takes every kind at once.
+    // The table's pairs with each pattern in either case, after a first filter that takes every kind at
+    // once.
     const std::vector<std::string> parts = SplitFilterPairs(LoadString(AppString::importFilter));
     std::string all, each;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string label = parts[i];
+        const std::string& label = parts[i];
         if (label.empty())
             continue;
-        if (label.back() == ')' && label.rfind('(') != std::string::npos)
-            label.erase(label.rfind('('));
-        while (!label.empty() && label.back() == ' ')
-            label.pop_back();
         std::string patterns;
         std::size_t start = 0;
         while (start <= parts[i + 1].size()) {
@@ -941,8 +944,8 @@ static std::string ImportDialogFilter()
             const std::string pattern = parts[i + 1].substr(start, semicolon == std::string::npos ? std::string::npos
                                                                                                : semicolon - start);
             for (const std::string& form : {AsciiLower(pattern), AsciiUpper(pattern)})
-                if (!form.empty() && (" " + patterns + " ").find(" " + form + " ") == std::string::npos)
-                    patterns += (patterns.empty() ? "" : " ") + form;
+                if (!form.empty() && (";" + patterns + ";").find(";" + form + ";") == std::string::npos)
+                    patterns += (patterns.empty() ? "" : ";") + form;
             if (semicolon == std::string::npos)
                 break;
             start = semicolon + 1;

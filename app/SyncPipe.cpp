@@ -2,6 +2,7 @@
 
 #include "Guid.h"
 #include "TarvikUserConfig.h"
+#include "UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,17 +18,6 @@ void PutUInt32(SyncPipeMessage& message, std::size_t offset, std::uint32_t value
 {
     for (int i = 0; i < 4; ++i)
         message[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// A folder of this user that nobody else can write to (or list); created when missing.
-bool IsPrivateFolder(const std::string& folder)
-{
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0 || ::lstat(folder.c_str(), &st) != 0)
-            return false;
-    }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
 class CFd {
@@ -65,15 +55,8 @@ bool BuildSyncPipeMessage(int code, const CGuid& guid, const std::string& path, 
 
 std::string GetSyncPipeSocketPath()
 {
-    std::string folder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
-        folder = std::string(runtime) + "/tarvik";
-    else
-        folder = "/tmp/tarvik-" + std::to_string(::getuid());
-    if (!IsPrivateFolder(folder))
-        return {};
-    return folder + "/" + kSyncPipeName;
+    const std::string folder = GetPrivateRuntimeFolder();
+    return folder.empty() ? std::string() : folder + "/" + kSyncPipeName;
 }
 
 bool SendSyncPipeMessage(const std::string& socketPath, const SyncPipeMessage& message)

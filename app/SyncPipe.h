@@ -34,8 +34,8 @@ constexpr int removedFromDesktop = 5; // removed from the desktop, stays on the 
 // 260-byte field: a cut path would name another file.
 bool BuildSyncPipeMessage(int code, const CGuid& guid, const std::string& path, SyncPipeMessage& message);
 
-// The socket path: "KelsimTarvikSyncPipe" in $XDG_RUNTIME_DIR/tarvik, else in /tmp/tarvik-<uid>. The
-// folder is created (0700) when missing; empty when it is not a folder of this user closed to others.
+// The socket path: "KelsimTarvikSyncPipe" in the private runtime folder (GetPrivateRuntimeFolder); empty
+// when there is none.
 std::string GetSyncPipeSocketPath();
 
 // Connects without waiting, checks the listener's user, writes the message in one piece. True when all

@@ -3,6 +3,7 @@
 #include "Help.h"
 #include "Profile.h"
 #include "StringTable.h"
+#include "TextLines.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -92,19 +93,8 @@ CUpdateCheckResult ParseProductsDocument(const std::string& bytes)
     if (!parsed) {
         // The reason, the line and the line's text.
         const std::size_t offset = std::min(static_cast<std::size_t>(parsed.offset), bytes.size());
-        int line = 1;
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < offset; ++i)
-            if (bytes[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        std::size_t lineEnd = bytes.find('\n', lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = bytes.size();
-        std::string source = bytes.substr(lineStart, lineEnd - lineStart);
-        if (!source.empty() && source.back() == '\r')
-            source.pop_back();
+        const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        const std::string source(NthLine(bytes, line));
         result.details = std::string(parsed.description()) + "\r\n" + FormatString("Line #%d", line) + "\r\n" + source;
         return result;
     }

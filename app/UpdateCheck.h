@@ -4,6 +4,8 @@
 // a host name with an optional ":port"); no login is sent; the answer is read up to 1 MiB; download links
 // are opened only when they are http or https addresses.
 
+#include "ProgramVersion.h"
+
 #include <QDialog>
 #include <QUrl>
 
@@ -15,12 +17,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPlainTextEdit;
 class QPushButton;
-
-namespace ProgramVersion {
-constexpr const char* versionText = "5.0.3";
-constexpr int buildNumber = 3233;
-constexpr const char* buildText = "3233";
-}  // namespace ProgramVersion
 
 namespace UpdateString {
 constexpr unsigned checking = 379;

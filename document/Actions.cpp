@@ -1,6 +1,7 @@
 #include "Actions.h"
 
 #include "CodePage.h"
+#include "DocumentStringIds.h"
 #include "OutlinerDoc.h"
 #include "StringTable.h"
 
@@ -53,16 +54,7 @@ const char* const kindNames[kActionKindCount] = {
 };
 
 // String ids of the descriptions that depend on the held value.
-constexpr unsigned idSetPercentComplete = 345;
-constexpr unsigned idMarkCompleted = 357;
-constexpr unsigned idInsertLink = 342;
-constexpr unsigned idRemoveLink = 343;
-constexpr unsigned idActivateFilter = 353;
-constexpr unsigned idTurnOffFilter = 354;
-constexpr unsigned idExpandBranch = 351;
-constexpr unsigned idCollapseBranch = 352;
-constexpr unsigned idTyping = 355;
-constexpr unsigned idDeleted = 356;
+using namespace DocumentStringId;
 
 // The label, a blank and the text in double quotes, a long text cut short.
 std::string DescribeText(unsigned labelId, const std::string& text)

@@ -1,5 +1,6 @@
 #include "OutlineDefaults.h"
 
+#include "DocumentStringIds.h"
 #include "Profile.h"
 #include "StringTable.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned kFirstDefaultCategoryString = 223;  // "Unfiled", "Business", "Personal"
+using namespace DocumentStringId;
 constexpr int kDefaultCategoryCount = 3;
 constexpr const char* kLegacyColumns = "Columns";
 

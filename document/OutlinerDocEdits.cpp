@@ -3,25 +3,14 @@
 
 #include "OutlinerDoc.h"
 
+#include "DocumentStringIds.h"
 #include "Keywords.h"
 #include "UpdateHints.h"
 
 namespace {
 
 // Bracket labels.
-constexpr unsigned idSetCategory = 334;
-constexpr unsigned idSetContact = 335;
-constexpr unsigned idSetCompletedDate = 336;
-constexpr unsigned idSetDueDate = 337;
-constexpr unsigned idSetCompleted = 338;
-constexpr unsigned idSetIncomplete = 339;
-constexpr unsigned idReplaceKeywords = 340;
-constexpr unsigned idAddKeywords = 341;
-constexpr unsigned idInsertLink = 342;
-constexpr unsigned idRemoveLink = 343;
-constexpr unsigned idSetPriority = 344;
-constexpr unsigned idSetStartDate = 346;
-constexpr unsigned idSetTaskType = 347;
+using namespace DocumentStringId;
 
 // A note this long cannot go to the handheld's To Do application.
 constexpr std::size_t kTodoNoteLimit = 4095;

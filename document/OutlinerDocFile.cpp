@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "CodePage.h"
 #include "DocumentFiles.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "OutlineDefaults.h"
 #include "OutlineFile.h"
@@ -17,6 +18,7 @@
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
+#include "TextLines.h"
 #include "UpdateHints.h"
 #include "XmlNode.h"
 
@@ -29,18 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned idSyncWithPalm = 154;
-constexpr unsigned idOutlineName = 169;
-constexpr unsigned idSyncWithPocketPc = 416;
-constexpr unsigned idOpenRecoveryCopy = 424;
-constexpr unsigned idSavedFileInvalid = 426;
-constexpr unsigned idSavedFileInvalidBackup = 427;
-constexpr unsigned idChangedOnDisk = 449;
-constexpr unsigned idChangedOnDiskModified = 450;
-constexpr unsigned idPartnerChanged = 451;
-constexpr unsigned idPartnerNotSynced = 452;
-constexpr unsigned idSaveFailed = 3101;
-constexpr unsigned idBackupFailed = 3102;
+using namespace DocumentStringId;
 
 // The zoom item's text in the title is cut to this many bytes (and "...").
 constexpr std::size_t kTitleZoomTextLimit = 25;
@@ -133,19 +124,7 @@ std::string LineOfFile(const std::string& path, int line)
     std::string bytes;
     if (line < 1 || !ReadFileBytes(path, bytes))
         return {};
-    std::size_t start = 0;
-    for (int i = 1; i < line; ++i) {
-        start = bytes.find('\n', start);
-        if (start == std::string::npos)
-            return {};
-        ++start;
-    }
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos)
-        end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r')
-        --end;
-    return bytes.substr(start, end - start);
+    return std::string(NthLine(bytes, line));
 }
 
 // Whole seconds only when the nanoseconds were not recorded with these seconds.

@@ -10,6 +10,7 @@
 #include "AppSettings.h"
 #include "CsvImport.h"
 #include "DocumentFiles.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "OutlineDefaults.h"
 #include "OutlineFile.h"
@@ -29,15 +30,7 @@
 
 namespace {
 
-constexpr unsigned idXmlParseError = 293;
-constexpr unsigned idXmlParserMissing = 310;
-constexpr unsigned idXmlInvalidDate = 311;
-constexpr unsigned idXmlUnsupportedSchema = 312;
-constexpr unsigned idPdbCannotRead = 386;
-constexpr unsigned idPdbUnsupported = 387;
-constexpr unsigned idExportFailed = 3110;
-constexpr unsigned idReplaceFile = 3111;
-constexpr unsigned idImportFailed = 3112;
+using namespace DocumentStringId;
 
 const PromptStyle kErrorOk{PromptButtons::ok, PromptIcon::error, 0};
 const PromptStyle kWarningOk{PromptButtons::ok, PromptIcon::warning, 0};

@@ -6,6 +6,7 @@
 
 #include "AppSettings.h"
 #include "CodePage.h"
+#include "DocumentStringIds.h"
 #include "ItemPositionBits.h"
 #include "UpdateHints.h"
 
@@ -15,13 +16,7 @@
 namespace {
 
 // Bracket labels.
-constexpr unsigned idDeleteCompleted = 328;
-constexpr unsigned idDeleteBranch = 329;
-constexpr unsigned idDeleteItems = 330;
-constexpr unsigned idPasteText = 331;
-constexpr unsigned idResetOutline = 332;
-constexpr unsigned idSplitItem = 348;
-constexpr unsigned idIndentItem = 388;
+using namespace DocumentStringId;
 
 // The deepest level an item can have; the model stores deeper ones as 0.
 constexpr int kDeepestLevel = static_cast<int>(kMaxLevels) - 1;

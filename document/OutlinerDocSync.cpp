@@ -8,6 +8,7 @@
 #include "AppSettings.h"
 #include "CodePage.h"
 #include "DocumentFiles.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "OleDate.h"
 #include "OutlineFile.h"
@@ -34,22 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned idSaveBeforeSyncSetting = 146;
-constexpr unsigned idNoLongerSynchronised = 150;
-constexpr unsigned idLibraryMissing = 421;
-constexpr unsigned idFunctionMissing = 422;
-constexpr unsigned idCannotAccess = 431;
-constexpr unsigned idSyncFailed = 432;
-constexpr unsigned idSyncFailedViewLog = 433;
-constexpr unsigned idSynced = 434;
-constexpr unsigned idPdbUnreadable = 435;
-constexpr unsigned idPdbTempNotSaved = 436;
-constexpr unsigned idReadingPdb = 445;
-constexpr unsigned idSavingBeforeSync = 446;
-constexpr unsigned idSynchronizing = 447;
-constexpr unsigned idSavingPdb = 448;
-constexpr unsigned idSamePath = 454;
-constexpr unsigned idLastSyncNotSaved = 3150;
+using namespace DocumentStringId;
 
 constexpr const char* kLogFileName = "SyncDiagLog.txt";
 constexpr const char* kTempOutlineSuffix = ".pdb_import.otl";

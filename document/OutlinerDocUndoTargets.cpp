@@ -6,6 +6,7 @@
 #include "OutlinerDoc.h"
 
 #include "CodePage.h"
+#include "DocumentStringIds.h"
 #include "Services.h"
 #include "UpdateHints.h"
 
@@ -14,12 +15,7 @@
 namespace {
 
 // Bracket labels.
-constexpr unsigned idEditCategories = 333;
-constexpr unsigned idSetCompletedDate = 336;
-constexpr unsigned idSetPercentComplete = 345;
-constexpr unsigned idMarkCompleted = 357;
-constexpr unsigned idMoveBranch = 389;
-constexpr unsigned idSetView = 401;
+using namespace DocumentStringId;
 
 }  // namespace
 

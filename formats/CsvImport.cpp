@@ -5,6 +5,7 @@
 #include "ImportSupport.h"
 #include "Outline.h"
 #include "OutlineState.h"
+#include "UserLocale.h"
 #include "XmlNode.h"
 
 #include <algorithm>
@@ -93,20 +94,11 @@ std::string DecodeText(std::string_view bytes)
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-locale_t UserTimeLocale()
-{
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        return l ? l : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    }();
-    return locale;
-}
-
 // The user's short date form, as the export writes dates (four-digit years), and the form as the locale
 // gives it.
 bool ParseUserShortDate(const std::string& text, COleDateTime& out)
 {
-    const locale_t user = UserTimeLocale();
+    const locale_t user = GetUserTimeLocaleOrC();
     if (!user)
         return false;
     std::string shortForm = nl_langinfo_l(D_FMT, user);

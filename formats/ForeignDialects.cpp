@@ -1,5 +1,6 @@
 #include "ForeignDialects.h"
 
+#include "FormatsStringIds.h"
 #include "ImportSupport.h"
 #include "Outline.h"
 #include "StringTable.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned kIdsNotesWithoutData = 2170;
+using namespace FormatsStringId;
 
 bool IsElementNamed(const CXmlNode& node, const char* name) { return node.IsElement() && node.GetName() == name; }
 

@@ -1,6 +1,7 @@
 #include "ImportSupport.h"
 
 #include "CodePage.h"
+#include "HexDigits.h"
 #include "Outline.h"
 #include "XmlNode.h"
 
@@ -190,14 +191,8 @@ std::size_t DecodeEntity(std::string_view text, std::size_t i, std::string& utf8
             return 0;
         for (std::size_t k = digitsStart; k < name.size(); ++k) {
             const char c = name[k];
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
+            const int d = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            if (d < 0)
                 return 0;
             code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);
             if (code > 0x10FFFF)

@@ -3,11 +3,13 @@
 #include "Archive.h"
 #include "CodePage.h"
 #include "File.h"
+#include "FormatsStringIds.h"
 #include "LegacyOutline.h"
 #include "Outline.h"
 #include "OutlineState.h"
 #include "StringTable.h"
 #include "XmlExporter.h"
+#include "XmlDeclaration.h"
 #include "XmlImporter.h"
 #include "XmlWriter.h"
 
@@ -16,9 +18,7 @@
 
 namespace {
 
-constexpr unsigned kIdsFileTooShort = 2101;
-constexpr unsigned kIdsArchiveDamaged = 2102;
-constexpr unsigned kIdsArchiveTooNew = 2103;
+using namespace FormatsStringId;
 
 // The first four bytes as the older format's version word (little-endian).
 std::uint32_t FirstWord(std::string_view bytes)
@@ -153,17 +153,13 @@ std::string ReadOutlineFileCategory(const std::string& path, int* categoryIndex)
                 text = bytes.substr(2, (bytes.size() - 2) & ~std::size_t{1});
                 codePage = b0 == 0xFF ? 1200 : 1201;
             } else {
-                // The encoding of the declaration, which the first bytes hold.
-                const std::size_t at = bytes.find("encoding=");
-                if (at != std::string::npos && at + 10 < bytes.size()) {
-                    const char quote = bytes[at + 9];
-                    const std::size_t end = bytes.find(quote, at + 10);
-                    if (end != std::string::npos) {
-                        const unsigned declared = CodePageFromEncodingName(bytes.substr(at + 10, end - at - 10));
-                        if (declared != 0 && IconvCodePageName(declared))
-                            codePage = declared;
-                    }
-                }
+                // The encoding of the declaration, which the first bytes hold, read as the parser reads it.
+                std::string_view head = bytes;
+                if (head.substr(0, 3) == "\xEF\xBB\xBF")
+                    head.remove_prefix(3);
+                const unsigned declared = CodePageFromEncodingName(DeclaredXmlEncoding(head));
+                if (declared != 0 && IconvCodePageName(declared))
+                    codePage = declared;
             }
             if (codePage != CP_UTF8)
                 text = ConvertCodePage(text, codePage, CP_UTF8);

@@ -5,7 +5,9 @@
 
 #include "CodePage.h"
 #include "ItemNumbering.h"
+#include "Markup.h"
 #include "Outline.h"
+#include "UserLocale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,22 +131,13 @@ std::string SecondsSince1970(const COleDateTime& date)
     return std::to_string(static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) & 0xFFFFFFFFu));
 }
 
-locale_t UserTimeLocale()
-{
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        return l ? l : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    }();
-    return locale;
-}
-
 // The time of day in the user's time format.
 std::string FormatUserTime(const COleDateTime& when)
 {
     std::tm tm{};
     if (!when.ToTm(tm))
         return {};
-    const locale_t locale = UserTimeLocale();
+    const locale_t locale = GetUserTimeLocaleOrC();
     std::string format = locale ? nl_langinfo_l(T_FMT, locale) : "";
     if (format.empty())
         format = "%H:%M:%S";
@@ -466,28 +459,10 @@ void CTemplateExporter::EscapeMarkup(std::string& value) const
 {
     if (markup == kMarkupNone)
         return;
-    std::string out;
-    out.reserve(value.size() + value.size() / 8);
-    for (const char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += markup == kMarkupXml ? "&apos;" : "'";
-            break;
-        default:
-            out += c;
-        }
+    std::string out = EscapeHtml(value);
+    if (markup == kMarkupXml) {
+        for (std::size_t at = out.find('\''); at != std::string::npos; at = out.find('\'', at + 6))
+            out.replace(at, 1, "&apos;");
     }
     value.swap(out);
 }

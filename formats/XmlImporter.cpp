@@ -3,9 +3,12 @@
 #include "CodePage.h"
 #include "File.h"
 #include "ForeignDialects.h"
+#include "FormatsStringIds.h"
 #include "Outline.h"
 #include "OutlineState.h"
 #include "StringTable.h"
+#include "TextLines.h"
+#include "XmlDeclaration.h"
 #include "XmlNode.h"
 
 #include <algorithm>
@@ -21,10 +24,7 @@
 
 namespace {
 
-constexpr unsigned kIdsUnknownRoot = 2104;
-constexpr unsigned kIdsUnsupportedDialect = 2105;
-constexpr unsigned kIdsFilterWithoutConditions = 2106;
-constexpr unsigned kIdsEntityDeclaration = 2107;
+using namespace FormatsStringId;
 
 // ---- attribute values read straight from the parsed document ----------------------------------------
 // The item tree is by far the largest part of a file, so its reader walks the parser's nodes directly
@@ -320,25 +320,6 @@ std::int32_t CustomHundredths(double value)
 
 // ---- error texts ---------------------------------------------------------------------------------
 
-// The encoding named in the XML declaration at the start of bytes; empty when there is none.
-std::string DeclaredEncoding(std::string_view bytes)
-{
-    std::string_view head = bytes.substr(0, 512);
-    if (head.substr(0, 5) != "<?xml")
-        return {};
-    const std::size_t end = head.find("?>");
-    const std::size_t at = head.find("encoding");
-    if (at == std::string_view::npos || (end != std::string_view::npos && at > end))
-        return {};
-    std::size_t p = head.find_first_of("\"'", at);
-    if (p == std::string_view::npos)
-        return {};
-    const std::size_t close = head.find(head[p], p + 1);
-    if (close == std::string_view::npos)
-        return {};
-    return std::string(head.substr(p + 1, close - p - 1));
-}
-
 // The text of a 1-based line of the file, in the ANSI code page, cut to a readable length.
 std::string SourceLine(std::string_view bytes, int line)
 {
@@ -356,23 +337,11 @@ std::string SourceLine(std::string_view bytes, int line)
     } else {
         if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
             bytes.remove_prefix(3);
-        const unsigned declared = CodePageFromEncodingName(DeclaredEncoding(bytes));
+        const unsigned declared = CodePageFromEncodingName(DeclaredXmlEncoding(bytes));
         if (declared != 0 && declared != 1200 && declared != 1201)
             codePage = declared;
     }
-    std::size_t start = 0;
-    for (int i = 1; i < line; ++i) {
-        start = bytes.find('\n', start);
-        if (start == std::string_view::npos)
-            return {};
-        ++start;
-    }
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos)
-        end = bytes.size();
-    std::string_view text = bytes.substr(start, end - start);
-    while (!text.empty() && (text.back() == '\r'))
-        text.remove_suffix(1);
+    const std::string_view text = NthLine(bytes, line);
     constexpr std::size_t kMaxShown = 200;
     const bool cut = text.size() > kMaxShown;
     std::string shown = CutOnCharBoundary(text, kMaxShown, codePage);

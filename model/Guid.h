@@ -4,25 +4,14 @@
 // little-endian forms of the three integers followed by the eight bytes, which is what ordering and the
 // archive use. The text form is the registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 
+#include "GuidValue.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 class CArchive;
-
-struct GUID {
-    std::uint32_t Data1 = 0;
-    std::uint16_t Data2 = 0;
-    std::uint16_t Data3 = 0;
-    std::uint8_t Data4[8] = {};
-};
-
-using GuidBytes = std::array<std::uint8_t, 16>;
-
-// The 16 bytes in memory order, and back.
-GuidBytes GuidToBytes(const GUID& guid);
-GUID GuidFromBytes(const GuidBytes& bytes);
 
 // A new random (version 4) GUID; false when the system's random source fails.
 bool CreateNewGuid(GUID& guid);

@@ -6,6 +6,7 @@
 #include "OutlineItemSet.h"
 #include "OutlineItems.h"
 #include "TextCase.h"
+#include "UserLocale.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
@@ -526,23 +527,12 @@ int CompareItemPtrs(const void* a, const void* b)
 
 namespace {
 
-locale_t UserTimeLocale()
-{
-    static locale_t locale = [] {
-        locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        if (l == static_cast<locale_t>(nullptr))
-            l = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return locale;
-}
-
 // The locale's date format with the year in four digits: exports are read back, and a two-digit year
 // cannot be.
 const std::string& ShortDateFormat()
 {
     static const std::string format = [] {
-        std::string f = nl_langinfo_l(D_FMT, UserTimeLocale());
+        std::string f = nl_langinfo_l(D_FMT, GetUserTimeLocaleOrC());
         if (f.empty())
             f = "%m/%d/%Y";
         for (std::size_t i = 0; i + 1 < f.size(); ++i) {
@@ -571,6 +561,6 @@ void FormatItemDate(const COleDateTime& date, std::string& out, const char* when
     if (!date.ToTm(tm))
         return;
     char buffer[128];
-    const std::size_t n = strftime_l(buffer, sizeof buffer, ShortDateFormat().c_str(), &tm, UserTimeLocale());
+    const std::size_t n = strftime_l(buffer, sizeof buffer, ShortDateFormat().c_str(), &tm, GetUserTimeLocaleOrC());
     out.assign(buffer, n);
 }

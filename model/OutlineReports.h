@@ -3,6 +3,8 @@
 // of the document's exports. Reports cover the outline or its zoomed branch, leave out excluded ids and
 // items below a maximum level, and number items over what they write.
 
+#include "Markup.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,5 +41,3 @@ void WriteTextReport(const COutlineItems& items, CTextSink& file, unsigned optio
 void WriteHtmlReport(const COutlineItems& items, CTextSink& file, const std::string& title, unsigned options,
                      const COutlineItemSet& excluded, const COutline& outline);
 
-// & < > and " as entities.
-std::string EscapeHtml(const std::string& text);

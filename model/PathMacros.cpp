@@ -1,6 +1,7 @@
 #include "PathMacros.h"
 
 #include "File.h"
+#include "UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,28 +55,6 @@ bool IsLeadingPart(std::string_view path, std::string_view prefix)
     if (prefix.empty() || path.substr(0, prefix.size()) != prefix)
         return false;
     return path.size() == prefix.size() || prefix.back() == '/' || path[prefix.size()] == '/';
-}
-
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        return home;
-    struct passwd pwd;
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &pwd, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
-        return found->pw_dir;
-    return {};
-}
-
-// An XDG base folder from its variable, or home + fallback; relative settings are ignored as the XDG
-// rules say.
-std::string XdgFolder(const char* variable, const char* fallback)
-{
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
-        return value;
-    std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + fallback;
 }
 
 std::size_t LastSeparator(std::string_view path)
@@ -179,13 +158,13 @@ std::string GetFileNameOfPath(std::string_view path)
 
 std::string GetShellAppDataPath()
 {
-    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+    return GetXdgFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string GetShellDocumentsPath()
 {
-    const std::string home = HomeFolder();
-    const std::string config = XdgFolder("XDG_CONFIG_HOME", "/.config");
+    const std::string home = GetHomeFolder();
+    const std::string config = GetXdgFolder("XDG_CONFIG_HOME", "/.config");
     std::string bytes;
     if (!config.empty() && ReadFileBytes(config + "/user-dirs.dirs", bytes)) {
         // Lines such as XDG_DOCUMENTS_DIR="$HOME/Documents"; only "$HOME/..." and absolute paths are valid.

@@ -2,6 +2,8 @@
 
 #include "CodePage.h"
 #include "File.h"
+#include "HexDigits.h"
+#include "KeyHandle.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
@@ -18,24 +20,6 @@
 namespace {
 
 constexpr const char* rootElement = "tarvik-settings";
-
-// Closes a handle at the end of a scope.
-class CKeyHandle {
-public:
-    CKeyHandle() = default;
-    ~CKeyHandle()
-    {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    CKeyHandle(const CKeyHandle&) = delete;
-    CKeyHandle& operator=(const CKeyHandle&) = delete;
-    HKEY* Out() { return &key; }
-    HKEY Get() const { return key; }
-
-private:
-    HKEY key = nullptr;
-};
 
 void WriteData(CXmlWriter& writer, DWORD type, const std::string& data)
 {
@@ -59,25 +43,14 @@ void WriteData(CXmlWriter& writer, DWORD type, const std::string& data)
     }
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Pairs of hexadecimal digits; a trailing single digit is ignored. False for any other character.
 bool DecodeHex(std::string_view text, std::string& bytes)
 {
     bytes.clear();
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes.push_back(static_cast<char>(high << 4 | low));
@@ -322,6 +295,11 @@ bool LoadRegistryStore(const std::string& path, std::string* error, bool* mustNo
         return true;  // first run: nothing stored yet
     CStoreLock lock(path);
     return LoadSettingsKeepingDamaged(HKEY_CURRENT_USER, path, error, mustNotWrite);
+}
+
+bool LoadRegistryStore(const std::string& path, std::string* error)
+{
+    return LoadRegistryStore(path, error, nullptr);
 }
 
 bool SaveRegistryStore(const std::string& path, std::string* error)

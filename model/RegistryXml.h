@@ -47,5 +47,6 @@ bool LoadSettingsKeepingDamaged(HKEY key, const std::string& path, std::string* 
 // The registry store's own file, guarded by a lock on "<path>.lock" against other instances.
 // Loading fills HKEY_CURRENT_USER of the current store by LoadSettingsKeepingDamaged. Saving creates the
 // folder (0700) when needed.
-bool LoadRegistryStore(const std::string& path, std::string* error = nullptr, bool* mustNotWrite = nullptr);
+bool LoadRegistryStore(const std::string& path, std::string* error, bool* mustNotWrite);
+bool LoadRegistryStore(const std::string& path, std::string* error = nullptr);
 bool SaveRegistryStore(const std::string& path, std::string* error = nullptr);

@@ -5,6 +5,7 @@
 #include "PathMacros.h"
 #include "ShellLink.h"
 #include "TarvikUsers.h"
+#include "TextLines.h"
 #include "TextCase.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
@@ -52,20 +53,7 @@ bool IsFolder(const std::string& path)
 // The 1-based line of the file's bytes, without its line end, cut to a readable length.
 std::string SourceLine(const std::string& bytes, int line)
 {
-    std::size_t start = 0;
-    for (int i = 1; i < line; ++i) {
-        start = bytes.find('\n', start);
-        if (start == std::string::npos)
-            return {};
-        ++start;
-    }
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos)
-        end = bytes.size();
-    std::string text = bytes.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    return CutOnCharBoundary(text, kMaxSourceLine);
+    return CutOnCharBoundary(NthLine(bytes, line), kMaxSourceLine);
 }
 
 const char* RequestName(bool deviceWording, const char* device, const char* desktop)

@@ -1,5 +1,6 @@
 #include "TarvikUsers.h"
 
+#include "KeyHandle.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "RegistryKey.h"
@@ -24,20 +25,9 @@ bool OpenUsersKey(CRegistryKey& users, bool create)
 }
 
 // A key holder for the program's key that the "Users" key is opened under.
-class CAppKey {
+class CAppKey : public CKeyHandle {
 public:
-    CAppKey() : key(GetUsersRegistryKey()) {}
-    ~CAppKey()
-    {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    CAppKey(const CAppKey&) = delete;
-    CAppKey& operator=(const CAppKey&) = delete;
-    HKEY Get() const { return key; }
-
-private:
-    HKEY key;
+    CAppKey() : CKeyHandle(GetUsersRegistryKey()) {}
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "CodePage.h"
 #include "File.h"
+#include "HexDigits.h"
+#include "UserLocale.h"
+#include "XmlDeclaration.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,15 +79,11 @@ pugi::xml_node SkipWhitespace(pugi::xml_node n)
     return n;
 }
 
+// A digit of any base up to 16; above every base for anything else.
 int DigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
+    const int value = HexDigitValue(c);
+    return value < 0 ? 99 : value;
 }
 
 // strtoul as on the platform the files come from, where unsigned long has 32 bits: leading blanks and a
@@ -149,39 +148,6 @@ int LineAt(std::string_view text, std::ptrdiff_t offset)
         return 0;
     std::size_t end = std::min(static_cast<std::size_t>(offset), text.size());
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-}
-
-// The encoding named in an XML declaration at the start of text (already without a byte-order mark);
-// empty when there is none.
-std::string DeclaredEncoding(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    if (text.compare(i, 5, "<?xml") != 0 || i + 5 >= text.size() || !IsSpace(text[i + 5]))
-        return {};
-    std::size_t end = text.find("?>", i);
-    if (end == std::string_view::npos)
-        end = std::min(text.size(), i + 1024);
-    std::string_view decl = text.substr(i, end - i);
-    std::size_t at = decl.find("encoding");
-    if (at == std::string_view::npos)
-        return {};
-    std::size_t p = at + 8;
-    while (p < decl.size() && IsSpace(decl[p]))
-        ++p;
-    if (p >= decl.size() || decl[p] != '=')
-        return {};
-    ++p;
-    while (p < decl.size() && IsSpace(decl[p]))
-        ++p;
-    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\''))
-        return {};
-    char quote = decl[p++];
-    std::size_t close = decl.find(quote, p);
-    if (close == std::string_view::npos)
-        return {};
-    return std::string(decl.substr(p, close - p));
 }
 
 bool IsUnicodeFamily(unsigned cp, bool utf16) { return utf16 ? (cp == 1200 || cp == 1201) : cp == CP_UTF8; }
@@ -265,7 +231,7 @@ bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, cons
         text = converted;
     }
 
-    std::string declared = DeclaredEncoding(text);
+    std::string declared = DeclaredXmlEncoding(text);
     if (!declared.empty()) {
         unsigned cp = CodePageFromEncodingName(declared);
         if (cp == 0 || !IconvCodePageName(cp))
@@ -598,7 +564,7 @@ namespace {
 // The second attempt: the date and time forms of the user's own locale (LC_TIME from the environment).
 bool ParseInUserLocale(std::string_view text, COleDateTime& out)
 {
-    static const locale_t userLocale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    const locale_t userLocale = GetUserTimeLocale();
     if (!userLocale)
         return false;
     std::string s(text);

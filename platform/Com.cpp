@@ -66,57 +66,13 @@ std::string ComErrorMessage(HRESULT hr)
 
 std::string ComGuidToString(const GUID& g)
 {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(g.Data1), static_cast<unsigned>(g.Data2), static_cast<unsigned>(g.Data3),
-                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return buffer;
+    return FormatBracedGuid(g);
 }
-
-namespace {
-
-bool ParseHex(std::string_view text, std::uint64_t& value)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value << 4 | static_cast<unsigned>(digit);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool ComGuidFromString(std::string_view t, GUID& guid)
 {
     // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-    if (t.size() != 38 || t[0] != '{' || t[37] != '}' || t[9] != '-' || t[14] != '-' || t[19] != '-' ||
-        t[24] != '-')
-        return false;
-    std::uint64_t d1, d2, d3, d4a, d4b;
-    if (!ParseHex(t.substr(1, 8), d1) || !ParseHex(t.substr(10, 4), d2) || !ParseHex(t.substr(15, 4), d3) ||
-        !ParseHex(t.substr(20, 4), d4a) || !ParseHex(t.substr(25, 12), d4b))
-        return false;
-    GUID g;
-    g.Data1 = static_cast<std::uint32_t>(d1);
-    g.Data2 = static_cast<std::uint16_t>(d2);
-    g.Data3 = static_cast<std::uint16_t>(d3);
-    g.Data4[0] = static_cast<std::uint8_t>(d4a >> 8);
-    g.Data4[1] = static_cast<std::uint8_t>(d4a);
-    for (int i = 0; i < 6; ++i)
-        g.Data4[2 + i] = static_cast<std::uint8_t>(d4b >> (8 * (5 - i)));
-    guid = g;
-    return true;
+    return ParseBracedGuid(t, guid);
 }
 
 // ---- VARIANT ----

@@ -12,7 +12,7 @@
 // Strings that cross an interface are BSTRs, UTF-16 (std::u16string); VARIANT is a small tagged value
 // that owns what it holds (it releases its interface pointer and frees its string when it goes).
 
-#include "../model/Guid.h"  // the GUID type only (a header-only value type)
+#include "GuidValue.h"
 #include "RegistryStore.h"
 
 #include <atomic>

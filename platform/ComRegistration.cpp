@@ -1,25 +1,12 @@
 #include "ComRegistration.h"
 
+#include "KeyHandle.h"
+
 #include <cstdio>
 
 namespace {
 
-class CKey {
-public:
-    CKey() = default;
-    ~CKey()
-    {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    CKey(const CKey&) = delete;
-    CKey& operator=(const CKey&) = delete;
-    HKEY* Out() { return &key; }
-    HKEY Get() const { return key; }
-
-private:
-    HKEY key = nullptr;
-};
+using CKey = CKeyHandle;
 
 std::string FullPath(const std::string& path)
 {

@@ -2,6 +2,7 @@
 // for classes, the host's message box and the libraries' resources, and each thread's error information.
 
 #include "Com.h"
+#include "KeyHandle.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -51,23 +52,7 @@ struct CThreadErrorSlot {
     }
 };
 
-// Closes a registry handle at the end of a scope.
-class CKey {
-public:
-    CKey() = default;
-    ~CKey()
-    {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    CKey(const CKey&) = delete;
-    CKey& operator=(const CKey&) = delete;
-    HKEY* Out() { return &key; }
-    HKEY Get() const { return key; }
-
-private:
-    HKEY key = nullptr;
-};
+using CKey = CKeyHandle;
 
 // The default value of a key below the classes root, up to its first NUL; false when missing or not text.
 bool ReadClassesValue(const std::string& subKey, std::string& value)

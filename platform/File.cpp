@@ -69,7 +69,14 @@ std::string FollowLinks(const std::string& path)
     }
 }
 
-std::string TempPrefix(const std::string& real) { return "." + NameOf(real) + kTempMarker; }
+// ".<name>.tarvik-": a long name is cut so that the whole temporary name still fits a file name.
+std::string TempPrefix(const std::string& real)
+{
+    constexpr std::size_t kMaxName = 255;
+    constexpr std::size_t kRoom = kMaxName - 1 - std::char_traits<char>::length(kTempMarker) - kTempRandomLength;
+    const std::string name = NameOf(real);
+    return "." + name.substr(0, kRoom) + kTempMarker;
+}
 
 std::string RandomSuffix()
 {

@@ -1,5 +1,7 @@
 #include "Profile.h"
 
+#include "KeyHandle.h"
+
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -24,23 +26,7 @@ std::string& ProfileName()
     return name;
 }
 
-// Closes a handle at the end of a scope.
-class CKeyHolder {
-public:
-    explicit CKeyHolder(HKEY key = nullptr) : key(key) {}
-    ~CKeyHolder()
-    {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    CKeyHolder(const CKeyHolder&) = delete;
-    CKeyHolder& operator=(const CKeyHolder&) = delete;
-    HKEY* Out() { return &key; }
-    HKEY Get() const { return key; }
-
-private:
-    HKEY key;
-};
+using CKeyHolder = CKeyHandle;
 
 std::string SectionPath(std::string_view section)
 {

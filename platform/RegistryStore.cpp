@@ -1,6 +1,7 @@
 #include "RegistryStore.h"
 
 #include "TextCase.h"
+#include "UserFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -206,24 +207,9 @@ CRegistryStoreScope::~CRegistryStoreScope()
 
 std::string GetRegistryStorePath()
 {
-    std::string base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string homeDir = home != nullptr ? home : "";
-        if (homeDir.empty()) {
-            struct passwd pwd;
-            struct passwd* found = nullptr;
-            std::vector<char> buffer(16384);
-            if (getpwuid_r(getuid(), &pwd, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
-                homeDir = found->pw_dir;
-        }
-        if (homeDir.empty())
-            return {};
-        base = homeDir + "/.config";
-    }
+    std::string base = GetXdgFolder("XDG_CONFIG_HOME", "/.config");
+    if (base.empty())
+        return {};
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     return base + "/Kelsim/Tarvik/registry.xml";

@@ -53,17 +53,17 @@ bool PathExists(const std::string& path)
 std::string LoadSetupString(unsigned id)
 {
     switch (id) {
-    case 1:
+    case SetupString::firstCategory:
         return "Unfiled";
-    case 2:
+    case SetupString::firstCategory + 1:
         return "Personal";
-    case 3:
+    case SetupString::firstCategory + 2:
         return "Business";
-    case 4:
+    case SetupString::libraryMissing:
         return "Dll %s was not found. Please try reinstalling the product.";
-    case 5:
+    case SetupString::functionMissing:
         return "Function %s was not found in %s.";
-    case 6:
+    case SetupString::ordinalMissing:
         return "Function ordinal %d was not found in %s";
     default:
         return {};
@@ -111,7 +111,7 @@ void CSetupTarvikApp::LoadDefaultCategories(CCategoryList& categories)
 {
     categories.Clear();
     for (int k = 0; k < 3; ++k)
-        categories.SetName(k, LoadSetupString(1 + static_cast<unsigned>(k)), true);
+        categories.SetName(k, LoadSetupString(SetupString::firstCategory + static_cast<unsigned>(k)), true);
 }
 
 bool CSetupTarvikApp::KeepBackup(const std::string& file)

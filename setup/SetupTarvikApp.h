@@ -14,6 +14,12 @@ class CCategoryList;
 class IPalmUserSource;
 
 // The library's string table: 1-3 the default categories, 4-6 the texts for missing Palm Desktop parts.
+namespace SetupString {
+constexpr unsigned firstCategory = 1;  // "Unfiled", "Personal", "Business"
+constexpr unsigned libraryMissing = 4;
+constexpr unsigned functionMissing = 5;
+constexpr unsigned ordinalMissing = 6;
+}  // namespace SetupString
 std::string LoadSetupString(unsigned id);
 
 class CSetupTarvikApp {

@@ -5,6 +5,7 @@
 #include "StringTable.h"
 #include "SyncApp.h"
 #include "SyncField.h"
+#include "SyncStringIds.h"
 
 namespace {
 
@@ -59,15 +60,15 @@ std::string CConflictResolution::ValueText(const CSyncField& f)
         const auto* link = dynamic_cast<const CSyncNumericField*>(&f);
         std::int32_t value = link ? link->GetValue() : -1;
         if (value == -1)
-            return LoadString(55);
+            return LoadString(SyncStringId::notLinked);
         if ((static_cast<std::uint32_t>(value) >> 24) == 0)
-            return LoadString(56);
-        return LoadString(57);
+            return LoadString(SyncStringId::toDoLink);
+        return LoadString(SyncStringId::outlineLink);
     }
     if (f.GetType() == 13) {
         const auto* type = dynamic_cast<const CSyncNumericField*>(&f);
         if (type && type->GetValue() >= 0 && type->GetValue() <= 2)
-            return LoadString(52 + static_cast<unsigned>(type->GetValue()));
+            return LoadString(SyncStringId::firstItemType + static_cast<unsigned>(type->GetValue()));
     }
     return f.GetText();
 }

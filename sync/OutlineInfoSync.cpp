@@ -7,6 +7,7 @@
 
 #include "StringTable.h"
 #include "SyncApp.h"
+#include "SyncStringIds.h"
 
 #include <algorithm>
 
@@ -137,14 +138,14 @@ int COutlineTable::SyncOutlineInfo(COutlineTable& handheldTable)
         if (paired < 0) {
             if (!mine.isNew) {
                 // It existed at the last synchronisation, so the handheld deleted it.
-                LogFilter(37, mine.name, desktopName);
+                LogFilter(SyncStringId::filterDeleted, mine.name, desktopName);
                 desktop.filters.RemoveAt(i);
                 continue;
             }
             mine.originalName = mine.name;
             mine.isNew = false;
             handheld.filters.AddFilter(mine);
-            LogFilter(36, mine.name, desktopName);
+            LogFilter(SyncStringId::filterAdded, mine.name, desktopName);
             ++i;
             continue;
         }
@@ -152,16 +153,16 @@ int COutlineTable::SyncOutlineInfo(COutlineTable& handheldTable)
         if (mine.generation == theirs.generation) {
             if (!(mine == theirs)) {
                 mine = theirs;
-                LogFilter(34, theirs.name, desktopName, handheldName);
+                LogFilter(SyncStringId::filterCopied, theirs.name, desktopName, handheldName);
             }
         } else if (mine.generation > theirs.generation) {
             mine.originalName = mine.name;
             mine.isNew = false;
             theirs = mine;
-            LogFilter(34, mine.name, handheldName, desktopName);
+            LogFilter(SyncStringId::filterCopied, mine.name, handheldName, desktopName);
         } else {
             mine = theirs;
-            LogFilter(34, theirs.name, desktopName, handheldName);
+            LogFilter(SyncStringId::filterCopied, theirs.name, desktopName, handheldName);
         }
         ++i;
     }
@@ -172,7 +173,7 @@ int COutlineTable::SyncOutlineInfo(COutlineTable& handheldTable)
             continue;
         }
         if (!theirs.isNew) {
-            LogFilter(37, theirs.name, handheldName);
+            LogFilter(SyncStringId::filterDeleted, theirs.name, handheldName);
             handheld.filters.RemoveAt(i);
             continue;
         }
@@ -181,7 +182,7 @@ int COutlineTable::SyncOutlineInfo(COutlineTable& handheldTable)
         theirs.originalName = theirs.name;
         theirs.isNew = false;
         desktop.filters.AddFilter(theirs);
-        LogFilter(36, theirs.name, handheldName);
+        LogFilter(SyncStringId::filterAdded, theirs.name, handheldName);
         ++i;
     }
     // Copies may have renamed filters: keep both lists in name order and the active filter as it was.

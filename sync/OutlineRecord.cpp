@@ -5,6 +5,7 @@
 #include "OutlineTable.h"
 #include "StringTable.h"
 #include "SyncApp.h"
+#include "SyncStringIds.h"
 
 COutlineRecord::COutlineRecord()
 {
@@ -134,7 +135,7 @@ void COutlineRecord::AttachItem(COutlineItem* target)
 void COutlineRecord::OnAdded(std::uint8_t side)
 {
     CTarvikSyncApp& app = GetSyncApp();
-    app.WriteLogLine(FormatStringId(23, GetItemText().c_str(), GetSideDescription(side).c_str()), 2);
+    app.WriteLogLine(FormatStringId(SyncStringId::itemAdded, GetItemText().c_str(), GetSideDescription(side).c_str()), 2);
 }
 
 void COutlineRecord::LogFieldChange(CSyncField& field, int side)
@@ -142,7 +143,7 @@ void COutlineRecord::LogFieldChange(CSyncField& field, int side)
     if (field.IsQuiet())
         return;
     CTarvikSyncApp& app = GetSyncApp();
-    app.WriteLogLine(FormatStringId(25, field.GetName().c_str(), GetItemText().c_str(), field.GetText().c_str(),
+    app.WriteLogLine(FormatStringId(SyncStringId::fieldChanged, field.GetName().c_str(), GetItemText().c_str(), field.GetText().c_str(),
                                     GetSideDescription(side).c_str()),
                      2);
 }
@@ -152,7 +153,7 @@ void COutlineRecord::LogConflict(CSyncField& field, CSyncField& otherField)
     if (field.IsQuiet())
         return;
     CTarvikSyncApp& app = GetSyncApp();
-    app.WriteLogLine(FormatStringId(27, field.GetName().c_str(), GetItemText().c_str(), GetSideDescription(1).c_str(),
+    app.WriteLogLine(FormatStringId(SyncStringId::fieldChangedInBoth, field.GetName().c_str(), GetItemText().c_str(), GetSideDescription(1).c_str(),
                                     field.GetText().c_str(), GetSideDescription(0).c_str(),
                                     otherField.GetText().c_str()),
                      1);
@@ -191,7 +192,7 @@ bool COutlineRecord::ResolveConflict(CSyncField& field, CSyncField& otherField, 
     CConflictResolution dialog(*this, field, otherField);
     dialog.DoModal();
     if (dialog.timedOut)
-        GetSyncApp().LogMessageArg(58, GetItemText(), 1);
+        GetSyncApp().LogMessageArg(SyncStringId::conflictUnanswered, GetItemText(), 1);
     int chosen = dialog.answer;
     bool resolved = CSyncRecord::ResolveConflict(field, otherField, chosen);
     if (dialog.useForAll)

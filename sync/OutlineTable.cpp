@@ -3,6 +3,7 @@
 #include "OutlineFileIo.h"
 #include "StringTable.h"
 #include "SyncApp.h"
+#include "SyncStringIds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +89,7 @@ int COutlineTable::ReadOutlineFile(const std::string& filePath)
 {
     path = filePath;
     CTarvikSyncApp& app = GetSyncApp();
-    app.LogMessageArg(42, path, 3);
+    app.LogMessageArg(SyncStringId::readingOutline, path, 3);
     std::string errorText;
     OutlineReadResult read = OutlineReadResult::failed;
     try {
@@ -100,7 +101,7 @@ int COutlineTable::ReadOutlineFile(const std::string& filePath)
     if (read == OutlineReadResult::notOpened)
         return -1;
     if (read == OutlineReadResult::failed) {
-        app.LogMessageArg(30, path, 0);
+        app.LogMessageArg(SyncStringId::errorReadingOutline, path, 0);
         if (!errorText.empty())
             app.WriteLogLine(errorText, 0);
         return -1;
@@ -361,7 +362,7 @@ int COutlineTable::SaveOutlineFile()
     CTarvikSyncApp& app = GetSyncApp();
     if (path.empty()) {
         // No file was named: nothing to write beside, and never a file in whatever folder is current.
-        app.WriteLogLine(FormatStringId(49, path.c_str(), static_cast<unsigned>(ENOENT)), 0);
+        app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(ENOENT)), 0);
         return ENOENT;
     }
     std::string bytes = FormatOutlineFile(outline);
@@ -383,7 +384,7 @@ int COutlineTable::SaveOutlineFile()
     }
     if (fd < 0) {
         error = errno ? errno : EEXIST;
-        app.WriteLogLine(FormatStringId(49, path.c_str(), static_cast<unsigned>(error)), 0);
+        app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(error)), 0);
         return error;
     }
     if (targetStat.st_mode != 0)
@@ -405,14 +406,14 @@ int COutlineTable::SaveOutlineFile()
         error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        app.WriteLogLine(FormatStringId(49, path.c_str(), static_cast<unsigned>(error)), 0);
+        app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(error)), 0);
         return error;
     }
     // The rename replaces the old file in one step; until it succeeds the old file stays as it was.
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         error = errno;
         ::unlink(temporary.c_str());
-        app.WriteLogLine(FormatStringId(51, path.c_str(), static_cast<unsigned>(error)), 0);
+        app.WriteLogLine(FormatStringId(SyncStringId::cannotRename, path.c_str(), static_cast<unsigned>(error)), 0);
         return -1;
     }
     return 0;

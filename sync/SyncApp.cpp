@@ -3,6 +3,7 @@
 #include "ItemTree.h"
 #include "OutlineTable.h"
 #include "StringTable.h"
+#include "SyncStringIds.h"
 #include "SyncTable.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ CTarvikSyncApp::CTarvikSyncApp()
 
 bool CTarvikSyncApp::InitInstance()
 {
-    desktopName = LoadString(40);
-    handheldName = LoadString(41);
+    desktopName = LoadString(SyncStringId::desktopOutline);
+    handheldName = LoadString(SyncStringId::handheldOutline);
     return true;
 }
 
@@ -169,13 +170,13 @@ int CTarvikSyncApp::SyncOutlines(const std::string& desktopPath, const std::stri
         CCurrentTablesScope scope(desktop.get(), handheld.get());
         try {
             if ((result = desktop->ReadOutlineFile(desktopPath)) != 0)
-                LogMessageArg(46, desktopPath, 0);
+                LogMessageArg(SyncStringId::failedToRead, desktopPath, 0);
             else if ((result = handheld->ReadOutlineFile(handheldPath)) != 0)
-                LogMessageArg(46, handheldPath, 0);
+                LogMessageArg(SyncStringId::failedToRead, handheldPath, 0);
             else if ((result = desktop->BuildRecords()) != 0)
-                LogMessageArg(46, desktopPath, 0);
+                LogMessageArg(SyncStringId::failedToRead, desktopPath, 0);
             else if ((result = handheld->BuildRecords()) != 0)
-                LogMessageArg(46, handheldPath, 0);
+                LogMessageArg(SyncStringId::failedToRead, handheldPath, 0);
             else
                 result = MergeOutlines(*handheld, *desktop);
         } catch (...) {
@@ -199,7 +200,7 @@ int CTarvikSyncApp::DesktopFromHandheld(const std::string& desktopPath, const st
             if (result == 0)
                 result = handheld->BuildRecords();
             if (result != 0) {
-                LogMessageArg(46, handheldPath, 0);
+                LogMessageArg(SyncStringId::failedToRead, handheldPath, 0);
             } else {
                 desktop->ReadOutlineFile(desktopPath);  // a missing or unreadable desktop file is replaced
                 result = ReplaceSecondOutline(*handheld, *desktop);
@@ -225,7 +226,7 @@ int CTarvikSyncApp::HandheldFromDesktop(const std::string& desktopPath, const st
             if (result == 0)
                 result = desktop->BuildRecords();
             if (result != 0) {
-                LogMessageArg(46, desktopPath, 0);
+                LogMessageArg(SyncStringId::failedToRead, desktopPath, 0);
             } else {
                 handheld->ReadOutlineFile(handheldPath);
                 result = ReplaceFirstOutline(*handheld, *desktop);
@@ -248,17 +249,17 @@ int CTarvikSyncApp::LogFailure(const std::string& desktopPath)
         WriteLogLine(e.what(), 0);
     } catch (...) {
     }
-    LogMessageArg(47, desktopPath, 0);
+    LogMessageArg(SyncStringId::fatalError, desktopPath, 0);
     return -1;
 }
 
 int CTarvikSyncApp::MergeOutlines(COutlineTable& handheld, COutlineTable& desktop)
 {
-    LogMessage(43, 3);
+    LogMessage(SyncStringId::synchronizeOutlines, 3);
 
     // A desktop outline untouched since an older synchronisation simply takes the handheld's.
     if (desktop.GetGeneration() < handheld.GetGeneration() && !desktop.IsModified()) {
-        LogMessage(44, 3);
+        LogMessage(SyncStringId::desktopNotModified, 3);
         return ReplaceSecondOutline(handheld, desktop);
     }
 

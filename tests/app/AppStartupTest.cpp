@@ -18,7 +18,9 @@
 #include "XmlNode.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMenu>
+#include <QStatusTipEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -221,6 +223,63 @@ TEST_F(AppStartup, ImportsGoByTheFileName)
     const int count = app->CountDocuments();
     EXPECT_EQ(app->OpenDocumentFile(""), nullptr);
     EXPECT_EQ(app->CountDocuments(), count);
+}
+
+TEST_F(AppStartup, TitleAndIdleTextSurviveAnotherWindowClosing)
+{
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OnFileNew(), nullptr);
+    PumpEvents(20);
+    ASSERT_EQ(Frames().size(), 2u);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [Outline2]");
+
+    // Side by side, the frame still names the active outline, and keeps doing so when the other closes.
+    auto* area = Frame().findChild<QMdiArea*>("mdiArea");
+    ASSERT_NE(area, nullptr);
+    area->tileSubWindows();
+    area->setActiveSubWindow(Frames()[1]);
+    PumpEvents(20);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - Outline2");
+    Frames()[0]->close();
+    PumpEvents(20);
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - Outline2");
+    Frames()[0]->showMaximized();
+    PumpEvents(20);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [Outline2]");
+
+    // A menu's tip takes the message line for a while; the idle text comes back after it.
+    QStatusTipEvent tip(QStringLiteral("Closes the outline"));
+    QApplication::sendEvent(&Frame(), &tip);
+    EXPECT_EQ(Frame().GetMessageText(), "Closes the outline");
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&Frame(), &none);
+    EXPECT_EQ(Frame().GetMessageText(), "Ready");
+}
+
+TEST_F(AppStartup, ImportDialogOffersEveryKindFromTheOutlineFolder)
+{
+    ASSERT_TRUE(StartApp());
+    app->OnImport();  // cancelled
+    EXPECT_EQ(app->openFileFolder, app->GetOutlinesFolder());
+    // Every importable kind first, each pattern in both cases, then one filter per kind, labelled once.
+    const std::string& filter = app->openFileFilter;
+    EXPECT_EQ(filter.substr(0, filter.find('|')), "All importable files");
+    const std::string all = filter.substr(filter.find('|') + 1, filter.find('|', filter.find('|') + 1) - filter.find('|') - 1);
+    for (const char* pattern : {"*.xml", "*.XML", "*.opml", "*.OPML", "*.csv", "*.CSV", "*.mm", "*.MM", "*.txt", "*.TXT", "*.pdb", "*.PDB"})
+        EXPECT_NE((";" + all + ";").find(std::string(";") + pattern + ";"), std::string::npos) << pattern << " in " << all;
+    EXPECT_NE(filter.find("|XML (Extensible Markup Language)(*.XML)|*.xml;*.XML|"), std::string::npos) << filter;
+
+    // The folder of the file imported last is where the next import starts.
+    const std::string folder = home.File("imports");
+    std::filesystem::create_directories(folder);
+    const std::string document = folder + "/Document.xml";
+    WriteTestOutline(document, {{0, "Mapped", ""}});
+    app->openFileAnswer = document;
+    app->OnImport();
+    app->openFileAnswer.clear();
+    app->OnImport();
+    EXPECT_EQ(app->openFileFolder, folder);
 }
 
 TEST_F(AppStartup, TheOutlineIdRegistryMovesOutOfTheProgramFolderOnce)

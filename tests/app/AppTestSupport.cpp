@@ -131,8 +131,10 @@ bool CTestApp::RunUserDialog(const std::string& preselect, std::string& chosenKe
     return true;
 }
 
-std::string CTestApp::GetOpenFileName(const std::string&, const std::string&, const std::string&)
+std::string CTestApp::GetOpenFileName(const std::string&, const std::string& filter, const std::string& folder)
 {
+    openFileFilter = filter;
+    openFileFolder = folder;
     return openFileAnswer;
 }
 

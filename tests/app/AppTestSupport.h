@@ -115,6 +115,9 @@ public:
     std::optional<std::string> userDialogAnswer;
     std::vector<std::string> userDialogPreselections;
     std::string openFileAnswer;
+    // What the last file-open dialog was given.
+    std::string openFileFilter;
+    std::string openFileFolder;
     std::string saveFileAnswer;
 };
 

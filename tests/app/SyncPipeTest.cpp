@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "Guid.h"
 #include "TarvikUserConfig.h"
+#include "UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +131,25 @@ TEST(SyncPipeSocket, NoListenerAndUnsafeFolders)
     EXPECT_FALSE(SendSyncPipeMessage(home.File("no-such-socket"), message));
     EXPECT_FALSE(SendSyncPipeMessage(std::string(200, 'x'), message));  // too long for a socket address
 
-    // A runtime folder others may enter is not used.
-    ::chmod((home.RuntimeDir() + "/tarvik").c_str(), 0755);
-    EXPECT_EQ(GetSyncPipeSocketPath(), "");
+    // The runtime folder follows the one rule: ours is closed to others again, another user's is never
+    // used (neither is a runtime base folder of another user).
+    const std::string folder = home.RuntimeDir() + "/tarvik";
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(GetSyncPipeSocketPath(), folder + "/KelsimTarvikSyncPipe");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (::getuid() == 0) {
+        const uid_t other = 65534;
+        ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+        EXPECT_NE(GetPrivateRuntimeFolder(), folder);
+        EXPECT_NE(GetSyncPipeSocketPath(), folder + "/KelsimTarvikSyncPipe");
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown(home.RuntimeDir().c_str(), other, other), 0);
+        EXPECT_NE(GetPrivateRuntimeFolder(), folder);
+        ASSERT_EQ(::chown(home.RuntimeDir().c_str(), 0, 0), 0);
+        EXPECT_EQ(GetPrivateRuntimeFolder(), folder);
+    }
 }
 
 }  // namespace

@@ -718,3 +718,71 @@ TEST_F(FileLifeCycleTest, AFileTimeSetInWholeSecondsComparesInWholeSeconds)
     EXPECT_FALSE(doc.CheckFileChangedOnDisk());
     EXPECT_EQ(prompt.asked.size(), 1u);
 }
+
+// Sets the umask for a scope.
+class CUmaskScope {
+public:
+    explicit CUmaskScope(mode_t mask) : previous(umask(mask)) {}
+    ~CUmaskScope() { umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+int ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+TEST_F(FileLifeCycleTest, SavedOutlinesAndTheirBackupsGetTheUsualModes)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        CUmaskScope scope(mask);
+        const int usual = 0666 & ~static_cast<int>(mask);
+        const std::string path = PathOf(mask == 022 ? "open.otl" : "closed.otl");
+        CCheckedDoc doc;
+        FillDoc(doc, {{0, "a"}});
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_EQ(ModeOf(path), usual);
+        // A rewrite keeps what the user set; the backup of a failed check has the mode of the file it
+        // copies (no more open than the outline itself, whatever the umask).
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        doc.failCheck = true;
+        doc.SetItemText(0, "b", nullptr);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_EQ(ModeOf(path), 0640);
+        const std::string backup = GetNumberedBackupPath(path, 1);
+        ASSERT_TRUE(fs::exists(backup));
+        EXPECT_EQ(ModeOf(backup), 0640);
+    }
+}
+
+TEST_F(FileLifeCycleTest, ReadOnlyOutlinesAreKeptAndLinkedOnesWrittenThrough)
+{
+    const std::string path = WriteOutline("kept.otl", {{0, "old"}});
+    const std::string before = ReadAll(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetItemText(0, "new", nullptr);
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(ReadAll(path), before);
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_NE(prompt.asked.back().text.find(path), std::string::npos);
+    EXPECT_TRUE(doc.IsModified());
+
+    // Saved through a link: the linked file changes, the link stays a link.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string link = PathOf("link.otl");
+    ASSERT_EQ(::symlink("kept.otl", link.c_str()), 0);
+    COutlinerDoc linked;
+    ASSERT_TRUE(linked.OnOpenDocument(link));
+    linked.SetItemText(0, "through the link", nullptr);
+    ASSERT_TRUE(linked.OnSaveDocument(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadAll(path).find("through the link"), std::string::npos);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"kept.otl", "link.otl"}));
+}

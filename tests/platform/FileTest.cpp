@@ -117,6 +117,22 @@ TEST_F(FileTest, NewFilesGetTheUsualModeRewrittenOnesKeepTheirsAndPrivateOnesSta
     }
 }
 
+TEST_F(FileTest, RewrittenFileKeepsItsGroupWherePermitted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file another group needs the superuser here";
+    const std::string target = Path("shared.otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    const gid_t group = 65534;
+    ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02660), 0);
+    ASSERT_TRUE(WriteFileAtomically(target, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 02660u);
+}
+
 TEST_F(FileTest, ReadOnlyTargetIsRefusedAndKept)
 {
     const std::string target = Path("kept.otl");
@@ -198,6 +214,15 @@ TEST_F(FileTest, TemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
     EXPECT_EQ(Read(target), "first");
     EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
     EXPECT_EQ(RemoveStaleTemporaryFiles(target), 0);
+}
+
+TEST_F(FileTest, TheLongestFileNamesCanBeSaved)
+{
+    const std::string target = Path(std::string(251, 'n') + ".otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "first"));
+    ASSERT_TRUE(WriteFileAtomically(target, "second"));
+    EXPECT_EQ(Read(target), "second");
+    EXPECT_EQ(Entries().size(), 1u);
 }
 
 TEST_F(FileTest, MoveFileAsideNeverOverwrites)
