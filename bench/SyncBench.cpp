@@ -1,19 +1,25 @@
-// Synchronising two 10,000-item outlines, each with a tenth of its items changed since the last
-// synchronisation (edited, moved, new and deleted items), through libtarviksync.so as the program calls
-// it, against the time it takes to read and write the same two files. Goal: at most three times that.
+// Synchronising two outlines of 1,000, 10,000 and 100,000 items, each with a tenth of its items changed
+// since the last synchronisation (edited, moved, new and deleted items), through libtarviksync.so as the
+// program calls it, against the cost of the bytes: reading both files, parsing them with pugixml alone
+// and writing the same bytes back (flushed to the disk and renamed into place, as any save here is).
+// Goal: at most three times that ("x_bytes").
 
 #include "Outline.h"
 #include "OutlineFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <pugixml.hpp>
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -23,7 +29,6 @@
 
 namespace {
 
-constexpr int itemCount = 10000;
 constexpr std::uint32_t firstId = 100000;
 
 using SyncFn = int (*)(const char16_t*, const char16_t*);
@@ -48,7 +53,7 @@ std::u16string Wide(const std::string& text)
 
 // The state both sides had at the last synchronisation: top-level items each with nine children and
 // grandchildren, every item's Previous hint naming the item before it.
-void BuildBase(COutline& outline)
+void BuildBase(COutline& outline, int itemCount)
 {
     outline.ReserveItems(itemCount);
     std::uint32_t previous = 0x80000000u;
@@ -57,6 +62,11 @@ void BuildBase(COutline& outline)
         int index = outline.InsertNewItem(-1, firstId + static_cast<std::uint32_t>(i));
         COutlineItem& item = *outline.GetItem(index);
         item.SetText("Item " + std::to_string(i) + " of the generated outline");
+        // Notes and dates vary as in an outline in use.
+        if (i % 3 == 0)
+            item.SetNote("Note of item " + std::to_string(i) + "\r\nwith a second line");
+        if (i % 4 == 0)
+            item.SetDueDate(COleDateTime(2024 + i % 5, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0));
         item.SetLevel(j == 0 ? 0 : (j % 2 == 1 ? 1 : 2));
         item.SetPosHint(previous);
         item.SetNewFlag(0);
@@ -70,7 +80,7 @@ void BuildBase(COutline& outline)
 
 // A tenth of the items changed on one side: 5% edited, 2% moved, 1.5% new, 1.5% deleted. The two sides
 // pick from different items (parity) so that they do not conflict.
-void ChangeSide(COutline& outline, int parity, unsigned seed)
+void ChangeSide(COutline& outline, int itemCount, int parity, unsigned seed)
 {
     std::mt19937 random(seed);
     auto pick = [&](bool leafOnly) {
@@ -100,7 +110,7 @@ void ChangeSide(COutline& outline, int parity, unsigned seed)
     for (int n = 0; n < itemCount * 15 / 1000; ++n) {
         int at = pick(true);
         // The other side numbers its new items apart, as a handheld does.
-        int index = outline.InsertNewItem(at, parity == 0 ? 0 : 500000 + static_cast<std::uint32_t>(n));
+        int index = outline.InsertNewItem(at, parity == 0 ? 0 : 5000000 + static_cast<std::uint32_t>(n));
         outline.GetItem(index)->SetText("New item " + std::to_string(n) + " on side " + std::to_string(parity));
     }
     for (int n = 0; n < itemCount * 15 / 1000; ++n) {
@@ -114,18 +124,18 @@ void ChangeSide(COutline& outline, int parity, unsigned seed)
 
 class CSyncBenchFiles {
 public:
-    CSyncBenchFiles()
+    explicit CSyncBenchFiles(int itemCount)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-syncbench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         folder = pattern;
         COutline base;
-        BuildBase(base);
+        BuildBase(base, itemCount);
         COutline desktop(base);
         COutline handheld(base);
-        ChangeSide(desktop, 0, 1);
-        ChangeSide(handheld, 1, 2);
+        ChangeSide(desktop, itemCount, 0, 1);
+        ChangeSide(handheld, itemCount, 1, 2);
         std::string error;
         if (!SaveOutlineFile(desktop, Path("pristine-desktop.otl"), &error) ||
             !SaveOutlineFile(handheld, Path("pristine-handheld.otl"), &error))
@@ -158,14 +168,20 @@ public:
         WriteAll(Path("Plan.otl"), desktopBytes);
         WriteAll(Path("Plan.pdb_import.otl"), handheldBytes);
     }
-    // Reads and writes both files as the synchronisation does at least.
-    void ReadWriteBoth() const
+    // The cost of the bytes of both files: read, parsed by pugixml alone, written back with a flush
+    // and a rename, as the synchronisation must do at the least.
+    void ReadParseWriteBoth() const
     {
         for (const char* name : {"Plan.otl", "Plan.pdb_import.otl"}) {
-            COutline outline;
-            std::string error;
-            if (!LoadOutlineFile(outline, Path(name), &error) || !SaveOutlineFile(outline, Path(name), &error))
-                throw std::runtime_error(error);
+            std::string bytes = ReadAll(Path(name));
+            pugi::xml_document document;
+            if (!document.load_buffer(bytes.data(), bytes.size()))
+                throw std::runtime_error("parse failed");
+            std::string temporary = Path(name) + ".tmp";
+            int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), Path(name).c_str()) != 0)
+                throw std::runtime_error("write failed");
         }
     }
     int Sync() const { return doSync(Wide(Path("Plan.otl")).c_str(), Wide(Path("Plan.pdb_import.otl")).c_str()); }
@@ -178,22 +194,25 @@ private:
     SyncFn doSync = nullptr;
 };
 
-// The shared files, made on first use; null (with the reason reported) when they cannot be, for
-// instance when libtarviksync.so has not been built.
-const CSyncBenchFiles* Files(benchmark::State& state)
+// The shared files of each size, made on first use; null (with the reason reported) when they cannot
+// be, for instance when libtarviksync.so has not been built.
+const CSyncBenchFiles* Files(benchmark::State& state, int itemCount)
 {
+    static std::map<int, std::unique_ptr<CSyncBenchFiles>> made;
     static std::string error;
-    static std::unique_ptr<CSyncBenchFiles> files = [] {
+    auto found = made.find(itemCount);
+    if (found == made.end()) {
+        std::unique_ptr<CSyncBenchFiles> files;
         try {
-            return std::make_unique<CSyncBenchFiles>();
+            files = std::make_unique<CSyncBenchFiles>(itemCount);
         } catch (const std::exception& e) {
             error = e.what();
-            return std::unique_ptr<CSyncBenchFiles>();
         }
-    }();
-    if (!files)
+        found = made.emplace(itemCount, std::move(files)).first;
+    }
+    if (!found->second)
         state.SkipWithError(error.c_str());
-    return files.get();
+    return found->second.get();
 }
 
 double Seconds(std::chrono::steady_clock::duration d)
@@ -209,9 +228,9 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void BM_ReadWriteBothFiles(benchmark::State& state)
+void BM_ReadParseWriteBothFiles(benchmark::State& state)
 {
-    const CSyncBenchFiles* shared = Files(state);
+    const CSyncBenchFiles* shared = Files(state, static_cast<int>(state.range(0)));
     if (!shared)
         return;
     const CSyncBenchFiles& files = *shared;
@@ -219,29 +238,30 @@ void BM_ReadWriteBothFiles(benchmark::State& state)
         state.PauseTiming();
         files.Reset();
         state.ResumeTiming();
-        files.ReadWriteBoth();
+        files.ReadParseWriteBoth();
     }
 }
-BENCHMARK(BM_ReadWriteBothFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadParseWriteBothFiles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Each iteration times its baseline too, so the ratio compares runs under the same load.
 void BM_SyncTwoChangedOutlines(benchmark::State& state)
 {
-    const CSyncBenchFiles* shared = Files(state);
+    const CSyncBenchFiles* shared = Files(state, static_cast<int>(state.range(0)));
     if (!shared)
         return;
     const CSyncBenchFiles& files = *shared;
     double syncSeconds = 0;
-    double readWriteSeconds = 0;
+    double bytesSeconds = 0;
     double syncCpu = 0;
-    double readWriteCpu = 0;
+    double bytesCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         files.Reset();
         auto start = std::chrono::steady_clock::now();
         double cpu = CpuSeconds();
-        files.ReadWriteBoth();
-        readWriteCpu += CpuSeconds() - cpu;
-        readWriteSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        files.ReadParseWriteBoth();
+        bytesCpu += CpuSeconds() - cpu;
+        bytesSeconds += Seconds(std::chrono::steady_clock::now() - start);
         files.Reset();
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
@@ -251,10 +271,10 @@ void BM_SyncTwoChangedOutlines(benchmark::State& state)
         syncCpu += CpuSeconds() - cpu;
         syncSeconds += Seconds(std::chrono::steady_clock::now() - start);
     }
-    // The goal: a synchronisation costs at most three times reading and writing the two files.
-    state.counters["x_read_write"] = readWriteSeconds > 0 ? syncSeconds / readWriteSeconds : 0;
-    state.counters["x_read_write_cpu"] = readWriteCpu > 0 ? syncCpu / readWriteCpu : 0;
+    // The goal: a synchronisation costs at most three times the bytes of the two files.
+    state.counters["x_bytes"] = bytesSeconds > 0 ? syncSeconds / bytesSeconds : 0;
+    state.counters["x_bytes_cpu"] = bytesCpu > 0 ? syncCpu / bytesCpu : 0;
 }
-BENCHMARK(BM_SyncTwoChangedOutlines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SyncTwoChangedOutlines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,13 +24,21 @@ int CItemFilterList::FindByName(const std::string& name) const
 
 int CItemFilterList::AddFilter(const CItemFilter& filter)
 {
-    // After every filter of the same name, where a stable sort of the list with the copy at its end
-    // would put it; a duplicate name answers with the filter just added, not its namesake. Names read
-    // from a file arrive in order, so this is an append there.
-    const auto at = std::upper_bound(filters.begin(), filters.end(), filter.name,
-                                     [](const std::string& n, const CItemFilter& f) { return n < f.name; });
-    const auto inserted = filters.insert(at, filter);
-    return static_cast<int>(inserted - filters.begin());
+    // A filter renamed in place can leave the list out of order; the addition then sorts it again.
+    if (!std::is_sorted(filters.begin(), filters.end(), NameLess)) {
+        filters.push_back(filter);
+        SortByName();
+    } else {
+        // After every filter of the same name, where a stable sort with the copy at the end would put
+        // it. Names read in order make this an append.
+        const auto at = std::upper_bound(filters.begin(), filters.end(), filter.name,
+                                         [](const std::string& n, const CItemFilter& f) { return n < f.name; });
+        filters.insert(at, filter);
+    }
+    // A duplicate name answers with the filter just added (the last of its name), not its namesake.
+    const auto after = std::upper_bound(filters.begin(), filters.end(), filter.name,
+                                        [](const std::string& n, const CItemFilter& f) { return n < f.name; });
+    return static_cast<int>(after - filters.begin()) - 1;
 }
 
 void CItemFilterList::AddFilters(std::vector<CItemFilter> added)
