@@ -182,11 +182,13 @@ std::unique_ptr<COutline> Generate(int count)
         if (chance(5))
             item->SetLink(MakeLink(pick(0, 2), static_cast<std::uint32_t>(pick(1, 0xFFFFFF))));
         item->SetPosHint(i == 0 ? kPosHintFirst : id - 1);
-        item->SetModifiedMask(chance(30) ? static_cast<std::uint32_t>(pick(1, 0x3FFFFF)) : 0);
-        item->SetLastModified(COleDateTime(created + pick(0, 300) + Minutes(rng)));
         if (chance(10))
             o->SetCollapsed(*item, true);
+        // The append stamps the position; the mask and the last change come last.
+        COutlineItem& added = *item;
         o->AppendItem(item.release());
+        added.SetModifiedMask(chance(30) ? static_cast<std::uint32_t>(pick(1, 0x3FFFFF)) : 0);
+        added.SetLastModified(COleDateTime(created + pick(0, 300) + Minutes(rng)));
         // The next level: one deeper, the same, or a few back up.
         const int step = pick(0, 99);
         if (step < 30 && level < 12)

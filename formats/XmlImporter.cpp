@@ -453,12 +453,13 @@ int CXMLImporter::ImportFile(const std::string& path, bool* isNative)
         *isNative = false;
     errorText.clear();
     errorLine = 0;
-    std::string bytes, reason;
-    if (!ReadFileBytes(path, bytes, &reason)) {
+    CXmlSource source;
+    std::string reason;
+    if (!source.ReadFile(path, &reason)) {
         errorText = path + "\r\n" + reason;
         return kParseError;
     }
-    return Import(bytes, path, isNative);
+    return Import(source.GetBytes(), &source, path, isNative);
 }
 
 int CXMLImporter::ImportBytes(std::string_view bytes, const std::string& fileName, bool* isNative)
@@ -467,13 +468,24 @@ int CXMLImporter::ImportBytes(std::string_view bytes, const std::string& fileNam
         *isNative = false;
     errorText.clear();
     errorLine = 0;
-    return Import(bytes, fileName, isNative);
+    return Import(bytes, nullptr, fileName, isNative);
 }
 
-int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bool* isNative)
+int CXMLImporter::ImportSource(CXmlSource& source, const std::string& fileName, bool* isNative)
+{
+    if (isNative)
+        *isNative = false;
+    errorText.clear();
+    errorLine = 0;
+    return Import(source.GetBytes(), &source, fileName, isNative);
+}
+
+int CXMLImporter::Import(std::string_view bytes, CXmlSource* source, const std::string& fileName, bool* isNative)
 {
     version.clear();
     inputSize = bytes.size();
+    // Taken before the parse, which may work in the bytes' own memory.
+    const std::uint32_t format = FirstWord(bytes);
     try {
         if (const int line = EntityDeclarationLine(bytes)) {
             SetParseError(bytes, fileName, line, LoadString(kIdsEntityDeclaration));
@@ -481,10 +493,12 @@ int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bo
         }
         CXmlDocument document;
         CXmlParseError error;
-        if (!document.LoadBytes(bytes, &error, fileName)) {
-            SetParseError(bytes, fileName, error.line, error.reason);
+        const bool parsed = source ? document.LoadSource(*source, &error, fileName) : document.LoadBytes(bytes, &error, fileName);
+        if (!parsed) {
+            SetParseError(source ? source->GetBytes() : bytes, fileName, error.line, error.reason);
             return kParseError;
         }
+        bytes = {};
         // The readers fill a scratch outline that starts with the target's settings; the target takes it
         // over only after a complete read.
         COutline scratch;
@@ -493,7 +507,7 @@ int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bo
         const int result = Dispatch(document, scratch, &native);
         if (result != kImported)
             return result;
-        scratch.ValidateAfterLoad(FirstWord(bytes));
+        scratch.ValidateAfterLoad(format);
         SwapOutlines(*outline, scratch);
         if (isNative)
             *isNative = native;
