@@ -55,7 +55,7 @@ bool LoadOutline(COutline& outline, std::string_view bytes, CXmlSource* source, 
 
 bool LoadOutlineFile(COutline& outline, const std::string& path, std::string* errorText)
 {
-    // A large XML file is parsed where it was read, without a copy.
+    // An XML file is parsed where it was read, without a copy.
     CXmlSource source;
     std::string reason;
     if (!source.ReadFile(path, &reason)) {

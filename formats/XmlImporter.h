@@ -39,7 +39,7 @@ public:
     int ImportFile(const std::string& path, bool* isNative);
     // The same over the file's bytes; fileName names the file in error texts.
     int ImportBytes(std::string_view bytes, const std::string& fileName, bool* isNative);
-    // The same over a file already read; a large one is parsed in place and is empty afterwards.
+    // The same over a file already read, which is parsed in place and is empty afterwards.
     int ImportSource(CXmlSource& source, const std::string& fileName, bool* isNative);
 
     // After kParseError or kException: the file, the reason, "Line #n" and the source line.

@@ -34,12 +34,16 @@ struct CXmlParseBuffer {
 
     bool Allocate(std::size_t size)
     {
-        constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-        const std::size_t length = std::max<std::size_t>(1, (size + kHugePage - 1) / kHugePage) * kHugePage;
+        // Huge pages only where they pay: a small file would be given a whole one.
+        constexpr std::size_t kHugePage = 2 * 1024 * 1024, kPage = 4096;
+        const bool huge = size >= kHugePage;
+        const std::size_t unit = huge ? kHugePage : kPage;
+        const std::size_t length = std::max<std::size_t>(1, (size + unit - 1) / unit) * unit;
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return false;
-        ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
+        if (huge)
+            ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
         buffer = static_cast<char*>(p);
         mapped = length;
         return true;
@@ -226,15 +230,16 @@ CXmlDocument::CXmlDocument() : doc(std::make_shared<pugi::xml_document>()) {}
 
 bool CXmlDocument::LoadFile(const std::string& path, CXmlParseError* error)
 {
-    std::string bytes, reason;
-    if (!ReadFileBytes(path, bytes, &reason)) {
+    CXmlSource source;
+    std::string reason;
+    if (!source.ReadFile(path, &reason)) {
         loaded = false;
         doc = std::make_shared<pugi::xml_document>();
         if (error)
             *error = CXmlParseError{path, 0, reason};
         return false;
     }
-    return LoadBytes(bytes, error, path);
+    return LoadSource(source, error, path);
 }
 
 bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, const std::string& fileName)
@@ -370,12 +375,12 @@ bool CXmlSource::ReadFile(const std::string& filePath, std::string* error)
     bytes.clear();
     buffer.reset();
     size = 0;
-    // A large regular file goes straight into memory that its parse can use; anything else (small files,
-    // pipes, a file that changes size while it is read) is read the ordinary way.
+    // A regular file goes straight into memory that its parse can use; anything else (pipes, a file that
+    // changes size while it is read) is read the ordinary way.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kOwnMappingFrom) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             const auto expected = static_cast<std::size_t>(st.st_size);
             auto target = std::make_shared<CXmlParseBuffer>();
             if (target->Allocate(expected + 1)) {

@@ -31,7 +31,7 @@ struct CXmlParseError {
 
 struct CXmlParseBuffer;
 
-// A file's bytes read for a document to parse. A large file is read straight into memory of its own and
+// A file's bytes read for a document to parse. The file is read straight into memory of its own and
 // parsed there in place, so that it is held once and copied never.
 class CXmlSource {
 public:
