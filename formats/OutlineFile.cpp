@@ -115,8 +115,10 @@ bool LoadOutline(COutline& outline, std::string_view bytes, CXmlSource* source, 
 
 void SaveOutline(COutline& outline, CFile& file)
 {
-    std::stable_sort(outline.items.begin(), outline.items.end(),
-                     [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
+    // Items are kept in position order almost always; the sort is only paid for when they are not.
+    const auto byPosition = [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); };
+    if (!std::is_sorted(outline.items.begin(), outline.items.end(), byPosition))
+        std::stable_sort(outline.items.begin(), outline.items.end(), byPosition);
     outline.DetectLinkChanges();
     outline.ValidateAfterLoad(kLegacyOutlineVersion);
     CXmlExporter exporter(&outline, true);
