@@ -35,7 +35,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +47,6 @@
 #include <random>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -182,11 +183,13 @@ std::unique_ptr<COutline> Generate(int count)
         if (chance(5))
             item->SetLink(MakeLink(pick(0, 2), static_cast<std::uint32_t>(pick(1, 0xFFFFFF))));
         item->SetPosHint(i == 0 ? kPosHintFirst : id - 1);
-        item->SetModifiedMask(chance(30) ? static_cast<std::uint32_t>(pick(1, 0x3FFFFF)) : 0);
-        item->SetLastModified(COleDateTime(created + pick(0, 300) + Minutes(rng)));
         if (chance(10))
             o->SetCollapsed(*item, true);
+        // The append stamps the position; the mask and the last change come last.
+        COutlineItem& added = *item;
         o->AppendItem(item.release());
+        added.SetModifiedMask(chance(30) ? static_cast<std::uint32_t>(pick(1, 0x3FFFFF)) : 0);
+        added.SetLastModified(COleDateTime(created + pick(0, 300) + Minutes(rng)));
         // The next level: one deeper, the same, or a few back up.
         const int step = pick(0, 99);
         if (step < 30 && level < 12)
@@ -254,22 +257,31 @@ bool ResetPeak()
     return static_cast<bool>(clear);
 }
 
-// Runs this program again with mode and path; its wall time and its peak resident size in bytes.
+// Runs this program again with mode and path; its wall time and the peak resident size it reports (the
+// kernel's figure for a spawned child would count the parent's memory from before the exec).
 bool RunChild(const char* mode, const std::string& path, double& seconds, double& peakBytes)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string report = Folder() + "/child-report";
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(mode),
                                const_cast<char*>(path.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (waitpid(pid, &status, 0) != pid)
         return false;
     seconds = Seconds(Clock::now() - start);
-    peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    std::ifstream in(report);
+    long peakKb = 0;
+    in >> peakKb;
+    peakBytes = static_cast<double>(peakKb) * 1024.0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -385,21 +397,23 @@ void BM_OpenProcess(benchmark::State& state)
     state.counters["bare_ms"] = bareBest * 1e3;
     state.counters["proc/bare"] = openBest / bareBest;
     state.counters["proc_peak/file"] = (openPeak - idlePeak) / static_cast<double>(size);
+    state.counters["bare_peak/file"] = (barePeak - idlePeak) / static_cast<double>(size);
 }
 
 int RunChildMode(const std::string& mode, const char* path)
 {
+    int result = 2;
     if (mode == "--open-only") {
         COutline outline;
-        return LoadOutlineFile(outline, path) ? 0 : 1;
-    }
-    if (mode == "--bare-parse") {
+        result = LoadOutlineFile(outline, path) ? 0 : 1;
+    } else if (mode == "--bare-parse") {
         pugi::xml_document doc;
-        return doc.load_file(path, kParseOptions) ? 0 : 1;
+        result = doc.load_file(path, kParseOptions) ? 0 : 1;
+    } else if (mode == "--idle") {
+        result = 0;
     }
-    if (mode == "--idle")
-        return 0;
-    return 2;
+    std::printf("%ld\n", ProcStatusKb("VmHWM"));
+    return result;
 }
 
 }  // namespace

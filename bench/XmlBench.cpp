@@ -1,5 +1,10 @@
 // Writing and reading back a large outline-like XML document through CXmlWriter and CXmlNode, against
 // pugixml parsing the same bytes with nothing on top. "s_per_MB" is the time per megabyte of XML.
+//
+// load/parse compares the project's loader with pugixml's bare parse of the same text under the same
+// memory conditions: both parse a fresh copy of the text in memory mapped and advised the way the loader
+// maps it (the parser's own node pages come from the same allocator in both), taking turns in one loop,
+// best of kRounds each. From a file, both read the file into such memory first.
 
 #include "CodePage.h"
 #include "File.h"
@@ -10,11 +15,79 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kTargetBytes = 20u << 20;
+constexpr int kRounds = 5;
+// The parse options of the project's loader.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Memory as the loader takes it for a text of this size: a fresh anonymous mapping, in huge pages from
+// 2 MB on.
+struct CFreshMemory {
+    char* data = nullptr;
+    std::size_t length = 0;
+    explicit CFreshMemory(std::size_t size)
+    {
+        constexpr std::size_t kHugePage = 2u << 20, kPage = 4096;
+        const std::size_t unit = size >= kHugePage ? kHugePage : kPage;
+        length = std::max<std::size_t>(1, (size + unit - 1) / unit) * unit;
+        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            std::abort();
+        if (unit == kHugePage)
+            madvise(p, length, MADV_HUGEPAGE);
+        data = static_cast<char*>(p);
+    }
+    ~CFreshMemory() { munmap(data, length); }
+    CFreshMemory(const CFreshMemory&) = delete;
+    CFreshMemory& operator=(const CFreshMemory&) = delete;
+};
+
+// pugixml alone over a fresh copy of the text.
+bool BareParseOfBytes(const std::string& bytes)
+{
+    CFreshMemory memory(bytes.size());
+    std::memcpy(memory.data, bytes.data(), bytes.size());
+    pugi::xml_document doc;
+    return static_cast<bool>(doc.load_buffer_inplace(memory.data, bytes.size(), kParseOptions, pugi::encoding_utf8));
+}
+
+// pugixml alone over the file read into fresh memory.
+bool BareParseOfFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0)
+        std::abort();
+    const auto size = static_cast<std::size_t>(st.st_size);
+    CFreshMemory memory(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, memory.data + got, size - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    pugi::xml_document doc;
+    return static_cast<bool>(doc.load_buffer_inplace(memory.data, got, kParseOptions, pugi::encoding_utf8));
+}
 
 void WriteDocument(CXmlWriter& w, const CMemFile& file, std::size_t targetBytes)
 {
@@ -90,16 +163,66 @@ void BM_XmlWriteUtf8From1252(benchmark::State& state)
     SetThroughput(state, bytes);
 }
 
-void BM_XmlLoad(benchmark::State& state)
+const std::string& DocumentFile()
+{
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::temp_directory_path() / ("tarvik-xmlbench-" + std::to_string(getpid()) + ".xml")).string();
+        if (!WriteFileAtomically(file, Document()))
+            std::abort();
+        std::atexit([] { std::remove(DocumentFile().c_str()); });
+        return file;
+    }();
+    return path;
+}
+
+void BM_XmlLoadBytes(benchmark::State& state)
 {
     const std::string& bytes = Document();
+    double loadBest = 1e100, parseBest = 1e100;
     for (auto _ : state) {
-        CXmlDocument doc;
-        if (!doc.LoadBytes(bytes))
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(doc.GetImpl().get());
+        auto start = Clock::now();
+        {
+            CXmlDocument doc;
+            if (!doc.LoadBytes(bytes))
+                state.SkipWithError("parse failed");
+        }
+        loadBest = std::min(loadBest, Seconds(Clock::now() - start));
+        state.PauseTiming();
+        start = Clock::now();
+        if (!BareParseOfBytes(bytes))
+            state.SkipWithError("bare parse failed");
+        parseBest = std::min(parseBest, Seconds(Clock::now() - start));
+        state.ResumeTiming();
     }
     SetThroughput(state, bytes.size());
+    state.counters["load_ms"] = loadBest * 1e3;
+    state.counters["parse_ms"] = parseBest * 1e3;
+    state.counters["load/parse"] = loadBest / parseBest;
+}
+
+void BM_XmlLoadFile(benchmark::State& state)
+{
+    const std::string& path = DocumentFile();
+    double loadBest = 1e100, parseBest = 1e100;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            CXmlDocument doc;
+            if (!doc.LoadFile(path))
+                state.SkipWithError("parse failed");
+        }
+        loadBest = std::min(loadBest, Seconds(Clock::now() - start));
+        state.PauseTiming();
+        start = Clock::now();
+        if (!BareParseOfFile(path))
+            state.SkipWithError("bare parse failed");
+        parseBest = std::min(parseBest, Seconds(Clock::now() - start));
+        state.ResumeTiming();
+    }
+    SetThroughput(state, Document().size());
+    state.counters["load_ms"] = loadBest * 1e3;
+    state.counters["parse_ms"] = parseBest * 1e3;
+    state.counters["load/parse"] = loadBest / parseBest;
 }
 
 void BM_XmlReadBack(benchmark::State& state)
@@ -129,25 +252,10 @@ void BM_XmlReadBack(benchmark::State& state)
     SetThroughput(state, bytes.size());
 }
 
-void BM_PugiBareParse(benchmark::State& state)
-{
-    const std::string& bytes = Document();
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(),
-                                                   pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                                   pugi::encoding_utf8);
-        if (!r)
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(doc.first_child().internal_object());
-    }
-    SetThroughput(state, bytes.size());
-}
-
 }  // namespace
 
 BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlWriteUtf8From1252)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugiBareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlLoadBytes)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XmlLoadFile)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmlReadBack)->Unit(benchmark::kMillisecond);

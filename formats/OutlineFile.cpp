@@ -11,6 +11,7 @@
 #include "XmlExporter.h"
 #include "XmlDeclaration.h"
 #include "XmlImporter.h"
+#include "XmlNode.h"
 #include "XmlWriter.h"
 
 #include <algorithm>
@@ -47,19 +48,32 @@ bool ReadFileStart(const std::string& path, std::size_t limit, std::string& byte
     return true;
 }
 
+bool LoadOutline(COutline& outline, std::string_view bytes, CXmlSource* source, const std::string& path,
+                 std::string* errorText);
+
 }  // namespace
 
 bool LoadOutlineFile(COutline& outline, const std::string& path, std::string* errorText)
 {
-    std::string bytes, reason;
-    if (!ReadFileBytes(path, bytes, &reason)) {
+    // An XML file is parsed where it was read, without a copy.
+    CXmlSource source;
+    std::string reason;
+    if (!source.ReadFile(path, &reason)) {
         SetError(errorText, path, reason);
         return false;
     }
-    return LoadOutlineBytes(outline, bytes, path, errorText);
+    return LoadOutline(outline, source.GetBytes(), &source, path, errorText);
 }
 
 bool LoadOutlineBytes(COutline& outline, std::string_view bytes, const std::string& path, std::string* errorText)
+{
+    return LoadOutline(outline, bytes, nullptr, path, errorText);
+}
+
+namespace {
+
+bool LoadOutline(COutline& outline, std::string_view bytes, CXmlSource* source, const std::string& path,
+                 std::string* errorText)
 {
     if (bytes.size() < 4) {
         SetError(errorText, path, LoadString(kIdsFileTooShort));
@@ -69,7 +83,8 @@ bool LoadOutlineBytes(COutline& outline, std::string_view bytes, const std::stri
     if (format > 255) {
         // The XML reader normalises the outline itself and hands it over only after a complete read.
         CXMLImporter importer(&outline);
-        if (importer.ImportBytes(bytes, path, nullptr) != CXMLImporter::kImported) {
+        const int result = source ? importer.ImportSource(*source, path, nullptr) : importer.ImportBytes(bytes, path, nullptr);
+        if (result != CXMLImporter::kImported) {
             if (errorText)
                 *errorText = importer.GetErrorText();
             return false;
@@ -96,10 +111,14 @@ bool LoadOutlineBytes(COutline& outline, std::string_view bytes, const std::stri
     return true;
 }
 
+}  // namespace
+
 void SaveOutline(COutline& outline, CFile& file)
 {
-    std::stable_sort(outline.items.begin(), outline.items.end(),
-                     [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
+    // Items are kept in position order almost always; the sort is only paid for when they are not.
+    const auto byPosition = [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); };
+    if (!std::is_sorted(outline.items.begin(), outline.items.end(), byPosition))
+        std::stable_sort(outline.items.begin(), outline.items.end(), byPosition);
     outline.DetectLinkChanges();
     outline.ValidateAfterLoad(kLegacyOutlineVersion);
     CXmlExporter exporter(&outline, true);

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "File.h"
+#include "ItemIdTable.h"
 #include "Outline.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
@@ -11,50 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The ids present in an outline, for finding the known ids that no item carries any more: an
-// open-addressing table of twice the count, rounded up to a power of two (no id is 0 in it: 0 marks a
-// free slot and is looked up apart).
-class CIdTable {
-public:
-    explicit CIdTable(const COutlineItems& items)
-    {
-        std::size_t size = 16;
-        while (size < 2 * items.size())
-            size *= 2;
-        slots.assign(size, 0);
-        mask = size - 1;
-        for (const COutlineItem* item : items) {
-            const std::uint32_t id = item->GetId();
-            if (id == 0) {
-                hasZero = true;
-                continue;
-            }
-            std::size_t at = Hash(id);
-            while (slots[at] != 0 && slots[at] != id)
-                at = (at + 1) & mask;
-            slots[at] = id;
-        }
-    }
-    bool Contains(std::uint32_t id) const
-    {
-        if (id == 0)
-            return hasZero;
-        for (std::size_t at = Hash(id);; at = (at + 1) & mask) {
-            if (slots[at] == id)
-                return true;
-            if (slots[at] == 0)
-                return false;
-        }
-    }
-
-private:
-    std::size_t Hash(std::uint32_t id) const { return (id * 0x9E3779B1u) & mask; }
-
-    std::vector<std::uint32_t> slots;
-    std::size_t mask = 0;
-    bool hasZero = false;
-};
 
 // The completed-item colour is written red first, unlike the colour sets, which write the stored value.
 std::uint32_t SwapRedBlue(std::uint32_t color)
@@ -280,7 +237,9 @@ void CXmlExporter::WriteSyncInfo(CXmlWriter& writer)
         writer.WriteAttribute("category-modified", "1");
     writer.CloseStartTag(false, false);
     // The known ids no item has any more, in the known set's order.
-    const CIdTable present(o.items);
+    CItemIdTable present(o.items.size());
+    for (const COutlineItem* item : o.items)
+        present.Insert(item->GetId());
     COutlineItemSet deleted;
     for (std::uint32_t id : o.knownIds)
         if (!present.Contains(id))

@@ -31,19 +31,42 @@ using namespace FormatsStringId;
 // and reads every attribute once. The value rules are those of CXmlNode: "#" and hexadecimal, or decimal
 // with 32-bit results; dates in the writer's form, else the general date parser.
 
+bool PlainDecimal(const char* v, std::uint32_t& out);
+
 std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
 {
     if (!v || !*v)
         return defaultValue;
+    if (std::uint32_t plain; PlainDecimal(v, plain))
+        return static_cast<std::int32_t>(plain);
     if (*v == '#')
         return static_cast<std::int32_t>(XmlParseUnsigned32(v + 1, 16));
     return XmlParseSigned32(v);
+}
+
+// The usual value, up to nine plain decimal digits and nothing else, read directly; false for any other
+// form, which the general rules read.
+bool PlainDecimal(const char* v, std::uint32_t& out)
+{
+    std::uint32_t value = 0;
+    int digits = 0;
+    for (; *v >= '0' && *v <= '9'; ++v) {
+        if (++digits > 9)
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(*v - '0');
+    }
+    if (digits == 0 || *v != '\0')
+        return false;
+    out = value;
+    return true;
 }
 
 std::uint32_t ValueULong(const char* v, std::uint32_t defaultValue)
 {
     if (!v || !*v)
         return defaultValue;
+    if (std::uint32_t plain; PlainDecimal(v, plain))
+        return plain;
     if (*v == '#')
         return XmlParseUnsigned32(v + 1, 16);
     return XmlParseUnsigned32(v, 10);
@@ -169,6 +192,50 @@ void ToCrLf(std::string& text, std::string& spare)
     text.swap(spare);
 }
 
+// The text of an item's text or note element as the model keeps it: in the ANSI code page, its line
+// breaks CR LF (ToCrLf). The usual case, one run of UTF-8 character data without CR, is copied once into
+// a string of its final size.
+void ItemText(const pugi::xml_node& element, std::string& out, std::string& spare)
+{
+    out.clear();
+    const pugi::xml_node first = element ? element.first_child() : pugi::xml_node();
+    if (first && !first.next_sibling() && first.type() == pugi::node_pcdata && GetAnsiCodePage() == CP_UTF8) {
+        const char* text = first.value();
+        const std::size_t length = std::strlen(text);
+        const char* end = text + length;
+        if (!std::memchr(text, '\r', length)) {
+            const char* lf = static_cast<const char*>(std::memchr(text, '\n', length));
+            if (!lf) {
+                out.assign(text, end);
+                return;
+            }
+            std::size_t breaks = 0;
+            for (const char* p = lf; p; p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<std::size_t>(end - p - 1))))
+                ++breaks;
+            out.reserve(length + breaks);
+            const char* from = text;
+            for (; lf; lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)))) {
+                out.append(from, lf);
+                out += "\r\n";
+                from = lf + 1;
+            }
+            out.append(from, end);
+            return;
+        }
+    }
+    ElementText(element, out);
+    ToCrLf(out, spare);
+}
+
+// Names compared in place: most differ in their first byte.
+inline bool NameIs(const char* name, const char* literal)
+{
+    for (; *name == *literal; ++name, ++literal)
+        if (!*name)
+            return true;
+    return false;
+}
+
 // A category name as a slot keeps it: cut to the slot's length on a character boundary, so that every
 // item naming a long category (a Windows-1252 name can grow in UTF-8) finds the one slot it went to.
 std::string SlotName(const COutline& o, const std::string& name)
@@ -179,7 +246,7 @@ std::string SlotName(const COutline& o, const std::string& name)
 
 bool IsElementNamed(const pugi::xml_node& n, const char* name)
 {
-    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+    return n.type() == pugi::node_element && NameIs(n.name(), name);
 }
 
 pugi::xml_node ChildElement(const pugi::xml_node& parent, const char* name)
@@ -221,53 +288,53 @@ struct ItemAttributes {
             };
             switch (name[0]) {
             case 'c':
-                if (!std::strcmp(name, "category"))
+                if (NameIs(name, "category"))
                     take(category);
-                else if (!std::strcmp(name, "custom1"))
+                else if (NameIs(name, "custom1"))
                     take(custom1);
-                else if (!std::strcmp(name, "create-date"))
+                else if (NameIs(name, "create-date"))
                     take(createDate);
-                else if (!std::strcmp(name, "completed-date"))
+                else if (NameIs(name, "completed-date"))
                     take(completedDate);
-                else if (!std::strcmp(name, "contact"))
+                else if (NameIs(name, "contact"))
                     take(contact);
-                else if (!std::strcmp(name, "collapsed"))
+                else if (NameIs(name, "collapsed"))
                     take(collapsed);
                 break;
             case 'd':
-                if (!std::strcmp(name, "due-date"))
+                if (NameIs(name, "due-date"))
                     take(dueDate);
                 break;
             case 'i':
-                if (!std::strcmp(name, "id"))
+                if (NameIs(name, "id"))
                     take(id);
                 break;
             case 'l':
-                if (!std::strcmp(name, "last-modified"))
+                if (NameIs(name, "last-modified"))
                     take(lastModified);
                 break;
             case 'm':
-                if (!std::strcmp(name, "modified"))
+                if (NameIs(name, "modified"))
                     take(modified);
                 break;
             case 'n':
-                if (!std::strcmp(name, "na-parent"))
+                if (NameIs(name, "na-parent"))
                     take(naParent);
                 break;
             case 'p':
-                if (!std::strcmp(name, "priority"))
+                if (NameIs(name, "priority"))
                     take(priority);
-                else if (!std::strcmp(name, "percent-complete"))
+                else if (NameIs(name, "percent-complete"))
                     take(percentComplete);
-                else if (!std::strcmp(name, "pos-hint"))
+                else if (NameIs(name, "pos-hint"))
                     take(posHint);
                 break;
             case 's':
-                if (!std::strcmp(name, "start-date"))
+                if (NameIs(name, "start-date"))
                     take(startDate);
                 break;
             case 't':
-                if (!std::strcmp(name, "type"))
+                if (NameIs(name, "type"))
                     take(type);
                 break;
             default:
@@ -422,12 +489,13 @@ int CXMLImporter::ImportFile(const std::string& path, bool* isNative)
         *isNative = false;
     errorText.clear();
     errorLine = 0;
-    std::string bytes, reason;
-    if (!ReadFileBytes(path, bytes, &reason)) {
+    CXmlSource source;
+    std::string reason;
+    if (!source.ReadFile(path, &reason)) {
         errorText = path + "\r\n" + reason;
         return kParseError;
     }
-    return Import(bytes, path, isNative);
+    return Import(source.GetBytes(), &source, path, isNative);
 }
 
 int CXMLImporter::ImportBytes(std::string_view bytes, const std::string& fileName, bool* isNative)
@@ -436,13 +504,24 @@ int CXMLImporter::ImportBytes(std::string_view bytes, const std::string& fileNam
         *isNative = false;
     errorText.clear();
     errorLine = 0;
-    return Import(bytes, fileName, isNative);
+    return Import(bytes, nullptr, fileName, isNative);
 }
 
-int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bool* isNative)
+int CXMLImporter::ImportSource(CXmlSource& source, const std::string& fileName, bool* isNative)
+{
+    if (isNative)
+        *isNative = false;
+    errorText.clear();
+    errorLine = 0;
+    return Import(source.GetBytes(), &source, fileName, isNative);
+}
+
+int CXMLImporter::Import(std::string_view bytes, CXmlSource* source, const std::string& fileName, bool* isNative)
 {
     version.clear();
     inputSize = bytes.size();
+    // Taken before the parse, which may work in the bytes' own memory.
+    const std::uint32_t format = FirstWord(bytes);
     try {
         if (const int line = EntityDeclarationLine(bytes)) {
             SetParseError(bytes, fileName, line, LoadString(kIdsEntityDeclaration));
@@ -450,10 +529,12 @@ int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bo
         }
         CXmlDocument document;
         CXmlParseError error;
-        if (!document.LoadBytes(bytes, &error, fileName)) {
-            SetParseError(bytes, fileName, error.line, error.reason);
+        const bool parsed = source ? document.LoadSource(*source, &error, fileName) : document.LoadBytes(bytes, &error, fileName);
+        if (!parsed) {
+            SetParseError(source ? source->GetBytes() : bytes, fileName, error.line, error.reason);
             return kParseError;
         }
+        bytes = {};
         // The readers fill a scratch outline that starts with the target's settings; the target takes it
         // over only after a complete read.
         COutline scratch;
@@ -462,7 +543,7 @@ int CXMLImporter::Import(std::string_view bytes, const std::string& fileName, bo
         const int result = Dispatch(document, scratch, &native);
         if (result != kImported)
             return result;
-        scratch.ValidateAfterLoad(FirstWord(bytes));
+        scratch.ValidateAfterLoad(format);
         SwapOutlines(*outline, scratch);
         if (isNative)
             *isNative = native;
@@ -775,15 +856,15 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
             if (c.type() != pugi::node_element)
                 continue;
             const char* name = c.name();
-            if (!textElement && !std::strcmp(name, "text"))
+            if (!textElement && NameIs(name, "text"))
                 textElement = c;
-            else if (!noteElement && !std::strcmp(name, "note"))
+            else if (!noteElement && NameIs(name, "note"))
                 noteElement = c;
-            else if (!keywords && !std::strcmp(name, "keywords"))
+            else if (!keywords && NameIs(name, "keywords"))
                 keywords = c;
-            else if (!link && !std::strcmp(name, "link"))
+            else if (!link && NameIs(name, "link"))
                 link = c;
-            else if (!children && !std::strcmp(name, "items"))
+            else if (!children && NameIs(name, "items"))
                 children = c;
         }
 
@@ -795,10 +876,8 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         v.newFlag = 1;
         v.level = depth >= kMaxLevels ? 0 : depth;
         v.position = o.GetItemCount();
-        ElementText(textElement, v.text);
-        ToCrLf(v.text, spare);
-        ElementText(noteElement, v.note);
-        ToCrLf(v.note, spare);
+        ItemText(textElement, v.text, spare);
+        ItemText(noteElement, v.note, spare);
         v.id = ValueULong(a.id, 0);
         v.type = XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0);
         if (a.category && *a.category)

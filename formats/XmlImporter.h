@@ -13,6 +13,7 @@
 class COutline;
 class CXmlDocument;
 class CXmlNode;
+class CXmlSource;
 
 namespace pugi {
 class xml_node;
@@ -38,6 +39,8 @@ public:
     int ImportFile(const std::string& path, bool* isNative);
     // The same over the file's bytes; fileName names the file in error texts.
     int ImportBytes(std::string_view bytes, const std::string& fileName, bool* isNative);
+    // The same over a file already read, which is parsed in place and is empty afterwards.
+    int ImportSource(CXmlSource& source, const std::string& fileName, bool* isNative);
 
     // After kParseError or kException: the file, the reason, "Line #n" and the source line.
     const std::string& GetErrorText() const { return errorText; }
@@ -47,7 +50,7 @@ public:
     const std::string& GetVersion() const { return version; }
 
 private:
-    int Import(std::string_view bytes, const std::string& fileName, bool* isNative);
+    int Import(std::string_view bytes, CXmlSource* source, const std::string& fileName, bool* isNative);
     int Dispatch(const CXmlDocument& document, COutline& target, bool* isNative);
 
     void ReadNativeRoot(COutline& o, const CXmlDocument& document);

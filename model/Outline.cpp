@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "File.h"
+#include "ItemIdTable.h"
 #include "ItemMap.h"
 #include "ItemNumbering.h"
 #include "TextCase.h"
@@ -767,7 +768,8 @@ void COutline::SetKnownItemIds(const COutlineItemSet& deletedIds)
     ids.reserve(items.size());
     for (const COutlineItem* item : items)
         ids.push_back(item->GetId());
-    std::sort(ids.begin(), ids.end());
+    if (!std::is_sorted(ids.begin(), ids.end()))  // they mostly are, in the order a file lists them
+        std::sort(ids.begin(), ids.end());
     knownIds.clear();
     for (std::uint32_t id : ids)
         knownIds.insert(knownIds.end(), id);
@@ -837,15 +839,17 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
         notePanePercent = 90;
     items.RenumberPositions(0);
 
-    // Duplicate ids are rare: a sorted copy finds out whether there are any faster than a hash set
-    // of every id, which is then only built when needed.
-    std::vector<std::uint32_t> ids;
-    ids.reserve(items.size());
-    for (const COutlineItem* item : items)
-        ids.push_back(item->GetId());
-    std::sort(ids.begin(), ids.end());
-    const bool duplicates = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
-    ids = {};
+    // Duplicate ids are rare: one pass over a flat hash table finds out whether there are any, and the
+    // set that renumbers them is only built when needed.
+    bool duplicates = false;
+    {
+        CItemIdTable ids(items.size());
+        for (const COutlineItem* item : items)
+            if (!ids.Insert(item->GetId())) {
+                duplicates = true;
+                break;
+            }
+    }
 
     std::uint32_t highest = std::max(items.GetMaxId(), knownIds.GetMaxId());
     std::unordered_set<std::uint32_t> seen;

@@ -11,22 +11,24 @@
 #include <cstring>
 #include <locale.h>
 #include <pugixml.hpp>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
-
-namespace {
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A parsed document with the text it was parsed from, which pugixml's strings point into. Large files
 // get a mapping of their own that may use huge pages: touching a fresh 50 MB buffer one small page at a
 // time costs about as much as parsing it.
-struct CParsedDocument {
+struct CXmlParseBuffer {
     pugi::xml_document doc;
     char* buffer = nullptr;
     std::size_t mapped = 0;
 
-    CParsedDocument() = default;
-    CParsedDocument(const CParsedDocument&) = delete;
-    CParsedDocument& operator=(const CParsedDocument&) = delete;
-    ~CParsedDocument()
+    CXmlParseBuffer() = default;
+    CXmlParseBuffer(const CXmlParseBuffer&) = delete;
+    CXmlParseBuffer& operator=(const CXmlParseBuffer&) = delete;
+    ~CXmlParseBuffer()
     {
         doc.reset();
         if (buffer)
@@ -35,17 +37,27 @@ struct CParsedDocument {
 
     bool Allocate(std::size_t size)
     {
-        constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-        const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+        // Huge pages only where they pay: a small file would be given a whole one.
+        constexpr std::size_t kHugePage = 2 * 1024 * 1024, kPage = 4096;
+        const bool huge = size >= kHugePage;
+        const std::size_t unit = huge ? kHugePage : kPage;
+        const std::size_t length = std::max<std::size_t>(1, (size + unit - 1) / unit) * unit;
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return false;
-        ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
+        if (huge)
+            ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
         buffer = static_cast<char*>(p);
         mapped = length;
         return true;
     }
+    bool Holds(std::string_view text) const
+    {
+        return buffer && text.data() >= buffer && text.data() + text.size() <= buffer + mapped;
+    }
 };
+
+namespace {
 
 // Below this the ordinary copying parse costs too little to matter.
 constexpr std::size_t kOwnMappingFrom = 4 * 1024 * 1024;
@@ -169,8 +181,12 @@ std::int32_t XmlParseSigned32(std::string_view text)
 std::string CXmlParseError::Describe() const
 {
     std::string out = file;
-    if (line > 0)
-        out += file.empty() ? "line " + std::to_string(line) : "(" + std::to_string(line) + ")";
+    if (line > 0) {
+        out += file.empty() ? "line " : "(";
+        out += std::to_string(line);
+        if (!file.empty())
+            out += ')';
+    }
     if (!out.empty())
         out += ": ";
     return out + reason;
@@ -180,18 +196,45 @@ CXmlDocument::CXmlDocument() : doc(std::make_shared<pugi::xml_document>()) {}
 
 bool CXmlDocument::LoadFile(const std::string& path, CXmlParseError* error)
 {
-    std::string bytes, reason;
-    if (!ReadFileBytes(path, bytes, &reason)) {
+    CXmlSource source;
+    std::string reason;
+    if (!source.ReadFile(path, &reason)) {
         loaded = false;
         doc = std::make_shared<pugi::xml_document>();
         if (error)
             *error = CXmlParseError{path, 0, reason};
         return false;
     }
-    return LoadBytes(bytes, error, path);
+    return LoadSource(source, error, path);
 }
 
 bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, const std::string& fileName)
+{
+    return Load(bytes, nullptr, error, fileName);
+}
+
+bool CXmlDocument::LoadSource(CXmlSource& source, CXmlParseError* error, const std::string& fileName)
+{
+    if (!source.buffer)
+        return Load(source.bytes, nullptr, error, fileName);
+    std::shared_ptr<CXmlParseBuffer> buffer = std::move(source.buffer);
+    const std::string_view bytes(buffer->buffer, source.size);
+    if (Load(bytes, buffer, error, fileName)) {
+        source.size = 0;
+        return true;
+    }
+    // The failed parse may have changed the bytes in place, and the line of the error is counted in
+    // them: the source reads the file again, and the error comes from a parse of that copy.
+    buffer.reset();
+    source.size = 0;
+    if (!ReadFileBytes(source.path, source.bytes))
+        return false;
+    source.size = source.bytes.size();
+    return Load(source.bytes, nullptr, error, fileName);
+}
+
+bool CXmlDocument::Load(std::string_view bytes, const std::shared_ptr<CXmlParseBuffer>& inPlace, CXmlParseError* error,
+                        const std::string& fileName)
 {
     loaded = false;
     doc = std::make_shared<pugi::xml_document>();
@@ -255,8 +298,12 @@ bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, cons
     // UTF-8 text is taken as it is: malformed bytes pass through unchanged rather than being lost.
 
     pugi::xml_parse_result result;
-    auto parsed = text.size() >= kOwnMappingFrom ? std::make_shared<CParsedDocument>() : nullptr;
-    if (parsed && parsed->Allocate(text.size())) {
+    auto parsed = text.size() >= kOwnMappingFrom ? std::make_shared<CXmlParseBuffer>() : nullptr;
+    if (inPlace && inPlace->Holds(text)) {
+        result = inPlace->doc.load_buffer_inplace(const_cast<char*>(text.data()), text.size(), kParseOptions,
+                                                  pugi::encoding_utf8);
+        doc = std::shared_ptr<pugi::xml_document>(inPlace, &inPlace->doc);
+    } else if (parsed && parsed->Allocate(text.size())) {
         std::memcpy(parsed->buffer, text.data(), text.size());
         result = parsed->doc.load_buffer_inplace(parsed->buffer, text.size(), kParseOptions, pugi::encoding_utf8);
         doc = std::shared_ptr<pugi::xml_document>(parsed, &parsed->doc);
@@ -284,6 +331,57 @@ bool CXmlDocument::LoadBytes(std::string_view bytes, CXmlParseError* error, cons
 }
 
 bool CXmlDocument::IsLoaded() const { return loaded; }
+
+CXmlSource::CXmlSource() = default;
+CXmlSource::~CXmlSource() = default;
+
+bool CXmlSource::ReadFile(const std::string& filePath, std::string* error)
+{
+    path = filePath;
+    bytes.clear();
+    buffer.reset();
+    size = 0;
+    // A regular file goes straight into memory that its parse can use; anything else (pipes, a file that
+    // changes size while it is read) is read the ordinary way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            const auto expected = static_cast<std::size_t>(st.st_size);
+            auto target = std::make_shared<CXmlParseBuffer>();
+            if (target->Allocate(expected + 1)) {
+                std::size_t got = 0;
+                bool failed = false;
+                while (got <= expected) {
+                    const ssize_t n = ::read(fd, target->buffer + got, expected + 1 - got);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        failed = n < 0;
+                        break;
+                    }
+                    got += static_cast<std::size_t>(n);
+                }
+                if (!failed && got == expected) {
+                    ::close(fd);
+                    buffer = std::move(target);
+                    size = got;
+                    return true;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    if (!ReadFileBytes(path, bytes, error))
+        return false;
+    size = bytes.size();
+    return true;
+}
+
+std::string_view CXmlSource::GetBytes() const
+{
+    return buffer ? std::string_view(buffer->buffer, size) : std::string_view(bytes);
+}
 
 // ---- nodes --------------------------------------------------------------------------------------
 

@@ -29,6 +29,30 @@ struct CXmlParseError {
     std::string Describe() const;  // "file(line): reason", the line part left out when unknown
 };
 
+struct CXmlParseBuffer;
+
+// A file's bytes read for a document to parse. The file is read straight into memory of its own and
+// parsed there in place, so that it is held once and copied never.
+class CXmlSource {
+public:
+    CXmlSource();
+    ~CXmlSource();
+    CXmlSource(const CXmlSource&) = delete;
+    CXmlSource& operator=(const CXmlSource&) = delete;
+
+    // False with the reason in *error when the file cannot be read.
+    bool ReadFile(const std::string& path, std::string* error = nullptr);
+    // The bytes as read (again as read after a failed in-place parse).
+    std::string_view GetBytes() const;
+
+private:
+    friend class CXmlDocument;
+    std::string path;
+    std::string bytes;                        // a small file
+    std::shared_ptr<CXmlParseBuffer> buffer;  // a large one
+    std::size_t size = 0;
+};
+
 // A parsed document. Load* return false and fill the error when the bytes are not well-formed XML.
 // A declared encoding other than UTF-8/UTF-16 is converted to UTF-8 before parsing; no DTD, external
 // entity or network access is ever processed.
@@ -37,10 +61,16 @@ public:
     CXmlDocument();
     bool LoadFile(const std::string& path, CXmlParseError* error = nullptr);
     bool LoadBytes(std::string_view bytes, CXmlParseError* error = nullptr, const std::string& fileName = {});
+    // The same over a source, in place where it can be: the document then holds the source's memory, and
+    // the source is empty afterwards unless the parse failed.
+    bool LoadSource(CXmlSource& source, CXmlParseError* error = nullptr, const std::string& fileName = {});
     bool IsLoaded() const;
     const std::shared_ptr<pugi::xml_document>& GetImpl() const { return doc; }
 
 private:
+    bool Load(std::string_view bytes, const std::shared_ptr<CXmlParseBuffer>& inPlace, CXmlParseError* error,
+              const std::string& fileName);
+
     std::shared_ptr<pugi::xml_document> doc;
     bool loaded = false;
 };
