@@ -17,6 +17,7 @@
 #include "PrintGeometry.h"
 #include "StringTable.h"
 #include "TemplateExport.h"
+#include "ViewFonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
@@ -127,7 +128,7 @@ bool DefaultTemplatePrinter(QWidget* parent, const std::string& path, const std:
     std::stringstream bytes;
     bytes << in.rdbuf();
     CSelfContainedDocument document;
-    const QString text = QString::fromUtf8(bytes.str());
+    const QString text = AnsiToQString(bytes.str());
     const QString ext = QString::fromStdString(extension).toLower();
     if (ext == "htm" || ext == "html")
         document.setHtml(text);

@@ -17,7 +17,8 @@ namespace {
 QString SampleText(const CLogFont& font)
 {
     const QFont shown = PrinterFontForDialog(font);
-    return QStringLiteral("%1 %2").arg(shown.family()).arg(shown.pointSizeF(), 0, 'g', 3);
+    // Hundredths of an inch come back as fractions of a point: the sample shows whole points.
+    return QStringLiteral("%1 %2 pt").arg(shown.family()).arg(qRound(shown.pointSizeF()));
 }
 
 }  // namespace

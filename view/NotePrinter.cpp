@@ -5,9 +5,8 @@
 #include "CommandIds.h"
 #include "CommandTarget.h"
 #include "QtPaintSurface.h"
-#include "Services.h"
-#include "StringTable.h"
 #include "TextMeasurer.h"
+#include "TextOffsets.h"
 
 #include <QPainter>
 #include <QPrintDialog>
@@ -16,27 +15,6 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
-
-namespace {
-
-constexpr unsigned idNoRoomToPrint = 4120;
-constexpr unsigned idPrinterFailed = 4121;
-
-void ShowPrintMessage(unsigned id)
-{
-    GetPrompt().Ask(id, LoadString(id), {PromptButtons::ok, PromptIcon::warning, 0});
-}
-
-// The byte after the UTF-8 character that starts at offset.
-std::size_t NextChar(std::string_view text, std::size_t offset)
-{
-    std::size_t next = offset + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
-        ++next;
-    return next;
-}
-
-}  // namespace
 
 std::vector<CNoteLine> WrapNoteForPrint(std::string_view note, const ITextMeasurer& measurer, int width)
 {
@@ -57,7 +35,7 @@ std::vector<CNoteLine> WrapNoteForPrint(std::string_view note, const ITextMeasur
             std::size_t i = start;
             std::size_t lineEnd = paragraph.size();
             while (i < paragraph.size()) {
-                const std::size_t next = NextChar(paragraph, i);
+                const std::size_t next = NextCharOffset(paragraph, i);
                 if (extents[next - 1] - base < width) {
                     i = next;
                     continue;
@@ -162,7 +140,7 @@ bool CNotePrinter::Print(QPrinter& printer)
 {
     OnBeginPrinting(GetPrinterPage(printer));
     if (!OnPrepareDC()) {
-        ShowPrintMessage(idNoRoomToPrint);
+        ShowPrintMessage(PrintString::noRoomToPrint);
         return false;
     }
     int first = 1;
@@ -175,7 +153,7 @@ bool CNotePrinter::Print(QPrinter& printer)
         return false;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ShowPrintMessage(idPrinterFailed);
+        ShowPrintMessage(PrintString::printerFailed);
         return false;
     }
     SetPrintTransform(painter, printer);

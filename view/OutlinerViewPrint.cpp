@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr unsigned idFilterCaption = 408;
-constexpr unsigned idNoRoomToPrint = 4120;
-constexpr unsigned idPrinterFailed = 4121;
-
 // Column kinds whose header shows an image on screen: no caption on paper either.
 bool PrintsCaption(int kind)
 {
@@ -49,11 +45,6 @@ bool CaptionLeftAligned(int kind)
 {
     return kind == ColumnKind::percent || kind == ColumnKind::category || kind == ColumnKind::itemNumber ||
            kind == ColumnKind::contact || kind == ColumnKind::keywords;
-}
-
-void ShowPrintMessage(unsigned id)
-{
-    GetPrompt().Ask(id, LoadString(id), {PromptButtons::ok, PromptIcon::warning, 0});
 }
 
 }  // namespace
@@ -243,7 +234,7 @@ void COutlinerView::PrintPageFooter(IPaintSurface& surface, int page)
         surface.DrawText((job.frame.left + job.frame.right) / 2, y, std::to_string(page), black, TextFont::outline,
                          CGridRect());
     if (job.filterName && doc.IsFilterActive())
-        surface.DrawText(job.frame.left, y, LoadString(idFilterCaption) + doc.GetActiveFilterName(), black,
+        surface.DrawText(job.frame.left, y, LoadString(PrintString::filterCaption) + doc.GetActiveFilterName(), black,
                          TextFont::outline, CGridRect());
 }
 
@@ -277,7 +268,7 @@ bool COutlinerView::PrintDocument(QPrinter& printer)
         ~EndGuard() { view.OnEndPrinting(); }
     } guard{*this};
     if (!OnPrepareDC(1)) {
-        ShowPrintMessage(idNoRoomToPrint);
+        ShowPrintMessage(PrintString::noRoomToPrint);
         return false;
     }
     CGridPrintJob& job = *printJob;
@@ -293,7 +284,7 @@ bool COutlinerView::PrintDocument(QPrinter& printer)
         printer.setColorMode(QPrinter::GrayScale);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ShowPrintMessage(idPrinterFailed);
+        ShowPrintMessage(PrintString::printerFailed);
         return false;
     }
     SetPrintTransform(painter, printer);

@@ -2,6 +2,8 @@
 
 #include "OleDate.h"
 #include "OutlineLayout.h"
+#include "Services.h"
+#include "StringTable.h"
 #include "ViewFonts.h"
 
 #include <QDate>
@@ -25,6 +27,11 @@ constexpr short kPortrait = 1;
 constexpr short kLandscape = 2;
 
 }  // namespace
+
+void ShowPrintMessage(unsigned id)
+{
+    GetPrompt().Ask(id, LoadString(id), {PromptButtons::ok, PromptIcon::warning, 0});
+}
 
 CPrinterPage GetPrinterPage(const QPrinter& printer)
 {

@@ -105,3 +105,9 @@ TEST_F(PrintOptionsPage, ChangesMarkThePageAndOkStoresThem)
 }
 
 }  // namespace
+
+// Fontconfig keeps its caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
