@@ -256,3 +256,24 @@ TEST(EditTextMapping, LineBreaksAndMultiByteCharacters)
 }
 
 }  // namespace
+
+#include "CategoryList.h"
+#include "CategoryMenu.h"
+
+namespace {
+
+TEST(CategoryMenuOrder, SortedWithoutCaseLaterOfEqualNamesFirst)
+{
+    CCategoryList categories;
+    categories.SetName(0, "Unfiled", true);
+    categories.SetName(1, "business", true);
+    categories.SetName(2, "", true);
+    categories.SetName(3, "Apple", true);
+    categories.SetName(4, "Business", true);
+    std::vector<std::string> names;
+    for (const auto& [name, slot] : SortCategoryNames(categories))
+        names.push_back(name + "/" + std::to_string(slot));
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple/3", "Business/4", "business/1", "Unfiled/0"}));
+}
+
+}  // namespace
