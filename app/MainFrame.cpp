@@ -1,5 +1,4 @@
 #include "MainFrame.h"
-#include "SpellChecker.h"
 
 #include "AboutDialog.h"
 #include "AppMessages.h"
@@ -12,6 +11,7 @@
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
 #include "Profile.h"
+#include "SpellChecker.h"
 #include "StringTable.h"
 #include "TextCase.h"
 #include "UpdateCheck.h"
