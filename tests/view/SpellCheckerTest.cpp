@@ -11,7 +11,11 @@
 #include "WordBreaks.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +244,53 @@ TEST_F(SpellCheckerFixture, InteractiveCheckChangesIgnoresAndCancels)
     EXPECT_EQ(checker.CheckTextControl(&edit, words, false), 0);
     EXPECT_EQ(words, 16);
     EXPECT_EQ(prompt.texts.back(), "Spell Check Complete.\n\n6 words checked.");
+}
+
+TEST_F(SpellCheckerFixture, TypingAutoCorrectsTheWordBeforeADelimiter)
+{
+    CScratchFolder::Write(scratch.File("TarvikAutoCorrect.txt"), "teh\tthe\n");
+    Start(kTiny);
+    QPlainTextEdit edit;
+    edit.show();
+    checker.LinkTextControl(&edit, false);
+    ASSERT_EQ(checker.GetLinkedControl(), &edit);
+    QTest::keyClicks(&edit, "teh cat. tHE end");
+    QApplication::processEvents();
+    QTest::keyClicks(&edit, " ");
+    QApplication::processEvents();
+    EXPECT_EQ(edit.toPlainText().toStdString(), "The cat. The end ");
+    checker.UnlinkTextControl();
+    QTest::keyClicks(&edit, "teh ");
+    QApplication::processEvents();
+    EXPECT_EQ(edit.toPlainText().toStdString(), "The cat. The end teh ");
+}
+
+TEST_F(SpellCheckerFixture, CancelledOptionsDialogStoresNothing)
+{
+    Start(kTiny);
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                box->setChecked(!box->isChecked());
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(false);
+    checker.ShowOptions();
+    EXPECT_EQ(GetProfileInt("SpellChecker", "AlwaysSuggest", -1), -1);
+    EXPECT_TRUE(checker.GetOptions().alwaysSuggest);
+    answer(false);
+    checker.ShowAutoCorrectOptions();
+    EXPECT_EQ(GetProfileInt("SpellChecker", "Correct2Caps", -1), -1);
+
+    answer(true);
+    checker.ShowOptions();
+    EXPECT_EQ(GetProfileInt("SpellChecker", "AlwaysSuggest", -1), 0);
+    EXPECT_EQ(GetProfileInt("SpellChecker", "CheckWhileTyping", -1), 1);
+    EXPECT_EQ(GetProfileString("SpellChecker", "OpenDictionaries", ""), kTiny);
+    EXPECT_TRUE(checker.HasDictionaries());
 }
 
 TEST(EditTextMapping, LineBreaksAndMultiByteCharacters)
