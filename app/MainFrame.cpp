@@ -1,5 +1,4 @@
 #include "MainFrame.h"
-#include "SpellChecker.h"
 
 #include "AboutDialog.h"
 #include "AppMessages.h"
@@ -13,6 +12,7 @@
 #include "OutlinerView.h"
 #include "PathMacros.h"
 #include "Profile.h"
+#include "SpellChecker.h"
 #include "StringTable.h"
 #include "TextCase.h"
 #include "UpdateCheck.h"

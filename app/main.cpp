@@ -5,6 +5,7 @@
 #include "CommandLineInfo.h"
 #include "CommandLineJobs.h"
 #include "CrashHandler.h"
+#include "Help.h"
 #include "OutlinerApp.h"
 #include "OutlinerView.h"
 #include "NotesEditView.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
         outline = new COutlinerView(doc, &frame);
         notes = new CNotesEditView(doc, &frame);
     });
+    CNotesEditView::SetContextHelp([](int topic) { ShowContextHelp(topic); });
     InstallDocumentPartnerSync();
     // The grid's Jump to linked outline opens through the application.
     COutlinerView::SetOutlineOpener([](const std::string& path) {

@@ -67,12 +67,12 @@ void CHyperLinkColorizer::SetColours(std::uint32_t link, std::uint32_t hover)
     rehighlight();
 }
 
-void CHyperLinkColorizer::SetSpellChecking(bool on, bool withPopup)
+void CHyperLinkColorizer::SetSpellChecking(CSpellChecker* checker, bool withPopup)
 {
-    popup = on && withPopup;
-    if (spelling == on)
+    popup = checker != nullptr && withPopup;
+    if (spelling == checker)
         return;
-    spelling = on;
+    spelling = checker;
     rehighlight();
 }
 
@@ -93,9 +93,9 @@ void CHyperLinkColorizer::highlightBlock(const QString& text)
         format.setForeground(block == hoverBlock && static_cast<int>(i) == hoverLink ? hoverColour : linkColour);
         setFormat(from, to - from, format);
     }
-    if (!spelling)
+    if (spelling == nullptr)
         return;
-    CSpellChecker& checker = GetSpellChecker();
+    CSpellChecker& checker = *spelling;
     if (!checker.IsCheckingAsYouType() || !checker.GetOptions().checkWhileTyping)
         return;
     for (const CSpellIssue& issue : checker.FindIssues(map.Bytes())) {
@@ -192,7 +192,9 @@ bool CHyperLinkColorizer::ShowSpellingMenu(const QPoint& viewportPoint)
     const QTextCursor at = edit->cursorForPosition(viewportPoint);
     int position = map.ToByte(at.position());
     std::string word;
-    CSpellChecker& checker = GetSpellChecker();
+    if (spelling == nullptr)
+        return false;
+    CSpellChecker& checker = *spelling;
     if (!checker.FindMisspelledWordAt(map.Bytes(), position, word))
         return false;
     std::vector<std::string> suggestions;
@@ -228,7 +230,7 @@ bool CHyperLinkColorizer::ShowSpellingMenu(const QPoint& viewportPoint)
 
 void CHyperLinkColorizer::OnContentsChange(int position, int removed, int added)
 {
-    if (!spelling || correcting || removed != 0 || added != 1)
+    if (spelling == nullptr || correcting || removed != 0 || added != 1)
         return;
     const QChar typed = document()->characterAt(position);
     const bool delimiter = typed.isSpace() || typed == QChar::ParagraphSeparator ||
@@ -245,7 +247,9 @@ void CHyperLinkColorizer::OnContentsChange(int position, int removed, int added)
 
 void CHyperLinkColorizer::AutoCorrectBefore(int position)
 {
-    CSpellChecker& checker = GetSpellChecker();
+    if (spelling == nullptr)
+        return;
+    CSpellChecker& checker = *spelling;
     if (!checker.IsCheckingAsYouType())
         return;
     const QTextBlock block = document()->findBlock(position);

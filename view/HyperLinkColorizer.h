@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+class CSpellChecker;
 class QPlainTextEdit;
 
 class CHyperLinkColorizer : public QSyntaxHighlighter {
@@ -24,9 +25,10 @@ public:
     QPlainTextEdit* GetEdit() const { return edit; }
     // COLORREF values (0x00BBGGRR).
     void SetColours(std::uint32_t link, std::uint32_t hover);
-    // Misspellings underlined while on; popup: our suggestions on a right click, and auto-correction.
-    void SetSpellChecking(bool on, bool popup);
-    bool IsSpellChecking() const { return spelling; }
+    // Misspellings underlined while a checker is linked (null: none); popup: our suggestions on a right
+    // click.
+    void SetSpellChecking(CSpellChecker* checker, bool popup);
+    bool IsSpellChecking() const { return spelling != nullptr; }
 
     // The link text under a viewport point; empty when none (or below the text).
     std::string LinkAt(const QPoint& point) const;
@@ -46,7 +48,7 @@ private:
     QWidget* viewportWidget = nullptr;
     QColor linkColour{0, 0, 255};
     QColor hoverColour{168, 0, 255};
-    bool spelling = false;
+    CSpellChecker* spelling = nullptr;
     bool popup = false;
     bool correcting = false;
     int hoverBlock = -1;

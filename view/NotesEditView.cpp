@@ -58,7 +58,21 @@ QColor FromColorRef(std::uint32_t c)
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
+std::function<void(int)>& ContextHelpSlot()
+{
+    static std::function<void(int)> help;
+    return help;
+}
+
+constexpr int kHelpTopic = 2;
+constexpr unsigned kHelpCommand = 57670;
+
 }  // namespace
+
+void CNotesEditView::SetContextHelp(std::function<void(int topic)> help)
+{
+    ContextHelpSlot() = std::move(help);
+}
 
 void CNotesEditView::SetPrintHandler(PrintHandler handler)
 {
@@ -274,6 +288,8 @@ void CNotesEditView::RegisterCommands()
             if (PrintHandlerSlot())
                 PrintHandlerSlot()(*this, command);
         }, id == NotesCommand::printDirect ? CCommandTarget::Updater{} : printable);
+    if (ContextHelpSlot())
+        OnCommand(kHelpCommand, [](unsigned) { ContextHelpSlot()(kHelpTopic); });
     for (const KeyCommand& k : kKeyCommands) {
         const int key = k.key;
         OnCommand(k.id, [this, key](unsigned) { SendKey(key); });

@@ -81,6 +81,9 @@ public:
     using PrintHandler = std::function<void(CNotesEditView& pane, unsigned command)>;
     static void SetPrintHandler(PrintHandler handler);
 
+    // The program's context help at a topic (the pane answers F1 with topic 2 once the shell set it).
+    static void SetContextHelp(std::function<void(int topic)> help);
+
     // Insert File Link asks for files through this ((title, folder) -> paths; empty: cancelled).
     using FileChooser = std::function<std::vector<std::string>(const std::string&, const std::string&)>;
     void SetFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }

@@ -365,6 +365,9 @@ void CSpellChecker::StoreDictionaries(const std::vector<std::string>& main, cons
     activeCustom = active;
     WriteProfileString(kSection, "OpenDictionaries", JoinList(openMain));
     WriteProfileString(kSection, "OpenCustom", JoinList(openCustom));
+    // Every dictionary the options know is an open one here.
+    WriteProfileString(kSection, "Dictionaries", JoinList(openMain));
+    WriteProfileString(kSection, "CustomDictionaries", JoinList(openCustom));
     std::string collapsed = activeCustom;
     CollapsePathMacros(collapsed);
     WriteProfileString(kSection, "ActiveCustom", collapsed);

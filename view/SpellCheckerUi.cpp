@@ -127,7 +127,7 @@ void CSpellChecker::LinkTextControl(QPlainTextEdit* edit, bool noPopup)
     if (edit == nullptr)
         return;
     linked = edit;
-    CHyperLinkColorizer::For(edit)->SetSpellChecking(true, !noPopup);
+    CHyperLinkColorizer::For(edit)->SetSpellChecking(this, !noPopup);
 }
 
 void CSpellChecker::UnlinkTextControl()
@@ -137,7 +137,7 @@ void CSpellChecker::UnlinkTextControl()
     QPointer<QPlainTextEdit> edit(linked);
     linked = nullptr;
     if (!edit.isNull())
-        CHyperLinkColorizer::For(edit)->SetSpellChecking(false, false);
+        CHyperLinkColorizer::For(edit)->SetSpellChecking(nullptr, false);
 }
 
 // ---- the interactive check ----

@@ -12,11 +12,15 @@
 #include "OutlineSearch.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "AppSettings.h"
 #include "Profile.h"
 #include "SpellChecker.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -243,6 +247,60 @@ TEST_F(NotesAndSearch, WholeOutlineSpellCheckWalksRowsAndCancels)
     ASSERT_TRUE(Frame().ExecuteCommand(32993));
     EXPECT_EQ(doc->GetItem(1)->GetText(), "Spelling here");
     EXPECT_EQ(prompt.asked.back().id, 374u);
+}
+
+TEST_F(NotesAndSearch, SpellingMenuReplacesOnlyTheWordUnderThePointer)
+{
+    WriteProfileInt("SpellChecker", "CheckWhileTyping", 1);
+    CChildFrame* frame = Open({{0, "Alpha", "xteh teh and teh"}});
+    ASSERT_NE(frame, nullptr);
+    frame->ActivateView(true);
+    notes->resize(400, 200);
+    // The second "teh" (bytes 5 to 8), not the "teh" inside "xteh".
+    QTextCursor at(notes->QPlainTextEdit::document());
+    at.setPosition(6);
+    const QPoint point = notes->cursorRect(at).center();
+    std::unique_ptr<QMenu> menu(notes->CreateContextMenu(point));
+    ASSERT_FALSE(notes->GetSuggestions().empty());
+    EXPECT_LE(notes->GetSuggestions().size(), 31u);
+    EXPECT_EQ(menu->actions().size(), static_cast<qsizetype>(notes->GetSuggestions().size() + 3));
+    const std::string first = notes->GetSuggestions()[0];
+    EXPECT_TRUE(notes->ExecuteCommand(NotesCommand::suggestionFirst));
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "xteh " + first + " and teh");
+    // A second choice from the same menu finds the word gone and changes nothing.
+    EXPECT_TRUE(notes->ExecuteCommand(NotesCommand::suggestionFirst));
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "xteh " + first + " and teh");
+
+    // Over a correct word: menu 197.
+    at.setPosition(12);
+    std::unique_ptr<QMenu> plain(notes->CreateContextMenu(notes->cursorRect(at).center()));
+    EXPECT_EQ(plain->actions().size(), 8);  // two of them separators
+    EXPECT_EQ(plain->actions()[0]->text().toStdString(), "&Undo\tCtrl+Z");
+}
+
+TEST_F(NotesAndSearch, FileLinksAndDrops)
+{
+    CChildFrame* frame = Open({{0, "Alpha", ""}});
+    ASSERT_NE(frame, nullptr);
+    notes->SetFileChooser([](const std::string&, const std::string&) {
+        return std::vector<std::string>{"/tmp/My Files/a b.txt", "/tmp/100%.txt"};
+    });
+    ASSERT_TRUE(notes->ExecuteCommand(NotesCommand::insertFileLink));
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "file:///tmp/My%20Files/a%20b.txt\r\nfile:///tmp/100%25.txt");
+    EXPECT_EQ(GetAppSettings().GetLastLinkPath(), "/tmp");
+
+    // A drop of nothing to insert is refused, not reported as done.
+    QMimeData empty;
+    empty.setText("");
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &empty, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(notes->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    QMimeData image;
+    image.setData("image/png", "x");
+    QDropEvent other(QPointF(5, 5), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(notes->viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "file:///tmp/My%20Files/a%20b.txt\r\nfile:///tmp/100%25.txt");
 }
 
 }  // namespace

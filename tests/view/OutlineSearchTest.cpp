@@ -3,6 +3,7 @@
 
 #include "ViewTestSupport.h"
 
+#include "ItemFilter.h"
 #include "OutlineSearch.h"
 #include "OutlinerDoc.h"
 
@@ -191,6 +192,20 @@ TEST_F(OutlineSearchTest, ZoomedBranchAndUnshowableItemsAreNeverHits)
     EXPECT_FALSE(search.FindFirst("match", false, true, true, true));
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(prompt.asked.back(), 59394u);
+}
+
+TEST_F(OutlineSearchTest, AnItemHiddenByTheFilterIsNeverAHit)
+{
+    Fill({"keep one", "drop word", "keep word"}, {"", "word", ""});
+    CItemFilter onlyKeep;
+    onlyKeep.name = "Keep";
+    onlyKeep.SetText("keep");
+    doc.outline.filters.AddFilter(onlyKeep);
+    doc.outline.activeFilter = 0;
+    EXPECT_TRUE(search.FindFirst("word", false, true, true, false));
+    EXPECT_EQ(Last(), (COutlineSearch::Hit{2, false, 5, 4}));
+    EXPECT_FALSE(search.FindNext(false));
+    EXPECT_EQ(host.shown.size(), 1u);
 }
 
 TEST_F(OutlineSearchTest, ReplaceAllGoesOnAfterEachReplacementAndUndoesInOneStep)

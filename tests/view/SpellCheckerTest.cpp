@@ -11,7 +11,11 @@
 #include "WordBreaks.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +246,53 @@ TEST_F(SpellCheckerFixture, InteractiveCheckChangesIgnoresAndCancels)
     EXPECT_EQ(prompt.texts.back(), "Spell Check Complete.\n\n6 words checked.");
 }
 
+TEST_F(SpellCheckerFixture, TypingAutoCorrectsTheWordBeforeADelimiter)
+{
+    CScratchFolder::Write(scratch.File("TarvikAutoCorrect.txt"), "teh\tthe\n");
+    Start(kTiny);
+    QPlainTextEdit edit;
+    edit.show();
+    checker.LinkTextControl(&edit, false);
+    ASSERT_EQ(checker.GetLinkedControl(), &edit);
+    QTest::keyClicks(&edit, "teh cat. tHE end");
+    QApplication::processEvents();
+    QTest::keyClicks(&edit, " ");
+    QApplication::processEvents();
+    EXPECT_EQ(edit.toPlainText().toStdString(), "The cat. The end ");
+    checker.UnlinkTextControl();
+    QTest::keyClicks(&edit, "teh ");
+    QApplication::processEvents();
+    EXPECT_EQ(edit.toPlainText().toStdString(), "The cat. The end teh ");
+}
+
+TEST_F(SpellCheckerFixture, CancelledOptionsDialogStoresNothing)
+{
+    Start(kTiny);
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                box->setChecked(!box->isChecked());
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(false);
+    checker.ShowOptions();
+    EXPECT_EQ(GetProfileInt("SpellChecker", "AlwaysSuggest", -1), -1);
+    EXPECT_TRUE(checker.GetOptions().alwaysSuggest);
+    answer(false);
+    checker.ShowAutoCorrectOptions();
+    EXPECT_EQ(GetProfileInt("SpellChecker", "Correct2Caps", -1), -1);
+
+    answer(true);
+    checker.ShowOptions();
+    EXPECT_EQ(GetProfileInt("SpellChecker", "AlwaysSuggest", -1), 0);
+    EXPECT_EQ(GetProfileInt("SpellChecker", "CheckWhileTyping", -1), 1);
+    EXPECT_EQ(GetProfileString("SpellChecker", "OpenDictionaries", ""), kTiny);
+    EXPECT_TRUE(checker.HasDictionaries());
+}
+
 TEST(EditTextMapping, LineBreaksAndMultiByteCharacters)
 {
     const CEditTextMap map(QString::fromUtf8("a€\nb😀c"), true);
@@ -253,6 +304,27 @@ TEST(EditTextMapping, LineBreaksAndMultiByteCharacters)
     EXPECT_EQ(map.ToPosition(8), 6);  // never between the two halves of the pair
     EXPECT_EQ(map.ToPosition(11), 6);
     EXPECT_EQ(map.ToPosition(12), 7);
+}
+
+}  // namespace
+
+#include "CategoryList.h"
+#include "CategoryMenu.h"
+
+namespace {
+
+TEST(CategoryMenuOrder, SortedWithoutCaseLaterOfEqualNamesFirst)
+{
+    CCategoryList categories;
+    categories.SetName(0, "Unfiled", true);
+    categories.SetName(1, "business", true);
+    categories.SetName(2, "", true);
+    categories.SetName(3, "Apple", true);
+    categories.SetName(4, "Business", true);
+    std::vector<std::string> names;
+    for (const auto& [name, slot] : SortCategoryNames(categories))
+        names.push_back(name + "/" + std::to_string(slot));
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple/3", "Business/4", "business/1", "Unfiled/0"}));
 }
 
 }  // namespace
