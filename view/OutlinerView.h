@@ -262,6 +262,9 @@ public:
     bool DoubleClickCell(const CGridHit& hit);
     // The calendar picked a day (MCN_SELECT).
     void OnCalendarPick(const COleDateTime& date);
+    // "&Select Date..." of the start, due and completed date menus (32930, 32938, 32933): the calendar on
+    // the current item's date (today when it has none) at the point of the right press.
+    void OnSelectDateCommand(unsigned id);
 
     // Hover popups (codes 17-20) and the percent popup of a status drag (code 5).
     void UpdateHoverPopup(const CGridHit& hit, const QPoint& point);

@@ -240,6 +240,14 @@ static void AddDateCommands(COutlinerView& view, QMenu& menu, const unsigned* id
     static const char* const texts[] = {"&Select Date...", "&No Date", "&Yesterday", "&Today", "T&omorrow",
                                         "End of &Week", "End of &Month", "Ne&xt Month"};
     for (int i = 0; i < count; ++i) {
+        if (i == 0 && GetGridHost().FindCommandAction(&view, ids[0]) == nullptr) {
+            // The calendar is the cell editors' own.
+            const unsigned id = ids[0];
+            QAction* action = menu.addAction(QString::fromUtf8(texts[0]));
+            action->setData(id);
+            QObject::connect(action, &QAction::triggered, &view, [&view, id] { view.OnSelectDateCommand(id); });
+            continue;
+        }
         AddMenuCommand(view, menu, ids[i], texts[i]);
         if (i == 1)
             menu.addSeparator();

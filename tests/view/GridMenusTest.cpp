@@ -16,6 +16,7 @@
 #include "ViewTestSupport.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -178,6 +179,26 @@ TEST_F(GridMenusTest, ContextMenuFollowsColumnKindAndZone)
     EXPECT_EQ(edit->objectName(), "editContextMenu");
     doc.GetItem(0)->SetType(kItemSimple);
     EXPECT_EQ(view->BuildContextMenu(Hit(0, ColumnKind::startDate)), nullptr);
+}
+
+TEST_F(GridMenusTest, SelectDateOpensTheCalendarOnTheItemsDate)
+{
+    Open({"a", "b"}, {ColumnKind::outline, ColumnKind::dueDate});
+    doc.GetItem(1)->SetDueDate(COleDateTime(2026, 2, 3, 0, 0, 0));
+    view->calendarPoint = QPoint(400, 20);
+    std::unique_ptr<QMenu> menu(view->BuildContextMenu(Hit(1, ColumnKind::dueDate)));
+    ASSERT_NE(menu, nullptr);
+    QAction* select = FindId(*menu, MenuCmd::dueDates[0]);
+    ASSERT_NE(select, nullptr);
+    select->trigger();
+    ASSERT_EQ(view->GetEditMode(), EditMode::dueCalendar);
+    auto* calendar = view->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 2, 3));
+    EXPECT_EQ(calendar->x(), std::min(400, view->viewport()->width() - calendar->width()));
+    emit calendar->clicked(QDate(2026, 2, 10));
+    EXPECT_EQ(doc.GetItem(1)->GetDueDate(), COleDateTime(2026, 2, 10, 0, 0, 0));
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
 }
 
 TEST_F(GridMenusTest, KeywordsMenuGroupsTogglesAndStaysInItsRange)
