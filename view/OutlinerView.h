@@ -285,7 +285,8 @@ public:
     void BuildCategorySubmenu(QMenu& menu, int keep);
     void BuildOutlineLinkMenu(QMenu& menu);
     void BuildFilterMenu(QMenu& menu, int keep);
-    void BuildViewsMenu(QMenu& menu, int keep);
+    // The views, a separator, "Edit Views..." and "&Save as Default".
+    void BuildViewsMenu(QMenu& menu);
     void BuildContactMenu(QMenu& menu, int keep);
     void BuildKeywordsMenu(QMenu& menu, int keep);
     // The menu shown for a hit (built, not shown); null for no menu. Owned by the caller.

@@ -151,10 +151,10 @@ void COutlinerView::BuildFilterMenu(QMenu& menu, int keep)
     }
 }
 
-void COutlinerView::BuildViewsMenu(QMenu& menu, int keep)
+void COutlinerView::BuildViewsMenu(QMenu& menu)
 {
     ForgetRange(menuEntries, MenuRange::viewFirst, MenuRange::viewLast);
-    TrimMenu(menu, keep);
+    TrimMenu(menu, 0);
     const COutlineViewDefs& views = doc.outline.viewDefs;
     const std::size_t room = MenuRange::viewLast - MenuRange::viewFirst + 1;
     for (std::size_t i = 0; i < views.size() && i < room; ++i) {
@@ -162,6 +162,9 @@ void COutlinerView::BuildViewsMenu(QMenu& menu, int keep)
         AddRangeEntry(*this, menu, id, views[i].name, views[i].name == views.currentName);
         menuEntries[id] = {static_cast<int>(i), views[i].name};
     }
+    menu.addSeparator();
+    AddMenuCommand(*this, menu, Cmd::editViews, "Edit Views...");
+    AddMenuCommand(*this, menu, Cmd::saveViewsAsDefault, "&Save as Default");
 }
 
 void COutlinerView::BuildContactMenu(QMenu& menu, int keep)

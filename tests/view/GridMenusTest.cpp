@@ -324,6 +324,32 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
     EXPECT_FALSE(view->OnRangeCommand(42));
 }
 
+TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
+{
+    Open({"a"}, {ColumnKind::outline, ColumnKind::priority});
+    COutlineViewDefs views = doc.outline.viewDefs;
+    COutlineViewDef second = views.GetCurrentView();
+    second.name = "Second & more";
+    views.push_back(second);
+    doc.SetViewDefs(views, nullptr);
+    QMenu menu;
+    view->BuildViewsMenu(menu);
+    // The views, a separator, "Edit Views..." and "Save as Default".
+    ASSERT_EQ(menu.actions().size(), 5);
+    EXPECT_EQ(menu.actions()[1]->text(), "Second && more");
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    const unsigned secondId = menu.actions()[1]->data().toUInt();
+    // Removed since the menu was built: nothing happens.
+    COutlineViewDefs without = doc.outline.viewDefs;
+    without.DeleteView("Second & more");
+    doc.SetViewDefs(without, nullptr);
+    view->OnRangeCommand(secondId);
+    EXPECT_NE(doc.outline.viewDefs.currentName, "Second & more");
+    doc.SetViewDefs(views, nullptr);
+    view->OnRangeCommand(secondId);
+    EXPECT_EQ(doc.outline.viewDefs.currentName, "Second & more");
+}
+
 TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineItself)
 {
     Open({"a", "b"}, {ColumnKind::outline, ColumnKind::linked});
