@@ -241,6 +241,97 @@ public:
     // The icon database and the keyword database the icon cells draw from (owned by the application).
     void SetIconSources(const CIconDb* icons, const CKeywordDb* keywords);
 
+    // ==== in-place cells, hover popups, context menus and command ranges ====
+    // (OutlinerViewCells.cpp, OutlinerViewMenus.cpp)
+public:
+    // The header index of the first column of the open code's kind; -1 when none is shown.
+    int GetEditColumn() const;
+    // The keys a cell hands to the view: Tab, Shift+Tab, Enter, Alt+Left/Right. False: not taken.
+    bool HandleCellKey(const QKeyEvent& key);
+    // Commits the open cell, then opens the next (or previous) editable cell of the current row.
+    void MoveToAdjacentCell(bool forward);
+    // The cell of the item's row in a header column, in viewport coordinates.
+    CGridRect CellRect(int item, int column) const;
+    void ShowDateCell(const COleDateTime& date, const CGridRect& cell, int code);
+    // Opens at the point remembered by the date menus (calendarPoint).
+    void ShowCalendar(const COleDateTime& date, int code);
+    void ShowPriorityList(const CGridRect& cell);
+    void ShowCategoryList(int slot, const CGridRect& cell);
+    void ShowContactList(const std::string& contact, const CGridRect& cell);
+    void ShowPercentBox(const CGridRect& cell);
+    void ShowCustomBox(const CGridRect& cell);
+    // The controls (created on first use).
+    CCellEditors& GetCellEditors();
+    bool IsCellOpen() const;
+    // A press or double click on a cell: true when the press table opened or handled something.
+    bool PressCell(const CGridHit& hit);
+    bool DoubleClickCell(const CGridHit& hit);
+    // The calendar picked a day (MCN_SELECT).
+    void OnCalendarPick(const COleDateTime& date);
+    // "&Select Date..." of the start, due and completed date menus (32930, 32938, 32933): the calendar on
+    // the current item's date (today when it has none) at the point of the right press.
+    void OnSelectDateCommand(unsigned id);
+
+    // Hover popups (codes 17-20) and the percent popup of a status drag (code 5).
+    void UpdateHoverPopup(const CGridHit& hit, const QPoint& point);
+    void OpenPercentPopup(int x, int y, int percent);
+    void ClosePercentPopup();
+    // The text of the link popup for a link value (empty: no link).
+    static std::string LinkPopupText(std::uint32_t link);
+
+    // Context menus (right press and keyboard), the header menu and the command ranges.
+    bool OnRangeCommand(unsigned id);
+    // The Outline Manager dropped the outline of list entry index at the viewport point (message 1146).
+    int OnOutlineLinkDrop(int outlineIndex, const QPoint& point);
+    // The header's item click (sorting) and the header menu's Sort (33026).
+    void OnHeaderItemClick(int column);
+    void OnHeaderSort();
+    // Sub-menu builders: each keeps its fixed first entries and appends the list, recording which entry
+    // each id stands for.
+    void BuildCategorySubmenu(QMenu& menu, int keep);
+    void BuildOutlineLinkMenu(QMenu& menu);
+    void BuildFilterMenu(QMenu& menu, int keep);
+    // The views, a separator, "Edit Views..." and "&Save as Default".
+    void BuildViewsMenu(QMenu& menu);
+    void BuildContactMenu(QMenu& menu, int keep);
+    void BuildKeywordsMenu(QMenu& menu, int keep);
+    // The menu shown for a hit (built, not shown); null for no menu. Owned by the caller.
+    QMenu* BuildContextMenu(const CGridHit& hit);
+    // Runs a command of a menu through the shell's route (or the view's own handler).
+    void RunMenuCommand(unsigned id);
+
+    // Point of the right press that opened a date menu (the calendar opens there).
+    QPoint calendarPoint;
+    // The header column the header menu was opened for (-1: none).
+    int headerMenuColumn = -1;
+    int popupLine = -1;
+    int noteLine = -1;
+    std::int64_t noteQuietUntil = 0;  // milliseconds of a steady clock
+    CPercentagePopupDlg* percentPopup = nullptr;
+    // The row line of the link popup a press ended (its double click still opens the link).
+    int linkPopupPressLine = -1;
+
+protected:
+    // The keyboard's context menu key: the menu of the caret's place (right presses come through the
+    // mouse handlers).
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void HideCells();
+    void PlaceCell(QWidget* widget, const CGridRect& rect, int heightExtra, int code);
+    void ApplyHeaderRules();
+    // What a range id was built for: the list index and the name it had then.
+    struct CMenuEntry {
+        int index = -1;
+        std::string name;
+    };
+    std::map<unsigned, CMenuEntry> menuEntries;
+    std::unique_ptr<CCellEditors> cells;
+    std::unique_ptr<CCellKeyFilter> cellKeys;
+    std::uint32_t cellItemId = 0;  // the item the open cell was opened on
+    QMetaObject::Connection cellFocusWatch;
+
+public:
 signals:
     // The view laid itself out again (tests and the frame's status).
     void LayoutRebuilt();
@@ -454,8 +545,6 @@ public:
     // Opens an outline file in the application (the Jump to linked outline command).
     static void SetOutlineOpener(std::function<void(const std::string&)> opener);
 
-    // The header column the header menu was opened for (-1: none).
-    int headerMenuColumn = -1;
     // Item drag state.
     bool dragVertical = false;
     bool dragCopying = false;
@@ -522,89 +611,6 @@ public:
 
 private:
     std::shared_ptr<CGridPrintJob> printJob;
-    // ==== in-place cells, hover popups, context menus and command ranges ====
-    // (OutlinerViewCells.cpp, OutlinerViewMenus.cpp)
-public:
-    // The header index of the first column of the open code's kind; -1 when none is shown.
-    int GetEditColumn() const;
-    // The keys a cell hands to the view: Tab, Shift+Tab, Enter, Alt+Left/Right. False: not taken.
-    bool HandleCellKey(const QKeyEvent& key);
-    // Commits the open cell, then opens the next (or previous) editable cell of the current row.
-    void MoveToAdjacentCell(bool forward);
-    // The cell of the item's row in a header column, in viewport coordinates.
-    CGridRect CellRect(int item, int column) const;
-    void ShowDateCell(const COleDateTime& date, const CGridRect& cell, int code);
-    // Opens at the point remembered by the date menus (calendarPoint).
-    void ShowCalendar(const COleDateTime& date, int code);
-    void ShowPriorityList(const CGridRect& cell);
-    void ShowCategoryList(int slot, const CGridRect& cell);
-    void ShowContactList(const std::string& contact, const CGridRect& cell);
-    void ShowPercentBox(const CGridRect& cell);
-    void ShowCustomBox(const CGridRect& cell);
-    // The controls (created on first use).
-    CCellEditors& GetCellEditors();
-    bool IsCellOpen() const;
-    // A press or double click on a cell: true when the press table opened or handled something.
-    bool PressCell(const CGridHit& hit);
-    bool DoubleClickCell(const CGridHit& hit);
-    // The calendar picked a day (MCN_SELECT).
-    void OnCalendarPick(const COleDateTime& date);
-
-    // Hover popups (codes 17-20) and the percent popup of a status drag (code 5).
-    void UpdateHoverPopup(const CGridHit& hit, const QPoint& point);
-    void OpenPercentPopup(int x, int y, int percent);
-    void ClosePercentPopup();
-    // The text of the link popup for a link value (empty: no link).
-    static std::string LinkPopupText(std::uint32_t link);
-
-    // Context menus (right press and keyboard), the header menu and the command ranges.
-    bool OnRangeCommand(unsigned id);
-    // The Outline Manager dropped the outline of list entry index at the viewport point (message 1146).
-    int OnOutlineLinkDrop(int outlineIndex, const QPoint& point);
-    // The header's item click (sorting) and the header menu's Sort (33026).
-    void OnHeaderItemClick(int column);
-    void OnHeaderSort();
-    // Sub-menu builders: each keeps its fixed first entries and appends the list, recording which entry
-    // each id stands for.
-    void BuildCategorySubmenu(QMenu& menu, int keep);
-    void BuildOutlineLinkMenu(QMenu& menu);
-    void BuildFilterMenu(QMenu& menu, int keep);
-    void BuildViewsMenu(QMenu& menu, int keep);
-    void BuildContactMenu(QMenu& menu, int keep);
-    void BuildKeywordsMenu(QMenu& menu, int keep);
-    // The menu shown for a hit (built, not shown); null for no menu. Owned by the caller.
-    QMenu* BuildContextMenu(const CGridHit& hit);
-    // Runs a command of a menu through the shell's route (or the view's own handler).
-    void RunMenuCommand(unsigned id);
-
-    // Point of the right press that opened a date menu (the calendar opens there).
-    QPoint calendarPoint;
-    int popupLine = -1;
-    int noteLine = -1;
-    std::int64_t noteQuietUntil = 0;  // milliseconds of a steady clock
-    CPercentagePopupDlg* percentPopup = nullptr;
-    // The row line of the link popup a press ended (its double click still opens the link).
-    int linkPopupPressLine = -1;
-
-protected:
-    // The keyboard's context menu key: the menu of the caret's place (right presses come through the
-    // mouse handlers).
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void HideCells();
-    void PlaceCell(QWidget* widget, const CGridRect& rect, int heightExtra, int code);
-    void ApplyHeaderRules();
-    // What a range id was built for: the list index and the name it had then.
-    struct CMenuEntry {
-        int index = -1;
-        std::string name;
-    };
-    std::map<unsigned, CMenuEntry> menuEntries;
-    std::unique_ptr<CCellEditors> cells;
-    std::unique_ptr<CCellKeyFilter> cellKeys;
-    std::uint32_t cellItemId = 0;  // the item the open cell was opened on
-    QMetaObject::Connection cellFocusWatch;
 };
 
 // The program-wide branch buffer: full copies of the items last copied from any outline.

@@ -9,6 +9,7 @@
 #include "CellEditors.h"
 #include "CommandIds.h"
 #include "GridHost.h"
+#include "MenuIds.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
 #include "Popups.h"
@@ -591,6 +592,19 @@ void COutlinerView::OnCalendarPick(const COleDateTime& date)
             doc.SetItemDueDate(item, date, nullptr);
     }
     CommitCell();
+}
+
+void COutlinerView::OnSelectDateCommand(unsigned id)
+{
+    const COutlineItem* item = doc.GetCurrentItem();
+    const int code = id == MenuCmd::startDates[0]       ? EditMode::startCalendar
+                     : id == MenuCmd::dueDates[0]       ? EditMode::dueCalendar
+                     : id == MenuCmd::completedDates[0] ? EditMode::completedCalendar
+                                                        : EditMode::caret;
+    if (item == nullptr || code == EditMode::caret)
+        return;
+    CommitCell();
+    ShowCalendar(DateOfKind(*item, KindOfCode(code)), code);
 }
 
 // ---- double clicks ----

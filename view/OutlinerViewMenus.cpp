@@ -151,10 +151,10 @@ void COutlinerView::BuildFilterMenu(QMenu& menu, int keep)
     }
 }
 
-void COutlinerView::BuildViewsMenu(QMenu& menu, int keep)
+void COutlinerView::BuildViewsMenu(QMenu& menu)
 {
     ForgetRange(menuEntries, MenuRange::viewFirst, MenuRange::viewLast);
-    TrimMenu(menu, keep);
+    TrimMenu(menu, 0);
     const COutlineViewDefs& views = doc.outline.viewDefs;
     const std::size_t room = MenuRange::viewLast - MenuRange::viewFirst + 1;
     for (std::size_t i = 0; i < views.size() && i < room; ++i) {
@@ -162,6 +162,9 @@ void COutlinerView::BuildViewsMenu(QMenu& menu, int keep)
         AddRangeEntry(*this, menu, id, views[i].name, views[i].name == views.currentName);
         menuEntries[id] = {static_cast<int>(i), views[i].name};
     }
+    menu.addSeparator();
+    AddMenuCommand(*this, menu, Cmd::editViews, "Edit Views...");
+    AddMenuCommand(*this, menu, Cmd::saveViewsAsDefault, "&Save as Default");
 }
 
 void COutlinerView::BuildContactMenu(QMenu& menu, int keep)
@@ -240,6 +243,14 @@ static void AddDateCommands(COutlinerView& view, QMenu& menu, const unsigned* id
     static const char* const texts[] = {"&Select Date...", "&No Date", "&Yesterday", "&Today", "T&omorrow",
                                         "End of &Week", "End of &Month", "Ne&xt Month"};
     for (int i = 0; i < count; ++i) {
+        if (i == 0 && GetGridHost().FindCommandAction(&view, ids[0]) == nullptr) {
+            // The calendar is the cell editors' own.
+            const unsigned id = ids[0];
+            QAction* action = menu.addAction(QString::fromUtf8(texts[0]));
+            action->setData(id);
+            QObject::connect(action, &QAction::triggered, &view, [&view, id] { view.OnSelectDateCommand(id); });
+            continue;
+        }
         AddMenuCommand(view, menu, ids[i], texts[i]);
         if (i == 1)
             menu.addSeparator();

@@ -16,6 +16,7 @@
 #include "ViewTestSupport.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -180,6 +181,26 @@ TEST_F(GridMenusTest, ContextMenuFollowsColumnKindAndZone)
     EXPECT_EQ(view->BuildContextMenu(Hit(0, ColumnKind::startDate)), nullptr);
 }
 
+TEST_F(GridMenusTest, SelectDateOpensTheCalendarOnTheItemsDate)
+{
+    Open({"a", "b"}, {ColumnKind::outline, ColumnKind::dueDate});
+    doc.GetItem(1)->SetDueDate(COleDateTime(2026, 2, 3, 0, 0, 0));
+    view->calendarPoint = QPoint(400, 20);
+    std::unique_ptr<QMenu> menu(view->BuildContextMenu(Hit(1, ColumnKind::dueDate)));
+    ASSERT_NE(menu, nullptr);
+    QAction* select = FindId(*menu, MenuCmd::dueDates[0]);
+    ASSERT_NE(select, nullptr);
+    select->trigger();
+    ASSERT_EQ(view->GetEditMode(), EditMode::dueCalendar);
+    auto* calendar = view->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 2, 3));
+    EXPECT_EQ(calendar->x(), std::min(400, view->viewport()->width() - calendar->width()));
+    emit calendar->clicked(QDate(2026, 2, 10));
+    EXPECT_EQ(doc.GetItem(1)->GetDueDate(), COleDateTime(2026, 2, 10, 0, 0, 0));
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+}
+
 TEST_F(GridMenusTest, KeywordsMenuGroupsTogglesAndStaysInItsRange)
 {
     CCategoryList groups;
@@ -301,6 +322,32 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
     EXPECT_EQ(view->OnOutlineLinkDrop(3, CellPoint(1, ColumnKind::outline)), 0);
     EXPECT_FALSE(doc.GetItem(1)->HasLink());
     EXPECT_FALSE(view->OnRangeCommand(42));
+}
+
+TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
+{
+    Open({"a"}, {ColumnKind::outline, ColumnKind::priority});
+    COutlineViewDefs views = doc.outline.viewDefs;
+    COutlineViewDef second = views.GetCurrentView();
+    second.name = "Second & more";
+    views.push_back(second);
+    doc.SetViewDefs(views, nullptr);
+    QMenu menu;
+    view->BuildViewsMenu(menu);
+    // The views, a separator, "Edit Views..." and "Save as Default".
+    ASSERT_EQ(menu.actions().size(), 5);
+    EXPECT_EQ(menu.actions()[1]->text(), "Second && more");
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    const unsigned secondId = menu.actions()[1]->data().toUInt();
+    // Removed since the menu was built: nothing happens.
+    COutlineViewDefs without = doc.outline.viewDefs;
+    without.DeleteView("Second & more");
+    doc.SetViewDefs(without, nullptr);
+    view->OnRangeCommand(secondId);
+    EXPECT_NE(doc.outline.viewDefs.currentName, "Second & more");
+    doc.SetViewDefs(views, nullptr);
+    view->OnRangeCommand(secondId);
+    EXPECT_EQ(doc.outline.viewDefs.currentName, "Second & more");
 }
 
 TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineItself)
