@@ -116,28 +116,44 @@ void BM_DocumentInsertItems(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentInsertItems)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_DeleteSelectedBranches(benchmark::State& state)
+// A fresh outline for every run: undoing a thousand deletions is not what is measured.
+void DeleteSelected(benchmark::State& state, bool throughGrid)
 {
     const int count = static_cast<int>(state.range(0));
-    Grid grid(count);
-    // 1,000 items spread over the outline (every tenth of the large one, all but a few of the small one).
+    // 1,000 items spread over the outline (every hundredth of the large one, all but the first of the small one).
     const int step = std::max(count / 1000, 1);
     for (auto _ : state) {
         state.PauseTiming();
+        auto grid = std::make_unique<Grid>(count);
         COutlineItemSet ids;
-        for (int i = 1; i < grid.doc.GetItemCount() && ids.size() < 1000; i += step)
-            ids.insert(grid.doc.GetItem(i)->GetId());
-        grid.doc.SelectItems(ids, nullptr);
-        grid.doc.SetCurrentItem(grid.doc.GetItemCount() / 2, 0, nullptr);
-        state.ResumeTiming();
-        grid.view->OnDeleteBranch();
-        state.PauseTiming();
-        grid.doc.Undo();
+        for (int i = 1; i < grid->doc.GetItemCount() && ids.size() < 1000; i += step)
+            ids.insert(grid->doc.GetItem(i)->GetId());
+        grid->doc.SelectItems(ids, nullptr);
+        grid->doc.SetCurrentItem(grid->doc.GetItemCount() / 2, 0, nullptr);
         QApplication::processEvents();
+        state.ResumeTiming();
+        if (throughGrid)
+            grid->view->OnDeleteBranch();
+        else
+            grid->doc.DeleteSelectedBranches(ids, nullptr);
+        state.PauseTiming();
+        grid.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteSelectedBranches)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteSelectedBranches(benchmark::State& state)
+{
+    DeleteSelected(state, true);
+}
+BENCHMARK(BM_DeleteSelectedBranches)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The baseline: the document deleting the same branches, with the grid following.
+void BM_DocumentDeleteSelectedBranches(benchmark::State& state)
+{
+    DeleteSelected(state, false);
+}
+BENCHMARK(BM_DocumentDeleteSelectedBranches)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
