@@ -180,12 +180,40 @@ void COutlinerView::OnPasteBranch()
         SetCurrentItem(first, 1000);
 }
 
+namespace {
+
+// What the clipboard offers, asked again only after it changed: the menus ask at every idle moment, and
+// with another program owning the clipboard each question is a round trip to that program.
+struct ClipboardOffer {
+    bool known = false;
+    bool marker = false;
+    bool text = false;
+};
+
+const ClipboardOffer& CurrentOffer()
+{
+    static ClipboardOffer offer;
+    static bool watching = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!watching && clipboard != nullptr) {
+        watching = true;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { offer.known = false; });
+    }
+    if (!offer.known) {
+        const QMimeData* data = ClipboardData();
+        offer.known = true;
+        offer.marker = data != nullptr && data->hasFormat(ClipboardMimeType(kBranchClipboardFormat));
+        offer.text = data != nullptr && data->hasText();
+    }
+    return offer;
+}
+
+}  // namespace
+
 bool COutlinerView::CanPaste() const
 {
-    const QMimeData* data = ClipboardData();
-    if (data == nullptr)
-        return false;
-    return data->hasFormat(ClipboardMimeType(kBranchClipboardFormat)) || (data->hasText() && doc.selection.size() < 2);
+    const ClipboardOffer& offer = CurrentOffer();
+    return offer.marker || (offer.text && doc.selection.size() < 2);
 }
 
 void COutlinerView::OnPaste()
