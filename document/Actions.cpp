@@ -75,6 +75,13 @@ std::string CActionOnOutline::GetDescription() const
     return GetActionKindName(kind);
 }
 
+void CActionOnOutline::RestoreStep(COutlinerDoc& doc)
+{
+    for (auto state = rolledUp.rbegin(); state != rolledUp.rend(); ++state)
+        doc.PutBackRolledUp(*state);
+    Restore(doc);
+}
+
 // ---- the stack ----
 
 CActionStack::~CActionStack()
@@ -150,7 +157,7 @@ std::string CActionBracket::GetDescription() const
 void CActionBracket::Restore(COutlinerDoc& doc)
 {
     for (int i = grouped.GetSize() - 1; i >= 0; --i)
-        grouped.GetAt(i)->Restore(doc);
+        grouped.GetAt(i)->RestoreStep(doc);
 }
 
 // ---- text and notes ----
@@ -214,7 +221,7 @@ void CActionSetItemNotes::Restore(COutlinerDoc& doc)
 
 void CActionDeleteItems::Restore(COutlinerDoc& doc)
 {
-    doc.RemoveItems(index, count, nullptr);
+    doc.RemoveInsertedItems(index, count);
     doc.SetCurrentItem(currentItem, caret, nullptr);
 }
 
@@ -232,7 +239,7 @@ void CActionInsertItems::Restore(COutlinerDoc& doc)
 
 void CActionMoveItem::Restore(COutlinerDoc& doc)
 {
-    doc.MoveItem(index, target, level);
+    doc.MoveItem(index, target, level, count);
 }
 
 void CActionOutdentItem::Restore(COutlinerDoc& doc)
@@ -260,6 +267,7 @@ void CActionSetCategory::Restore(COutlinerDoc& doc)
 void CActionSetCompletedDate::Restore(COutlinerDoc& doc)
 {
     doc.SetItemCompletedDate(item, date, nullptr);
+    doc.RestoreCompletion(item, percent, date);
 }
 
 void CActionSetContact::Restore(COutlinerDoc& doc)
@@ -285,6 +293,7 @@ std::string CActionSetPercentComplete::GetDescription() const
 void CActionSetPercentComplete::Restore(COutlinerDoc& doc)
 {
     doc.SetItemPercentComplete(item, percent, nullptr);
+    doc.RestoreCompletion(item, percent, completedDate);
 }
 
 void CActionSetPriority::Restore(COutlinerDoc& doc)
@@ -312,6 +321,8 @@ void CActionSetTaskStatus::Restore(COutlinerDoc& doc)
     doc.SetItemDueDate(item, dueDate, nullptr);
     doc.SetItemCompletedDate(item, completedDate, nullptr);
     doc.SetItemCustom1(item, custom1, nullptr);
+    // A completed item without a date, or a date on an open one, is what the setters cannot give back.
+    doc.RestoreCompletion(item, percent, completedDate);
 }
 
 std::string CActionSetLink::GetDescription() const

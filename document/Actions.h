@@ -77,6 +77,16 @@ const char* GetActionKindName(int kind);
 // Typed and deleted texts in a description are cut to this many bytes (on a character boundary) and "...".
 constexpr std::size_t kDescriptionTextLimit = 14;
 
+// An item's rolled-up values as they were before a roll-up changed them.
+struct RolledUpState {
+    int item;
+    int percent;
+    COleDateTime startDate;
+    COleDateTime dueDate;
+    COleDateTime completedDate;
+    std::int32_t custom1;
+};
+
 class CActionOnOutline {
 public:
     explicit CActionOnOutline(int kind) : kind(kind) {}
@@ -88,8 +98,15 @@ public:
     virtual std::string GetDescription() const;
     // Applies the held state through the document's setters, with no sender.
     virtual void Restore(COutlinerDoc& doc) = 0;
+    // Undoes the step: first the roll-ups that followed it, then Restore.
+    void RestoreStep(COutlinerDoc& doc);
 
     int GetKind() const { return kind; }
+
+    // The values roll-ups overwrote right after this action was recorded, oldest first. A roll-up cannot
+    // always be undone by recomputing: an item that had no to-do children keeps what it had, and the
+    // edit may have just given it some. Item indexes are those right after the roll-up.
+    std::vector<RolledUpState> rolledUp;
 
 private:
     int kind;
@@ -235,13 +252,14 @@ public:
 // Kind 6 "Move branch".
 class CActionMoveItem : public CActionOnOutline {
 public:
-    CActionMoveItem(int index, int target, int level)
-        : CActionOnOutline(kActionMoveBranch), index(index), target(target), level(level) {}
+    CActionMoveItem(int index, int target, int level, int count)
+        : CActionOnOutline(kActionMoveBranch), index(index), target(target), level(level), count(count) {}
     void Restore(COutlinerDoc& doc) override;
 
     int index;   // the branch's index after the move
     int target;  // the index that puts it back
     int level;   // its level before the move
+    int count;   // the number of items moved: at its new place the branch may have taken in followers
 };
 
 // Kind 7 "Indent".
@@ -277,11 +295,13 @@ public:
 
 class CActionSetCompletedDate : public CActionOnOutline {
 public:
-    CActionSetCompletedDate(int item, const COleDateTime& date)
-        : CActionOnOutline(kActionSetCompletedDate), item(item), date(date) {}
+    // The percentage the item had beside the date: the date setter moves it, and undo gives it back.
+    CActionSetCompletedDate(int item, const COleDateTime& date, int percent)
+        : CActionOnOutline(kActionSetCompletedDate), item(item), date(date), percent(percent) {}
     void Restore(COutlinerDoc& doc) override;
     int item;
     COleDateTime date;
+    int percent;
 };
 
 class CActionSetContact : public CActionOnOutline {
@@ -312,13 +332,16 @@ public:
 
 class CActionSetPercentComplete : public CActionOnOutline {
 public:
-    CActionSetPercentComplete(int item, int percent)
-        : CActionOnOutline(kActionSetPercentComplete), item(item), percent(percent) {}
+    // The completed date the item had beside the percentage: the percent setter moves it (to now or to
+    // none), and undo gives it back.
+    CActionSetPercentComplete(int item, int percent, const COleDateTime& completedDate)
+        : CActionOnOutline(kActionSetPercentComplete), item(item), percent(percent), completedDate(completedDate) {}
     // "Set percent complete" below 100, else "Mark completed".
     std::string GetDescription() const override;
     void Restore(COutlinerDoc& doc) override;
     int item;
     int percent;
+    COleDateTime completedDate;
 };
 
 class CActionSetPriority : public CActionOnOutline {

@@ -3,6 +3,9 @@
 #include "Services.h"
 #include "UpdateHints.h"
 
+#include <algorithm>
+#include <functional>
+
 COutlinerDoc::COutlinerDoc() = default;
 
 COutlinerDoc::~COutlinerDoc()
@@ -77,7 +80,7 @@ void COutlinerDoc::Undo()
     };
     {
         RestoreScope scope(restoreFloor, floor);
-        action->Restore(*this);
+        action->RestoreStep(*this);
     }
     action.reset();
     // What the restore recorded is the inverse of this step; without redo it is dropped.
@@ -115,6 +118,10 @@ void COutlinerDoc::MarkModifiedWithoutUndo()
 
 bool COutlinerDoc::UpdateParentRollups(int index, CView* sender)
 {
+    // Undo gives back what the roll-ups of the step changed (rolledUp) instead of recomputing: an item
+    // that has no to-do children keeps what it had, which a recompute in between would overwrite.
+    if (IsRestoring())
+        return false;
     if (!outline.rollupStatus && !outline.rollupDates && !outline.rollupCustom)
         return false;
     if (GetItemOrNull(index) == nullptr)
@@ -123,16 +130,59 @@ bool COutlinerDoc::UpdateParentRollups(int index, CView* sender)
     if (parent == -1)
         return false;
     while (parent != -1) {
-        if (!outline.RollUpItem(parent))
+        if (!RollUpAndKeep(parent, sender))
             return false;
-        UpdateAllViews(sender, UpdateHint::itemPercent, outline.GetItem(parent));
         parent = outline.items.FindParent(parent);
     }
     return true;
 }
 
+bool COutlinerDoc::RollUpAndKeep(int index, CView* sender)
+{
+    const COutlineItem& item = *outline.GetItem(index);
+    const RolledUpState before{index,           item.GetPercentComplete(), item.GetStartDate(),
+                               item.GetDueDate(), item.GetCompletedDate(),   item.GetCustom1()};
+    if (!outline.RollUpItem(index))
+        return false;
+    // Kept with the step that caused it.
+    if (!undoStack.IsEmpty())
+        undoStack.Top()->rolledUp.push_back(before);
+    UpdateAllViews(sender, UpdateHint::itemPercent, &item);
+    return true;
+}
+
+bool COutlinerDoc::RefreshRollupsAround(std::initializer_list<int> points, CView* sender)
+{
+    return RefreshRollupsAround(std::vector<int>(points), sender);
+}
+
+bool COutlinerDoc::RefreshRollupsAround(const std::vector<int>& points, CView* sender)
+{
+    if (IsRestoring() || (!outline.rollupStatus && !outline.rollupDates && !outline.rollupCustom))
+        return false;
+    const int count = outline.GetItemCount();
+    std::vector<int> dirty;
+    for (int point : points) {
+        if (point < 0 || point >= count)
+            continue;
+        if (outline.items.HasChildren(point))
+            dirty.push_back(point);
+        for (int p = outline.items.FindParent(point); p != -1; p = outline.items.FindParent(p))
+            dirty.push_back(p);
+    }
+    // A descendant stands after its ancestors: from the back, children are done before their parents.
+    std::sort(dirty.begin(), dirty.end(), std::greater<>());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    bool changed = false;
+    for (int index : dirty)
+        changed = RollUpAndKeep(index, sender) || changed;
+    return changed;
+}
+
 void COutlinerDoc::UpdateAllRollups(CView* sender)
 {
+    if (IsRestoring())
+        return;
     // The chain starts once at the first item of every run of equal level below the top.
     std::uint32_t previous = 0;
     for (int i = 0; i < outline.GetItemCount(); ++i) {

@@ -89,6 +89,13 @@ public:
     // ancestor up to the top changed; false at once when no roll-up option is on.
     bool UpdateParentRollups(int index, CView* sender);
     void UpdateAllRollups(CView* sender);
+    // After a structural edit: recomputes, deepest first, every item that has children among the items
+    // at the given indexes (both sides of every place the outline was cut or joined) and all their
+    // ancestors; 0x80017 for
+    // each one that changed. True when any changed. Unlike UpdateParentRollups it does not stop at an
+    // unchanged ancestor, since an edit there may have moved children from one parent to another.
+    bool RefreshRollupsAround(std::initializer_list<int> points, CView* sender);
+    bool RefreshRollupsAround(const std::vector<int>& points, CView* sender);
 
     // ---- text and notes (OutlinerDocText.cpp) ----
     // Typing: false (nothing changed, not modified) when the text would reach kTypingLimit bytes.
@@ -179,8 +186,9 @@ public:
     // Returns the id of the last inserted copy.
     std::uint32_t InsertItems(int index, const COutlineItems& list, int followers);
     void RemoveItems(int index, int count, CView* sender);
-    // target -1 moves to the end; level -1 keeps the level.
-    void MoveItem(int index, int target, int level);
+    // target -1 moves to the end; level -1 keeps the level. count -1 moves the item's branch; undo passes
+    // the number of items the move took, which the branch may have outgrown by taking in followers.
+    void MoveItem(int index, int target, int level, int count = -1);
     void OutdentItem(int index, bool withBranch, int levels);
     void SetItemOrder(const std::vector<std::uint32_t>& ids, CView* ignored = nullptr);
     // A new item with the outline's new-item defaults; it becomes current. level -1 keeps the level the
@@ -390,6 +398,21 @@ private:
 
 private:
     friend class CActionOutdentItem;
+    friend class CActionDeleteItems;
+    friend class CActionSetTaskStatus;
+    friend class CActionSetPercentComplete;
+    friend class CActionSetCompletedDate;
+    // The undo of an insertion: takes the run back out and leaves every other item exactly as it was
+    // (unlike RemoveItems, whose removal lifts the children of the run's last item).
+    void RemoveInsertedItems(int index, int count);
+    // The last part of restoring a task state: percent and completed date as held, even where they
+    // disagree, which their setters (each pulling the other along) cannot give back.
+    void RestoreCompletion(int index, int percent, const COleDateTime& completedDate);
+    friend class CActionOnOutline;
+    // Gives an item back the values a roll-up overwrote (undo only; nothing is recorded).
+    void PutBackRolledUp(const RolledUpState& state);
+    // One item's roll-up, kept with the newest action for undo; 0x80017 when it changed.
+    bool RollUpAndKeep(int index, CView* sender);
     // The undo of an indent that left the item's branch behind: the item alone goes back up, so the
     // children it left become its children again.
     void UnindentItemOnly(int index, int levels);

@@ -146,7 +146,7 @@ void COutlinerDoc::SetCompletedDateForItems(const COutlineItemSet& ids, const CO
 {
     const int mark = GetUndoMark();
     ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
-        AddAction(std::make_unique<CActionSetCompletedDate>(index, item.GetCompletedDate()));
+        AddAction(std::make_unique<CActionSetCompletedDate>(index, item.GetCompletedDate(), item.GetPercentComplete()));
         SetModifiedFlag(true);
         item.SetCompletedDate(date);
     });
@@ -198,8 +198,9 @@ void COutlinerDoc::SetCompletedForItems(const COutlineItemSet& ids, bool complet
         if (!CanEditItemStatus(index) || item.GetPercentComplete() == target)
             return;
         const int old = item.GetPercentComplete();
+        const COleDateTime oldDate = item.GetCompletedDate();
         ChangeCompletedDate(index, completed ? COleDateTime::GetCurrentTime() : COleDateTime(), sender, false);
-        AddAction(std::make_unique<CActionSetPercentComplete>(index, old));
+        AddAction(std::make_unique<CActionSetPercentComplete>(index, old, oldDate));
         GetItemForChange(index)->SetPercentComplete(target);
     });
     EndBracket(mark, completed ? idSetCompleted : idSetIncomplete);

@@ -118,7 +118,8 @@ int COutlinerDoc::InsertNewItem(int index, const std::string& text, int level)
         item->SetLink(kPendingTodoLink);
 
     SetModifiedFlag(true);
-    UpdateParentRollups(at, nullptr);
+    // The new item may have taken the deeper items after it as children.
+    RefreshRollupsAround({at - 1, at, at + 1}, nullptr);
     outline.currentItem = at;
     outline.cursor = 0;
     return at;
@@ -149,13 +150,15 @@ void COutlinerDoc::DeleteItems(int index, bool withBranch, CView* sender)
     EndBracket(mark, idDeleteBranch);
     ClampCurrentItem();
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
-    UpdateAllRollups(nullptr);
+    RefreshRollupsAround({index - 1, index}, nullptr);
 }
 
 void COutlinerDoc::DeleteSelectedBranches(const COutlineItemSet& ids, CView* sender)
 {
     CItemPositionBits bits(outline.items, ids);
     const int mark = GetUndoMark();
+    // Both sides of every gap; later removals only happen further on, so each stays valid.
+    std::vector<int> gaps;
     int i = 0;
     while (i < bits.GetCount() && i < outline.GetItemCount()) {
         if (!bits.IsSet(i)) {
@@ -172,6 +175,10 @@ void COutlinerDoc::DeleteSelectedBranches(const COutlineItemSet& ids, CView* sen
         outline.CutBranch(i, whole, removed, &followers);
         AddAction(std::make_unique<CActionInsertItems>(i, removed, followers, outline.currentItem, outline.cursor));
         // The next item now stands at i.
+        if (gaps.empty() || gaps.back() != i) {
+            gaps.push_back(i - 1);
+            gaps.push_back(i);
+        }
     }
     SetModifiedFlag(true);
     if (outline.GetItemCount() == 0)
@@ -179,7 +186,7 @@ void COutlinerDoc::DeleteSelectedBranches(const COutlineItemSet& ids, CView* sen
     EndBracket(mark, idDeleteItems);
     ClampCurrentItem();
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround(gaps, sender);
 }
 
 void COutlinerDoc::DeleteCompletedItems(CView* sender)
@@ -198,7 +205,7 @@ void COutlinerDoc::DeleteCompletedItems(CView* sender)
         InsertNewItem(0, {}, 0);
     EndBracket(mark, idDeleteCompleted);
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
-    UpdateAllRollups(sender);
+    // Each deletion refreshed the roll-ups around it.
 }
 
 // ---- indenting ----
@@ -228,7 +235,8 @@ bool COutlinerDoc::IndentItem(int index, bool withBranch, int levels)
     if (savedState)
         EndBracket(mark, idIndentItem);
     UpdateAllViews(nullptr, UpdateHint::itemsIndented, nullptr);
-    return UpdateParentRollups(index, nullptr);
+    // Without the branch, the item's children stay behind and pass to its new parent.
+    return RefreshRollupsAround({index - 1, index, index + 1, end}, nullptr);
 }
 
 bool COutlinerDoc::CanIndentItem(int index) const
@@ -297,7 +305,8 @@ void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
         const int tabs = static_cast<int>(start - scan);
         std::string line = CutOnCharBoundary(std::string_view(text).substr(start, end - start), kPasteLineLimit);
         std::replace(line.begin(), line.end(), '\t', ' ');
-        const int level = std::min({base + tabs, previous + 1, kDeepestLevel});
+        // The first item of an outline has nothing to be the child of.
+        const int level = pos == 0 ? 0 : std::min({base + tabs, previous + 1, kDeepestLevel});
         InsertNewItem(pos, line, level);
         ++pos;
         previous = level;
@@ -399,7 +408,7 @@ void COutlinerDoc::ResetTasks(CView* /*ignored*/)
         if (item->GetType() == kItemSimple)
             continue;
         if (item->GetPercentComplete() != 0) {
-            AddAction(std::make_unique<CActionSetPercentComplete>(i, item->GetPercentComplete()));
+            AddAction(std::make_unique<CActionSetPercentComplete>(i, item->GetPercentComplete(), item->GetCompletedDate()));
             SetModifiedFlag(true);
             item->SetPercentComplete(0);
         }
@@ -414,7 +423,7 @@ void COutlinerDoc::ResetTasks(CView* /*ignored*/)
             item->SetDueDate(COleDateTime());
         }
         if (!item->GetCompletedDate().IsZero()) {
-            AddAction(std::make_unique<CActionSetCompletedDate>(i, item->GetCompletedDate()));
+            AddAction(std::make_unique<CActionSetCompletedDate>(i, item->GetCompletedDate(), item->GetPercentComplete()));
             SetModifiedFlag(true);
             item->SetCompletedDate(COleDateTime());
         }

@@ -42,7 +42,7 @@ void COutlinerDoc::ChangeCompletedDate(int index, const COleDateTime& date, CVie
     if (item == nullptr || COutlineItem::DatesEqual(item->GetCompletedDate(), date))
         return;
     const int mark = GetUndoMark();
-    AddAction(std::make_unique<CActionSetCompletedDate>(index, item->GetCompletedDate()));
+    AddAction(std::make_unique<CActionSetCompletedDate>(index, item->GetCompletedDate(), item->GetPercentComplete()));
     // The percentage follows the date. It is recorded in the same step, so that one undo gives back the
     // percentage the item had and not just 0 (the percent setters record it themselves).
     const int old = item->GetPercentComplete();
@@ -53,7 +53,7 @@ void COutlinerDoc::ChangeCompletedDate(int index, const COleDateTime& date, CVie
         percent = 0;
     if (percent != old) {
         if (recordPercent)
-            AddAction(std::make_unique<CActionSetPercentComplete>(index, old));
+            AddAction(std::make_unique<CActionSetPercentComplete>(index, old, item->GetCompletedDate()));
         GetItemForChange(index)->SetPercentComplete(percent);
     }
     GetItemForChange(index)->SetCompletedDate(date);
@@ -104,8 +104,9 @@ void COutlinerDoc::SetItemPercentComplete(int index, int percent, CView* sender)
         return;
     const int mark = GetUndoMark();
     const int old = item->GetPercentComplete();
+    const COleDateTime oldDate = item->GetCompletedDate();
     ChangeCompletedDate(index, percent == 100 ? COleDateTime::GetCurrentTime() : COleDateTime(), sender, false);
-    AddAction(std::make_unique<CActionSetPercentComplete>(index, old));
+    AddAction(std::make_unique<CActionSetPercentComplete>(index, old, oldDate));
     GetItemForChange(index)->SetPercentComplete(percent);
     UpdateParentRollups(index, sender);
     EndBracket(mark, percent < 100 ? idSetPercentComplete : idMarkCompleted);
@@ -227,7 +228,7 @@ std::uint32_t COutlinerDoc::InsertItems(int index, const COutlineItems& list, in
     const std::uint32_t result = outline.InsertItemCopies(at, list, followers);
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, UpdateHint::itemsInserted, nullptr);
-    UpdateParentRollups(at, nullptr);
+    RefreshRollupsAround({at - 1, at, at + list.GetCount()}, nullptr);
     return result;
 }
 
@@ -244,28 +245,68 @@ void COutlinerDoc::RemoveItems(int index, int count, CView* sender)
     AddAction(std::make_unique<CActionInsertItems>(index, removed, followers, outline.currentItem, outline.cursor));
     ClampCurrentItem();
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround({index - 1, index}, sender);
 }
 
-void COutlinerDoc::MoveItem(int index, int target, int level)
+void COutlinerDoc::RemoveInsertedItems(int index, int count)
 {
-    const int count = outline.GetItemCount();
-    if (index < 0 || index >= count)
+    const int total = outline.GetItemCount();
+    if (index < 0 || index >= total || count <= 0)
+        return;
+    count = std::min(count, total - index);
+    COutlineItems removed;
+    outline.items.TakeItemsTo(index, count, removed);
+    outline.deletedLinks.MarkItems(removed, true);
+    SetModifiedFlag(true);
+    AddAction(std::make_unique<CActionInsertItems>(index, removed, 0, outline.currentItem, outline.cursor));
+    ClampCurrentItem();
+    UpdateAllViews(nullptr, UpdateHint::itemsDeleted, nullptr);
+    RefreshRollupsAround({index - 1, index}, nullptr);
+}
+
+void COutlinerDoc::PutBackRolledUp(const RolledUpState& state)
+{
+    COutlineItem* item = GetItemOrNull(state.item);
+    if (item == nullptr)
+        return;
+    GetItemForChange(state.item);
+    item->SetPercentComplete(state.percent);
+    item->SetStartDate(state.startDate);
+    item->SetDueDate(state.dueDate);
+    item->SetCompletedDate(state.completedDate);
+    item->SetCustom1(state.custom1);
+    UpdateAllViews(nullptr, UpdateHint::itemPercent, item);
+}
+
+void COutlinerDoc::RestoreCompletion(int index, int percent, const COleDateTime& completedDate)
+{
+    COutlineItem* item = GetItemOrNull(index);
+    if (item == nullptr ||
+        (item->GetPercentComplete() == percent && COutlineItem::DatesEqual(item->GetCompletedDate(), completedDate)))
+        return;
+    GetItemForChange(index)->SetPercentComplete(percent);
+    item->SetCompletedDate(completedDate);
+    UpdateAllViews(nullptr, UpdateHint::itemPercent, item);
+}
+
+void COutlinerDoc::MoveItem(int index, int target, int level, int count)
+{
+    const int total = outline.GetItemCount();
+    if (index < 0 || index >= total)
         return;
     const int mark = GetUndoMark();
-    const int size = outline.items.GetBranchSize(index);
-    const int n = target == -1 ? count : std::clamp(target, 0, count);
+    const int size = count > 0 ? std::min(count, total - index) : outline.items.GetBranchSize(index);
+    const int n = target == -1 ? total : std::clamp(target, 0, total);
     // A branch cannot move into itself.
     if (n > index && n < index + size)
         return;
 
     // The moved branch may become the first child of the item before the target, whose task state the
     // roll-up then changes.
-    bool savedState = false;
-    if (n != 0 && target != -1 && !outline.items.HasChildren(n - 1)) {
+    if (n != 0 && target != -1 && !outline.items.HasChildren(n - 1))
         AddAction(std::make_unique<CActionSetTaskStatus>(n - 1, *outline.GetItem(n - 1)));
-        savedState = true;
-    }
+    const std::uint32_t oldLevel = outline.GetItem(index)->GetLevel();
+    const std::int64_t shift = level == -1 ? 0 : std::int64_t{level} - oldLevel;
     int back = index;
     int at = index;
     if (n < index) {
@@ -275,14 +316,18 @@ void COutlinerDoc::MoveItem(int index, int target, int level)
         back = index;
         at = n - size;
     }
-    AddAction(std::make_unique<CActionMoveItem>(at, back, static_cast<int>(outline.GetItem(index)->GetLevel())));
-    outline.MoveItems(index, true, n, level);
+    AddAction(std::make_unique<CActionMoveItem>(at, back, static_cast<int>(oldLevel), size));
+    outline.items.MoveRun(index, size, n, shift);
     SetModifiedFlag(true);
-    if (savedState)
-        EndBracket(mark, idMoveBranch);
+    EndBracket(mark, idMoveBranch);
     UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
     SetCurrentItem(at, -1, nullptr);
-    UpdateAllRollups(nullptr);
+    // Where the branch left (the items on both sides of the gap) and where it landed (its first item
+    // and the item after it), in the order the outline has now.
+    if (n < index)
+        RefreshRollupsAround({at - 1, at, at + size, index + size - 1, index + size}, nullptr);
+    else
+        RefreshRollupsAround({index - 1, index, at - 1, at, at + size}, nullptr);
 }
 
 void COutlinerDoc::OutdentItem(int index, bool /*withBranch*/, int levels)
@@ -331,7 +376,7 @@ void COutlinerDoc::UnindentItemOnly(int index, int levels)
     SetModifiedFlag(true);
     item->SetLevel(item->GetLevel() - static_cast<std::uint32_t>(levels));
     UpdateAllViews(nullptr, UpdateHint::itemsIndented, nullptr);
-    UpdateAllRollups(nullptr);
+    RefreshRollupsAround({index - 1, index, index + 1}, nullptr);
 }
 
 // ---- Outline-wide edits ----

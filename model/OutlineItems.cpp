@@ -449,6 +449,51 @@ void COutlineItems::MoveBranchTo(int index, bool withBranch, COutlineItems& targ
     MoveItemsTo(index, withBranch ? GetBranchSize(index) : 1, target, promoted);
 }
 
+void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
+{
+    if (&target == this)
+        return;
+    start = std::clamp(start, 0, GetCount());
+    const int end = count > 0 ? start + std::min(count, GetCount() - start) : start;
+    if (end == start)
+        return;
+    if (target.empty())
+        target.categories = categories;
+    for (int i = start; i < end; ++i) {
+        COutlineItem* item = GetItem(i);
+        item->SetCategory(MapCategoryInto(*item, target));
+        target.push_back(item);
+    }
+    erase(begin() + start, begin() + end);
+    RenumberPositions(start);
+}
+
+void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShift)
+{
+    const int n = GetCount();
+    if (start < 0 || start >= n || count <= 0)
+        return;
+    count = std::min(count, n - start);
+    to = std::clamp(to, 0, n);
+    if (to > start && to < start + count)
+        return;
+    if (levelShift != 0)
+        for (int i = start; i < start + count; ++i) {
+            const std::int64_t level = std::int64_t{GetItem(i)->GetLevel()} + levelShift;
+            GetItem(i)->SetLevel(level < 0 ? 0 : static_cast<std::uint32_t>(level));
+        }
+    // Only the items between the old and the new place change position.
+    if (to < start) {
+        std::rotate(begin() + to, begin() + start, begin() + start + count);
+        for (int i = to; i < start + count; ++i)
+            GetItem(i)->SetPosition(i);
+    } else if (to > start + count) {
+        std::rotate(begin() + start, begin() + start + count, begin() + to);
+        for (int i = start; i < to; ++i)
+            GetItem(i)->SetPosition(i);
+    }
+}
+
 // ---- categories ----
 
 int COutlineItems::FindCategory(const std::string& name) const

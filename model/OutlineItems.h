@@ -90,6 +90,13 @@ public:
     // the number of items right after the gap that went up.
     void MoveItemsTo(int start, int count, COutlineItems& target, int* promoted);
     void MoveBranchTo(int index, bool withBranch, COutlineItems& target, int* promoted);
+    // Moves a run to the end of the target exactly: no item left behind changes its level. For taking
+    // back items that were just inserted, which leaves the list as it was before the insertion.
+    void TakeItemsTo(int start, int count, COutlineItems& target);
+    // Moves the run [start, start + count) so that it stands before the item now at `to` (which must not
+    // lie inside the run; the count moves to the end), shifting the run's levels by levelShift. No
+    // other item changes; categories stay in their slots.
+    void MoveRun(int start, int count, int to, std::int64_t levelShift);
 
     // Categories.
     const CCategoryList& GetCategories() const { return categories; }

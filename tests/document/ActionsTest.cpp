@@ -42,8 +42,8 @@ TEST(ActionKinds, NamesFollowTheTable)
 
 TEST(ActionDescriptions, DependOnTheHeldValue)
 {
-    EXPECT_EQ(CActionSetPercentComplete(0, 100).GetDescription(), "Mark completed");
-    EXPECT_EQ(CActionSetPercentComplete(0, 99).GetDescription(), "Set percent complete");
+    EXPECT_EQ(CActionSetPercentComplete(0, 100, COleDateTime()).GetDescription(), "Mark completed");
+    EXPECT_EQ(CActionSetPercentComplete(0, 99, COleDateTime()).GetDescription(), "Set percent complete");
     EXPECT_EQ(CActionSetLink(0, kNoLink).GetDescription(), "Insert link");
     EXPECT_EQ(CActionSetLink(0, MakeLink(kLinkTodo, 5)).GetDescription(), "Remove link");
     EXPECT_EQ(CActionSetActiveFilter(-1).GetDescription(), "Activate filter");

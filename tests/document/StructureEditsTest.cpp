@@ -274,6 +274,15 @@ TEST_F(StructureEditsTest, PastingTextLevelsAndLines)
     EXPECT_EQ(Dump(doc()), before);
 }
 
+TEST_F(StructureEditsTest, PastingATabbedLineAtTheTopKeepsTheFirstItemAtLevelZero)
+{
+    FillDoc(doc(), {{0, "top"}});
+    doc().PasteText("\tone\r\n\ttwo", 0, 0);
+    EXPECT_EQ(Texts(doc()), (Strings{"one", "two", "top"}));
+    EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 0}));
+    EXPECT_TRUE(doc().outline.items.AreLevelsValid());
+}
+
 TEST_F(StructureEditsTest, PastingAcceptsBareLineFeedsAndCutsLongLinesAndDeepLevels)
 {
     FillDoc(doc(), {{0, "top"}});
