@@ -245,9 +245,8 @@ std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* sour
     ShiftPositions(insertPosition);
     record->positionField.SetValue(insertPosition);
     record->AttachItem(item);
-    pendingIndex.emplace(record.get(), pendingRecords.size());
-    pendingRecords.push_back(record.get());
-    pendingPositions.push_back(insertPosition);
+    createdIndex.emplace(record.get(), createdPositions.size());
+    createdPositions.emplace_back(record.get(), insertPosition);
     return record;
 }
 
@@ -268,36 +267,84 @@ COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
     return item;
 }
 
+int COutlineTable::ShiftBefore(std::size_t index) const
+{
+    // The amount added to trackedRecords[index]: the prefix sum of the tree up to it.
+    int sum = 0;
+    for (std::size_t i = index + 1; i > 0; i -= i & (~i + 1))
+        sum += shiftTree[i];
+    return sum;
+}
+
+int COutlineTable::FirstShiftedIndex(int insertPosition) const
+{
+    // The current positions rise along trackedRecords, so the first at or above the insert position
+    // is found by halving.
+    std::size_t low = 0;
+    std::size_t high = trackedRecords.size();
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        if (trackedPositions[middle] + ShiftBefore(middle) >= insertPosition)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return static_cast<int>(low);
+}
+
 void COutlineTable::ShiftPositions(int insertPosition)
 {
-    if (pendingRecords.empty() && !records.empty()) {
-        pendingRecords.reserve(records.size() + records.size() / 4);
-        pendingPositions.reserve(records.size() + records.size() / 4);
-        for (auto& entry : records) {
-            auto* r = static_cast<COutlineRecord*>(entry.second.get());
-            pendingIndex.emplace(r, pendingRecords.size());
-            pendingRecords.push_back(r);
-            pendingPositions.push_back(r->positionField.GetValue());
+    if (!positionsTracked) {
+        positionsTracked = true;
+        trackedRecords.reserve(records.size());
+        for (auto& entry : records)
+            trackedRecords.push_back(static_cast<COutlineRecord*>(entry.second.get()));
+        // Records of one Position keep their id order, as they move together.
+        std::stable_sort(trackedRecords.begin(), trackedRecords.end(),
+                         [](const COutlineRecord* a, const COutlineRecord* b) {
+                             return a->positionField.GetValue() < b->positionField.GetValue();
+                         });
+        trackedPositions.reserve(trackedRecords.size());
+        for (std::size_t i = 0; i < trackedRecords.size(); ++i) {
+            trackedPositions.push_back(trackedRecords[i]->positionField.GetValue());
+            trackedIndex.emplace(trackedRecords[i], i);
         }
+        shiftTree.assign(trackedRecords.size() + 1, 0);
     }
-    for (int& position : pendingPositions)
-        position += position >= insertPosition ? 1 : 0;
+    // Every tracked record from the first at or above the insert position on moves up by one.
+    for (std::size_t i = static_cast<std::size_t>(FirstShiftedIndex(insertPosition)) + 1; i < shiftTree.size();
+         i += i & (~i + 1))
+        ++shiftTree[i];
+    for (auto& created : createdPositions)
+        created.second += created.second >= insertPosition ? 1 : 0;
 }
 
 int COutlineTable::GetCurrentPosition(const COutlineRecord& record) const
 {
-    auto it = pendingIndex.find(&record);
-    return it == pendingIndex.end() ? record.positionField.GetValue() : pendingPositions[it->second];
+    if (auto it = createdIndex.find(&record); it != createdIndex.end())
+        return createdPositions[it->second].second;
+    if (auto it = trackedIndex.find(&record); it != trackedIndex.end())
+        return trackedPositions[it->second] + ShiftBefore(it->second);
+    return record.positionField.GetValue();
 }
 
 void COutlineTable::FlushPositions()
 {
-    for (std::size_t i = 0; i < pendingRecords.size(); ++i)
-        if (pendingRecords[i]->positionField.GetValue() != pendingPositions[i])
-            pendingRecords[i]->positionField.SetValue(pendingPositions[i]);
-    pendingRecords.clear();
-    pendingPositions.clear();
-    pendingIndex.clear();
+    for (std::size_t i = 0; i < trackedRecords.size(); ++i) {
+        int position = trackedPositions[i] + ShiftBefore(i);
+        if (trackedRecords[i]->positionField.GetValue() != position)
+            trackedRecords[i]->positionField.SetValue(position);
+    }
+    for (auto& [record, position] : createdPositions)
+        if (record->positionField.GetValue() != position)
+            record->positionField.SetValue(position);
+    positionsTracked = false;
+    trackedRecords.clear();
+    trackedPositions.clear();
+    shiftTree.clear();
+    trackedIndex.clear();
+    createdPositions.clear();
+    createdIndex.clear();
 }
 
 int COutlineTable::MergeRecordsWith(CSyncTable& other)

@@ -112,10 +112,17 @@ private:
     std::unordered_set<const COutlineItem*> itemsToRemove;
     // The ids of the outline's items, while the merge creates items (filled by the first creation).
     std::unordered_set<std::uint32_t> itemIds;
-    // While the merge creates items, every creation moves the positions behind it up by one. The
-    // positions are kept here side by side and written into the records once, at the end of the merge,
-    // so that each creation costs a scan of plain numbers, not of the records.
-    std::vector<COutlineRecord*> pendingRecords;
-    std::vector<int> pendingPositions;
-    std::unordered_map<const COutlineRecord*, std::size_t> pendingIndex;
+    // While the merge creates items, every creation moves the positions at and behind it up by one.
+    // The moves are written into the records once, at the end of the merge. The table's own records
+    // are kept in Position order: a move then lifts a tail of that order, which a Fenwick tree of
+    // added amounts records in logarithmic time. The few records created so far are moved directly.
+    int FirstShiftedIndex(int insertPosition) const;
+    int ShiftBefore(std::size_t index) const;
+    bool positionsTracked = false;
+    std::vector<COutlineRecord*> trackedRecords;  // the records at the first creation, by Position
+    std::vector<int> trackedPositions;            // their Positions then
+    std::vector<int> shiftTree;                   // Fenwick tree over trackedRecords
+    std::unordered_map<const COutlineRecord*, std::size_t> trackedIndex;
+    std::vector<std::pair<COutlineRecord*, int>> createdPositions;
+    std::unordered_map<const COutlineRecord*, std::size_t> createdIndex;
 };

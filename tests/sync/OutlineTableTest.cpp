@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 
 using namespace synctest;
 
@@ -203,4 +205,48 @@ TEST_F(OutlineTableTest, ItemsNoGroupPlacedFollowTheMergedOrder)
     EXPECT_EQ(static_cast<std::uint32_t>(Record(desktop, 3).previousField.GetValue()), 0x80000000u);
     EXPECT_EQ(Record(desktop, 1).previousField.GetValue(), 3);
     EXPECT_EQ(Record(desktop, 2).previousField.GetValue(), 1);
+}
+
+// Items created for the other side's records move every position at and behind theirs up by one. The
+// moves are tracked and written at the end; a seeded run against shifting every position each time
+// (positions with gaps and repeats, as damaged files have them).
+TEST_F(OutlineTableTest, CreatedItemsShiftPositionsAsPlainShiftingWould)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    COutline& mine = handheld.GetOutline();
+    COutline& theirs = desktop.GetOutline();
+    for (std::uint32_t id = 1; id <= 60; ++id) {
+        AddItem(mine, id, "mine " + std::to_string(id));
+        mine.items.back()->SetPosition(static_cast<int>(random() % 80));
+    }
+    for (std::uint32_t id = 1000; id < 1040; ++id) {
+        AddItem(theirs, id, "theirs " + std::to_string(id));
+        theirs.items.back()->SetPosition(static_cast<int>(random() % 100));
+    }
+    ASSERT_EQ(handheld.BuildRecords(), 0);
+    ASSERT_EQ(desktop.BuildRecords(), 0);
+
+    std::map<const COutlineRecord*, int> expected;
+    for (const auto& entry : handheld.GetRecords())
+        expected[static_cast<const COutlineRecord*>(entry.second.get())] =
+            static_cast<const COutlineRecord*>(entry.second.get())->positionField.GetValue();
+    std::vector<std::int32_t> sources;
+    for (const auto& entry : desktop.GetRecords())
+        sources.push_back(entry.first);
+    std::shuffle(sources.begin(), sources.end(), random);
+    for (std::int32_t id : sources) {
+        std::unique_ptr<CSyncRecord> created = handheld.CreateRecord(desktop.FindRecord(id), desktop);
+        auto* record = static_cast<COutlineRecord*>(created.get());
+        const int at = record->positionField.GetValue();
+        for (auto& [r, position] : expected)
+            position += position >= at ? 1 : 0;
+        expected[record] = at;
+        ASSERT_EQ(handheld.AddRecord(std::move(created)), nullptr);
+        for (const auto& [r, position] : expected)
+            ASSERT_EQ(handheld.GetCurrentPosition(*r), position) << "seed " << seed;
+    }
+    handheld.FlushPositions();
+    for (const auto& [r, position] : expected)
+        EXPECT_EQ(r->positionField.GetValue(), position) << "seed " << seed;
 }
