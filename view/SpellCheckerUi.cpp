@@ -31,10 +31,10 @@
 
 namespace {
 
-constexpr unsigned idCanceled = 373;
-constexpr unsigned idComplete = 374;
-constexpr unsigned idNotAvailable = 375;
-constexpr unsigned idNoDictionaries = 376;
+constexpr unsigned idCanceled = SpellString::canceled;
+constexpr unsigned idComplete = SpellString::complete;
+constexpr unsigned idNotAvailable = SpellString::notAvailable;
+constexpr unsigned idNoDictionaries = SpellString::noDictionaries;
 
 PromptAnswer Tell(unsigned id, const std::string& text, PromptIcon icon)
 {
