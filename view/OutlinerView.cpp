@@ -115,6 +115,9 @@ COutlinerView::~COutlinerView()
 {
     disconnect(cellFocusWatch);
     ClosePercentPopup();
+    // The hover popups belong to the window and outlive the view.
+    if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+        HideHoverPopups();
     if (CDocument* owner = GetDocument())
         owner->RemoveView(this);
 }
