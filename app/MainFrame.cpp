@@ -305,8 +305,8 @@ void CMainFrame::CreateGridMenus()
 
     QMenu* item = GetMenu("item");
     item->addSeparator();
-    AddCommand(item, Cmd::indentBranch, tr("&Indent"));
-    AddCommand(item, Cmd::indent, tr("Indent &Item Only"));
+    AddCommand(item, Cmd::indent, tr("&Indent"));
+    AddCommand(item, Cmd::indentBranch, tr("Indent &Branch"));
     AddCommand(item, Cmd::outdent, tr("&Outdent"));
     AddCommand(item, Cmd::moveUp, tr("Move &Up"));
     AddCommand(item, Cmd::moveDown, tr("Move Do&wn"));

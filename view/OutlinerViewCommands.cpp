@@ -180,15 +180,26 @@ bool COutlinerView::IsCurrentVisible() const
 bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
 {
     AddOutlinerViewKeys();
+    // The table's keys parsed once (again when other parts added keys since).
+    static std::vector<std::pair<QKeyCombination, unsigned>> parsed;
+    static std::size_t parsedFrom = 0;
     const CAcceleratorTable& table = GetAcceleratorTable(Accel::grid);
+    if (parsedFrom != table.keys.size()) {
+        parsed.clear();
+        for (const auto& [text, id] : table.keys) {
+            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
+            if (sequence.count() == 1)
+                parsed.emplace_back(sequence[0], id);
+        }
+        parsedFrom = table.keys.size();
+    }
     // As the shell's shortcuts do: the keypad's keys first as keypad keys, then as the plain ones.
     for (bool withKeypad : {true, false}) {
         if (!withKeypad && !(event->modifiers() & Qt::KeypadModifier))
             break;
         const QKeyCombination pressed = KeyOf(*event, withKeypad);
-        for (const auto& [text, id] : table.keys) {
-            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
-            if (sequence.count() != 1 || sequence[0] != pressed || !HandlesCommand(id))
+        for (const auto& [combination, id] : parsed) {
+            if (combination != pressed || !HandlesCommand(id))
                 continue;
             CCmdUI ui(id);
             UpdateCommand(ui);
