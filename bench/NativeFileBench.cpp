@@ -6,8 +6,8 @@
 //
 //   save/write     a save (sort, write, fsync, rename) over writing the same bytes through the same
 //                  atomic file (fsync and rename as well)                          goal: <= 2
-//   open/parse     opening the file in this process over pugixml's bare parse of the same file (read
-//                  from disk the same way, each run from the same heap state)      goal: <= 2.5
+//   open/parse     opening the file in this process over pugixml's bare parse of the same file, taking
+//                  turns on a heap that keeps its memory                             goal: <= 2.5
 //   proc/bare      a whole process that opens the file as the command-line export job does (load
 //                  only, then exit) over a whole process that parses it with bare pugixml
 //                                                                                  goal: <= 1.5
@@ -330,6 +330,11 @@ void BM_Open(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     const std::size_t size = FileSize(count);
     DropOutlines();
+    // Both sides run on a heap that keeps what it was given: otherwise the allocator hands freed memory
+    // back after one side and not after the other, and the comparison measures the kernel's page faults.
+    // (The whole-process benchmark below measures opening in fresh memory.)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::string path = PathFor(count);
     double openBest = 1e100, parseBest = 1e100;
     for (auto _ : state) {
@@ -418,9 +423,13 @@ int RunChildMode(const std::string& mode, const char* path)
 
 }  // namespace
 
-BENCHMARK(BM_Save)->Arg(1000)->Arg(100000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenProcess)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Small files take more rounds: a millisecond on a busy machine is mostly noise.
+BENCHMARK(BM_Save)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Arg(100000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProcess)->Arg(1000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProcess)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -280,66 +280,72 @@ struct ItemAttributes {
     {
         for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
-            const char* value = a.value();
-            // The first attribute of a name counts, as in a lookup by name.
-            auto take = [value](const char*& slot) {
-                if (!slot)
-                    slot = value;
+            // The candidate is told by its first letters, so each attribute costs one comparison.
+            const char** slot = nullptr;
+            const char* expected = nullptr;
+            auto candidate = [&](const char*& field, const char* fieldName) {
+                slot = &field;
+                expected = fieldName;
             };
             switch (name[0]) {
             case 'c':
-                if (NameIs(name, "category"))
-                    take(category);
-                else if (NameIs(name, "custom1"))
-                    take(custom1);
-                else if (NameIs(name, "create-date"))
-                    take(createDate);
-                else if (NameIs(name, "completed-date"))
-                    take(completedDate);
-                else if (NameIs(name, "contact"))
-                    take(contact);
-                else if (NameIs(name, "collapsed"))
-                    take(collapsed);
+                switch (name[1]) {
+                case 'a':
+                    candidate(category, "category");
+                    break;
+                case 'u':
+                    candidate(custom1, "custom1");
+                    break;
+                case 'r':
+                    candidate(createDate, "create-date");
+                    break;
+                case 'o':
+                    if (name[2] == 'm')
+                        candidate(completedDate, "completed-date");
+                    else if (name[2] == 'n')
+                        candidate(contact, "contact");
+                    else if (name[2] == 'l')
+                        candidate(collapsed, "collapsed");
+                    break;
+                default:
+                    break;
+                }
                 break;
             case 'd':
-                if (NameIs(name, "due-date"))
-                    take(dueDate);
+                candidate(dueDate, "due-date");
                 break;
             case 'i':
-                if (NameIs(name, "id"))
-                    take(id);
+                candidate(id, "id");
                 break;
             case 'l':
-                if (NameIs(name, "last-modified"))
-                    take(lastModified);
+                candidate(lastModified, "last-modified");
                 break;
             case 'm':
-                if (NameIs(name, "modified"))
-                    take(modified);
+                candidate(modified, "modified");
                 break;
             case 'n':
-                if (NameIs(name, "na-parent"))
-                    take(naParent);
+                candidate(naParent, "na-parent");
                 break;
             case 'p':
-                if (NameIs(name, "priority"))
-                    take(priority);
-                else if (NameIs(name, "percent-complete"))
-                    take(percentComplete);
-                else if (NameIs(name, "pos-hint"))
-                    take(posHint);
+                if (name[1] == 'r')
+                    candidate(priority, "priority");
+                else if (name[1] == 'e')
+                    candidate(percentComplete, "percent-complete");
+                else if (name[1] == 'o')
+                    candidate(posHint, "pos-hint");
                 break;
             case 's':
-                if (NameIs(name, "start-date"))
-                    take(startDate);
+                candidate(startDate, "start-date");
                 break;
             case 't':
-                if (NameIs(name, "type"))
-                    take(type);
+                candidate(type, "type");
                 break;
             default:
                 break;
             }
+            // The first attribute of a name counts, as in a lookup by name.
+            if (slot && !*slot && NameIs(name, expected))
+                *slot = a.value();
         }
     }
 };

@@ -12,6 +12,7 @@
 #include <locale.h>
 #include <pugixml.hpp>
 #include <cerrno>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,7 +24,8 @@
 struct CXmlParseBuffer {
     pugi::xml_document doc;
     char* buffer = nullptr;
-    std::size_t mapped = 0;
+    std::size_t mapped = 0;  // the length of an own mapping; 0 for memory from the heap
+    std::size_t capacity = 0;
 
     CXmlParseBuffer() = default;
     CXmlParseBuffer(const CXmlParseBuffer&) = delete;
@@ -31,29 +33,34 @@ struct CXmlParseBuffer {
     ~CXmlParseBuffer()
     {
         doc.reset();
-        if (buffer)
+        if (mapped)
             ::munmap(buffer, mapped);
+        else
+            delete[] buffer;
     }
 
     bool Allocate(std::size_t size)
     {
-        // Huge pages only where they pay: a small file would be given a whole one.
-        constexpr std::size_t kHugePage = 2 * 1024 * 1024, kPage = 4096;
-        const bool huge = size >= kHugePage;
-        const std::size_t unit = huge ? kHugePage : kPage;
-        const std::size_t length = std::max<std::size_t>(1, (size + unit - 1) / unit) * unit;
+        // Small files take heap memory, which is mostly there already; large ones a mapping of their own
+        // in huge pages, where touching fresh memory a small page at a time would cost more than parsing.
+        constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+        if (size < kHugePage) {
+            buffer = new (std::nothrow) char[std::max<std::size_t>(size, 1)];
+            capacity = buffer ? size : 0;
+            return buffer != nullptr;
+        }
+        const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return false;
-        if (huge)
-            ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
+        ::madvise(p, length, MADV_HUGEPAGE);  // a hint only: small pages work as well
         buffer = static_cast<char*>(p);
-        mapped = length;
+        mapped = capacity = length;
         return true;
     }
     bool Holds(std::string_view text) const
     {
-        return buffer && text.data() >= buffer && text.data() + text.size() <= buffer + mapped;
+        return buffer && text.data() >= buffer && text.data() + text.size() <= buffer + capacity;
     }
 };
 

@@ -147,27 +147,40 @@ std::size_t FormatFixedDate(const COleDateTime& date, bool withSeconds, char (&t
         secs -= 86400;
         ++days;
     }
-    // Civil date from the day count (days from 1 March of year 0, in eras of 400 years).
-    const long z = days - 25569 + 719468;  // 30 December 1899 is 25,569 days before 1 January 1970
-    const long era = z / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    // The day's text, "05 Jan 2007", from a small cache: an outline's dates share their days a lot.
+    struct CDayText {
+        long day = -1;
+        char text[11];
+    };
+    thread_local CDayText cache[4096];
+    CDayText& slot = cache[static_cast<std::size_t>(days) & 4095];
+    if (slot.day != days) {
+        // Civil date from the day count (days from 1 March of year 0, in eras of 400 years).
+        const long z = days - 25569 + 719468;  // 30 December 1899 is 25,569 days before 1 January 1970
+        const long era = z / 146097;
+        const long doe = z - era * 146097;
+        const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const long mp = (5 * doy + 2) / 153;
+        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+        static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        char* at = slot.text;
+        AppendTwoDigits(at, day);
+        *at++ = ' ';
+        const char* name = kMonths + 3 * (month - 1);
+        *at++ = name[0];
+        *at++ = name[1];
+        *at++ = name[2];
+        *at++ = ' ';
+        AppendTwoDigits(at, year / 100);
+        AppendTwoDigits(at, year % 100);
+        slot.day = days;
+    }
     char* at = text;
-    AppendTwoDigits(at, day);
-    *at++ = ' ';
-    const char* name = kMonths + 3 * (month - 1);
-    *at++ = name[0];
-    *at++ = name[1];
-    *at++ = name[2];
-    *at++ = ' ';
-    AppendTwoDigits(at, year / 100);
-    AppendTwoDigits(at, year % 100);
+    std::memcpy(at, slot.text, sizeof slot.text);
+    at += sizeof slot.text;
     *at++ = ' ';
     AppendTwoDigits(at, static_cast<int>(secs / 3600));
     *at++ = ':';
@@ -316,9 +329,15 @@ void CXmlWriter::OpenElementWithAttributes(const char* name, const char* attrNam
 
 void CXmlWriter::AppendAttributeStart(const char* name)
 {
-    out += ' ';
-    out += name;
-    out += "=\"";
+    // One append of the whole ' name="' rather than three.
+    const std::size_t length = std::strlen(name);
+    const std::size_t at = out.size();
+    out.resize(at + length + 3);
+    char* p = out.data() + at;
+    *p++ = ' ';
+    std::memcpy(p, name, length);
+    p[length] = '=';
+    p[length + 1] = '"';
 }
 
 void CXmlWriter::WriteAttribute(const char* name, std::string_view value)
@@ -371,18 +390,21 @@ void CXmlWriter::WriteBoolAttribute(const char* name, bool value)
 
 void CXmlWriter::WriteHexAttribute(const char* name, std::uint32_t value, int digits)
 {
-    char buffer[32];
-    if (digits < 0)
-        digits = 0;
-    if (digits > 16)
-        digits = 16;
-    int n;
-    if (digits)
-        n = std::snprintf(buffer, sizeof buffer, "#%0*X", digits, static_cast<unsigned>(value));
-    else
-        n = std::snprintf(buffer, sizeof buffer, "#%X", static_cast<unsigned>(value));
+    // "#%0*X" with the digit count, or "#%X" for 0.
+    digits = std::clamp(digits, 0, 16);
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    static const char kHex[] = "0123456789ABCDEF";
+    do {
+        *--p = kHex[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (end - p < digits)
+        *--p = '0';
+    *--p = '#';
     AppendAttributeStart(name);
-    out.append(buffer, static_cast<std::size_t>(n));
+    out.append(p, static_cast<std::size_t>(end - p));
     out += '"';
     Emit();
 }
