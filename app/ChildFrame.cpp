@@ -8,6 +8,7 @@
 #include "NotesEditView.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
+#include "OutlinerView.h"
 #include "PathMacros.h"
 #include "PlaceholderPanes.h"
 
@@ -376,18 +377,10 @@ void CChildFrame::OnEnableFilter()
 
 void CChildFrame::OnCategoryCommand(unsigned id)
 {
-    QMenu* menu = GetCategoryMenu();
-    if (menu == nullptr)
-        return;
-    QString text;
-    for (QAction* action : menu->actions())
-        if (action->data().toUInt() == id)
-            text = action->text();
-    if (text.isEmpty())
-        return;
-    const int slot = doc->outline.items.GetCategories().FindByName(text.toStdString(), -1);
-    if (slot >= 0 && doc->GetCurrentItem() != nullptr)
-        doc->SetItemCategory(doc->outline.currentItem, slot, nullptr);
+    // The grid built the Category entries and knows the slot each id was built for (whichever pane is
+    // active now).
+    if (auto* grid = dynamic_cast<COutlinerView*>(FindView(false)))
+        grid->OnRangeCommand(id);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

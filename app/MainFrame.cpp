@@ -392,6 +392,21 @@ void CMainFrame::CreateGridMenus()
     AddCommand(outline, Cmd::sort, tr("&Sort..."));
     AddCommand(outline, Cmd::deleteCompleted, tr("&Delete Completed"));
     AddCommand(outline, Cmd::resetTasks, tr("&Reset"));
+
+    // The list sub-menus are filled by the active grid each time they open, so their entries match the
+    // outline as it is now; each keeps its fixed entries.
+    const auto fillFromGrid = [this](QMenu* menu, auto build) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, build] {
+            CChildFrame* child = GetActiveChildFrame();
+            if (auto* grid = child != nullptr ? dynamic_cast<COutlinerView*>(child->FindView(false)) : nullptr)
+                build(*grid, *menu);
+        });
+    };
+    fillFromGrid(GetMenu("withOutline"), [](COutlinerView& grid, QMenu& menu) { grid.BuildOutlineLinkMenu(menu); });
+    fillFromGrid(contact, [](COutlinerView& grid, QMenu& menu) { grid.BuildContactMenu(menu, 2); });
+    fillFromGrid(keywords, [](COutlinerView& grid, QMenu& menu) { grid.BuildKeywordsMenu(menu, 2); });
+    fillFromGrid(filter, [](COutlinerView& grid, QMenu& menu) { grid.BuildFilterMenu(menu, 2); });
+    fillFromGrid(views, [](COutlinerView& grid, QMenu& menu) { grid.BuildViewsMenu(menu); });
 }
 
 void CMainFrame::RegisterCommands()

@@ -64,7 +64,7 @@ constexpr unsigned nextView = 33019;
 constexpr unsigned reloadFromFile = 33029;      // sent by the document
 constexpr unsigned syncWithPartnerFile = 33030;  // sent by the document
 constexpr unsigned categoryFirst = 4100;         // the entries of the Item menu's Category submenu
-constexpr unsigned categoryLast = 4116;
+constexpr unsigned categoryLast = 4139;
 
 // ---- commands of the notes pane's table (164) that other parts answer ----
 constexpr unsigned collapseOne = 32775;

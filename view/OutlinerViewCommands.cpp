@@ -7,6 +7,7 @@
 #include "OutlinerView.h"
 
 #include "AppSettings.h"
+#include "CategoryMenu.h"
 #include "CommandIds.h"
 #include "ItemFilter.h"
 #include "Keywords.h"
@@ -16,6 +17,7 @@
 #include "Profile.h"
 #include "StringTable.h"
 #include "UpdateHints.h"
+#include "ViewFonts.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -143,14 +145,6 @@ QKeyCombination KeyOf(const QKeyEvent& event, bool withKeypad)
     return QKeyCombination(modifiers, static_cast<Qt::Key>(key));
 }
 
-std::string EscapeMenuText(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '&')
-            out += '&';
-    }
     return out;
 }
 
@@ -404,7 +398,7 @@ void COutlinerView::RegisterViewCommands()
         std::string name;
         if (toOutline)
             name = GetOutlinerApp().GetOutlineInfo().GetNameById(current()->GetLink() & 0xFFFFFFu, false);
-        ui.SetText(LoadString(idJumpTo) + (name.empty() ? std::string("Outline") : EscapeMenuText(name)));
+        ui.SetText(LoadString(idJumpTo) + (name.empty() ? std::string("Outline") : QStringToAnsi(MenuText(name))));
     });
     on(Cmd::removeKeywords, [this](unsigned) { RemoveKeywords(); },
        [this](CCmdUI& ui) { ui.Enable(IsCurrentVisible()); });
@@ -416,6 +410,10 @@ void COutlinerView::RegisterViewCommands()
         if (DateForCommand(id, COleDateTime(), 0, unused))
             on(id, dateCommand);
     }
+    // "Select Date..." opens the calendar cell over the current item's date.
+    for (unsigned id : {Cmd::startSelectDate, Cmd::dueSelectDate, Cmd::completedSelectDate})
+        on(id, [this](unsigned command) { OnSelectDateCommand(command); },
+           [this](CCmdUI& ui) { ui.Enable(IsCurrentVisible()); });
 }
 
 // ---- grid commands ----

@@ -127,19 +127,20 @@ TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
     COutlinerDoc* doc = frame->GetDocument();
     QMenu* menu = frame->GetCategoryMenu();
     ASSERT_NE(menu, nullptr);
-    QAction* business = menu->addAction("Business");
-    business->setData(Cmd::categoryFirst + 1);
-    QAction* gone = menu->addAction("No such category");
-    gone->setData(Cmd::categoryFirst + 2);
+    frame->BuildCategoryMenu(-1);
+    unsigned businessId = 0;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Business")
+            businessId = action->data().toUInt();
+    ASSERT_GE(businessId, Cmd::categoryFirst);
 
     const int slot = doc->outline.items.GetCategories().FindByName("Business", -1);
     ASSERT_GT(slot, 0);
-    EXPECT_TRUE(frame->RunCommand(Cmd::categoryFirst + 2));
+    // An id no entry was built for does nothing.
+    EXPECT_TRUE(frame->RunCommand(Cmd::categoryLast));
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), 0);
-    EXPECT_TRUE(frame->RunCommand(Cmd::categoryFirst + 1));
+    EXPECT_TRUE(frame->RunCommand(businessId));
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), slot);
-    menu->removeAction(business);
-    menu->removeAction(gone);
 }
 
 TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
