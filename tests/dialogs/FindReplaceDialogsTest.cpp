@@ -126,10 +126,3 @@ TEST_F(FindDialogs, ReplaceFindsFirstThenReplacesAndMovesOn)
 }
 
 }  // namespace
-
-// The font configuration library keeps a cache for the life of the process that the leak checker cannot
-// see as reachable; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
