@@ -10,6 +10,7 @@
 #include "StringTable.h"
 #include "TextCase.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
@@ -253,6 +254,9 @@ bool CFrameBars::Create(bool large)
             bar->addAction(action);
         }
         bars[b] = bar;
+        // The Views bar starts a row of its own: the three bottom bars rarely fit side by side.
+        if (b == views)
+            frame.addToolBarBreak(spec.area);
         frame.addToolBar(spec.area, bar);
     }
     CreateControls();
@@ -328,6 +332,8 @@ void CFrameBars::CreateControls()
         edit->setEnabled(false);
         bars[dates]->insertWidget(before, edit);
         pickers[k].edit = edit;
+        // An empty picker opens its calendar on today's month, not on the empty date's.
+        edit->calendarWidget()->installEventFilter(this);
         const auto kind = static_cast<DateKind>(k);
         connect(edit, &QDateEdit::dateChanged, this, [this, kind](const QDate& date) {
             if (!settingPicker)
@@ -348,6 +354,17 @@ void CFrameBars::IdleUpdate()
     UpdateViewCombo(active);
     for (int k = 0; k < 3; ++k)
         UpdatePicker(static_cast<DateKind>(k), active);
+}
+
+bool CFrameBars::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        for (const Picker& picker : pickers)
+            if (picker.edit != nullptr && picker.edit->calendarWidget() == watched && picker.edit->date() == kEmptyDate) {
+                const QDate today = QDate::currentDate();
+                picker.edit->calendarWidget()->setCurrentPage(today.year(), today.month());
+            }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- filter combo ----

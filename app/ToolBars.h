@@ -134,6 +134,9 @@ public:
     QMenu* GetUndoMenu() const { return undoMenu; }
     int GetUndoRowsSelected() const { return undoRowsSelected; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CChildFrame* ActiveFrame() const;
     void CreateControls();
