@@ -82,8 +82,11 @@ bool CMainFrame::CreateBars()
     // Ctrl+F6 and Ctrl+Shift+F6 step through the outline windows in tab order.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6), this);
     connect(next, &QShortcut::activated, this, [this] { ActivateNextTab(true); });
+    // The MDI area may claim the same key for its own window order; tab order wins.
+    connect(next, &QShortcut::activatedAmbiguously, this, [this] { ActivateNextTab(true); });
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), this);
     connect(previous, &QShortcut::activated, this, [this] { ActivateNextTab(false); });
+    connect(previous, &QShortcut::activatedAmbiguously, this, [this] { ActivateNextTab(false); });
     return true;
 }
 

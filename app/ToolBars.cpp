@@ -608,7 +608,9 @@ void CFrameBars::OpenUndoList()
     CChildFrame* active = ActiveFrame();
     COutlinerDoc* doc = active != nullptr ? active->GetDocument() : nullptr;
     const QFontMetrics metrics(undoList->font());
-    int widest = metrics.horizontalAdvance(Text(BarString::undoOneAction));
+    // The footer's widest form counts too, so that it never needs cutting.
+    int widest = std::max(metrics.horizontalAdvance(Text(BarString::undoOneAction)),
+                          metrics.horizontalAdvance(QString::fromStdString(FormatStringId(BarString::undoActions, kMaxUndoRows))));
     for (int n = 0; doc != nullptr && n < kMaxUndoRows; ++n) {
         const std::string description = doc->GetUndoDescription(n);
         if (n >= doc->undoStack.GetSize())
