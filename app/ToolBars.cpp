@@ -254,9 +254,6 @@ bool CFrameBars::Create(bool large)
             bar->addAction(action);
         }
         bars[b] = bar;
-        // The Views bar starts a row of its own: the three bottom bars rarely fit side by side.
-        if (b == views)
-            frame.addToolBarBreak(spec.area);
         frame.addToolBar(spec.area, bar);
     }
     CreateControls();
