@@ -38,13 +38,6 @@
 
 namespace {
 
-constexpr const char* kWorkspaceSection = "WorkspaceState";
-constexpr const char* kWorkspaceValue = "Main";
-constexpr quint32 kWorkspaceMagic = 0x54564B57;  // "TVKW"
-constexpr qint32 kWorkspaceVersion = 1;
-// A workspace of more windows than this is not one this program wrote.
-constexpr quint32 kMaxWorkspaceWindows = 1000;
-
 QString Text(unsigned id) { return QString::fromStdString(LoadString(id)); }
 
 std::string ExtensionOf(const std::string& path)
@@ -99,6 +92,8 @@ bool CMainFrame::Create()
 
     CreateMenus();
     RegisterCommands();
+    if (!CreateBars())
+        return false;
     setAcceptDrops(true);
 
     // The tab strip follows the DisplayTabs setting; its position the profile value "App"/"TabsOnTop".
@@ -121,6 +116,7 @@ bool CMainFrame::Create()
     idleTimer->setInterval(0);
     connect(idleTimer, &QTimer::timeout, this, [this] {
         UpdateCommandActions();
+        IdleUpdateBars();
         for (CChildFrame* frame : GetChildFrames())
             frame->UpdateTitle();
         UpdateFrameTitle();
@@ -503,6 +499,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
         RequestIdleUpdate();
         break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        NoteNormalRect(watched);
+        break;
     default:
         break;
     }
@@ -606,20 +606,6 @@ void CMainFrame::UpdateFrameTitle()
         setWindowTitle(title);
 }
 
-void CMainFrame::ShowMdiTabs(bool show)
-{
-    // The tab strip itself belongs to the tab bar of the workspace; the frame keeps the choice.
-    tabsShown = show;
-}
-
-void CMainFrame::ActivateNextTab(bool next)
-{
-    if (next)
-        mdiArea->activateNextSubWindow();
-    else
-        mdiArea->activatePreviousSubWindow();
-}
-
 void CMainFrame::SetMessageText(unsigned stringId)
 {
     SetMessageText(LoadString(stringId));
@@ -628,12 +614,6 @@ void CMainFrame::SetMessageText(unsigned stringId)
 void CMainFrame::SetMessageText(const std::string& text)
 {
     statusBar()->showMessage(QString::fromStdString(text));
-}
-
-void CMainFrame::FillFilterCombo()
-{
-    // The toolbar's filter list is rebuilt from the active outline on the next idle update.
-    RequestIdleUpdate();
 }
 
 std::string CMainFrame::GetMessageText() const
@@ -823,100 +803,6 @@ void CMainFrame::OnJumpToLink()
             break;
         }
     app.OpenByLinkTag(tag);
-}
-
-// ---- workspace ----
-
-QByteArray CMainFrame::SaveWorkspaceState() const
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kWorkspaceMagic << kWorkspaceVersion << saveGeometry() << saveState();
-    const std::vector<CChildFrame*> frames = GetChildFrames();
-    CChildFrame* active = GetActiveChildFrame();
-    std::vector<CChildFrame*> saved;
-    for (CChildFrame* frame : frames)
-        if (!frame->GetDocument()->GetPathName().empty() && !frame->GetDocument()->newUntitled)
-            saved.push_back(frame);
-    out << static_cast<quint32>(saved.size());
-    for (CChildFrame* frame : saved) {
-        std::string path = frame->GetDocument()->GetPathName();
-        CollapsePathMacros(path);
-        out << QString::fromStdString(path) << frame->isMaximized() << (frame == active);
-    }
-    return bytes;
-}
-
-bool CMainFrame::RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocuments)
-{
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0;
-    qint32 version = 0;
-    QByteArray geometry, state;
-    in >> magic >> version;
-    if (in.status() != QDataStream::Ok || magic != kWorkspaceMagic || version != kWorkspaceVersion)
-        return false;
-    in >> geometry >> state;
-    quint32 count = 0;
-    in >> count;
-    if (in.status() != QDataStream::Ok || count > kMaxWorkspaceWindows)
-        return false;
-    struct Window {
-        std::string path;
-        bool maximized = false;
-        bool active = false;
-    };
-    std::vector<Window> windows;
-    for (quint32 i = 0; i < count; ++i) {
-        QString path;
-        bool maximized = false, active = false;
-        in >> path >> maximized >> active;
-        if (in.status() != QDataStream::Ok)
-            return false;
-        std::string expanded = path.toStdString();
-        ExpandPathMacros(expanded);
-        windows.push_back({expanded, maximized, active});
-    }
-    restoreGeometry(geometry);
-    restoreState(state);
-    if (!restoreDocuments)
-        return true;
-    CChildFrame* activeFrame = nullptr;
-    bool anyMaximized = false;
-    for (const Window& window : windows) {
-        if (!QFileInfo::exists(QString::fromStdString(window.path)))
-            continue;
-        COutlinerDoc* doc = app.OpenDocumentFile(window.path);
-        CChildFrame* frame = doc != nullptr ? app.GetDocumentFrame(doc) : nullptr;
-        if (frame == nullptr)
-            continue;
-        anyMaximized = anyMaximized || window.maximized;
-        if (window.active)
-            activeFrame = frame;
-    }
-    if (activeFrame != nullptr) {
-        mdiArea->setActiveSubWindow(activeFrame);
-        if (anyMaximized)
-            activeFrame->showMaximized();
-    }
-    return true;
-}
-
-void CMainFrame::SaveWorkspace() const
-{
-    const QByteArray bytes = SaveWorkspaceState();
-    WriteProfileBinary(kWorkspaceSection, kWorkspaceValue, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-bool CMainFrame::RestoreWorkspace(bool restoreDocuments)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!GetProfileBinary(kWorkspaceSection, kWorkspaceValue, bytes))
-        return false;
-    return RestoreWorkspaceState(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), restoreDocuments);
 }
 
 // ---- closing ----

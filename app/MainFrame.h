@@ -17,7 +17,10 @@
 #include <vector>
 
 class CChildFrame;
+class CFrameBars;
+class COutlineTabWnd;
 class COutlinerApp;
+class CStatusPanes;
 class COutlinerDoc;
 class QAction;
 class QMdiArea;
@@ -103,6 +106,16 @@ public:
     void SaveWorkspace() const;
     bool RestoreWorkspace(bool restoreDocuments);
 
+    // ---- toolbars, status panes and outline tabs (MainFrameBars.cpp) ----
+    CFrameBars* GetFrameBars() const { return frameBars; }
+    CStatusPanes* GetStatusPanes() const { return statusPanes; }
+    COutlineTabWnd* GetTabWnd() const { return tabWnd; }
+    void FillViewCombo();
+    // Closes every outline window but keep (each asks about its own unsaved changes).
+    void CloseOtherOutlines(CChildFrame* keep);
+    // The bars' part of the idle pass: combos, pickers, status panes, tabs.
+    void IdleUpdateBars();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -119,6 +132,10 @@ private:
     void SetAutoSaveTimer(int minutes);
     void OnSubWindowActivated(QMdiSubWindow* window);
     void UpdateMenusForDocument();
+    // ---- bars and workspace (MainFrameBars.cpp) ----
+    bool CreateBars();
+    void NoteNormalRect(QObject* watched);
+    bool RestoreInterimWorkspace(const QByteArray& bytes, bool restoreDocuments);
 
     COutlinerApp& app;
     QMdiArea* mdiArea = nullptr;
@@ -136,4 +153,8 @@ private:
     COleDateTime outsideSyncStart;
     bool checkingFiles = false;
     bool closing = false;
+    // ---- bars ----
+    CFrameBars* frameBars = nullptr;
+    CStatusPanes* statusPanes = nullptr;
+    COutlineTabWnd* tabWnd = nullptr;
 };

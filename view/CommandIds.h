@@ -174,3 +174,20 @@ constexpr unsigned headerFilter = 33025;
 constexpr unsigned viewFirst = 5000;  // the Views submenu's entries
 constexpr unsigned viewLast = 5099;
 }  // namespace Cmd
+
+// ---- the main frame's bars and the tab strip ----
+namespace Cmd {
+constexpr unsigned viewEditBar = 32901;  // 59392 (viewToolbar) shows the Standard bar
+constexpr unsigned viewOutlineBar = 32826;
+constexpr unsigned viewExpandBar = 32899;
+constexpr unsigned viewDatesBar = 32825;
+constexpr unsigned viewFiltersBar = 32909;
+constexpr unsigned viewViewsBar = 33017;
+constexpr unsigned clearCompletedDate = 32958;
+constexpr unsigned clearStartDate = 32959;
+constexpr unsigned clearDueDate = 32960;
+constexpr unsigned tabClose = 33003;
+constexpr unsigned tabSave = 33004;
+constexpr unsigned closeOtherTabs = 33005;
+constexpr unsigned tabProperties = 33020;
+}  // namespace Cmd

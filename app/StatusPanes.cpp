@@ -1,0 +1,91 @@
+#include "StatusPanes.h"
+
+#include "OutlinerApp.h"
+#include "OutlinerDoc.h"
+#include "StringTable.h"
+#include "TarvikUsers.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+QLabel* MakePane(QStatusBar& bar, const char* name, const QString& widthText)
+{
+    auto* pane = new QLabel(&bar);
+    pane->setObjectName(name);
+    pane->setMinimumWidth(QFontMetrics(pane->font()).horizontalAdvance(widthText) + 6);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar.addPermanentWidget(pane);
+    return pane;
+}
+
+}  // namespace
+
+CStatusPanes::CStatusPanes(QStatusBar& bar) : QObject(&bar)
+{
+    userPane = MakePane(bar, "userPane", QStringLiteral("User: XXXXXXXXXXXXXXXXX"));
+    itemsPane = MakePane(bar, "itemsPane", QStringLiteral("Items: XXXXXXX"));
+    syncPane = MakePane(bar, "syncPane", QStringLiteral("XXXXXXXXXXX"));
+}
+
+std::string CStatusPanes::UserText(bool desktopUser, const std::string& displayName)
+{
+    if (desktopUser)
+        return {};
+    return LoadString(StatusString::userPrefix) + displayName;
+}
+
+std::string CStatusPanes::ItemsText(const COutlinerDoc* doc)
+{
+    if (doc == nullptr)
+        return {};
+    const int total = doc->GetItemCount();
+    const int selected = static_cast<int>(doc->selection.size());
+    if (selected != 0)
+        return FormatStringId(StatusString::itemsSelected, selected, total);
+    return FormatStringId(StatusString::itemCount, total);
+}
+
+std::string CStatusPanes::SyncText(const COutlinerDoc* doc, bool outsideSyncRunning)
+{
+    if (doc == nullptr)
+        return {};
+    unsigned id = StatusString::syncNo;
+    if (doc->sync)
+        id = StatusString::syncYes;
+    else if (doc->deleteFromHandheld)
+        id = StatusString::syncDelete;
+    else if (doc->partnerSync)
+        id = StatusString::syncFile;
+    std::string text = LoadString(id);
+    if (outsideSyncRunning)
+        text += '*';
+    return text;
+}
+
+void CStatusPanes::SetText(QLabel* pane, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (pane->text() != value)
+        pane->setText(value);
+}
+
+void CStatusPanes::Update(COutlinerApp& app, const COutlinerDoc* doc, bool outsideSyncRunning)
+{
+    const CTarvikUser* user = app.GetCurrentUser();
+    SetText(userPane, UserText(app.IsDesktopUser(), user != nullptr ? user->GetDisplayName() : std::string()));
+    SetText(itemsPane, ItemsText(doc));
+    SetText(syncPane, SyncText(doc, outsideSyncRunning));
+}
+
+QLabel* CStatusPanes::GetPane(unsigned id) const
+{
+    switch (id) {
+    case kUserPane: return userPane;
+    case kItemsPane: return itemsPane;
+    case kSyncPane: return syncPane;
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The status bar's panes after the message line: the current user, the item count of the active outline
+// and its synchronisation state ("*" while an outside synchronisation runs). Their texts are worked out
+// from counters the document keeps, never by walking its items. The lock-key panes are left out: the
+// platform has no portable way to read the lock keys' state.
+
+#include <QObject>
+
+#include <string>
+
+class COutlinerApp;
+class COutlinerDoc;
+class QLabel;
+class QStatusBar;
+
+namespace StatusString {
+constexpr unsigned syncYes = 151;
+constexpr unsigned syncNo = 152;
+constexpr unsigned userPrefix = 153;
+constexpr unsigned syncDelete = 158;
+constexpr unsigned itemCount = 277;
+constexpr unsigned itemsSelected = 278;
+constexpr unsigned syncFile = 443;
+}  // namespace StatusString
+
+class CStatusPanes : public QObject {
+    Q_OBJECT
+public:
+    explicit CStatusPanes(QStatusBar& bar);
+
+    // Pane ids of the status bar.
+    static constexpr unsigned kUserPane = 104;
+    static constexpr unsigned kSyncPane = 105;
+    static constexpr unsigned kItemsPane = 107;
+
+    // The pane texts (empty with no active outline, or for the desktop user).
+    static std::string UserText(bool desktopUser, const std::string& displayName);
+    static std::string ItemsText(const COutlinerDoc* doc);
+    static std::string SyncText(const COutlinerDoc* doc, bool outsideSyncRunning);
+
+    void Update(COutlinerApp& app, const COutlinerDoc* doc, bool outsideSyncRunning);
+    QLabel* GetPane(unsigned id) const;
+
+private:
+    static void SetText(QLabel* pane, const std::string& text);
+
+    QLabel* userPane = nullptr;
+    QLabel* itemsPane = nullptr;
+    QLabel* syncPane = nullptr;
+};

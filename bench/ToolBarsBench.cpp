@@ -1,0 +1,180 @@
+// The main frame's idle pass over its toolbars and status panes with a 1,000-item and a 100,000-item
+// outline active, offscreen: the combos, the date pickers and the panes following the document, and the
+// whole pass with the command enabling of every toolbar button. Each iteration moves the current item
+// and the selection, so the pickers and the item pane really change and are repainted (events processed).
+
+#if __has_include("ChildFrame.h")
+
+#include "ChildFrame.h"
+#include "MainFrame.h"
+#include "OutlineFile.h"
+#include "OutlinerApp.h"
+#include "OutlinerDoc.h"
+#include "RegistryStore.h"
+#include "Services.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+
+class CBenchPrompt : public IPrompt {
+public:
+    PromptAnswer Ask(unsigned, const std::string&, const PromptStyle&) override { return PromptAnswer::no; }
+};
+
+class CBenchApp : public COutlinerApp {
+public:
+    using COutlinerApp::COutlinerApp;
+    bool RunUserDialog(const std::string&, std::string&) override { return false; }
+};
+
+// Varied nesting, dates, notes and priorities.
+void WriteOutline(const std::string& path, int count)
+{
+    COutline outline;
+    for (int i = 0; i < count; ++i) {
+        const int index = outline.InsertNewItem(i, 0);
+        COutlineItem* item = outline.GetItem(index);
+        item->SetLevel(static_cast<std::uint32_t>(i == 0 ? 0 : (i * 7 % 11) % 4));
+        item->SetText("item " + std::to_string(i) + " of the outline");
+        if (i % 3 == 0)
+            item->SetNote("note of item " + std::to_string(i) + "\r\nsecond line");
+        if (i % 4 == 0) {
+            COleDateTime due;
+            due.SetDate(2026, 1 + i % 12, 1 + i % 28);
+            item->SetDueDate(due);
+        }
+        if (i % 5 == 0) {
+            COleDateTime start;
+            start.SetDate(2025, 1 + i % 12, 1 + i % 27);
+            item->SetStartDate(start);
+        }
+    }
+    SaveOutlineFile(outline, path);
+}
+
+struct Session {
+    std::string home;
+    CRegistryStore store;
+    std::unique_ptr<CRegistryStoreScope> scope;
+    CBenchPrompt prompt;
+    std::unique_ptr<CBenchApp> app;
+    std::map<int, CChildFrame*> frames;
+
+    Session()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-bench-XXXXXX").string();
+        home = mkdtemp(pattern.data());
+        for (const char* sub : {"data", "config", "run", "program", "work"})
+            std::filesystem::create_directories(home + "/" + sub);
+        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "bench_ToolBarsBench";
+        static char* argv[] = {name, nullptr};
+        static QApplication* qapp = new QApplication(argc, argv);
+        (void)qapp;
+        scope = std::make_unique<CRegistryStoreScope>(store);
+        SetPrompt(&prompt);
+
+        CAppOptions options;
+        options.programFolder = home + "/program";
+        options.programPath = home + "/program/tarvik";
+        options.installPrompt = false;
+        options.refreshShellCaches = false;
+        app = std::make_unique<CBenchApp>(options);
+        app->InitInstance({});
+        for (int count : {1000, 100000}) {
+            const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
+            WriteOutline(path, count);
+            COutlinerDoc* doc = app->OpenDocumentFile(path);
+            frames[count] = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
+        }
+    }
+    ~Session()
+    {
+        SetPrompt(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(home, error);
+    }
+};
+
+Session& GetSession()
+{
+    static Session* session = new Session;
+    return *session;
+}
+
+CMainFrame* Activate(Session& session, int count)
+{
+    CChildFrame* frame = session.frames[count];
+    if (frame == nullptr)
+        return nullptr;
+    auto* main = static_cast<CMainFrame*>(session.app->GetMainFrame());
+    main->GetMdiArea()->setActiveSubWindow(frame);
+    QApplication::processEvents();
+    return main;
+}
+
+// Moves the current item and the selection a little, as a user does between idle passes.
+void Step(COutlinerDoc& doc, int& step)
+{
+    const int index = (step * 37) % doc.GetItemCount();
+    doc.outline.currentItem = index;
+    doc.selection.clear();
+    if (step % 2 == 1)
+        doc.selection.insert(doc.GetItem(index)->GetId());
+    ++step;
+}
+
+void BM_BarsIdleUpdate(benchmark::State& state)
+{
+    Session& session = GetSession();
+    CMainFrame* main = Activate(session, static_cast<int>(state.range(0)));
+    if (main == nullptr) {
+        state.SkipWithError("no outline window");
+        return;
+    }
+    COutlinerDoc& doc = *session.frames[static_cast<int>(state.range(0))]->GetDocument();
+    int step = 0;
+    for (auto _ : state) {
+        Step(doc, step);
+        main->IdleUpdateBars();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BarsIdleUpdate)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeIdlePass(benchmark::State& state)
+{
+    Session& session = GetSession();
+    CMainFrame* main = Activate(session, static_cast<int>(state.range(0)));
+    if (main == nullptr) {
+        state.SkipWithError("no outline window");
+        return;
+    }
+    COutlinerDoc& doc = *session.frames[static_cast<int>(state.range(0))]->GetDocument();
+    int step = 0;
+    for (auto _ : state) {
+        Step(doc, step);
+        main->UpdateCommandActions();
+        main->IdleUpdateBars();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WholeIdlePass)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+#endif
