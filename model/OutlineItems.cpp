@@ -105,6 +105,16 @@ std::uint32_t COutlineItems::GetMaxId() const
     return maxId;
 }
 
+void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids, int start, int end) const
+{
+    ids.clear();
+    start = std::clamp(start, 0, GetCount());
+    end = std::clamp(end, start, GetCount());
+    ids.reserve(static_cast<std::size_t>(end - start));
+    for (int i = start; i < end; ++i)
+        ids.push_back(GetItem(i)->GetId());
+}
+
 void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids) const
 {
     ids.clear();
@@ -127,6 +137,9 @@ int COutlineItems::FindParent(int index) const
     if (index <= 0 || index >= GetCount())
         return -1;
     const std::uint32_t level = GetItem(index)->GetLevel();
+    // Nothing is shallower than the top: no scan back through the outline.
+    if (level == 0)
+        return -1;
     for (int i = index - 1; i >= 0; --i)
         if (GetItem(i)->GetLevel() < level)
             return i;
@@ -274,29 +287,38 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids)
 {
     if (ids.size() != size())
         return;
+    RestoreOrder(ids, 0);
+}
+
+void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int start)
+{
+    const int count = static_cast<int>(ids.size());
+    if (start < 0 || count > GetCount() - start)
+        return;
     // Each id takes the next item of that id not yet placed (a chain of indexes per id, in list order);
     // any id without one leaves the list as it is.
     std::unordered_map<std::uint32_t, int> head;
-    head.reserve(size());
-    std::vector<int> next(size(), -1);
-    for (int i = GetCount() - 1; i >= 0; --i) {
-        auto [it, inserted] = head.try_emplace(GetItem(i)->GetId(), i);
+    head.reserve(ids.size());
+    std::vector<int> next(ids.size(), -1);
+    for (int i = count - 1; i >= 0; --i) {
+        auto [it, inserted] = head.try_emplace(GetItem(start + i)->GetId(), i);
         if (!inserted) {
             next[static_cast<std::size_t>(i)] = it->second;
             it->second = i;
         }
     }
     std::vector<COutlineItem*> order;
-    order.reserve(size());
+    order.reserve(ids.size());
     for (std::uint32_t id : ids) {
         auto found = head.find(id);
         if (found == head.end() || found->second == -1)
             return;
-        order.push_back(GetItem(found->second));
+        order.push_back(GetItem(start + found->second));
         found->second = next[static_cast<std::size_t>(found->second)];
     }
-    static_cast<std::vector<COutlineItem*>&>(*this) = std::move(order);
-    RenumberPositions(0);
+    std::copy(order.begin(), order.end(), begin() + start);
+    for (int i = start; i < start + count; ++i)
+        GetItem(i)->SetPosition(i);
 }
 
 void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
