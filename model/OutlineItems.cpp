@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -238,8 +239,21 @@ int COutlineItems::PromoteChildren(int index)
 
 void COutlineItems::RenumberPositions(int start)
 {
-    for (int i = std::max(start, 0); i < GetCount(); ++i)
-        GetItem(i)->SetPosition(i);
+    RenumberPositions(start, GetCount());
+}
+
+void COutlineItems::RenumberPositions(int start, int end)
+{
+    // Every item whose position changes is marked with the same time, read once.
+    std::optional<COleDateTime> now;
+    for (int i = std::max(start, 0); i < std::min(end, GetCount()); ++i) {
+        COutlineItem* item = GetItem(i);
+        if (item->GetPosition() == i)
+            continue;
+        if (!now)
+            now = COleDateTime::GetCurrentTime();
+        item->SetPosition(i, *now);
+    }
 }
 
 bool COutlineItems::AreLevelsValid() const
@@ -317,8 +331,7 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int star
         found->second = next[static_cast<std::size_t>(found->second)];
     }
     std::copy(order.begin(), order.end(), begin() + start);
-    for (int i = start; i < start + count; ++i)
-        GetItem(i)->SetPosition(i);
+    RenumberPositions(start, start + count);
 }
 
 void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
@@ -349,8 +362,7 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
             region.push_back(GetItem(i));
     }
     std::copy(region.begin(), region.end(), begin() + index);
-    for (int i = index; i < regionEnd; ++i)
-        GetItem(i)->SetPosition(i);
+    RenumberPositions(index, regionEnd);
 }
 
 void COutlineItems::SortBranch(const ItemSortSpec& spec, int index)
@@ -507,12 +519,10 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
     // Only the items between the old and the new place change position.
     if (to < start) {
         std::rotate(begin() + to, begin() + start, begin() + start + count);
-        for (int i = to; i < start + count; ++i)
-            GetItem(i)->SetPosition(i);
+        RenumberPositions(to, start + count);
     } else if (to > start + count) {
         std::rotate(begin() + start, begin() + start + count, begin() + to);
-        for (int i = start; i < to; ++i)
-            GetItem(i)->SetPosition(i);
+        RenumberPositions(start, to);
     }
 }
 

@@ -64,6 +64,8 @@ public:
     void IndentItem(int index, bool withBranch);
     int PromoteChildren(int index);
     void RenumberPositions(int start);
+    // Only the items from start to end (not included).
+    void RenumberPositions(int start, int end);
     bool AreLevelsValid() const;
     void RepairLevels();
     // Reorders the items to the given id order. Changes nothing unless the ids are exactly the list's ids.
