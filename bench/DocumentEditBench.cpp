@@ -1,55 +1,66 @@
-// Typing through the document: each keystroke extends the newest undo action instead of adding one, in
-// the item grid and in the notes pane (which hands over its whole text every time).
+// Typing through the document into an item in the middle of a realistic outline, against the same on
+// an outline of 1,000 items in the same run ("vs_1k"): each keystroke extends the newest undo action
+// instead of adding one, in the item grid and in the notes pane (which hands over its whole text every
+// time). Typing must not cost more on a larger outline.
 
-#include "OutlinerDoc.h"
-
-#include <benchmark/benchmark.h>
+#include "DocumentBenchOutline.h"
 
 #include <string>
 
 namespace {
 
-void MakeOutline(COutlinerDoc& doc)
+// One word of eight letters and a blank typed into the middle item, then undone (two undo steps).
+void BM_TypeWordAndUndo(benchmark::State& state)
 {
-    doc.outline.InsertNewItem(-1, 1);
-    doc.outline.currentItem = 0;
-    doc.outline.cursor = 0;
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const std::string before = doc.GetItem(i)->GetText();
+        int offset = static_cast<int>(before.size());
+        for (int k = 0; k < 9; ++k) {
+            const char c = k == 0 ? ' ' : static_cast<char>('a' + k);
+            if (!doc.InsertItemText(i, offset++, std::string(1, c), nullptr))
+                return false;
+        }
+        const bool typed = doc.GetItem(i)->GetText().size() == before.size() + 9;
+        doc.Undo();
+        return typed && doc.GetItem(i)->GetText() == before;
+    });
 }
 
-// Types words of eight letters and a blank into one item until the typing limit refuses, then undoes all.
-void BM_TypeItemTextAndUndo(benchmark::State& state)
+// Backspacing the last word of the middle item, then undone.
+void BM_BackspaceWordAndUndo(benchmark::State& state)
 {
-    for (auto _ : state) {
-        COutlinerDoc doc;
-        MakeOutline(doc);
-        for (int i = 0;; ++i) {
-            const char c = i % 9 == 8 ? ' ' : static_cast<char>('a' + i % 9);
-            if (!doc.InsertItemText(0, doc.outline.cursor, std::string(1, c), nullptr))
-                break;
-        }
-        doc.UndoSteps(doc.GetUndoMark());
-        benchmark::DoNotOptimize(doc.GetItem(0)->GetText());
-    }
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const std::string before = doc.GetItem(i)->GetText();
+        for (int k = 0; k < 5; ++k)
+            doc.DeleteItemText(i, static_cast<int>(before.size()) - 1 - k, 1, nullptr);
+        const bool deleted = doc.GetItem(i)->GetText().size() == before.size() - 5;
+        doc.Undo();
+        return deleted && doc.GetItem(i)->GetText() == before;
+    });
 }
-BENCHMARK(BM_TypeItemTextAndUndo);
 
-// The notes pane typing a note of state.range(0) bytes, one keystroke at a time.
-void BM_TypeNote(benchmark::State& state)
+// The notes pane typing a word into the middle item's note, then undone.
+void BM_TypeNoteWordAndUndo(benchmark::State& state)
 {
-    const int length = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        COutlinerDoc doc;
-        MakeOutline(doc);
-        std::string note;
-        note.reserve(static_cast<std::size_t>(length));
-        for (int i = 0; i < length; ++i) {
-            note += i % 9 == 8 ? ' ' : static_cast<char>('a' + i % 9);
-            doc.SetItemNotes(0, note, i + 1, nullptr);
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const std::string before = doc.GetItem(i)->GetNote();
+        std::string note = before;
+        for (int k = 0; k < 9; ++k) {
+            note += k == 0 ? ' ' : static_cast<char>('a' + k);
+            doc.SetItemNotes(i, note, static_cast<int>(note.size()), nullptr);
         }
-        benchmark::DoNotOptimize(doc.GetUndoMark());
-    }
-    state.SetItemsProcessed(state.iterations() * length);
+        const bool typed = doc.GetItem(i)->GetNote() == note;
+        while (doc.CanUndo())
+            doc.Undo();
+        return typed && doc.GetItem(i)->GetNote() == before;
+    });
 }
-BENCHMARK(BM_TypeNote)->Arg(4096)->Arg(32767);
 
 }  // namespace
+
+BENCHMARK(BM_TypeWordAndUndo)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_BackspaceWordAndUndo)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_TypeNoteWordAndUndo)->Arg(1000)->Arg(100000)->UseManualTime();

@@ -1,99 +1,143 @@
-// Structural edits on a large outline against the same edits on a small one: one insert, one indent, one
-// move of a branch, one priority change with roll-ups on and one sort of siblings, each followed by its
-// Undo, which brings the outline back to where the next iteration starts. The aim is work proportional
-// to what changed: the 100,000-item runs should take at most about twice the 1,000-item ones.
+// Structural edits on a large outline against the same edits on one of 1,000 items, in the same run:
+// each edit is followed by its Undo, which brings the outline back to where the next iteration starts,
+// and each iteration checks that the edit really happened and that undo really gave the outline back.
+// The aim is work proportional to what changed: "vs_1k" (100,000 items against 1,000) near 1.
 
-#include "OutlinerDoc.h"
-
-#include <benchmark/benchmark.h>
+#include "DocumentBenchOutline.h"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
-constexpr int kBranchSize = 1000;
-constexpr int kGroup = 10;  // siblings under each parent
-
-// Top-level parents, each with kGroup children; first one branch of (up to) kBranchSize items.
-void MakeOutline(COutlinerDoc& doc, int count)
+// The id at index, or 0 past the end.
+std::uint32_t IdAt(const COutlinerDoc& doc, int index)
 {
-    doc.outline.ReserveItems(count);
-    const int branch = std::min(kBranchSize, count / 2);
-    std::uint32_t id = 1;
-    for (int i = 0; i < count; ++i) {
-        // Appended with their ids, so building the outline does not search it for free ids.
-        auto* created = new COutlineItem;
-        created->SetId(id++);
-        doc.outline.AppendItem(created);
-        COutlineItem& item = *doc.outline.GetItem(i);
-        std::uint32_t level = 0;
-        if (i > 0 && i < branch)
-            level = 1;
-        else if (i >= branch && (i - branch) % (kGroup + 1) != 0)
-            level = 1;
-        item.SetLevel(level);
-        item.SetText("item " + std::to_string((i * 7919) % count));
-        item.SetType(kItemTodo);
-    }
-    doc.outline.rollupStatus = true;
-    doc.outline.rollupDates = true;
-    doc.outline.currentItem = 0;
+    return index >= 0 && index < doc.GetItemCount() ? doc.GetItem(index)->GetId() : 0;
 }
 
-// An item in the middle: a child with a previous sibling.
-int Middle(const COutlinerDoc& doc)
+// The edit, then undo; true when the edit changed the outline as `changed` says and undo brought back
+// the count and the item at the index.
+template <typename Edit, typename Changed>
+bool EditAndUndo(COutlinerDoc& doc, int index, Edit edit, Changed changed)
 {
-    int index = doc.GetItemCount() / 2;
-    while (doc.GetItem(index)->GetLevel() != 1 || doc.GetItem(index - 1)->GetLevel() != 1)
-        ++index;
-    return index;
+    const int count = doc.GetItemCount();
+    const std::uint32_t id = IdAt(doc, index);
+    const std::uint32_t level = doc.GetItem(index)->GetLevel();
+    edit(doc);
+    const bool happened = changed(doc);
+    doc.Undo();
+    return happened && doc.GetItemCount() == count && IdAt(doc, index) == id && doc.GetItem(index)->GetLevel() == level;
 }
 
-template <typename Edit>
-void RunEdit(benchmark::State& state, Edit edit)
+void BM_NewItemAfterBranch(benchmark::State& state)
 {
-    COutlinerDoc doc;
-    MakeOutline(doc, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        edit(doc);
-        doc.Undo();
-        benchmark::DoNotOptimize(doc.GetItemCount());
-    }
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const int count = doc.GetItemCount();
+        return EditAndUndo(
+            doc, i,
+            [&](COutlinerDoc& d) {
+                d.InsertNewItemAndUpdate(i + d.outline.items.GetBranchSize(i), "", static_cast<int>(d.GetItem(i)->GetLevel()), nullptr);
+            },
+            [&](COutlinerDoc& d) { return d.GetItemCount() == count + 1; });
+    });
 }
 
-void BM_InsertItem(benchmark::State& state)
+void BM_Indent(benchmark::State& state)
 {
-    RunEdit(state, [](COutlinerDoc& doc) { doc.InsertNewItemAndUpdate(Middle(doc), "new", -1, nullptr); });
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const std::uint32_t level = doc.GetItem(i)->GetLevel();
+        return EditAndUndo(
+            doc, i, [&](COutlinerDoc& d) { d.IndentItem(i, true, 1); },
+            [&](COutlinerDoc& d) { return d.GetItem(i)->GetLevel() == level + 1; });
+    });
 }
 
-void BM_IndentItem(benchmark::State& state)
+void BM_MoveUp(benchmark::State& state)
 {
-    RunEdit(state, [](COutlinerDoc& doc) { doc.IndentItem(Middle(doc), true, 1); });
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const int previous = doc.outline.items.FindPrevSibling(i, false);
+        const std::uint32_t id = IdAt(doc, i);
+        return EditAndUndo(
+            doc, i, [&](COutlinerDoc& d) { d.MoveItem(i, previous, -1); },
+            [&](COutlinerDoc& d) { return IdAt(d, previous) == id; });
+    });
 }
 
-void BM_MoveBranch(benchmark::State& state)
+void BM_MoveTopLevelBranch(benchmark::State& state)
 {
-    RunEdit(state, [](COutlinerDoc& doc) { doc.MoveItem(0, Middle(doc) - 1, -1); });
+    // A top-level branch from the middle to the front of the outline.
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        int i = doc.GetItemCount() / 2;
+        while (doc.GetItem(i)->GetLevel() != 0)
+            ++i;
+        const std::uint32_t id = IdAt(doc, i);
+        return EditAndUndo(
+            doc, i, [&](COutlinerDoc& d) { d.MoveItem(i, 0, -1); }, [&](COutlinerDoc& d) { return IdAt(d, 0) == id; });
+    });
+}
+
+void BM_DeleteBranch(benchmark::State& state)
+{
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const int count = doc.GetItemCount();
+        const int size = doc.outline.items.GetBranchSize(i);
+        return EditAndUndo(
+            doc, i, [&](COutlinerDoc& d) { d.DeleteItems(i, true, nullptr); },
+            [&](COutlinerDoc& d) { return d.GetItemCount() == count - size; });
+    });
+}
+
+void BM_SetPercentWithRollups(benchmark::State& state)
+{
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        int i = MiddleChild(doc);
+        while (doc.GetItem(i)->GetType() == kItemSimple)
+            ++i;
+        const int percent = doc.GetItem(i)->GetPercentComplete() == 50 ? 75 : 50;
+        return EditAndUndo(
+            doc, i, [&](COutlinerDoc& d) { d.SetItemPercentComplete(i, percent, nullptr); },
+            [&](COutlinerDoc& d) { return d.GetItem(i)->GetPercentComplete() == percent; });
+    });
 }
 
 void BM_SetPriority(benchmark::State& state)
 {
-    RunEdit(state, [](COutlinerDoc& doc) { doc.SetItemPriority(Middle(doc), 3, nullptr); });
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        const int priority = doc.GetItem(i)->GetPriority() == 3 ? 4 : 3;
+        return EditAndUndo(
+            doc, i, [&](COutlinerDoc& d) { d.SetItemPriority(i, priority, nullptr); },
+            [&](COutlinerDoc& d) { return d.GetItem(i)->GetPriority() == priority; });
+    });
 }
 
 void BM_SortSiblings(benchmark::State& state)
 {
-    RunEdit(state, [](COutlinerDoc& doc) {
-        doc.outline.currentItem = Middle(doc);
-        doc.SortItems(ItemSortSpec{}, false);
+    RunAgainstSmall(state, [](COutlinerDoc& doc) {
+        const int i = MiddleChild(doc);
+        ItemSortSpec spec;
+        spec.firstKey = kSortDueDate;
+        return EditAndUndo(
+            doc, i,
+            [&](COutlinerDoc& d) {
+                d.outline.currentItem = i;
+                d.SortItems(spec, false);
+            },
+            [&](COutlinerDoc& d) { return d.CanUndo(); });
     });
 }
 
 }  // namespace
 
-BENCHMARK(BM_InsertItem)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_IndentItem)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_MoveBranch)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_SetPriority)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_SortSiblings)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_NewItemAfterBranch)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_Indent)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_MoveUp)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_MoveTopLevelBranch)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_DeleteBranch)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_SetPercentWithRollups)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_SetPriority)->Arg(1000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_SortSiblings)->Arg(1000)->Arg(100000)->UseManualTime();

@@ -254,7 +254,10 @@ void CActionOutdentItem::Restore(COutlinerDoc& doc)
 
 void CActionSetOrder::Restore(COutlinerDoc& doc)
 {
-    doc.SetItemOrder(ids);
+    if (start == 0 && static_cast<int>(ids.size()) == doc.GetItemCount())
+        doc.SetItemOrder(ids);
+    else
+        doc.SetItemOrderFrom(start, ids);
 }
 
 // ---- item properties ----

@@ -277,10 +277,13 @@ public:
 // Kind 21 "Sort".
 class CActionSetOrder : public CActionOnOutline {
 public:
-    explicit CActionSetOrder(std::vector<std::uint32_t> ids) : CActionOnOutline(kActionSort), ids(std::move(ids)) {}
+    // The ids of the items from start on, in outline order: a sort of siblings records their range only.
+    explicit CActionSetOrder(std::vector<std::uint32_t> ids, int start = 0)
+        : CActionOnOutline(kActionSort), ids(std::move(ids)), start(start) {}
     void Restore(COutlinerDoc& doc) override;
 
-    std::vector<std::uint32_t> ids;  // every item id in outline order
+    std::vector<std::uint32_t> ids;
+    int start;
 };
 
 // ---- item properties ----

@@ -181,14 +181,10 @@ bool COutlinerDoc::RefreshRollupsAround(const std::vector<int>& points, CView* s
 
 void COutlinerDoc::UpdateAllRollups(CView* sender)
 {
-    if (IsRestoring())
+    if (IsRestoring() || (!outline.rollupStatus && !outline.rollupDates && !outline.rollupCustom))
         return;
-    // The chain starts once at the first item of every run of equal level below the top.
-    std::uint32_t previous = 0;
-    for (int i = 0; i < outline.GetItemCount(); ++i) {
-        const std::uint32_t level = outline.GetItem(i)->GetLevel();
-        if (level != 0 && level != previous)
-            UpdateParentRollups(i, sender);
-        previous = level;
-    }
+    // One pass from the back: every child is done before its parent, and no parent is searched for.
+    for (int i = outline.GetItemCount() - 2; i >= 0; --i)
+        if (outline.items.HasChildren(i))
+            RollUpAndKeep(i, sender);
 }

@@ -191,6 +191,8 @@ public:
     void MoveItem(int index, int target, int level, int count = -1);
     void OutdentItem(int index, bool withBranch, int levels);
     void SetItemOrder(const std::vector<std::uint32_t>& ids, CView* ignored = nullptr);
+    // The same for the run of ids.size() items from start; what a sort of siblings undoes through.
+    void SetItemOrderFrom(int start, const std::vector<std::uint32_t>& ids);
     // A new item with the outline's new-item defaults; it becomes current. level -1 keeps the level the
     // outline gives it. Broadcasts nothing; InsertNewItemAndUpdate broadcasts the insertion.
     int InsertNewItem(int index, const std::string& text, int level);
@@ -450,5 +452,6 @@ private:
     // name: points the active and the previous filter at the filters they named before.
     void RemapFilterIndexes(const std::vector<std::string>& before, const std::vector<std::string>& added);
     // Puts the zoom and the current item back on the items they were on before a reorder.
-    void KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId);
+    // Only the items from start to end moved.
+    void KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId, int start, int end);
 };

@@ -7,6 +7,9 @@
 #include "Keywords.h"
 #include "UpdateHints.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 // Bracket labels.
@@ -55,13 +58,27 @@ namespace {
 
 // Visits the items of the set in ascending id order; ids no item carries are skipped.
 template <typename Visit>
-void ForEachItemInSet(COutlinerDoc& doc, const COutlineItemSet& ids, Visit visit)
+std::vector<int> ForEachItemInSet(COutlinerDoc& doc, const COutlineItemSet& ids, Visit visit)
 {
-    for (const std::uint32_t id : ids) {
-        const int index = doc.outline.items.FindIndexById(id);
-        if (index != -1)
-            visit(index, *doc.GetItem(index));
+    // One pass finds every id's first item; the visits keep the ascending id order. Returns the
+    // indexes visited.
+    std::unordered_map<std::uint32_t, int> found;
+    found.reserve(ids.size());
+    for (int i = 0; i < doc.GetItemCount() && found.size() < ids.size(); ++i) {
+        const std::uint32_t id = doc.GetItem(i)->GetId();
+        if (ids.Contains(id))
+            found.try_emplace(id, i);
     }
+    std::vector<int> visited;
+    visited.reserve(found.size());
+    for (const std::uint32_t id : ids) {
+        const auto at = found.find(id);
+        if (at != found.end()) {
+            visit(at->second, *doc.GetItem(at->second));
+            visited.push_back(at->second);
+        }
+    }
+    return visited;
 }
 
 }  // namespace
@@ -105,7 +122,7 @@ void COutlinerDoc::SetPriorityForItems(const COutlineItemSet& ids, int priority,
 void COutlinerDoc::SetTaskTypeForItems(const COutlineItemSet& ids, int type, CView* sender)
 {
     const int mark = GetUndoMark();
-    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+    const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         // The whole task state: making an item simple clears its dates and percentage.
         AddAction(std::make_unique<CActionSetTaskStatus>(index, item));
         SetModifiedFlag(true);
@@ -113,46 +130,46 @@ void COutlinerDoc::SetTaskTypeForItems(const COutlineItemSet& ids, int type, CVi
     });
     EndBracket(mark, idSetTaskType);
     UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetStartDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
 {
     const int mark = GetUndoMark();
-    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+    const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetStartDate>(index, item.GetStartDate()));
         SetModifiedFlag(true);
         item.SetStartDate(date);
     });
     EndBracket(mark, idSetStartDate);
     UpdateAllViews(nullptr, UpdateHint::itemsStartDate, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetDueDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
 {
     const int mark = GetUndoMark();
-    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+    const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetDueDate>(index, item.GetDueDate()));
         SetModifiedFlag(true);
         item.SetDueDate(date);
     });
     EndBracket(mark, idSetDueDate);
     UpdateAllViews(nullptr, UpdateHint::itemsDueDate, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetCompletedDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
 {
     const int mark = GetUndoMark();
-    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+    const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetCompletedDate>(index, item.GetCompletedDate(), item.GetPercentComplete()));
         SetModifiedFlag(true);
         item.SetCompletedDate(date);
     });
     EndBracket(mark, idSetCompletedDate);
     UpdateAllViews(nullptr, UpdateHint::itemsCompletedDate, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetLinkForItems(const COutlineItemSet& ids, std::uint32_t link, CView* sender)
@@ -194,7 +211,7 @@ void COutlinerDoc::SetCompletedForItems(const COutlineItemSet& ids, bool complet
 {
     const int target = completed ? 100 : 0;
     const int mark = GetUndoMark();
-    ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
+    const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         if (!CanEditItemStatus(index) || item.GetPercentComplete() == target)
             return;
         const int old = item.GetPercentComplete();
@@ -205,7 +222,7 @@ void COutlinerDoc::SetCompletedForItems(const COutlineItemSet& ids, bool complet
     });
     EndBracket(mark, completed ? idSetCompleted : idSetIncomplete);
     UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
-    UpdateAllRollups(sender);
+    RefreshRollupsAround(changed, sender);
 }
 
 // ---- edit permissions ----

@@ -353,9 +353,19 @@ std::uint32_t COutlinerDoc::CopyBranchTo(int index, int target, int level)
 
 void COutlinerDoc::SortItems(const ItemSortSpec& spec, bool whole)
 {
+    // The sort moves the items from the first sibling to the end of the last one's branch (the parent's
+    // branch); undo needs their order only.
+    const int count = outline.GetItemCount();
+    int start = 0;
+    int end = count;
+    if (!whole && count > 0) {
+        start = outline.GetFirstSiblingIndex(std::clamp(outline.currentItem, 0, count - 1));
+        if (start > 0)
+            end = start - 1 + outline.items.GetBranchSize(start - 1);
+    }
     std::vector<std::uint32_t> ids;
-    outline.items.GetItemIds(ids);
-    AddAction(std::make_unique<CActionSetOrder>(std::move(ids)));
+    outline.items.GetItemIds(ids, start, end);
+    AddAction(std::make_unique<CActionSetOrder>(std::move(ids), start));
     const std::uint32_t zoomId = outline.GetZoomItemId();
     const COutlineItem* current = GetCurrentItem();
     const std::uint32_t currentId = current != nullptr ? current->GetId() : 0;
@@ -363,7 +373,7 @@ void COutlinerDoc::SortItems(const ItemSortSpec& spec, bool whole)
     outline.SortItems(spec, whole);
     // A sort of siblings moves their branches too, so the zoom and the current item are found again by
     // id either way.
-    KeepItemsAfterReorder(zoomId, currentId);
+    KeepItemsAfterReorder(zoomId, currentId, start, end);
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
 }

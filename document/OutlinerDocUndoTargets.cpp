@@ -351,17 +351,43 @@ void COutlinerDoc::SetItemOrder(const std::vector<std::uint32_t>& ids, CView* /*
     const std::uint32_t currentId = currentItem != nullptr ? currentItem->GetId() : 0;
     AddAction(std::make_unique<CActionSetOrder>(std::move(current)));
     outline.items.RestoreOrder(ids);
-    KeepItemsAfterReorder(zoomId, currentId);
+    KeepItemsAfterReorder(zoomId, currentId, 0, outline.GetItemCount());
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
 }
 
-void COutlinerDoc::KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId)
+void COutlinerDoc::SetItemOrderFrom(int start, const std::vector<std::uint32_t>& ids)
 {
+    const int end = start + static_cast<int>(ids.size());
+    if (start < 0 || end > outline.GetItemCount())
+        return;
+    std::vector<std::uint32_t> current;
+    outline.items.GetItemIds(current, start, end);
+    const std::uint32_t zoomId = outline.GetZoomItemId();
+    const COutlineItem* currentItem = GetCurrentItem();
+    const std::uint32_t currentId = currentItem != nullptr ? currentItem->GetId() : 0;
+    AddAction(std::make_unique<CActionSetOrder>(std::move(current), start));
+    outline.items.RestoreOrder(ids, start);
+    KeepItemsAfterReorder(zoomId, currentId, start, end);
+    SetModifiedFlag(true);
+    UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
+}
+
+void COutlinerDoc::KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId, int start, int end)
+{
+    // An item outside the run stayed where it was; one inside is looked for inside only.
+    const auto find = [&](int old, std::uint32_t id) {
+        if (old < start || old >= end)
+            return old;
+        for (int i = start; i < end; ++i)
+            if (outline.GetItem(i)->GetId() == id)
+                return i;
+        return -1;
+    };
     if (outline.zoomItem != -1)
-        outline.zoomItem = outline.items.FindIndexById(zoomId);
+        outline.zoomItem = find(outline.zoomItem, zoomId);
     if (currentId != 0) {
-        const int index = outline.items.FindIndexById(currentId);
+        const int index = find(outline.currentItem, currentId);
         if (index != -1)
             outline.currentItem = index;
     }

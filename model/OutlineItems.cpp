@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -105,6 +106,16 @@ std::uint32_t COutlineItems::GetMaxId() const
     return maxId;
 }
 
+void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids, int start, int end) const
+{
+    ids.clear();
+    start = std::clamp(start, 0, GetCount());
+    end = std::clamp(end, start, GetCount());
+    ids.reserve(static_cast<std::size_t>(end - start));
+    for (int i = start; i < end; ++i)
+        ids.push_back(GetItem(i)->GetId());
+}
+
 void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids) const
 {
     ids.clear();
@@ -127,6 +138,9 @@ int COutlineItems::FindParent(int index) const
     if (index <= 0 || index >= GetCount())
         return -1;
     const std::uint32_t level = GetItem(index)->GetLevel();
+    // Nothing is shallower than the top: no scan back through the outline.
+    if (level == 0)
+        return -1;
     for (int i = index - 1; i >= 0; --i)
         if (GetItem(i)->GetLevel() < level)
             return i;
@@ -225,8 +239,21 @@ int COutlineItems::PromoteChildren(int index)
 
 void COutlineItems::RenumberPositions(int start)
 {
-    for (int i = std::max(start, 0); i < GetCount(); ++i)
-        GetItem(i)->SetPosition(i);
+    RenumberPositions(start, GetCount());
+}
+
+void COutlineItems::RenumberPositions(int start, int end)
+{
+    // Every item whose position changes is marked with the same time, read once.
+    std::optional<COleDateTime> now;
+    for (int i = std::max(start, 0); i < std::min(end, GetCount()); ++i) {
+        COutlineItem* item = GetItem(i);
+        if (item->GetPosition() == i)
+            continue;
+        if (!now)
+            now = COleDateTime::GetCurrentTime();
+        item->SetPosition(i, *now);
+    }
 }
 
 bool COutlineItems::AreLevelsValid() const
@@ -274,29 +301,37 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids)
 {
     if (ids.size() != size())
         return;
+    RestoreOrder(ids, 0);
+}
+
+void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int start)
+{
+    const int count = static_cast<int>(ids.size());
+    if (start < 0 || count > GetCount() - start)
+        return;
     // Each id takes the next item of that id not yet placed (a chain of indexes per id, in list order);
     // any id without one leaves the list as it is.
     std::unordered_map<std::uint32_t, int> head;
-    head.reserve(size());
-    std::vector<int> next(size(), -1);
-    for (int i = GetCount() - 1; i >= 0; --i) {
-        auto [it, inserted] = head.try_emplace(GetItem(i)->GetId(), i);
+    head.reserve(ids.size());
+    std::vector<int> next(ids.size(), -1);
+    for (int i = count - 1; i >= 0; --i) {
+        auto [it, inserted] = head.try_emplace(GetItem(start + i)->GetId(), i);
         if (!inserted) {
             next[static_cast<std::size_t>(i)] = it->second;
             it->second = i;
         }
     }
     std::vector<COutlineItem*> order;
-    order.reserve(size());
+    order.reserve(ids.size());
     for (std::uint32_t id : ids) {
         auto found = head.find(id);
         if (found == head.end() || found->second == -1)
             return;
-        order.push_back(GetItem(found->second));
+        order.push_back(GetItem(start + found->second));
         found->second = next[static_cast<std::size_t>(found->second)];
     }
-    static_cast<std::vector<COutlineItem*>&>(*this) = std::move(order);
-    RenumberPositions(0);
+    std::copy(order.begin(), order.end(), begin() + start);
+    RenumberPositions(start, start + count);
 }
 
 void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
@@ -327,8 +362,7 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
             region.push_back(GetItem(i));
     }
     std::copy(region.begin(), region.end(), begin() + index);
-    for (int i = index; i < regionEnd; ++i)
-        GetItem(i)->SetPosition(i);
+    RenumberPositions(index, regionEnd);
 }
 
 void COutlineItems::SortBranch(const ItemSortSpec& spec, int index)
@@ -485,12 +519,10 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
     // Only the items between the old and the new place change position.
     if (to < start) {
         std::rotate(begin() + to, begin() + start, begin() + start + count);
-        for (int i = to; i < start + count; ++i)
-            GetItem(i)->SetPosition(i);
+        RenumberPositions(to, start + count);
     } else if (to > start + count) {
         std::rotate(begin() + start, begin() + start + count, begin() + to);
-        for (int i = start; i < to; ++i)
-            GetItem(i)->SetPosition(i);
+        RenumberPositions(start, to);
     }
 }
 

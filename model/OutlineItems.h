@@ -45,6 +45,8 @@ public:
     COutlineItem* FindItemById(std::uint32_t id) const;
     std::uint32_t GetMaxId() const;
     void GetItemIds(std::vector<std::uint32_t>& ids) const;
+    // The ids of the items from start to end (not included), in order.
+    void GetItemIds(std::vector<std::uint32_t>& ids, int start, int end) const;
 
     // Tree queries (valid indexes; an index out of range gives -1, false or 0).
     bool HasChildren(int index) const;
@@ -62,10 +64,14 @@ public:
     void IndentItem(int index, bool withBranch);
     int PromoteChildren(int index);
     void RenumberPositions(int start);
+    // Only the items from start to end (not included).
+    void RenumberPositions(int start, int end);
     bool AreLevelsValid() const;
     void RepairLevels();
     // Reorders the items to the given id order. Changes nothing unless the ids are exactly the list's ids.
     void RestoreOrder(const std::vector<std::uint32_t>& ids);
+    // The same for the run of ids.size() items from start: only that run is reordered and renumbered.
+    void RestoreOrder(const std::vector<std::uint32_t>& ids, int start);
     // Sorts the item at index and its following siblings, each taking its branch along. Sets the sort
     // spec and this list's categories into the sort state; leaves undatedLast alone.
     void SortSiblings(const ItemSortSpec& spec, int index);

@@ -535,4 +535,46 @@ TEST(UndoRandomSessions, UndoingEverySessionGivesBackTheOutline)
     }
 }
 
+// The roll-ups an edit refreshes (only around what it changed) against a recompute of the whole outline.
+std::string RollupDifference(const COutlinerDoc& doc)
+{
+    COutline full(doc.outline);
+    full.RollUpAll();
+    for (int i = 0; i < doc.GetItemCount(); ++i) {
+        const COutlineItem& a = *doc.GetItem(i);
+        const COutlineItem& b = *full.GetItem(i);
+        if (a.GetPercentComplete() != b.GetPercentComplete() || !COutlineItem::DatesEqual(a.GetStartDate(), b.GetStartDate()) ||
+            !COutlineItem::DatesEqual(a.GetDueDate(), b.GetDueDate()) ||
+            !COutlineItem::DatesEqual(a.GetCompletedDate(), b.GetCompletedDate()) || a.GetCustom1() != b.GetCustom1())
+            return "item " + std::to_string(i) + " (id " + std::to_string(a.GetId()) + ") is not rolled up";
+    }
+    return {};
+}
+
+TEST(UndoRandomSessions, RollupsAfterEveryEditEqualAFullRecompute)
+{
+    const CFixedClockScope clock(COleDateTime(46010.25));
+    const char* given = std::getenv("TARVIK_UNDO_SEED");
+    const std::uint32_t firstSeed = given != nullptr ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10)) : 5150u;
+    for (int s = 0; s < 60; ++s) {
+        const std::uint32_t seed = firstSeed + static_cast<std::uint32_t>(s);
+        std::mt19937 rng(seed);
+        DocWithViews d;
+        Generate(d.doc, seed, 200);
+        for (int k = 0; k < 40; ++k) {
+            const RandomEdit e{static_cast<int>(rng() % kEditKinds), static_cast<std::uint32_t>(rng()),
+                               static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng()),
+                               static_cast<std::uint32_t>(rng())};
+            // A parent's own rolled-up fields set directly stay as set until its children change (the
+            // grid does not offer them): those edits are left to the leaves here.
+            const bool ownRollup = e.kind == 18 || e.kind == 19 || e.kind == 20 || e.kind == 24;
+            if (e.kind == kEditKinds - 1 || (ownRollup && d.doc.outline.items.HasChildren(Pick(d.doc, e.a))))
+                continue;
+            Apply(d.doc, e);
+            const std::string difference = RollupDifference(d.doc);
+            ASSERT_EQ(difference, "") << "seed " << seed << ", edit " << k << ": " << kEditNames[e.kind];
+        }
+    }
+}
+
 }  // namespace
