@@ -235,7 +235,7 @@ TEST_F(MainFrame, AcceleratorTablesSwitch)
     EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::grid);
     EXPECT_EQ(keys(Cmd::fileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
     EXPECT_EQ(keys(Cmd::keywordList), (QList<QKeySequence>{QKeySequence("Alt+K"), QKeySequence("Alt+L")}));
-    EXPECT_TRUE(keys(Cmd::find).isEmpty());
+    EXPECT_EQ(keys(Cmd::find), QList<QKeySequence>{QKeySequence("Ctrl+F")});
     EXPECT_EQ(keys(Cmd::indentBranch), QList<QKeySequence>{QKeySequence("Tab")});
 
     Frames()[0]->ActivateView(true);  // the notes pane
