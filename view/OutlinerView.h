@@ -579,8 +579,6 @@ public:
 
     // Point of the right press that opened a date menu (the calendar opens there).
     QPoint calendarPoint;
-    // The header column the header menu was opened for (-1: none).
-    int headerMenuColumn = -1;
     int popupLine = -1;
     int noteLine = -1;
     std::int64_t noteQuietUntil = 0;  // milliseconds of a steady clock
