@@ -11,6 +11,7 @@
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "OutlinesBar.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "StringTable.h"
@@ -98,6 +99,7 @@ bool CMainFrame::Create()
 
     CreateMenus();
     RegisterCommands();
+    CreateOutlinesBar();
     setAcceptDrops(true);
 
     // The tab strip follows the DisplayTabs setting; its position the profile value "App"/"TabsOnTop".
@@ -621,7 +623,10 @@ std::string CMainFrame::GetMessageText() const
 
 void CMainFrame::RefreshOutlinesBar()
 {
-    // The Outline Manager bar rebuilds its tree from the user's outline list here once it exists.
+    if (outlinesBar != nullptr) {
+        outlinesBar->SetConfig(app.GetUserConfig());
+        outlinesBar->Rebuild();
+    }
     RequestIdleUpdate();
 }
 
@@ -907,6 +912,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     // The layout and the last outline are kept even when the close is then cancelled.
     SaveWorkspace();
+    if (outlinesBar != nullptr)
+        outlinesBar->SaveSettings();
     std::string last;
     if (CChildFrame* frame = GetActiveChildFrame()) {
         last = frame->GetDocument()->GetPathName();

@@ -12,11 +12,15 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class CChildFrame;
+class COutlineEntry;
+class COutlinesBar;
+class IOutlinesBarHost;
 class COutlinerApp;
 class COutlinerDoc;
 class QAction;
@@ -136,4 +140,42 @@ private:
     COleDateTime outsideSyncStart;
     bool checkingFiles = false;
     bool closing = false;
+
+    // ---- the Outline Manager and the outline list commands (MainFrameOutlines.cpp) ----
+public:
+    COutlinesBar* GetOutlinesBar() const { return outlinesBar; }
+    // Renames the entry's file to newName (no folder, no extension) in its folder; true when the file
+    // now has that name.
+    bool RenameOutline(COutlineEntry& entry, const std::string& newName);
+    // The drops on the bar's folders and the category commands, on the bar's selection.
+    void SetSelectedOutlinesCategory(const std::string& name);
+    void SetOutlineCategory(int index, const std::string& name);
+    void SetSelectedOutlinesSync(bool key);
+    // folder ends in '/'.
+    void MoveSelectedOutlines(const std::string& folder);
+    bool MoveOutline(int index, const std::string& folder);
+    void DeleteOutlineEverywhere(int index);
+    // The file goes to the desktop's trash; false (nothing changed) when it could not.
+    bool RecycleOutlineFile(const std::string& path);
+    bool IsAnySelectedOutlineOpen() const;
+    // Links the item under a global point of an outline view to the outline of list entry index.
+    bool DropOutlineOnView(int index, const QPoint& globalPos);
+    // The rename dialog: the name in place; false when cancelled (tests replace it).
+    std::function<bool(std::string& name)> outlineNameAsker;
+
+private:
+    void CreateOutlinesBar();
+    void RegisterOutlineCommands();
+    void SaveUserConfig();
+    void OnSynchronizeOutlines();
+    void OnDeleteOutlines(unsigned id);
+    void OnForgetOutlines();
+    void OnMoveOutlines();
+    void OnRenameSelectedOutline();
+    void OnOutlineProperties();
+    void OnEditOutlineCategories();
+    COutlineEntry* EntryAt(int index) const;
+
+    COutlinesBar* outlinesBar = nullptr;
+    IOutlinesBarHost* outlinesHost = nullptr;  // a child object of this frame
 };
