@@ -12,6 +12,7 @@
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "OutlinesBar.h"
+#include "JumpToLinkDlg.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "StringTable.h"
@@ -795,17 +796,8 @@ void CMainFrame::OnOpenFoundItem(std::uint32_t itemId)
 void CMainFrame::OnJumpToLink()
 {
     // The number that starts at the first digit of the clipboard text.
-    const QString text = QApplication::clipboard()->text();
-    int tag = 0;
-    for (int i = 0; i < text.size(); ++i)
-        if (text[i].isDigit() && text[i].unicode() < 128) {
-            std::string digits;
-            for (int j = i; j < text.size() && text[j].isDigit() && text[j].unicode() < 128; ++j)
-                digits += static_cast<char>(text[j].unicode());
-            tag = ParseDecimalInt(digits);
-            break;
-        }
-    app.OpenByLinkTag(tag);
+    const QClipboard* clipboard = QApplication::clipboard();
+    app.OpenByLinkTag(static_cast<int>(CJumpToLinkDlg::ProposeTag(clipboard->text().toStdString())));
 }
 
 // ---- workspace ----

@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "JumpToLinkDlg.h"
 #include "MainFrame.h"
 #include "OutlineCategoriesDlg.h"
 #include "OutlineInfo.h"
@@ -256,6 +257,11 @@ void CMainFrame::RegisterOutlineCommands()
     OnCommand(OutlineCmd::forget, [this](unsigned) { OnForgetOutlines(); }, always);
     setText(OutlineCmd::properties, tr("&Properties"));
     OnCommand(OutlineCmd::properties, [this](unsigned) { OnOutlineProperties(); }, exactlyOne);
+    OnCommand(Cmd::jumpToLinkDialog, [this](unsigned) {
+        CJumpToLinkDlg dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            app.OpenByLinkTag(static_cast<int>(dialog.GetTag()));
+    });
     OnCommandRange(
         OutlineCmd::categoryFirst, OutlineCmd::categoryLast,
         [this](unsigned id) {
