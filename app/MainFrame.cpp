@@ -10,6 +10,8 @@
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "OutlinesBar.h"
+#include "JumpToLinkDlg.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "SpellChecker.h"
@@ -94,6 +96,7 @@ bool CMainFrame::Create()
     RegisterCommands();
     if (!CreateBars())
         return false;
+    CreateOutlinesBar();
     setAcceptDrops(true);
 
     // The tab strip follows the DisplayTabs setting; its position the profile value "App"/"TabsOnTop".
@@ -623,7 +626,10 @@ std::string CMainFrame::GetMessageText() const
 
 void CMainFrame::RefreshOutlinesBar()
 {
-    // The Outline Manager bar rebuilds its tree from the user's outline list here once it exists.
+    if (outlinesBar != nullptr) {
+        outlinesBar->SetConfig(app.GetUserConfig());
+        outlinesBar->Rebuild();
+    }
     RequestIdleUpdate();
 }
 
@@ -792,17 +798,8 @@ void CMainFrame::OnOpenFoundItem(std::uint32_t itemId)
 void CMainFrame::OnJumpToLink()
 {
     // The number that starts at the first digit of the clipboard text.
-    const QString text = QApplication::clipboard()->text();
-    int tag = 0;
-    for (int i = 0; i < text.size(); ++i)
-        if (text[i].isDigit() && text[i].unicode() < 128) {
-            std::string digits;
-            for (int j = i; j < text.size() && text[j].isDigit() && text[j].unicode() < 128; ++j)
-                digits += static_cast<char>(text[j].unicode());
-            tag = ParseDecimalInt(digits);
-            break;
-        }
-    app.OpenByLinkTag(tag);
+    const QClipboard* clipboard = QApplication::clipboard();
+    app.OpenByLinkTag(static_cast<int>(CJumpToLinkDlg::ProposeTag(clipboard->text().toStdString())));
 }
 
 // ---- closing ----
@@ -815,6 +812,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     // The layout and the last outline are kept even when the close is then cancelled.
     SaveWorkspace();
+    if (outlinesBar != nullptr)
+        outlinesBar->SaveSettings();
     std::string last;
     if (CChildFrame* frame = GetActiveChildFrame()) {
         last = frame->GetDocument()->GetPathName();

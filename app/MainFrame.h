@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 class CChildFrame;
 class CFrameBars;
 class COutlineTabWnd;
+class COutlineEntry;
+class COutlinesBar;
+class IOutlinesBarHost;
 class COutlinerApp;
 class CStatusPanes;
 class COutlinerDoc;
@@ -157,4 +161,42 @@ private:
     CFrameBars* frameBars = nullptr;
     CStatusPanes* statusPanes = nullptr;
     COutlineTabWnd* tabWnd = nullptr;
+
+    // ---- the Outline Manager and the outline list commands (MainFrameOutlines.cpp) ----
+public:
+    COutlinesBar* GetOutlinesBar() const { return outlinesBar; }
+    // Renames the entry's file to newName (no folder, no extension) in its folder; true when the file
+    // now has that name.
+    bool RenameOutline(COutlineEntry& entry, const std::string& newName);
+    // The drops on the bar's folders and the category commands, on the bar's selection.
+    void SetSelectedOutlinesCategory(const std::string& name);
+    void SetOutlineCategory(int index, const std::string& name);
+    void SetSelectedOutlinesSync(bool key);
+    // folder ends in '/'.
+    void MoveSelectedOutlines(const std::string& folder);
+    bool MoveOutline(int index, const std::string& folder);
+    void DeleteOutlineEverywhere(int index);
+    // The file goes to the desktop's trash; false (nothing changed) when it could not.
+    bool RecycleOutlineFile(const std::string& path);
+    bool IsAnySelectedOutlineOpen() const;
+    // Links the item under a global point of an outline view to the outline of list entry index.
+    bool DropOutlineOnView(int index, const QPoint& globalPos);
+    // The rename dialog: the name in place; false when cancelled (tests replace it).
+    std::function<bool(std::string& name)> outlineNameAsker;
+
+private:
+    void CreateOutlinesBar();
+    void RegisterOutlineCommands();
+    void SaveUserConfig();
+    void OnSynchronizeOutlines();
+    void OnDeleteOutlines(unsigned id);
+    void OnForgetOutlines();
+    void OnMoveOutlines();
+    void OnRenameSelectedOutline();
+    void OnOutlineProperties();
+    void OnEditOutlineCategories();
+    COutlineEntry* EntryAt(int index) const;
+
+    COutlinesBar* outlinesBar = nullptr;
+    IOutlinesBarHost* outlinesHost = nullptr;  // a child object of this frame
 };

@@ -2,6 +2,7 @@
 
 #include "AppMessages.h"
 #include "StringTable.h"
+#include "XmlImportFailedDlg.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -76,5 +77,8 @@ PromptAnswer CQtPrompt::Ask(unsigned, const std::string& text, const PromptStyle
 
 void CQtDialogs::ShowXmlImportFailed(const std::string& reason, const std::string& details)
 {
-    ShowAppMessage(0, details.empty() ? reason : reason + "\n\n" + details, PromptButtons::ok, PromptIcon::warning);
+    CXmlImportFailedDlg dialog(QApplication::activeWindow());
+    dialog.SetMessage(reason);
+    dialog.SetDetails(details);
+    dialog.exec();
 }

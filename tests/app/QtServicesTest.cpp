@@ -5,9 +5,11 @@
 #include "OutlinerDoc.h"
 #include "QtClipboard.h"
 #include "QtPrompt.h"
+#include "XmlImportFailedDlg.h"
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QTimer>
 
 namespace {
 
@@ -34,12 +36,20 @@ TEST(QtServices, TheDocumentCopiesToTheSystemClipboard)
 
 TEST(QtServices, ImportFailuresAreShown)
 {
-    CScriptedPrompt prompt;
+    TestQApp();
     CQtDialogs dialogs;
+    std::string message;
+    std::string details;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CXmlImportFailedDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        message = dialog->GetMessage();
+        details = dialog->GetDetails();
+        dialog->accept();
+    });
     dialogs.ShowXmlImportFailed("The file could not be imported.", "Line #3");
-    ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].text, "The file could not be imported.\n\nLine #3");
-    EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
+    EXPECT_EQ(message, "The file could not be imported.");
+    EXPECT_EQ(details, "Line #3");
 }
 
 }  // namespace

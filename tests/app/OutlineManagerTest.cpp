@@ -1,0 +1,317 @@
+// The Outline Manager bar on the real main frame and the outline list commands against real files in a
+// private home: the tree per grouping, folder masks, drags, rename, move, delete, forget and the
+// category rewrite of a closed outline.
+
+#include "AppTestSupport.h"
+
+#include "ChildFrame.h"
+#include "MainFrame.h"
+#include "OutlineFile.h"
+#include "OutlineTree.h"
+#include "OutlinerDoc.h"
+#include "OutlinesBar.h"
+#include "Profile.h"
+#include "TarvikUserConfig.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The tree as lines: folders as they are, outlines indented by two blanks.
+std::vector<std::string> TreeLines(const COutlinesBar& bar)
+{
+    std::vector<std::string> lines;
+    const COutlineTree* tree = bar.GetTree();
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* top = tree->topLevelItem(row);
+        lines.push_back((COutlineTree::IsFolder(top) ? "" : "  ") + top->text(0).toStdString());
+        for (int child = 0; child < top->childCount(); ++child)
+            lines.push_back("  " + top->child(child)->text(0).toStdString());
+    }
+    return lines;
+}
+
+QTreeWidgetItem* FindItem(const COutlinesBar& bar, const std::string& text, bool folder)
+{
+    for (QTreeWidgetItemIterator it(bar.GetTree()); *it != nullptr; ++it)
+        if ((*it)->text(0).toStdString() == text && COutlineTree::IsFolder(*it) == folder)
+            return *it;
+    return nullptr;
+}
+
+class OutlineManager : public CAppFixture {
+protected:
+    void SetUp() override
+    {
+        CAppFixture::SetUp();
+        fs::create_directories(home.File("A/Work"));
+        fs::create_directories(home.File("B/Work"));
+        WriteTestOutline(alpha, {{0, "Alpha one", "note"}, {1, "Alpha two", ""}});
+        WriteTestOutline(beta, {{0, "Beta", ""}});
+        ASSERT_TRUE(StartApp());
+        config = app->GetUserConfig();
+        config->categories.SetName(0, "Unfiled", false);
+        config->categories.SetName(1, "Work", false);
+        config->categories.SetName(2, "Workshop", false);
+        Add(alpha, false, "Work");
+        Add(beta, true, "");
+        Add(home.File("B/Work/gone.otl"), true, "Nowhere").missing = true;
+        Frame().RefreshOutlinesBar();
+    }
+    COutlineEntry& Add(const std::string& path, bool noSync, const std::string& category)
+    {
+        const int index = config->outlines.AddOutline(path, !noSync, false);
+        COutlineEntry& entry = config->outlines[static_cast<std::size_t>(index)];
+        entry.noSync = noSync;
+        entry.category = category;
+        return entry;
+    }
+    COutlinesBar& Bar() { return *Frame().GetOutlinesBar(); }
+    void Select(std::vector<unsigned> entries) { Bar().SelectEntries(entries); }
+    void Group(int grouping)
+    {
+        Bar().SetGrouping(grouping);
+        Bar().Rebuild();
+    }
+
+    std::string alpha = home.File("A/Work/alpha.otl");
+    std::string beta = home.File("B/Work/beta.OTL");
+    CTarvikUserConfig* config = nullptr;
+};
+
+TEST_F(OutlineManager, TreePerGrouping)
+{
+    struct Case {
+        int grouping;
+        bool hideLocal;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // No folder for "Nowhere" and none for an empty category: both go to the slot-0 folder.
+        {COutlinesBar::byCategory, false, {"Unfiled", "  beta", "  gone", "Work", "  alpha", "Workshop"}},
+        {COutlinesBar::byStatus, false, {"Desktop", "  beta", "Missing Outlines", "  gone", "Synchronize", "  alpha"}},
+        {COutlinesBar::byStatus, true, {"Missing Outlines", "Synchronize", "  alpha"}},
+        {COutlinesBar::flat, false, {"  alpha", "  beta", "  gone"}},
+        // Two folders of the same name in different places stay two folders.
+        {COutlinesBar::byFolder, false, {"Work", "  alpha", "Work", "  beta", "  gone"}},
+    };
+    for (const Case& c : cases) {
+        if (Bar().GetHideLocal() != c.hideLocal)
+            Bar().ToggleHideLocal();
+        Group(c.grouping);
+        EXPECT_EQ(TreeLines(Bar()), c.lines) << c.grouping << " " << c.hideLocal;
+    }
+    EXPECT_EQ(GetProfileInt("App", "OBHideLocal", -1), 0);
+    EXPECT_EQ(Bar().GetFolderPaths(), (std::vector<std::string>{home.File("A/Work"), home.File("B/Work")}));
+    // Without a slot-0 name an outline without a folder is not listed by category.
+    config->categories.SetName(0, "", false);
+    Group(COutlinesBar::byCategory);
+    EXPECT_EQ(TreeLines(Bar()), (std::vector<std::string>{"Work", "  alpha", "Workshop"}));
+}
+
+TEST_F(OutlineManager, FolderMasksAndSettingsAreKeptAndClamped)
+{
+    Group(COutlinesBar::byStatus);
+    FindItem(Bar(), "Missing Outlines", true)->setExpanded(false);
+    Bar().SaveSettings();
+    EXPECT_EQ(GetProfileInt("App", "OBStatFolders", 0), 4);
+    EXPECT_EQ(GetProfileInt("App", "OBView", -1), COutlinesBar::byStatus);
+    Bar().Rebuild();
+    EXPECT_FALSE(FindItem(Bar(), "Missing Outlines", true)->isExpanded());
+    EXPECT_TRUE(FindItem(Bar(), "Synchronize", true)->isExpanded());
+
+    // Values from elsewhere fall back to sane ones; the desktop user cannot group by status.
+    EXPECT_EQ(COutlinesBar::ClampGrouping(7, false), COutlinesBar::byCategory);
+    EXPECT_EQ(COutlinesBar::ClampGrouping(-2, false), COutlinesBar::byCategory);
+    EXPECT_EQ(COutlinesBar::ClampGrouping(COutlinesBar::byStatus, true), COutlinesBar::byCategory);
+    EXPECT_EQ(COutlinesBar::ClampGrouping(COutlinesBar::byStatus, false), COutlinesBar::byStatus);
+    EXPECT_EQ(COutlinesBar::ClampGrouping(COutlinesBar::byFolder, true), COutlinesBar::byFolder);
+}
+
+TEST_F(OutlineManager, DragActsOnTheDraggedOutlineAndDropsOnFolders)
+{
+    Group(COutlinesBar::byCategory);
+    Select({1});
+    // Dragging alpha, which is not selected, makes it the selection.
+    emit Bar().GetTree()->DragStarted(FindItem(Bar(), "alpha", false));
+    EXPECT_EQ(Bar().GetSelectedEntries(), (std::vector<unsigned>{0}));
+    Bar().DropOnItem(FindItem(Bar(), "Workshop", true));
+    EXPECT_EQ(config->outlines[0].category, "Workshop");
+    EXPECT_EQ(TreeLines(Bar()), (std::vector<std::string>{"Unfiled", "  beta", "  gone", "Work", "Workshop", "  alpha"}));
+    // The file of the closed outline carries the category now.
+    COutline outline;
+    ASSERT_TRUE(LoadOutlineFile(outline, alpha));
+    EXPECT_EQ(outline.outlineCategory, "Workshop");
+    EXPECT_EQ(outline.GetItemCount(), 2);
+
+    // Status folders: "Synchronize" turns beta's synchronisation on, "Missing Outlines" changes nothing.
+    Group(COutlinesBar::byStatus);
+    Select({1});
+    Bar().DropOnItem(FindItem(Bar(), "Missing Outlines", true));
+    EXPECT_TRUE(config->outlines[1].noSync);
+    Select({1});
+    Bar().DropOnItem(FindItem(Bar(), "Synchronize", true));
+    EXPECT_FALSE(config->outlines[1].noSync);
+
+    // Desktop folders: a drop moves the file.
+    Group(COutlinesBar::byFolder);
+    Select({0});
+    Bar().DropOnItem(FindItem(Bar(), "beta", false));  // an outline stands for its folder
+    EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
+    EXPECT_TRUE(fs::exists(home.File("B/Work/alpha.otl")));
+    EXPECT_FALSE(fs::exists(alpha));
+}
+
+TEST_F(OutlineManager, CategoryOfAClosedOutlineNeedsAReadableFile)
+{
+    const std::string broken = home.File("A/broken.otl");
+    { std::ofstream(broken) << "<outline><item"; }
+    Add(broken, true, "");
+    Frame().RefreshOutlinesBar();
+    Select({3});
+    Frame().SetSelectedOutlinesCategory("Work");
+    EXPECT_TRUE(prompt.WasAsked(5302));
+    EXPECT_EQ(ReadAll(broken), "<outline><item");
+}
+
+TEST_F(OutlineManager, Rename)
+{
+    config->outlines[1].noSync = false;  // beta is synchronised
+    struct Case {
+        std::string name;
+        unsigned message;  // 0: renamed
+    };
+    const Case cases[] = {{"", 5300}, {"..", 5300}, {"a/b", 5300}, {std::string("a\tb"), 5300},
+                          {"alpha", 391}, {"Beta 2", 0}, {"Gamma", 0}};
+    std::string expected = beta;
+    for (const Case& c : cases) {
+        prompt.asked.clear();
+        Select({1});
+        Frame().outlineNameAsker = [&](std::string& name) {
+            name = c.name;
+            return true;
+        };
+        // "alpha" collides only within the same folder: put a file there.
+        if (c.name == "alpha")
+            WriteTestOutline(home.File("B/Work/alpha.OTL"), {{0, "x", ""}});
+        ASSERT_TRUE(Frame().ExecuteCommand(OutlineCmd::rename)) << c.name;
+        if (c.message != 0) {
+            EXPECT_TRUE(prompt.WasAsked(c.message)) << c.name;
+        } else {
+            expected = home.File("B/Work/" + c.name + ".OTL");  // the extension keeps its letter case
+            EXPECT_TRUE(prompt.asked.empty()) << c.name;
+        }
+        EXPECT_EQ(config->outlines[1].path, expected) << c.name;
+        EXPECT_TRUE(fs::exists(expected)) << c.name;
+        fs::remove(home.File("B/Work/alpha.OTL"));
+    }
+    // The first old name is kept as the name the handheld knows.
+    EXPECT_EQ(config->outlines[1].formerName, "beta");
+    EXPECT_TRUE(config->outlines[1].renameRequest);
+    EXPECT_EQ(ReadAll(expected).empty(), false);
+
+    // An outline that is not synchronised gets the rename request but no former name.
+    config->outlines[0].noSync = true;
+    Select({0});
+    Frame().outlineNameAsker = [](std::string& name) {
+        name = "Delta";
+        return true;
+    };
+    Frame().ExecuteCommand(OutlineCmd::rename);
+    EXPECT_EQ(config->outlines[0].path, home.File("A/Work/Delta.otl"));
+    EXPECT_TRUE(config->outlines[0].renameRequest);
+    EXPECT_EQ(config->outlines[0].formerName, "");
+}
+
+TEST_F(OutlineManager, Move)
+{
+    const std::string alphaBytes = ReadAll(alpha);
+    // Into its own folder: nothing is asked and the file stays.
+    Select({0});
+    EXPECT_TRUE(Frame().MoveOutline(0, home.File("A/Work/")));
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_EQ(ReadAll(alpha), alphaBytes);
+    // Also when the folder is spelled another way.
+    EXPECT_TRUE(Frame().MoveOutline(0, home.File("A/../A/Work/")));
+    EXPECT_EQ(ReadAll(alpha), alphaBytes);
+
+    // A file of the same name in the target: No leaves both files and the list alone.
+    WriteTestOutline(home.File("B/Work/alpha.otl"), {{0, "Other", ""}});
+    const std::string otherBytes = ReadAll(home.File("B/Work/alpha.otl"));
+    EXPECT_FALSE(Frame().MoveOutline(0, home.File("B/Work/")));
+    EXPECT_TRUE(prompt.WasAsked(309));
+    EXPECT_EQ(ReadAll(alpha), alphaBytes);
+    EXPECT_EQ(ReadAll(home.File("B/Work/alpha.otl")), otherBytes);
+    EXPECT_EQ(config->outlines[0].path, alpha);
+    // Yes replaces it.
+    prompt.answers = {PromptAnswer::yes};
+    EXPECT_TRUE(Frame().MoveOutline(0, home.File("B/Work/")));
+    EXPECT_EQ(ReadAll(home.File("B/Work/alpha.otl")), alphaBytes);
+    EXPECT_FALSE(fs::exists(alpha));
+    EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
+
+    // An open outline among the selection stops the command.
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    prompt.asked.clear();
+    Select({0, 1});
+    app->saveFileAnswer = home.File("A/Select Destination Directory");
+    Frame().ExecuteCommand(OutlineCmd::move);
+    EXPECT_TRUE(prompt.WasAsked(318));
+    EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
+}
+
+TEST_F(OutlineManager, DeleteAndForget)
+{
+    // A trash that fails is reported and the entry stays as it was.
+    Add(home.File("A/vanished.otl"), true, "");
+    Frame().RefreshOutlinesBar();
+    Select({3});
+    prompt.answers = {PromptAnswer::yes};
+    Frame().ExecuteCommand(OutlineCmd::deleteFromDesktop);
+    EXPECT_TRUE(prompt.WasAsked(5301));
+    EXPECT_FALSE(config->outlines[3].missing);
+    EXPECT_FALSE(config->outlines[3].moveRequest);
+
+    // From the desktop: the file goes to the trash, the entry waits for the handheld.
+    Select({0});
+    prompt.answers = {PromptAnswer::yes};
+    Frame().ExecuteCommand(OutlineCmd::deleteFromDesktop);
+    EXPECT_FALSE(fs::exists(alpha));
+    EXPECT_TRUE(fs::exists(home.DataHome() + "/Trash/files/alpha.otl"));
+    EXPECT_TRUE(config->outlines[0].missing);
+    EXPECT_TRUE(config->outlines[0].moveRequest);
+
+    // An open outline is not deleted.
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    Select({1});
+    prompt.answers = {PromptAnswer::yes};
+    Frame().ExecuteCommand(OutlineCmd::deleteEverywhere);
+    EXPECT_TRUE(prompt.WasAsked(288));
+    EXPECT_TRUE(fs::exists(beta));
+
+    // Forget with No keeps the list; with Yes the selected entries go (highest index first).
+    const std::size_t count = config->outlines.size();
+    Select({1, 3});
+    Frame().ExecuteCommand(OutlineCmd::forget);
+    EXPECT_EQ(config->outlines.size(), count);
+    Select({1, 3});
+    prompt.answers = {PromptAnswer::yes};
+    Frame().ExecuteCommand(OutlineCmd::forget);
+    ASSERT_EQ(config->outlines.size(), count - 2);
+    EXPECT_EQ(config->outlines[1].GetTitle(), "gone");
+    EXPECT_TRUE(fs::exists(beta));
+}
+
+}  // namespace
