@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "DialogsTestSupport.h"
 #include "PrintOptionsDlg.h"
 
 #include <QApplication>
@@ -11,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 CLogFont Font(const char* face, int height)
 {
@@ -105,9 +97,3 @@ TEST_F(PrintOptionsPage, ChangesMarkThePageAndOkStoresThem)
 }
 
 }  // namespace
-
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
