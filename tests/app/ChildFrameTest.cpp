@@ -7,6 +7,7 @@
 #include "CommandIds.h"
 #include "MainFrame.h"
 #include "OutlinerDoc.h"
+#include "NotesEditView.h"
 #include "OutlinerView.h"
 #include "PlaceholderPanes.h"
 #include "PathMacros.h"
@@ -146,7 +147,7 @@ TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
 {
     SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
         outline = new COutlinerView(doc, &frame);
-        notes = new CNotesPane(frame, doc);
+        notes = new CNotesEditView(doc, &frame);
     });
     CChildFrame* frame = StartWithOutline();
     SetChildPaneFactory({});
