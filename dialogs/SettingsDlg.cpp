@@ -87,7 +87,9 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Gener
     browseIcons = new QPushButton(tr("..."), this);
     iconRow->addWidget(iconPath, 1);
     iconRow->addWidget(browseIcons);
-    form->addRow(tr("&Icons:"), iconRow);
+    auto* iconLabel = new QLabel(tr("&Icons:"), this);
+    iconLabel->setBuddy(iconPath);
+    form->addRow(iconLabel, iconRow);
     layout->addLayout(form);
     layout->addStretch(1);
     connect(iconPath, &QLineEdit::textChanged, this, [this] { SetModified(); });

@@ -28,6 +28,8 @@ void CSettingsSheet::Build(const QString& caption, int startPage)
 {
     setWindowTitle(caption);
     tabs = new QTabWidget(this);
+    // Every page caption stays in sight: the sheet widens to its tabs.
+    tabs->setUsesScrollButtons(false);
     general = new CSettingsDlg(tabs);
     color = new CColorSettingsPage(tabs);
     fonts = new CFontSettingsDlg(tabs);

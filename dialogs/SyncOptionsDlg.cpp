@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -73,7 +74,9 @@ CSyncOptionsDlg::CSyncOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr(
     auto* locationRow = new QHBoxLayout;
     locationRow->addWidget(location, 1);
     locationRow->addWidget(browse);
-    form->addRow(tr("&Default location for new outlines:"), locationRow);
+    auto* locationLabel = new QLabel(tr("&Default location for new outlines:"), this);
+    locationLabel->setBuddy(location);
+    form->addRow(locationLabel, locationRow);
     form->addRow(tr("&Post synchronization command:"), postSyncCommand);
     form->addRow(tr("&Logging during synchronization:"), logging);
     layout->addLayout(form);
