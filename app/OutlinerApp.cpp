@@ -11,6 +11,7 @@
 #include "File.h"
 #include "GridHost.h"
 #include "GridHostAdapter.h"
+#include "Help.h"
 #include "HotSyncUserNameDlg.h"
 #include "InstanceChannel.h"
 #include "ItemFilter.h"
@@ -27,6 +28,8 @@
 #include "RegistryXml.h"
 #include "ShellRegistration.h"
 #include "SyncPipe.h"
+#include "SettingsDlg.h"
+#include "SettingsSheet.h"
 #include "SpellChecker.h"
 #include "StaticObjects.h"
 #include "StringTable.h"
@@ -1236,6 +1239,7 @@ void COutlinerApp::RegisterCommands()
               [](unsigned) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductSupportPage))); });
     OnCommand(Cmd::dictionaries,
               [](unsigned) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDictionariesPage))); });
+    OnCommand(Cmd::globalSettings, [this](unsigned) { OnGlobalSettings(); });
     OnCommandRange(Cmd::fileMruFirst, Cmd::fileMruLast, [this](unsigned id) {
         const std::size_t index = id - Cmd::fileMruFirst;
         if (index >= recentFiles.GetEntries().size())
@@ -1248,6 +1252,19 @@ void COutlinerApp::RegisterCommands()
                 mainFrame->UpdateRecentFileMenu();
         }
     });
+}
+
+void COutlinerApp::OnGlobalSettings()
+{
+    // A new icon database reaches the application only after it has loaded.
+    CSettingsDlg::SetIconDbSink([this](CIconDb& loaded) {
+        iconDb = std::move(loaded);
+        UpdateAllDocuments(hintAppearanceChanged);
+    });
+    CPropertyPage::SetHelpHandler([](int topic) { ShowHelpTopic(topic); });
+    CSettingsSheet sheet(CSettingsSheet::kCaptionId, mainFrame.get());
+    sheet.DoModal();
+    CSettingsDlg::SetIconDbSink({});
 }
 
 void COutlinerApp::StartSpellChecker()

@@ -138,6 +138,7 @@ public:
     void AddToRecentFileList(const std::string& path) override;
     CRecentFileList& GetRecentFiles() { return recentFiles; }
     void OnPageSetup();
+    void OnGlobalSettings();
 
     // ---- documents and their windows ----
     // Saves the document (asking for a name when it has none); false when not saved.

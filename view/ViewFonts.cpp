@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 
 QFont MakeQFont(const CLogFont& description)
 {
@@ -24,6 +25,24 @@ QFont MakeQFont(const CLogFont& description)
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
+}
+
+CLogFont MakeLogFont(const QFont& font)
+{
+    CLogFont description = CLogFont::DefaultOutlineFont();
+    description.SetFaceName(QStringToAnsi(font.family()));
+    // A size given in points is taken at the 96 pixels per inch the grid is laid out with.
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize()
+                                            : static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    description.height = -std::max(1, pixels);
+    description.width = 0;
+    description.escapement = 0;
+    description.orientation = 0;
+    description.weight = font.weight();
+    description.italic = font.italic() ? 1 : 0;
+    description.underline = font.underline() ? 1 : 0;
+    description.strikeOut = font.strikeOut() ? 1 : 0;
+    return description;
 }
 
 QString AnsiToQString(std::string_view text)

@@ -17,6 +17,9 @@
 // A QFont from a stored description: the face name, the pixel height (a height of 0 keeps the
 // application's default size), weight, italic, underline and strike-out.
 QFont MakeQFont(const CLogFont& description);
+// The stored description of a screen font chosen by the user: the inverse of MakeQFont, with the
+// character height in pixels (negative) and no escapement or orientation.
+CLogFont MakeLogFont(const QFont& font);
 // The text of an 8-bit string of the ANSI code page as a QString, and back.
 QString AnsiToQString(std::string_view text);
 std::string QStringToAnsi(const QString& text);

@@ -8,6 +8,7 @@
 #include "MainFrame.h"
 #include "NotesEditView.h"
 #include "OutlinerDoc.h"
+#include "NotesEditView.h"
 #include "OutlinerView.h"
 #include "PlaceholderPanes.h"
 #include "PathMacros.h"

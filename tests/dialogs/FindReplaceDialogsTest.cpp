@@ -5,6 +5,8 @@
 #include "Profile.h"
 #include "RegistryStore.h"
 
+#include "DialogsTestSupport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -18,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 class CRecordingTarget : public IFindTarget {
 public:

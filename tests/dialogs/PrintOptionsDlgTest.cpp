@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "DialogsTestSupport.h"
 #include "PrintOptionsDlg.h"
 
 #include <QApplication>
@@ -11,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 CLogFont Font(const char* face, int height)
 {

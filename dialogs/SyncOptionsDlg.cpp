@@ -1,0 +1,159 @@
+#include "SyncOptionsDlg.h"
+
+#include "AppSettings.h"
+#include "Services.h"
+#include "StringTable.h"
+#include "TarvikUsers.h"
+#include "ViewFonts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+CSyncOptionsDlg::FolderChooser& Chooser()
+{
+    static CSyncOptionsDlg::FolderChooser chooser;
+    return chooser;
+}
+
+CSyncOptionsDlg::FileOpener& Opener()
+{
+    static CSyncOptionsDlg::FileOpener opener;
+    return opener;
+}
+
+bool IsWritableFolder(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+void CSyncOptionsDlg::SetFolderChooser(FolderChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+void CSyncOptionsDlg::SetFileOpener(FileOpener opener)
+{
+    Opener() = std::move(opener);
+}
+
+CSyncOptionsDlg::CSyncOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Synchronization"), parent)
+{
+    showProgress = new QCheckBox(tr("&Show Progress During Synchronization"), this);
+    alwaysCheckToDo = new QCheckBox(tr("&Always check handheld To Do database for changes"), this);
+    location = new QLineEdit(this);
+    location->setObjectName("location1049");
+    browse = new QPushButton(tr("..."), this);
+    postSyncCommand = new QLineEdit(this);
+    postSyncCommand->setObjectName("postSync1050");
+    logging = new QComboBox(this);
+    logging->addItems({tr("Errors only"), tr("Standard"), tr("Verbose"), tr("Diagnostic")});
+    viewLog = new QPushButton(tr("&View Diagnostic Log..."), this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(showProgress);
+    layout->addWidget(alwaysCheckToDo);
+    auto* form = new QFormLayout;
+    auto* locationRow = new QHBoxLayout;
+    locationRow->addWidget(location, 1);
+    locationRow->addWidget(browse);
+    auto* locationLabel = new QLabel(tr("&Default location for new outlines:"), this);
+    locationLabel->setBuddy(location);
+    form->addRow(locationLabel, locationRow);
+    form->addRow(tr("&Post synchronization command:"), postSyncCommand);
+    form->addRow(tr("&Logging during synchronization:"), logging);
+    layout->addLayout(form);
+    layout->addWidget(viewLog, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+
+    for (QCheckBox* box : {showProgress, alwaysCheckToDo})
+        connect(box, &QCheckBox::toggled, this, [this] { SetModified(); });
+    for (QLineEdit* edit : {location, postSyncCommand})
+        connect(edit, &QLineEdit::textChanged, this, [this] { SetModified(); });
+    connect(logging, &QComboBox::currentIndexChanged, this, [this] { SetModified(); });
+    connect(browse, &QPushButton::clicked, this, &CSyncOptionsDlg::OnBrowse);
+    connect(viewLog, &QPushButton::clicked, this, &CSyncOptionsDlg::OnViewLog);
+}
+
+void CSyncOptionsDlg::OnInitDialog()
+{
+    const CTarvikAppSettings& settings = GetAppSettings();
+    showProgress->setChecked(settings.GetShowProgress());
+    alwaysCheckToDo->setChecked(settings.GetAlwaysCheckToDoDb());
+    location->setText(AnsiToQString(settings.GetOutlineLocation()));
+    postSyncCommand->setText(AnsiToQString(settings.GetPostSyncCommand()));
+    SetComboValue(logging, settings.GetLogging(), 1);
+}
+
+void CSyncOptionsDlg::OnBrowse()
+{
+    const std::string start = QStringToAnsi(location->text());
+    std::string folder;
+    if (Chooser()) {
+        folder = Chooser()(this, start);
+    } else {
+        folder = QStringToAnsi(
+            QFileDialog::getExistingDirectory(this, AnsiToQString(LoadString(164)), AnsiToQString(start)));
+    }
+    if (folder.empty())
+        return;
+    location->setText(AnsiToQString(folder));
+    SetModified();
+}
+
+void CSyncOptionsDlg::OnViewLog()
+{
+    const CTarvikUser* user = GetOutlinerApp().GetCurrentUser();
+    if (user == nullptr || user->GetDataFolder().empty())
+        return;
+    const std::string path = user->GetDataFolder() + "/SyncDiagLog.txt";
+    if (Opener())
+        Opener()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(AnsiToQString(path)));
+}
+
+bool CSyncOptionsDlg::Validate()
+{
+    const std::string folder = QStringToAnsi(location->text());
+    // Empty: new outlines go to the default folder.
+    if (folder.empty() || IsWritableFolder(folder))
+        return true;
+    PromptStyle style;
+    style.icon = PromptIcon::warning;
+    GetPrompt().Ask(165, LoadString(165), style);
+    location->setFocus();
+    location->selectAll();
+    return false;
+}
+
+void CSyncOptionsDlg::OnOK()
+{
+    if (!Validate())
+        return;
+    CTarvikAppSettings& settings = GetAppSettings();
+    settings.SetOutlineLocation(QStringToAnsi(location->text()));
+    settings.SetShowProgress(showProgress->isChecked());
+    settings.SetLogging(GetComboValue(logging));
+    // Only stored here: whoever runs it passes an argument list, never a shell string.
+    settings.SetPostSyncCommand(QStringToAnsi(postSyncCommand->text()));
+    settings.SetAlwaysCheckToDoDb(alwaysCheckToDo->isChecked());
+    SetModified(false);
+}
