@@ -137,6 +137,7 @@ private:
     QWidget* outlinePane = nullptr;
     QWidget* notesPane = nullptr;
     bool dialogOpen = false;
+    bool notesActive = false;  // the notes pane was the last active pane
     bool closed = false;
     int pendingPercent = -1;
     // The outline pane's size remembered for each arrangement (0, 0: none yet).

@@ -1,6 +1,7 @@
 // The small dialogs of the outline list: the jump-to-link proposal, the outline name check and the
 // outline categories dialog.
 
+#include "DialogsTestSupport.h"
 #include "JumpToLinkDlg.h"
 #include "OutlineCategoriesDlg.h"
 #include "RenameOutlineDlg.h"
@@ -14,15 +15,6 @@
 #include <deque>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class CRecordingPrompt : public IPrompt {
 public:
