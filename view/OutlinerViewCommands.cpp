@@ -145,9 +145,6 @@ QKeyCombination KeyOf(const QKeyEvent& event, bool withKeypad)
     return QKeyCombination(modifiers, static_cast<Qt::Key>(key));
 }
 
-    return out;
-}
-
 int ValidSortKey(int value, int fallback)
 {
     return value >= 0 && value <= 10 ? value : fallback;
