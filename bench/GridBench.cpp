@@ -1,5 +1,9 @@
-// The outline grid on a 100,000-item outline, offscreen: the first layout and paint, one keystroke,
-// Enter, and collapsing and expanding a 10,000-item branch.
+// The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
+// (a keystroke, Enter, indent, move up, delete a branch, undo of Enter), each timed from the command
+// through the repaint it causes (the event loop runs until no event is left). Outlines of 1,000 and
+// 100,000 items with varied nesting, text lengths, notes and dates. Each edit at 100k also reports its
+// ratio against the same edit at 1k measured in the same run (counter "x1k"; the goal is <= 2), and every
+// edit checks that it really changed the outline and that the grid painted.
 //
 // This program needs the grid's library (tarvik_view, which brings Qt). Until the benchmark build links
 // it, the grid's headers are not on the include path and the program measures nothing.
@@ -8,20 +12,26 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "CommandIds.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "RegistryStore.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
-constexpr int kItems = 100000;
 constexpr int kBranch = 10000;
 
 QApplication& App()
@@ -36,33 +46,71 @@ QApplication& App()
     return *app;
 }
 
-// Items of a few words each; item 1 heads a branch of kBranch items, the rest are top-level.
-void Fill(COutline& outline)
+// An outline as people keep them: nesting up to five levels, texts from a word to a wrapping paragraph,
+// notes on some items, start and due dates on others. Item 1 heads a branch of kBranch items (or a tenth
+// of a smaller outline). Seeded: every run lays out the same outline.
+void Fill(COutline& outline, int count)
 {
-    outline.ReserveItems(kItems);
-    for (int i = 0; i < kItems; ++i) {
+    static const char* const words[] = {"plan", "review", "the", "quarterly", "budget", "call", "supplier", "about",
+                                        "delivery", "dates", "and", "draft", "notes", "for", "meeting", "with", "team"};
+    std::mt19937 random(12345);
+    outline.ReserveItems(count);
+    const int branch = std::min(kBranch, count / 10);
+    int level = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || i == 1 || i == 2 + branch)
+            level = 0;
+        else if (i == 2)
+            level = 1;
+        else
+            level = std::clamp(level + static_cast<int>(random() % 3) - 1, i > 1 && i < 2 + branch ? 1 : 0, 4);
         auto* item = new COutlineItem;
         item->SetId(static_cast<std::uint32_t>(i + 1));
-        item->SetLevel(i >= 2 && i < 2 + kBranch ? 1 : 0);
-        item->SetText("item number " + std::to_string(i) + " of the benchmark outline");
+        item->SetLevel(static_cast<std::uint32_t>(level));
+        std::string text = "item " + std::to_string(i);
+        const int length = random() % 8 == 0 ? 40 : 2 + static_cast<int>(random() % 8);
+        for (int w = 0; w < length; ++w)
+            text += std::string(" ") + words[random() % std::size(words)];
+        item->SetText(text);
+        if (random() % 5 == 0)
+            item->SetNote("a note of item " + std::to_string(i) + "\nwith a second line");
+        if (random() % 3 == 0) {
+            item->SetStartDate(COleDateTime(2026, 1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28), 9, 0, 0));
+            item->SetDueDate(COleDateTime(2027, 1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28), 17, 0, 0));
+        }
         outline.AppendItem(item);
     }
 }
+
+// Counts the grid's paint events, so a benchmark can check that a repaint was timed.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 struct Grid {
     CRegistryStore store;
     CRegistryStoreScope scope{store};
     COutlinerDoc doc;
     std::unique_ptr<COutlinerView> view;
+    PaintCounter counter;
+    int count = 0;
 
-    explicit Grid(bool withView = true)
+    Grid(int items, bool withView)
     {
         App();
         CLogFont font = CLogFont::DefaultOutlineFont();
         font.SetFaceName("DejaVu Sans");
         font.height = -13;
         GetAppFonts().SetOutlineFont(font);
-        Fill(doc.outline);
+        count = items;
+        Fill(doc.outline, items);
         if (withView)
             MakeView();
     }
@@ -72,55 +120,169 @@ struct Grid {
     {
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);
+        view->show();
         view->OnInitialUpdate();
         view->OnActivateView(true);
+        view->viewport()->installEventFilter(&counter);
+        Settle();
+    }
+    static void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+    // The edited item: one in the middle with an earlier sibling and children of its own.
+    int EditedItem() const
+    {
+        for (int i = count / 2; i < count - 2; ++i) {
+            const COutlineItem* item = doc.GetItem(i);
+            if (item->GetLevel() >= 1 && doc.outline.items.FindPrevSibling(i, false) >= 0 &&
+                doc.GetItem(i + 1)->GetLevel() > item->GetLevel())
+                return i;
+        }
+        return count / 2;
     }
 };
 
+Grid& CachedGrid(int items)
+{
+    // Kept to the end of the program: laying out 100k items once per benchmark would dominate the run.
+    static std::map<int, Grid*> grids;
+    Grid*& grid = grids[items];
+    if (grid == nullptr)
+        grid = new Grid(items, true);
+    return *grid;
+}
+
+// What an edit is checked against: the outline just before it.
+struct Before {
+    int count = 0;
+    int current = 0;
+    std::uint32_t level = 0;
+    std::string text;
+};
+
+// One edit: set up (untimed), the timed command, a check that it did its work, and the way back (untimed).
+struct Edit {
+    void (*prepare)(Grid&);
+    void (*run)(Grid&);
+    bool (*changed)(const Grid&, const Before&);
+    void (*restore)(Grid&);
+};
+
+void Undo(Grid& grid) { grid.view->ExecuteCommand(Cmd::editUndo); }
+void SelectEdited(Grid& grid) { grid.doc.SetCurrentItem(grid.EditedItem(), 0, nullptr); }
+
+const Edit kKeystroke{SelectEdited, [](Grid& g) { g.view->OnChar("x"); },
+                      [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText() != b.text; },
+                      [](Grid& g) { g.view->OnCommand(ViewCommand::backspace); }};
+const Edit kEnter{SelectEdited, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
+                  [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
+const Edit kIndent{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::indent); },
+                   [](const Grid& g, const Before& b) { return g.doc.GetItem(b.current)->GetLevel() == b.level + 1; }, Undo};
+const Edit kMoveUp{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::moveUp); },
+                   [](const Grid& g, const Before& b) {
+                       return g.doc.outline.currentItem < b.current && g.doc.GetCurrentItem()->GetText() == b.text;
+                   },
+                   Undo};
+const Edit kDeleteBranch{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::deleteBranch); },
+                         [](const Grid& g, const Before& b) { return g.doc.GetItemCount() < b.count - 1; }, Undo};
+const Edit kUndoEnter{[](Grid& g) {
+                          SelectEdited(g);
+                          g.view->OnCommand(ViewCommand::newItem);
+                      },
+                      Undo, [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count - 1; },
+                      [](Grid&) {}};
+
+// Times one edit on the grid through its repaint; false when the edit did nothing or nothing was painted.
+bool TimeEdit(Grid& grid, const Edit& edit, double& seconds)
+{
+    const int initial = grid.doc.GetItemCount();
+    edit.prepare(grid);
+    Grid::Settle();
+    const Before before{grid.doc.GetItemCount(), grid.doc.outline.currentItem, grid.doc.GetCurrentItem()->GetLevel(),
+                        grid.doc.GetCurrentItem()->GetText()};
+    const int paints = grid.counter.paints;
+    const auto start = std::chrono::steady_clock::now();
+    edit.run(grid);
+    Grid::Settle();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool ok = edit.changed(grid, before) && grid.counter.paints > paints;
+    edit.restore(grid);
+    Grid::Settle();
+    // The way back must restore the outline, or later rounds would time something else.
+    return ok && grid.doc.GetItemCount() == initial;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void RunEdit(benchmark::State& state, const Edit& edit)
+{
+    const int items = static_cast<int>(state.range(0));
+    Grid& grid = CachedGrid(items);
+    std::vector<double> times;
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!TimeEdit(grid, edit, seconds)) {
+            state.SkipWithError("the edit changed nothing or did not repaint");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    state.counters["median_ms"] = Median(times) * 1000;
+    if (items > 1000) {
+        // The baseline: the same edit on the 1k outline, in this run.
+        Grid& small = CachedGrid(1000);
+        std::vector<double> baseline;
+        for (int i = 0; i < 15; ++i) {
+            double seconds = 0;
+            if (TimeEdit(small, edit, seconds))
+                baseline.push_back(seconds);
+        }
+        const double base = Median(baseline);
+        if (base > 0)
+            state.counters["x1k"] = Median(times) / base;
+    }
+}
+
+void BM_Keystroke(benchmark::State& state) { RunEdit(state, kKeystroke); }
+void BM_Enter(benchmark::State& state) { RunEdit(state, kEnter); }
+void BM_Indent(benchmark::State& state) { RunEdit(state, kIndent); }
+void BM_MoveUp(benchmark::State& state) { RunEdit(state, kMoveUp); }
+void BM_DeleteBranch(benchmark::State& state) { RunEdit(state, kDeleteBranch); }
+void BM_UndoEnter(benchmark::State& state) { RunEdit(state, kUndoEnter); }
+
+#define GRID_EDIT(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15)
+GRID_EDIT(BM_Keystroke);
+GRID_EDIT(BM_Enter);
+GRID_EDIT(BM_Indent);
+GRID_EDIT(BM_MoveUp);
+GRID_EDIT(BM_DeleteBranch);
+GRID_EDIT(BM_UndoEnter);
+
 void BM_FirstLayoutAndPaint(benchmark::State& state)
 {
-    Grid grid(false);
+    Grid grid(static_cast<int>(state.range(0)), false);
     for (auto _ : state) {
         grid.MakeView();
-        benchmark::DoNotOptimize(grid.view->viewport()->grab());
         state.PauseTiming();
         grid.view.reset();
+        Grid::Settle();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstLayoutAndPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Keystroke(benchmark::State& state)
-{
-    Grid grid;
-    grid.doc.SetCurrentItem(kItems / 2, 0, nullptr);
-    bool type = true;
-    for (auto _ : state) {
-        if (type)
-            grid.view->OnChar("x");
-        else
-            grid.view->OnCommand(ViewCommand::backspace);
-        type = !type;
-    }
-}
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
-
-void BM_Enter(benchmark::State& state)
-{
-    Grid grid;
-    grid.doc.SetCurrentItem(kItems / 2, 0, nullptr);
-    for (auto _ : state)
-        grid.view->OnCommand(ViewCommand::newItem);
-}
-BENCHMARK(BM_Enter)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_FirstLayoutAndPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CollapseExpandBranch(benchmark::State& state)
 {
-    Grid grid;
+    Grid& grid = CachedGrid(100000);
     const COutlineItem* head = grid.doc.GetItem(1);
     bool collapse = true;
     for (auto _ : state) {
         grid.doc.SetItemCollapsed(head, collapse);
+        Grid::Settle();
         collapse = !collapse;
     }
 }

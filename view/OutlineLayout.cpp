@@ -49,11 +49,20 @@ void COutlineLayout::Clear()
     nextLine = 0;
     nextY = 0;
     sorted = false;
+    stamps.clear();
 }
 
 void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
 {
     lineHeight = context.measurer->LineHeight();
+    const WrapKey key{context.measurer, context.notesMeasurer, lineHeight, width, layOutNotes};
+    Reusable previous;
+    if (wrapsValid && key == wrapKey && stamps.size() == itemMap.size() && !rows.empty()) {
+        previous.rows = std::move(rows);
+        previous.stamps = std::move(stamps);
+        previous.itemMap = std::move(itemMap);
+        reusable = &previous;
+    }
     Clear();
     this->width = width;
 
@@ -81,8 +90,12 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         AddRow(outline, context, i, counters, d);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
+    reusable = nullptr;
+    wrapKey = key;
+    wrapsValid = true;
     if (IsFlatList(outline))
         SortRows(outline);
+    StampItems(outline);
 }
 
 void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet& collapsed)
@@ -111,8 +124,10 @@ void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& conte
     row.numberAtLevel = counters[d];
     row.firstLine = static_cast<std::uint32_t>(nextLine);
     row.y = nextY;
-    row.links.ScanLinks(outline.GetItem(item)->GetText());
-    LayoutItem(outline, context, row);
+    if (!TakeWrap(outline, context, row)) {
+        row.links.ScanLinks(outline.GetItem(item)->GetText());
+        LayoutItem(outline, context, row);
+    }
     nextLine += static_cast<int>(row.lineCount);
     lineCount += row.lineCount;
     nextY += row.height;
@@ -125,6 +140,8 @@ void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& c
     row.height = 0;
     const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+    row.textLeft = x;
+    row.textHash = HashOf(item);
     WrapItemText(*context.measurer, lineHeight, std::max(kMinWrapExtent, width - x - 5), item.GetText(), row, 0);
     if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
         const int noteX = x + 4 * context.metrics.avgCharWidth;
@@ -132,6 +149,56 @@ void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& c
                      std::max(kMinWrapExtent, width - noteX - 5), item.GetNote(), row, 1);
     }
     UpdateWidest(outline, context, row);
+}
+
+std::size_t COutlineLayout::HashOf(const COutlineItem& item) const
+{
+    const std::size_t text = std::hash<std::string_view>{}(item.GetText());
+    return layOutNotes ? text ^ (std::hash<std::string_view>{}(item.GetNote()) * 31 + 1) : text;
+}
+
+bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& context, LayoutRow& row)
+{
+    if (reusable == nullptr)
+        return false;
+    Reusable& old = *reusable;
+    const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
+    // Most items stand where they stood, or a fixed distance away after an insertion or deletion.
+    const auto isAt = [&](std::ptrdiff_t index) {
+        return index >= 0 && static_cast<std::size_t>(index) < old.stamps.size() &&
+               old.stamps[static_cast<std::size_t>(index)].item == &item;
+    };
+    std::ptrdiff_t index = static_cast<std::ptrdiff_t>(row.item) + old.offset;
+    if (!isAt(index)) {
+        if (old.byItem.empty()) {
+            old.byItem.reserve(old.stamps.size());
+            for (std::size_t i = 0; i < old.stamps.size(); ++i)
+                old.byItem.emplace(old.stamps[i].item, i);
+        }
+        const auto found = old.byItem.find(&item);
+        if (found == old.byItem.end())
+            return false;
+        index = static_cast<std::ptrdiff_t>(found->second);
+        old.offset = index - static_cast<std::ptrdiff_t>(row.item);
+    }
+    const auto oldIndex = static_cast<std::size_t>(index);
+    if (old.stamps[oldIndex].id != item.GetId() || oldIndex >= old.itemMap.size() || old.itemMap[oldIndex] < 0)
+        return false;
+    LayoutRow& source = old.rows[static_cast<std::size_t>(old.itemMap[oldIndex])];
+    if (source.lines.empty() && source.lineCount != 0)
+        return false;  // taken already
+    const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+    if (x != source.textLeft || HashOf(item) != source.textHash)
+        return false;
+    row.lines = std::move(source.lines);
+    source.lines.clear();
+    row.lineCount = source.lineCount;
+    row.height = source.height;
+    row.links = std::move(source.links);
+    row.textLeft = x;
+    row.textHash = source.textHash;
+    UpdateWidest(outline, context, row);
+    return true;
 }
 
 void COutlineLayout::UpdateWidest(const COutline& outline, const CLayoutContext& context, const LayoutRow& row)
@@ -445,7 +512,142 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         RenumberAfter(outline, context, at);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
+    if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
+        std::vector<ItemStamp> added;
+        added.reserve(static_cast<std::size_t>(count));
+        for (int i = index; i < index + count; ++i)
+            added.push_back(StampOf(outline, i));
+        stamps.insert(stamps.begin() + index, added.begin(), added.end());
+    } else {
+        stamps.clear();
+    }
     return true;
+}
+
+bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& context, int index, int count)
+{
+    const auto total = static_cast<std::size_t>(outline.GetItemCount());
+    if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || count <= 0 || index < 0 ||
+        itemMap.size() != total + static_cast<std::size_t>(count) || stamps.size() != itemMap.size() ||
+        static_cast<std::size_t>(index) > total)
+        return false;
+    const auto first = static_cast<std::size_t>(index);
+    const auto end = first + static_cast<std::size_t>(count);
+    const int level = static_cast<int>(std::min<std::uint32_t>(stamps[first].level, kLevelCounters - 1));
+
+    const auto byItem = [](const LayoutRow& row, std::uint32_t value) { return row.item < value; };
+    const auto from = static_cast<std::size_t>(
+        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(first), byItem) - rows.begin());
+    const auto to = static_cast<std::size_t>(
+        std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.end(), static_cast<std::uint32_t>(end), byItem) -
+        rows.begin());
+    int removedHeight = 0;
+    std::uint32_t removedLines = 0;
+    for (std::size_t r = from; r < to; ++r) {
+        removedHeight += rows[r].height;
+        removedLines += rows[r].lineCount;
+    }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+    itemMap.erase(itemMap.begin() + static_cast<std::ptrdiff_t>(first), itemMap.begin() + static_cast<std::ptrdiff_t>(end));
+    stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(first), stamps.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t r = from; r < rows.size(); ++r)
+        rows[r].item -= static_cast<std::uint32_t>(count);
+    lineCount -= removedLines;
+    nextLine -= static_cast<int>(removedLines);
+    nextY -= removedHeight;
+    RestackFrom(from);
+    if (to > from) {
+        // The row before may have lost its last child, which changes how it is drawn.
+        if (from > 0)
+            RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+        RenumberFrom(outline, context, from, level);
+    }
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    return true;
+}
+
+void COutlineLayout::RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level)
+{
+    if (from >= rows.size())
+        return;
+    const int item = static_cast<int>(rows[from].item);
+    if (LevelOf(outline, item) != level)
+        return;  // no sibling followed the removed rows
+    const int sibling = outline.items.FindPrevSibling(item, false);
+    const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
+    const int ordinal = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
+    if (ordinal == rows[from].numberAtLevel)
+        return;
+    rows[from].numberAtLevel = ordinal;
+    int counters[kLevelCounters];
+    CountersOfRow(outline, from, counters);
+    int parts = 0;
+    int chars = 0;
+    outline.MeasureItemNumber(counters, level + 1, &parts, &chars);
+    if (parts != rows[from].numberParts || chars != rows[from].numberChars) {
+        rows[from].numberParts = parts;
+        rows[from].numberChars = chars;
+        RelayoutItem(outline, context, item, width);
+    }
+    RenumberAfter(outline, context, from);
+}
+
+COutlineLayout::ItemStamp COutlineLayout::StampOf(const COutline& outline, int item)
+{
+    const COutlineItem* entry = outline.GetItem(item);
+    return {entry, entry->GetId(), entry->GetLevel()};
+}
+
+void COutlineLayout::StampItems(const COutline& outline)
+{
+    const int count = outline.GetItemCount();
+    stamps.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
+}
+
+bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::size_t index, std::size_t count)
+{
+    const std::uint32_t level = list[index].level;
+    for (std::size_t i = index + 1; i < index + count; ++i)
+        if (list[i].level < level)
+            return false;
+    // The item after the range must not have been a child of the range's last item.
+    return index + count >= list.size() || list[index + count].level <= level;
+}
+
+bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context)
+{
+    const auto total = static_cast<std::size_t>(outline.GetItemCount());
+    const std::size_t old = stamps.size();
+    if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == old || total == 0)
+        return false;
+    const std::size_t shorter = std::min(total, old);
+    std::size_t first = 0;
+    while (first < shorter && StampOf(outline, static_cast<int>(first)) == stamps[first])
+        ++first;
+    if (total > old) {
+        const std::size_t count = total - old;
+        if (count > static_cast<std::size_t>(kMaxIncrementalInsert))
+            return false;
+        std::vector<ItemStamp> changed;
+        changed.reserve(count + 1);
+        for (std::size_t i = first; i < first + count + 1 && i < total; ++i)
+            changed.push_back(StampOf(outline, static_cast<int>(i)));
+        if (!IsWholeBranches(changed, 0, count))
+            return false;
+        for (std::size_t i = first; i < old; ++i)
+            if (!(StampOf(outline, static_cast<int>(i + count)) == stamps[i]))
+                return false;
+        return InsertItems(outline, context, static_cast<int>(first), static_cast<int>(count));
+    }
+    const std::size_t count = old - total;
+    if (!IsWholeBranches(stamps, first, count))
+        return false;
+    for (std::size_t i = first; i < total; ++i)
+        if (!(StampOf(outline, static_cast<int>(i)) == stamps[i + count]))
+            return false;
+    return RemoveItems(outline, context, static_cast<int>(first), static_cast<int>(count));
 }
 
 void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t r)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class COutline;
@@ -44,6 +45,10 @@ struct LayoutRow {
     int numberChars = 0;            // estimated characters of the number (0 when numbers are hidden)
     int numberParts = 0;
     CHyperLinkLocations links;      // the links of the item's text
+    // What the lines were wrapped from: the text's left edge and a hash of the text (and of the note when
+    // notes are laid out). A rebuild takes the lines of an unchanged item as they are.
+    int textLeft = 0;
+    std::size_t textHash = 0;
 };
 
 // What laying out needs of the view: its fonts and metrics and where the " Outline" column starts.
@@ -69,6 +74,8 @@ public:
     // Rows in display order without lines, numbers or links (the spell check's walk).
     void BuildRowList(const COutline& outline, const COutlineItemSet& collapsed);
     void Clear();
+    // The fonts changed: the next rebuild wraps every item again.
+    void ForgetWraps() { wrapsValid = false; }
 
     // ---- incremental updates (work proportional to the changed branch; the following rows only move) ----
     // Each returns false, changing nothing, when it cannot apply (a filter is active, rows are sorted, the
@@ -79,6 +86,11 @@ public:
     bool CollapseItem(const COutline& outline, int item);
     // count items were inserted at index in the outline since the layout was built.
     bool InsertItems(const COutline& outline, const CLayoutContext& context, int index, int count);
+    // count items were removed at index from the outline since the layout was built.
+    bool RemoveItems(const COutline& outline, const CLayoutContext& context, int index, int count);
+    // Follows a structural change the layout was not told the details of: when the item list differs from
+    // the one laid out by whole branches inserted or removed in one place, only their rows change.
+    bool FollowItemChange(const COutline& outline, const CLayoutContext& context);
 
     // ---- queries (item: index into the outline's items; line: index among all lines) ----
     // True when the layout was built for an outline of that many items (no structural change since).
@@ -143,6 +155,44 @@ private:
     void RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t row);
     bool CanUpdateIncrementally(const COutline& outline) const;
     void UpdateWidest(const COutline& outline, const CLayoutContext& context, const LayoutRow& row);
+
+    // Each laid-out item as it stood at the last update, to find what a later change inserted or removed.
+    struct ItemStamp {
+        const void* item = nullptr;
+        std::uint32_t id = 0;
+        std::uint32_t level = 0;
+        bool operator==(const ItemStamp&) const = default;
+    };
+    static ItemStamp StampOf(const COutline& outline, int item);
+    void StampItems(const COutline& outline);
+    // Whether [index, index + count) of the outline holds whole branches, the item after it included.
+    static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
+    // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
+    void RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level);
+    std::vector<ItemStamp> stamps;
+
+    // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.
+    struct Reusable {
+        std::vector<LayoutRow> rows;
+        std::vector<ItemStamp> stamps;
+        CItemMap itemMap;
+        std::ptrdiff_t offset = 0;  // old index - new index of the last item found
+        std::unordered_map<const void*, std::size_t> byItem;  // built at the first item not found by offset
+    };
+    // What the rows were wrapped with; a rebuild with another font, width or note setting wraps them all.
+    struct WrapKey {
+        const ITextMeasurer* measurer = nullptr;
+        const ITextMeasurer* notesMeasurer = nullptr;
+        int lineHeight = 0;
+        int width = 0;
+        bool notes = false;
+        bool operator==(const WrapKey&) const = default;
+    };
+    bool TakeWrap(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
+    std::size_t HashOf(const COutlineItem& item) const;
+    Reusable* reusable = nullptr;
+    WrapKey wrapKey;
+    bool wrapsValid = false;
 
     // Whether the rows are sorted (a flat-list filter): they are then not in item order.
     bool sorted = false;

@@ -198,6 +198,7 @@ void COutlinerView::ResetFonts()
     linkFont = MakeQFont(printing ? fonts.GetUnderlinedPrinterFont() : fonts.GetUnderlinedOutlineFont());
     linkFont.setUnderline(true);
     lineHeight = 0;
+    layout.ForgetWraps();  // the cached line breaks were measured with the old font
     MeasureMetrics();
 }
 

@@ -457,6 +457,8 @@ private:
     int pendingInsertCount = 0;
     // The pending insertion was applied at a hint before the insertion's own hint.
     bool insertApplied = false;
+    // Another change of the item list was followed incrementally at a field hint sent during it.
+    bool structureFollowed = false;
     // The item the text selection belongs to.
     int selItem = -1;
     FileChooser fileChooser;

@@ -72,18 +72,47 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
             pendingInsertCount = 0;
             insertApplied = applied && hint != UpdateHint::itemsInserted;
         }
+        // Another view's or the undo's insertion or deletion of whole branches in one place (one restored
+        // branch of an undone deletion, say) changes only those rows.
+        bool followed = false;
+        if (!applied && lineHeight > 0 && hint != UpdateHint::reloaded) {
+            applied = followed = layout.FollowItemChange(doc.outline, MakeLayoutContext());
+            // A field hint sent during the change came first: the change's own hint then finds it done.
+            structureFollowed = followed && IsLightClass(cls);
+        }
         if (!applied) {
             RebuildForHint(IsLightClass(cls) ? UpdateHint::itemsInserted : hint, object);
             return;
         }
         extentsStale = true;
+        if (followed) {
+            caretRow = -1;
+            const int current = CurrentItemIndex();
+            if (!layout.rows.empty() && !layout.IsLaidOut(current)) {
+                selStart = selEnd = -1;
+                const int target = layout.NearestLaidOutItem(current);
+                if (doc.GetItemOrNull(target) != nullptr)
+                    SetCurrentItem(target, -1);
+            }
+        }
         UpdateScrollSizes();
         viewport()->update();
+        if (followed && !IsLightClass(cls)) {
+            CommitCell();
+            EnsureCaretVisible();
+            UpdateCaret(true);
+            return;
+        }
         if (hint == UpdateHint::itemsInserted) {
             EnsureCaretVisible();
             UpdateCaret(true);
             return;
         }
+    } else if (structureFollowed && (hint == UpdateHint::itemsInserted || hint == UpdateHint::itemsDeleted)) {
+        structureFollowed = false;
+        EnsureCaretVisible();
+        UpdateCaret(true);
+        return;
     } else if (hint == UpdateHint::itemsInserted && pendingInsertCount == 0) {
         // The view's own insertion, applied at an earlier hint: the layout already shows it.
         if (insertApplied) {
@@ -94,6 +123,8 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
         }
     }
 
+    if (!IsLightClass(cls))
+        structureFollowed = false;
     if (cls == UpdateHint::classCurrentItem && selStart >= 0 && selItem != CurrentItemIndex())
         selStart = selEnd = -1;
 

@@ -1,0 +1,205 @@
+// The grid's layout as it follows edits made through the document (undo, another view), with rows taken
+// over from the previous layout, against a layout built from scratch; and that an undone deletion of many
+// branches does not rebuild.
+
+#include "AppSettings.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "UpdateHints.h"
+#include "ViewTestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+struct RowState {
+    std::uint32_t item;
+    int number;
+    std::uint32_t firstLine;
+    int y;
+    std::uint32_t lineCount;
+    int height;
+    std::vector<LayoutLine> lines;
+    int numberChars;
+    int numberParts;
+    bool operator==(const RowState&) const = default;
+};
+
+struct LayoutState {
+    std::vector<RowState> rows;
+    std::vector<std::int32_t> map;
+    std::uint32_t lineCount;
+    int height;
+    bool operator==(const LayoutState&) const = default;
+};
+
+LayoutState StateOf(const COutlineLayout& layout)
+{
+    LayoutState state{{}, {layout.itemMap.begin(), layout.itemMap.end()}, layout.lineCount, layout.Height()};
+    for (const LayoutRow& row : layout.rows)
+        state.rows.push_back({row.item, row.numberAtLevel, row.firstLine, row.y, row.lineCount, row.height, row.lines,
+                              row.numberChars, row.numberParts});
+    return state;
+}
+
+std::string Describe(const LayoutState& state)
+{
+    std::ostringstream out;
+    out << "lines " << state.lineCount << " height " << state.height << "\n";
+    for (const RowState& row : state.rows)
+        out << " item " << row.item << " #" << row.number << " line " << row.firstLine << " y " << row.y << " lines "
+            << row.lineCount << " h " << row.height << " chars " << row.numberChars << "\n";
+    return out.str();
+}
+
+class IncrementalLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        GetAppFonts().SetOutlineFont(TestFont());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        GetAppFonts().SetOutlineFont(TestFont());
+    }
+    void MakeView()
+    {
+        view = std::make_unique<COutlinerView>(doc);
+        view->resize(500, 300);
+        view->show();
+        view->OnInitialUpdate();
+        view->OnActivateView(true);
+    }
+    // The followed layout must equal the one a new view builds from scratch.
+    void ExpectSameAsRebuilt(const std::string& step)
+    {
+        const LayoutState followed = StateOf(view->GetLayout());
+        COutlinerView fresh(doc);
+        fresh.resize(500, 300);
+        fresh.OnInitialUpdate();
+        const LayoutState rebuilt = StateOf(fresh.GetLayout());
+        ASSERT_TRUE(followed == rebuilt) << step << "\nfollowed:\n" << Describe(followed) << "rebuilt:\n" << Describe(rebuilt);
+    }
+
+    COutlinerDoc doc;
+    std::unique_ptr<COutlinerView> view;
+};
+
+TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const words[] = {"alpha", "a longer item text that wraps over more than one line of this narrow grid column",
+                                 "", "see http://example.com/x", "b"};
+
+    int level = 0;
+    for (int i = 0; i < 60; ++i) {
+        level = i == 0 ? 0 : std::max(0, level + pick(3) - 1);
+        AddItem(doc.outline, words[pick(5)], level);
+    }
+    MakeView();
+    for (int i = 0; i < 6; ++i)
+        doc.SetItemCollapsed(doc.GetItem(pick(doc.GetItemCount())), true);
+
+    for (int step = 0; step < 120; ++step) {
+        const int count = doc.GetItemCount();
+        const int at = pick(count);
+        std::string what;
+        switch (pick(11)) {
+        case 0:
+            what = "delete branch at " + std::to_string(at);
+            doc.DeleteItems(at, true, nullptr);
+            break;
+        case 1:
+            what = "delete item at " + std::to_string(at);
+            doc.DeleteItems(at, false, nullptr);
+            break;
+        case 2: {
+            COutlineItemSet ids;
+            for (int k = 0; k < 3; ++k)
+                ids.insert(doc.GetItem(pick(count))->GetId());
+            what = "delete selected branches";
+            doc.DeleteSelectedBranches(ids, nullptr);
+            break;
+        }
+        case 3: {
+            const int newLevel = at == 0 ? 0 : static_cast<int>(doc.GetItem(at - 1)->GetLevel()) + pick(2);
+            what = "insert at " + std::to_string(at);
+            doc.InsertNewItemAndUpdate(at, words[pick(5)], newLevel, nullptr);
+            break;
+        }
+        case 4:
+            what = "collapse toggle at " + std::to_string(at);
+            doc.SetItemCollapsed(doc.GetItem(at), !doc.outline.IsCollapsedAt(at));
+            break;
+        case 5:
+            what = "indent at " + std::to_string(at);
+            doc.IndentItem(at, pick(2) == 0, 1);
+            break;
+        case 6:
+            what = "outdent at " + std::to_string(at);
+            doc.OutdentItem(at, pick(2) == 0, 1);
+            break;
+        case 7:
+            what = "move " + std::to_string(at);
+            doc.MoveItem(at, pick(count + 1) == count ? -1 : pick(count), -1);
+            break;
+        case 8:
+            what = "text of " + std::to_string(at);
+            doc.SetItemText(at, words[pick(5)], nullptr);
+            break;
+        case 9:
+            if (pick(8) == 0) {
+                what = "font";
+                CLogFont font = TestFont();
+                font.height = font.height == -13 ? -16 : -13;
+                GetAppFonts().SetOutlineFont(font);
+                doc.UpdateAllViews(nullptr, UpdateHint::appearanceChanged, nullptr);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            what = "undo";
+            if (doc.CanUndo())
+                doc.Undo();
+            break;
+        }
+        ExpectSameAsRebuilt("step " + std::to_string(step) + ": " + what);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(IncrementalLayoutTest, UndoingADeletionOfManyBranchesDoesNotRebuild)
+{
+    for (int i = 0; i < 40; ++i) {
+        AddItem(doc.outline, "parent " + std::to_string(i), 0);
+        AddItem(doc.outline, "child", 1);
+    }
+    MakeView();
+    COutlineItemSet ids;
+    for (int i = 0; i < 80; i += 4) {
+        ids.insert(doc.GetItem(i)->GetId());
+        ids.insert(doc.GetItem(i + 1)->GetId());
+    }
+    doc.DeleteSelectedBranches(ids, nullptr);
+    ASSERT_EQ(doc.GetItemCount(), 40);
+    ExpectSameAsRebuilt("deleted");
+
+    QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
+    doc.Undo();
+    EXPECT_EQ(doc.GetItemCount(), 80);
+    EXPECT_EQ(rebuilt.count(), 0);
+    ExpectSameAsRebuilt("undone");
+}
+
+}  // namespace
