@@ -105,9 +105,3 @@ TEST_F(PrintOptionsPage, ChangesMarkThePageAndOkStoresThem)
 }
 
 }  // namespace
-
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
