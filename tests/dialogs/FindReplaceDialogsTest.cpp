@@ -24,7 +24,10 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "tests_dialogs";
     static char* argv[] = {name, nullptr};
+    // One application object for the whole test program, whichever file's test makes it first.
     static QApplication* app = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         return new QApplication(argc, argv);
     }();

@@ -17,7 +17,10 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "tests_dialogs";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    // One application object for the whole test program, whichever file's test makes it first.
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr
+                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   : new QApplication(argc, argv);
     return *app;
 }
 
