@@ -127,7 +127,6 @@ private:
     class CSearchHost;
     std::unique_ptr<CSearchHost> searchHost;
     std::unique_ptr<COutlineSearch> search;
-    bool notesActive = false;
 
     class CTitleWatcher;
 
