@@ -41,15 +41,26 @@ void TrimMenu(QMenu& menu, int keep)
     }
 }
 
+std::vector<std::pair<std::string, int>> SortCategoryNames(const CCategoryList& categories)
+{
+    std::vector<std::pair<std::string, int>> sorted;
+    for (int slot = 0; slot < categories.GetCount(); ++slot) {
+        const std::string& name = categories.GetName(slot);
+        if (name.empty())
+            continue;
+        auto at = sorted.begin();
+        while (at != sorted.end() && CompareNoCase(at->first, name) < 0)
+            ++at;
+        sorted.insert(at, {name, slot});
+    }
+    return sorted;
+}
+
 std::map<unsigned, int> BuildCategoryMenu(QMenu& menu, int keep, const CCategoryList& categories, int currentSlot,
                                           const CategoryChosen& chosen, unsigned firstId, unsigned lastId)
 {
     TrimMenu(menu, keep);
-    std::vector<std::pair<std::string, int>> named;
-    for (int slot = 0; slot < categories.GetCount(); ++slot)
-        if (!categories.GetName(slot).empty())
-            named.emplace_back(categories.GetName(slot), slot);
-    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
+    std::vector<std::pair<std::string, int>> named = SortCategoryNames(categories);
     const std::size_t room = lastId >= firstId ? lastId - firstId + 1 : 0;
     if (named.size() > room)
         named.resize(room);

@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CCategoryList;
 class QMenu;
@@ -20,6 +23,10 @@ QString PlainToolTip(std::string_view ansi);
 
 // Removes every entry of the menu after the first keep (their sub-menus with them).
 void TrimMenu(QMenu& menu, int keep);
+
+// The non-empty names with their slots, sorted without regard to case; of equal names the later slot
+// comes first.
+std::vector<std::pair<std::string, int>> SortCategoryNames(const CCategoryList& categories);
 
 // Keeps the first keep entries, then appends the non-empty category names as firstId + sorted position
 // (at most lastId - firstId + 1 of them), checking the entry whose name is that of currentSlot (-1: none).
