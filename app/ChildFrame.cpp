@@ -10,6 +10,7 @@
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
 #include "PlaceholderPanes.h"
+#include "PreferencesSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -347,6 +348,14 @@ void CChildFrame::RegisterCommands()
                   ui.SetCheck(doc->IsFilterActive());
               });
     OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
+    const auto preferences = [this](int startPage) {
+        SetDialogOpen(true);
+        CPreferencesSheet sheet(doc, CPreferencesSheet::kOutlineCaption, this, startPage);
+        sheet.DoModal();
+        SetDialogOpen(false);
+    };
+    OnCommand(Cmd::preferences, [preferences](unsigned) { preferences(0); });
+    OnCommand(Cmd::editCategories, [preferences](unsigned) { preferences(3); });
     RegisterExportCommands();
 }
 
