@@ -123,7 +123,7 @@ void CEditCategoriesDlg::OnInitDialog()
     } else {
         working = defaults->categories;
     }
-    FillList(0);
+    FillList(-1);
 }
 
 void CEditCategoriesDlg::FillList(int selectSlot)
@@ -136,7 +136,9 @@ void CEditCategoriesDlg::FillList(int selectSlot)
         list->SetItemData(row, slot);
         list->SetIconId(row, working.GetIcon(slot));
     }
-    SelectSlot(selectSlot);
+    // The edited category stays selected; otherwise the first row.
+    if (selectSlot >= 0)
+        SelectSlot(selectSlot);
     if (list->currentRow() < 0 && list->count() > 0)
         list->setCurrentRow(0);
     EnableButtons();
@@ -219,7 +221,7 @@ void CEditCategoriesDlg::OnDelete()
     if (GetPrompt().Ask(kDeleteQuestion, question, {PromptButtons::okCancel, PromptIcon::question, 0}) != PromptAnswer::ok)
         return;
     working.SetName(slot, std::string(), true);
-    Changed(0);
+    Changed(-1);
 }
 
 void CEditCategoriesDlg::OnIcon()
