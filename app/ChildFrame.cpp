@@ -11,6 +11,7 @@
 #include "OutlinerView.h"
 #include "PathMacros.h"
 #include "PlaceholderPanes.h"
+#include "PreferencesSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -348,6 +349,14 @@ void CChildFrame::RegisterCommands()
                   ui.SetCheck(doc->IsFilterActive());
               });
     OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
+    const auto preferences = [this](int startPage) {
+        SetDialogOpen(true);
+        CPreferencesSheet sheet(doc, CPreferencesSheet::kOutlineCaption, this, startPage);
+        sheet.DoModal();
+        SetDialogOpen(false);
+    };
+    OnCommand(Cmd::preferences, [preferences](unsigned) { preferences(0); });
+    OnCommand(Cmd::editCategories, [preferences](unsigned) { preferences(3); });
     RegisterExportCommands();
 }
 

@@ -21,6 +21,7 @@
 #include "OutlinerDoc.h"
 #include "PalmUserSource.h"
 #include "PathMacros.h"
+#include "PreferencesSheet.h"
 #include "Profile.h"
 #include "QtClipboard.h"
 #include "QtPrompt.h"
@@ -1228,6 +1229,10 @@ void COutlinerApp::RegisterCommands()
     OnCommand(Cmd::importOutline, [this](unsigned) { OnImport(); });
     OnCommand(Cmd::selectUser, [this](unsigned) { OnSelectUser(); });
     OnCommand(Cmd::filePageSetup, [this](unsigned) { OnPageSetup(); });
+    OnCommand(Cmd::newOutlineDefaults, [this](unsigned) {
+        CPreferencesSheet sheet(nullptr, CPreferencesSheet::kDefaultsCaption, mainFrame.get(), 0, &GetOutlineDefaults());
+        sheet.DoModal();
+    });
     OnCommand(
         Cmd::closeAll,
         [this](unsigned) {

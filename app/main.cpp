@@ -7,8 +7,11 @@
 #include "CrashHandler.h"
 #include "Help.h"
 #include "OutlinerApp.h"
-#include "OutlinerView.h"
+#include "IconListBox.h"
 #include "NotesEditView.h"
+#include "OutlinerView.h"
+#include "PreferencesSheet.h"
+#include "PropertyPage.h"
 #include "SyncLibrary.h"
 
 #include <QApplication>
@@ -52,6 +55,14 @@ int main(int argc, char** argv)
             app->OpenDocumentFile(path);
     });
 
+    CPropertyPage::SetHelpHandler([](int topic) { ShowContextHelp(topic); });
+    // Edit Colors, Edit Categories and Edit View of the grid open the outline's preferences.
+    COutlinerView::SetPreferencesOpener([](COutlinerDoc& doc, int startPage, QWidget* parent) {
+        CPreferencesSheet sheet(&doc, CPreferencesSheet::kOutlineCaption, parent, startPage);
+        sheet.DoModal();
+    });
+
     COutlinerApp app;
+    SetDialogIconDb(&app.GetIconDb());
     return app.Run(arguments);
 }

@@ -546,6 +546,12 @@ public:
     void SetFilterSheet(FilterSheet sheet) { filterSheet = std::move(sheet); }
     // Opens an outline file in the application (the Jump to linked outline command).
     static void SetOutlineOpener(std::function<void(const std::string&)> opener);
+    // Runs the outline preferences sheet for a document on a page (the shell sets it); the Edit Colors,
+    // Edit Categories and Edit View commands stay disabled while it is unset.
+    using PreferencesOpener = std::function<void(COutlinerDoc& doc, int startPage, QWidget* parent)>;
+    static void SetPreferencesOpener(PreferencesOpener opener);
+    // Commits an open cell, stores the header's layout in the current view, then runs the sheet.
+    void OpenPreferences(int startPage);
 
     // Item drag state.
     bool dragVertical = false;

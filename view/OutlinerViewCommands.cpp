@@ -48,6 +48,12 @@ std::function<void(const std::string&)>& OutlineOpener()
     return opener;
 }
 
+COutlinerView::PreferencesOpener& PreferencesOpenerHook()
+{
+    static COutlinerView::PreferencesOpener opener;
+    return opener;
+}
+
 bool ControlHeld()
 {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
@@ -155,6 +161,21 @@ int ValidSortKey(int value, int fallback)
 void COutlinerView::SetOutlineOpener(std::function<void(const std::string&)> opener)
 {
     OutlineOpener() = std::move(opener);
+}
+
+void COutlinerView::SetPreferencesOpener(PreferencesOpener opener)
+{
+    PreferencesOpenerHook() = std::move(opener);
+}
+
+void COutlinerView::OpenPreferences(int startPage)
+{
+    if (!PreferencesOpenerHook())
+        return;
+    CommitCell();
+    // The Views page starts from the columns as the user left them on screen.
+    StoreColumnLayout();
+    PreferencesOpenerHook()(doc, startPage, this);
 }
 
 // ---- the two recurring tests of the update rules ----
@@ -332,8 +353,12 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::selectUser, [this](unsigned) { doc.SelectUser(); });
     on(Cmd::editUndo, [this](unsigned) { OnUndo(); }, [this](CCmdUI& ui) { ui.Enable(doc.CanUndo()); });
     on(Cmd::editSelectAll, [this](unsigned) { OnCommand(ViewCommand::selectAll); });
+    const auto canOpenPreferences = [](CCmdUI& ui) { ui.Enable(static_cast<bool>(PreferencesOpenerHook())); };
+    on(Cmd::editColors, [this](unsigned) { OpenPreferences(5); }, canOpenPreferences);
+    on(Cmd::editCategories, [this](unsigned) { OpenPreferences(3); }, canOpenPreferences);
+    on(Cmd::editViews, [this](unsigned) { OpenPreferences(4); }, canOpenPreferences);
     // The sheets these open are not part of the program yet.
-    for (unsigned id : {Cmd::editColors, Cmd::editCategories, Cmd::editViews, Cmd::itemDetails, Cmd::insertKeywords})
+    for (unsigned id : {Cmd::itemDetails, Cmd::insertKeywords})
         on(id, [](unsigned) {}, disabled);
 
     // ---- clipboard ----

@@ -210,8 +210,8 @@ TEST_F(MainFrame, CommandsFollowTheRoute)
     ASSERT_TRUE(StartApp());
     // A command nobody answers is disabled and does not run.
     Frame().UpdateCommandActions();
-    EXPECT_FALSE(Frame().GetCommandAction(Cmd::preferences)->isEnabled());
-    EXPECT_FALSE(Frame().ExecuteCommand(Cmd::preferences));
+    EXPECT_FALSE(Frame().GetCommandAction(Cmd::keywordList)->isEnabled());
+    EXPECT_FALSE(Frame().ExecuteCommand(Cmd::keywordList));
     // The application answers File New; the outline window answers Save.
     EXPECT_TRUE(Frame().GetCommandAction(Cmd::fileNew)->isEnabled());
     EXPECT_TRUE(Frame().QueryCommand(Cmd::fileSave).IsEnabled());

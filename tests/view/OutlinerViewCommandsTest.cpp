@@ -607,3 +607,22 @@ TEST_F(ViewCommandsTest, DraggingTheBulletMovesCopiesAndIndents)
 }
 
 }  // namespace
+
+TEST_F(ViewCommandsTest, PreferenceCommandsOpenTheSheetOnTheirPageOnceItIsSet)
+{
+    COutlinerView& view = Open({"a", "b"});
+    for (unsigned id : {Cmd::editColors, Cmd::editCategories, Cmd::editViews})
+        EXPECT_FALSE(Enabled(id)) << id;
+    std::vector<int> pages;
+    COutlinerView::SetPreferencesOpener([&](COutlinerDoc& opened, int page, QWidget* parent) {
+        EXPECT_EQ(&opened, &doc);
+        EXPECT_EQ(parent, &view);
+        pages.push_back(page);
+    });
+    for (unsigned id : {Cmd::editColors, Cmd::editCategories, Cmd::editViews}) {
+        EXPECT_TRUE(Enabled(id)) << id;
+        Run(id);
+    }
+    COutlinerView::SetPreferencesOpener({});
+    EXPECT_EQ(pages, (std::vector<int>{5, 3, 4}));
+}

@@ -1,0 +1,87 @@
+#include "NewItemDefaultsPage.h"
+
+#include "OutlineDefaults.h"
+#include "OutlinePrefs.h"
+#include "OutlinerDoc.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The entry a stored code outside a combo's entries is shown as: the codes of a fresh outline.
+constexpr std::array<int, CNewItemDefaultsPage::kCombos> kShownInstead{1, 1, 0, 0, 0, 0};
+
+}  // namespace
+
+CNewItemDefaultsPage::CNewItemDefaultsPage(COutlinerDoc* doc, COutlineDefaults* defaults, QWidget* parent)
+    : CPropertyPage(kDialogId, tr("New Items"), parent), doc(doc), defaults(defaults)
+{
+    setObjectName("newItemsPage");
+    const QString parents = tr("Parent's");
+    const QString siblings = tr("Sibling's");
+    const std::array<QStringList, kCombos> entries{
+        QStringList{tr("Simple"), tr("To Do"), tr("Task"), parents, siblings},
+        QStringList{tr("None"), "1", "2", "3", "4", "5", parents, siblings},
+        QStringList{tr("None"), parents, tr("Today"), siblings},
+        QStringList{tr("None"), parents, tr("Today"), siblings},
+        QStringList{parents, tr("Unfiled"), siblings},
+        QStringList{tr("None"), parents, siblings},
+    };
+    const std::array<QString, kCombos> labels{tr("&Type:"),     tr("&Priority:"), tr("&Start Date:"),
+                                              tr("&Due Date:"), tr("&Category:"), tr("&Keywords:")};
+    const std::array<const char*, kCombos> names{"type", "priority", "startDate", "dueDate", "category", "keywords"};
+    auto* form = new QFormLayout;
+    for (int i = 0; i < kCombos; ++i) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(names[i]);
+        combo->addItems(entries[i]);
+        form->addRow(labels[i], combo);
+        combos[i] = combo;
+        connect(combo, &QComboBox::activated, this, [this] { SetModified(); });
+    }
+    autoLink = new QCheckBox(this);
+    form->addRow(tr("&Auto-link To Do:"), autoLink);
+    connect(autoLink, &QCheckBox::toggled, this, [this] { SetModified(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Default attributes for new items"), this));
+    layout->addLayout(form);
+    layout->addStretch(1);
+}
+
+void CNewItemDefaultsPage::OnInitDialog()
+{
+    OutlineNewItemDefaults values;
+    if (doc != nullptr)
+        values = OutlineNewItemDefaults::From(doc->outline);
+    else
+        values = {defaults->defaultType,     defaults->defaultPriority, defaults->defaultStartDate, defaults->defaultDueDate,
+                  defaults->defaultCategory, defaults->defaultKeywords, defaults->autoTodoLink};
+    const std::array<std::uint32_t, kCombos> codes{values.defaultType,     values.defaultPriority, values.defaultStartDate,
+                                                   values.defaultDueDate,  values.defaultCategory, values.defaultKeywords};
+    for (int i = 0; i < kCombos; ++i)
+        SetComboValue(combos[i], static_cast<int>(codes[i]), kShownInstead[i]);
+    autoLink->setChecked(values.autoTodoLink);
+}
+
+void CNewItemDefaultsPage::OnOK()
+{
+    const auto code = [this](int i) { return static_cast<std::uint32_t>(GetComboValue(combos[i])); };
+    const OutlineNewItemDefaults values{code(kType),     code(kPriority), code(kStartDate), code(kDueDate),
+                                        code(kCategory), code(kKeywords), autoLink->isChecked()};
+    if (doc != nullptr) {
+        doc->SetNewItemDefaults(values);
+        return;
+    }
+    defaults->defaultType = values.defaultType;
+    defaults->defaultPriority = values.defaultPriority;
+    defaults->defaultStartDate = values.defaultStartDate;
+    defaults->defaultDueDate = values.defaultDueDate;
+    defaults->defaultCategory = values.defaultCategory;
+    defaults->defaultKeywords = values.defaultKeywords;
+    defaults->autoTodoLink = values.autoTodoLink;
+    defaults->SaveDefaults();
+}
