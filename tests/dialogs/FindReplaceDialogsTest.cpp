@@ -5,6 +5,8 @@
 #include "Profile.h"
 #include "RegistryStore.h"
 
+#include "DialogsTestSupport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,14 +23,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return DialogsTestApp();
 }
 
 class CRecordingTarget : public IFindTarget {
@@ -126,10 +121,3 @@ TEST_F(FindDialogs, ReplaceFindsFirstThenReplacesAndMovesOn)
 }
 
 }  // namespace
-
-// The font configuration library keeps a cache for the life of the process that the leak checker cannot
-// see as reachable; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}

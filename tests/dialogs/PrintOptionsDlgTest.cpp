@@ -4,6 +4,8 @@
 #include "AppSettings.h"
 #include "PrintOptionsDlg.h"
 
+#include "DialogsTestSupport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
@@ -14,11 +16,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return DialogsTestApp();
 }
 
 CLogFont Font(const char* face, int height)
@@ -105,9 +103,3 @@ TEST_F(PrintOptionsPage, ChangesMarkThePageAndOkStoresThem)
 }
 
 }  // namespace
-
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
