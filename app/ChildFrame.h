@@ -138,7 +138,6 @@ private:
     QWidget* outlinePane = nullptr;
     QWidget* notesPane = nullptr;
     bool dialogOpen = false;
-    bool notesActive = false;
     bool closed = false;
     int pendingPercent = -1;
     // The outline pane's size remembered for each arrangement (0, 0: none yet).
