@@ -10,6 +10,7 @@
 #include "OutlinerView.h"
 #include "NotesEditView.h"
 #include "SyncLibrary.h"
+#include "ViewDialogs.h"
 
 #include <QApplication>
 
@@ -41,7 +42,9 @@ int main(int argc, char** argv)
 
     // Outline windows show the real grid and the notes pane.
     SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-        outline = new COutlinerView(doc, &frame);
+        auto* view = new COutlinerView(doc, &frame);
+        InstallViewDialogs(*view, doc);
+        outline = view;
         notes = new CNotesEditView(doc, &frame);
     });
     CNotesEditView::SetContextHelp([](int topic) { ShowContextHelp(topic); });

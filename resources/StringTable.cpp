@@ -20,6 +20,7 @@ const Entry entries[] = {
 #include "strings/dialogs.inc"
 #include "strings/sync.inc"
 #include "strings/companions.inc"
+#include "strings/filters.inc"
     {0, ""},
 };
 #undef TARVIK_STRING
