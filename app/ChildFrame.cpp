@@ -348,6 +348,7 @@ void CChildFrame::RegisterCommands()
               });
     OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
     RegisterExportCommands();
+    RegisterFilterCommands();
 }
 
 void CChildFrame::OnNextView()

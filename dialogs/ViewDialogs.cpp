@@ -2,12 +2,13 @@
 
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "FilterSheet.h"
 #include "SortDlg.h"
 
 void InstallViewDialogs(COutlinerView& view, COutlinerDoc& doc)
 {
-    (void)doc;
     COutlinerView* owner = &view;
+    COutlinerDoc* document = &doc;
     view.SetSortDialog([owner](COutlinerView::SortChoice& choice) {
         CSortDlg dialog(owner);
         dialog.firstKey = choice.firstKey;
@@ -22,6 +23,15 @@ void InstallViewDialogs(COutlinerView& view, COutlinerDoc& doc)
         choice.secondKey = dialog.secondKey;
         choice.secondDescending = dialog.secondDescending;
         choice.scope = dialog.scope;
+        return true;
+    });
+    // The quick filter: the view prepares the working filter and keeps its name.
+    view.SetFilterSheet([owner, document](CItemFilter& filter, int startPage) {
+        CFilterSheet sheet(250, document->outline, owner, startPage, document->outline.filters.FindByName(filter.name));
+        sheet.filter = filter;
+        if (sheet.exec() != QDialog::Accepted)
+            return false;
+        filter = sheet.filter;
         return true;
     });
 }
