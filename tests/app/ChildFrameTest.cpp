@@ -6,6 +6,7 @@
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "MainFrame.h"
+#include "NotesEditView.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "PlaceholderPanes.h"
@@ -146,7 +147,7 @@ TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
 {
     SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
         outline = new COutlinerView(doc, &frame);
-        notes = new CNotesPane(frame, doc);
+        notes = new CNotesEditView(doc, &frame);
     });
     CChildFrame* frame = StartWithOutline();
     SetChildPaneFactory({});
