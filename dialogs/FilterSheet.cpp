@@ -597,6 +597,10 @@ void CFilterSheet::BuildPages()
     activePage = -1;
     tabs->setCurrentIndex(first);
     OnCurrentChanged(first);
+    // Typing starts in the name, which every new filter needs first.
+    auto* general = dynamic_cast<CFilterDlg*>(GetPage(activePage));
+    if (general != nullptr && general->nameEdit->isEnabled())
+        general->nameEdit->setFocus();
 }
 
 int CFilterSheet::exec()
