@@ -358,6 +358,7 @@ void CChildFrame::RegisterCommands()
     OnCommand(Cmd::preferences, [preferences](unsigned) { preferences(0); });
     OnCommand(Cmd::editCategories, [preferences](unsigned) { preferences(3); });
     RegisterExportCommands();
+    RegisterFilterCommands();
 }
 
 void CChildFrame::OnNextView()

@@ -20,6 +20,7 @@ class COutlineSearch;
 class COutlinerApp;
 class COutlinerDoc;
 struct FindPosition;
+class QDialog;
 class QMenu;
 class QSplitter;
 
@@ -181,8 +182,16 @@ public:
     void OnTemplateExport(unsigned id);
     void OnTemplatePrint(unsigned id);
 
+    // "Edit &Active Filter..." (32977) and "&Edit Filters..." (32880).
+    void OnEditActiveFilter();
+    void OnEditFilters();
+    // Runs the filter sheet or the filter list in place of exec (tests); true for OK. Empty restores exec.
+    using FilterDialogRunner = std::function<bool(QDialog& dialog)>;
+    static void SetFilterDialogRunner(FilterDialogRunner runner);
+
 private:
     void RegisterExportCommands();
+    void RegisterFilterCommands();
     // The folder the export dialogs start in: the outline's, or the documents folder for a new outline.
     std::string GetExportFolder() const;
     std::string RunSaveDialog(const SaveDialogRequest& request);

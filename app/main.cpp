@@ -13,6 +13,7 @@
 #include "PreferencesSheet.h"
 #include "PropertyPage.h"
 #include "SyncLibrary.h"
+#include "ViewDialogs.h"
 
 #include <QApplication>
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv)
 
     // Outline windows show the real grid and the notes pane.
     SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-        outline = new COutlinerView(doc, &frame);
+        auto* view = new COutlinerView(doc, &frame);
+        InstallViewDialogs(*view, doc);
+        outline = view;
         notes = new CNotesEditView(doc, &frame);
     });
     CNotesEditView::SetContextHelp([](int topic) { ShowContextHelp(topic); });

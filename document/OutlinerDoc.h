@@ -257,9 +257,10 @@ public:
     // Store the on-screen layout; neither is counted as a change.
     void SetCurrentViewColumns(const COutlineColumns& columns);
     void SetFirstColumnWidth(int width);
-    // Appends the filters of another outline file, marked new. False (nothing changed) when the file
-    // cannot be read.
-    bool ImportFiltersFromFile(const std::string& path);
+    // Appends the filters of another outline file, marked new; a name already in the list gets " (2)",
+    // " (3)", ... The outline counts as changed only when a filter was added. False (nothing changed,
+    // the reason in error) when the file cannot be read.
+    bool ImportFiltersFromFile(const std::string& path, std::string* error = nullptr);
     // Filtering off, leaving the previous filter and the collapsed branches as they are.
     void TurnOffFilter();
     bool IsFilterActive() const { return outline.activeFilter != -1; }

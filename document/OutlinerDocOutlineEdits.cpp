@@ -7,6 +7,10 @@
 #include "OutlineFile.h"
 #include "UpdateHints.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 // ---- settings without undo ----
 
 void COutlinerDoc::SetCompletedColor(bool colorCompleted, std::uint32_t color)
@@ -55,20 +59,35 @@ void COutlinerDoc::SetFirstColumnWidth(int width)
 
 // ---- filters ----
 
-bool COutlinerDoc::ImportFiltersFromFile(const std::string& path)
+bool COutlinerDoc::ImportFiltersFromFile(const std::string& path, std::string* error)
 {
     // Read in full before anything changes, so a file that fails half-way leaves the list as it was.
     COutline source;
-    std::string error;
-    if (!LoadOutlineFile(source, path, &error))
+    std::string reason;
+    if (!LoadOutlineFile(source, path, &reason)) {
+        if (error != nullptr)
+            *error = reason;
         return false;
+    }
+    if (source.filters.GetCount() == 0)
+        return true;
     std::vector<std::string> before;
     for (const CItemFilter& filter : outline.filters)
         before.push_back(filter.name);
+    // Filters are found by name, so an imported one whose name is taken gets " (2)", " (3)", ...
+    std::vector<std::string> taken = before;
+    CItemFilterList imported = source.filters;
     std::vector<std::string> added;
-    for (const CItemFilter& filter : source.filters)
-        added.push_back(filter.name);
-    outline.filters.AppendNew(source.filters);
+    for (int i = 0; i < imported.GetCount(); ++i) {
+        const std::string base = imported[i].name;
+        std::string name = base;
+        for (int n = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n)
+            name = base + " (" + std::to_string(n) + ")";
+        imported[i].name = name;
+        taken.push_back(name);
+        added.push_back(name);
+    }
+    outline.filters.AppendNew(imported);
     RemapFilterIndexes(before, added);
     MarkModifiedWithoutUndo();
     UpdateAllViews(nullptr, UpdateHint::filtersChanged, nullptr);

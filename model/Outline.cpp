@@ -424,14 +424,16 @@ void COutline::GetAncestorPath(int index, const std::string& separator, std::str
 
 int COutline::GetContactNames(std::vector<std::string>& names) const
 {
+    // Large outlines hold thousands of contacts: collect the distinct names first, then sort once
+    // (stable, so names equal but for case keep the order they were met in).
+    std::unordered_set<std::string> seen(names.begin(), names.end());
     for (const COutlineItem* item : items) {
         const std::string& contact = item->GetContact();
-        if (contact.empty() || std::find(names.begin(), names.end(), contact) != names.end())
-            continue;
-        auto at = std::find_if(names.begin(), names.end(),
-                               [&](const std::string& name) { return CompareNoCase(name, contact) > 0; });
-        names.insert(at, contact);
+        if (!contact.empty() && seen.insert(contact).second)
+            names.push_back(contact);
     }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
     return static_cast<int>(names.size());
 }
 

@@ -21,6 +21,7 @@ const Entry entries[] = {
 #include "strings/sync.inc"
 #include "strings/companions.inc"
 #include "strings/outlines.inc"
+#include "strings/filters.inc"
     {0, ""},
 };
 #undef TARVIK_STRING

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,6 +222,48 @@ TEST_F(OutlineEditsTest, ImportingFiltersAppendsThemAndKeepsTheActiveFilter)
     COutlinerDoc untouched;
     EXPECT_FALSE(untouched.ImportFiltersFromFile((folder / "missing.otl").string()));
     EXPECT_FALSE(untouched.IsModified());
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OutlineEditsTest, ImportedFiltersWithTakenNamesAreRenamedAndAnEmptyImportChangesNothing)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "tarvik-filter-rename";
+    std::filesystem::create_directories(folder);
+    const std::string withFilters = (folder / "with.otl").string();
+    const std::string without = (folder / "without.otl").string();
+    const std::string broken = (folder / "broken.otl").string();
+    {
+        COutlinerDoc source;
+        FillDoc(source, {{0, "x"}});
+        std::string error;
+        ASSERT_TRUE(SaveOutlineFile(source.outline, without, &error)) << error;
+        source.outline.filters.AddFilter(Filter("k"));
+        source.outline.filters.AddFilter(Filter("K"));
+        ASSERT_TRUE(SaveOutlineFile(source.outline, withFilters, &error)) << error;
+        std::FILE* file = std::fopen(broken.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("<outline><item", file);
+        std::fclose(file);
+    }
+    doc().outline.filters.AddFilter(Filter("k"));
+
+    std::string error;
+    EXPECT_TRUE(doc().ImportFiltersFromFile(without, &error));
+    EXPECT_FALSE(doc().IsModified());
+    EXPECT_EQ(doc().outline.filters.GetCount(), 1);
+
+    EXPECT_FALSE(doc().ImportFiltersFromFile(broken, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(doc().IsModified());
+
+    EXPECT_TRUE(doc().ImportFiltersFromFile(withFilters, &error));
+    EXPECT_TRUE(doc().ImportFiltersFromFile(withFilters, &error));
+    EXPECT_TRUE(doc().IsModified());
+    std::vector<std::string> names;
+    for (const CItemFilter& filter : doc().outline.filters)
+        names.push_back(filter.name);
+    // Case-sensitive: "K" is a name of its own.
+    EXPECT_EQ(names, (std::vector<std::string>{"K", "K (2)", "k", "k (2)", "k (3)"}));
     std::filesystem::remove_all(folder);
 }
 

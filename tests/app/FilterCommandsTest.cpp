@@ -1,0 +1,83 @@
+// The outline window's filter commands: the filter list applies a chosen filter, and the active filter
+// is edited in the filter sheet.
+
+#include "AppTestSupport.h"
+
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "EditFiltersDlg.h"
+#include "FilterSheet.h"
+#include "OutlinerDoc.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace {
+
+class FilterCommands : public CAppFixture {
+protected:
+    CChildFrame* StartWithOutline()
+    {
+        WriteTestOutline(path, {{0, "Alpha", ""}, {1, "Beta", ""}});
+        if (!StartApp())
+            return nullptr;
+        COutlinerDoc* doc = app->OpenDocumentFile(path);
+        PumpEvents(30);
+        if (doc == nullptr)
+            return nullptr;
+        CItemFilter late;
+        late.name = "Late";
+        late.SetStatus(6);
+        doc->outline.filters.AddFilter(late);
+        CItemFilter open;
+        open.name = "Open";
+        open.SetStatus(2);
+        doc->outline.filters.AddFilter(open);
+        return app->GetDocumentFrame(doc);
+    }
+    void TearDown() override
+    {
+        CChildFrame::SetFilterDialogRunner(nullptr);
+        CAppFixture::TearDown();
+    }
+    std::string path = home.File("filters.otl");
+};
+
+TEST_F(FilterCommands, TheFilterListAppliesTheChosenFilter)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc& doc = *frame->GetDocument();
+    CChildFrame::SetFilterDialogRunner([](QDialog& dialog) {
+        auto& list = dynamic_cast<CEditFiltersDlg&>(dialog);
+        list.list->setCurrentRow(1);
+        list.OnUseFilter();
+        return list.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(frame->RunCommand(Cmd::editFilters));
+    EXPECT_EQ(doc.GetActiveFilterName(), "Open");
+}
+
+TEST_F(FilterCommands, EditActiveFilterStoresTheSheetsFilterOneGenerationLater)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc& doc = *frame->GetDocument();
+    doc.ApplyFilter(0);
+    ASSERT_EQ(doc.GetActiveFilterName(), "Late");
+    const int generation = doc.outline.filters[0].generation;
+    CChildFrame::SetFilterDialogRunner([](QDialog& dialog) {
+        auto& sheet = dynamic_cast<CFilterSheet&>(dialog);
+        EXPECT_EQ(sheet.filter.name, "Late");
+        sheet.SetActivePage(0);
+        static_cast<CFilterDlg*>(sheet.GetPage(0))->statusCombo->setCurrentIndex(5);
+        sheet.OnOK();
+        return sheet.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(frame->RunCommand(Cmd::editActiveFilter));
+    EXPECT_EQ(doc.outline.filters[0].status, 5u);
+    EXPECT_EQ(doc.outline.filters[0].generation, generation + 1);
+    EXPECT_TRUE(doc.CanUndo());
+}
+
+}  // namespace
