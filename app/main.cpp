@@ -2,13 +2,16 @@
 // display); everything else is the whole life of the application object inside the Qt application.
 
 #include "ChildFrame.h"
+#include "ColorPrefPage.h"
 #include "CommandLineInfo.h"
 #include "CommandLineJobs.h"
 #include "CrashHandler.h"
 #include "Help.h"
-#include "OutlinerApp.h"
 #include "IconListBox.h"
+#include "MainFrame.h"
 #include "NotesEditView.h"
+#include "OutlineColumnsDlg.h"
+#include "OutlinerApp.h"
 #include "OutlinerView.h"
 #include "PreferencesSheet.h"
 #include "PropertyPage.h"
@@ -60,6 +63,19 @@ int main(int argc, char** argv)
 
     CPropertyPage::SetHelpHandler([](int topic) { ShowContextHelp(topic); });
     // Edit Colors, Edit Categories and Edit View of the grid open the outline's preferences.
+    // The preferences sheet's Views and Colors pages.
+    CPreferencesSheet::SetPageFactory(CPreferencesSheet::kViewsPage, [](COutlinerDoc* doc, COutlineDefaults*) -> CPropertyPage* {
+        return doc != nullptr ? new COutlineColumnsDlg(*doc) : nullptr;
+    });
+    CPreferencesSheet::SetPageFactory(CPreferencesSheet::kColorsPage, [](COutlinerDoc* doc, COutlineDefaults* defaults) -> CPropertyPage* {
+        return new CColorPrefPage(doc, defaults);
+    });
+    // A changed view list refills the Views toolbar's combo.
+    COutlineColumnsDlg::SetViewComboRefresher([] {
+        if (COutlinerApp* app = GetTheApp())
+            if (CMainFrame* main = app->GetMainFrame())
+                main->FillViewCombo();
+    });
     COutlinerView::SetPreferencesOpener([](COutlinerDoc& doc, int startPage, QWidget* parent) {
         CPreferencesSheet sheet(&doc, CPreferencesSheet::kOutlineCaption, parent, startPage);
         sheet.DoModal();
