@@ -105,6 +105,7 @@ CAcceleratorTable MakeGridTable()
         {"Alt+R", Cmd::editActiveFilter},
         {"F10", Cmd::outlineDetails},
         {"Alt+C", Cmd::nextView},
+        {"Alt+M", Cmd::toggleOutlinesBar},
         {"F1", Cmd::help},
         {"Ctrl+F", Cmd::find},
         {"Ctrl+G", Cmd::findNext},
