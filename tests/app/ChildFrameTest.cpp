@@ -124,7 +124,13 @@ TEST_F(ChildFrame, PanesFollowTheDocument)
 
 TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
 {
+    // The grid builds the entries and maps their ids to slots.
+    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+        outline = new COutlinerView(doc, &frame);
+        notes = new CNotesEditView(doc, &frame);
+    });
     CChildFrame* frame = StartWithOutline();
+    SetChildPaneFactory({});
     ASSERT_NE(frame, nullptr);
     COutlinerDoc* doc = frame->GetDocument();
     QMenu* menu = frame->GetCategoryMenu();
