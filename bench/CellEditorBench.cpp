@@ -2,6 +2,7 @@
 // in the middle of the outline, a choice and the commit (events processed, so the repaint is counted), on
 // 1,000 and 100,000 items; and the keywords context menu with 4,000 keywords in the user's database.
 
+#include "BenchSupport.h"
 #include "AppFonts.h"
 #include "CellEditors.h"
 #include "Keywords.h"
@@ -18,18 +19,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_CellEditorBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Realistic items: nested to four levels, every third a task with dates, some with notes and contacts.
 void Fill(COutline& outline, int count)

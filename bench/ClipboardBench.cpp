@@ -5,6 +5,7 @@
 
 #if __has_include("OutlinerView.h")
 
+#include "BenchSupport.h"
 #include "AppFonts.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -18,18 +19,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_ClipboardBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Item 1 heads a branch of a tenth of the items, nested up to four levels; every item has a text, every
 // third a note, every fifth a start and due date.

@@ -10,6 +10,7 @@
 
 #if __has_include("OutlinerView.h")
 
+#include "BenchSupport.h"
 #include "AppFonts.h"
 #include "AppSettings.h"
 #include "CommandIds.h"
@@ -33,18 +34,6 @@
 namespace {
 
 constexpr int kBranch = 10000;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_GridBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // An outline as people keep them: nesting up to five levels, texts from a word to a wrapping paragraph,
 // notes on some items, start and due dates on others. Item 1 heads a branch of kBranch items (or a tenth

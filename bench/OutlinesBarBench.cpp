@@ -1,6 +1,7 @@
 // Rebuilding the Outline Manager's tree from a 2,000-outline list in each grouping, offscreen, with the
 // rebuild's events processed. Baseline: the same rebuild of an empty list.
 
+#include "BenchSupport.h"
 #include "OutlineTree.h"
 #include "OutlinesBar.h"
 #include "TarvikUserConfig.h"
@@ -15,18 +16,6 @@
 #include <string>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_OutlinesBar";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 class CBenchHost : public IOutlinesBarHost {
 public:

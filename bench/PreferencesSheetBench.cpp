@@ -3,6 +3,7 @@
 // for level 1 with the grid's renumber and repaint. The baseline is the document's own setter calls for
 // the same change followed by the same repaint.
 
+#include "BenchSupport.h"
 #include "AppFonts.h"
 #include "GeneralPropPage.h"
 #include "OutlinePrefs.h"
@@ -19,18 +20,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_PreferencesSheetBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Nested to four levels, every third a task with dates, some with notes.
 void Fill(COutline& outline, int count)

@@ -5,6 +5,7 @@
 
 #if __has_include("OutlinerView.h")
 
+#include "BenchSupport.h"
 #include "AppFonts.h"
 #include "AppSettings.h"
 #include "OutlinerDoc.h"
@@ -26,18 +27,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_PrintBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 double PeakRssMb()
 {

@@ -7,6 +7,7 @@
 
 #if __has_include("OutlineSearch.h")
 
+#include "BenchSupport.h"
 #include "NotesEditView.h"
 #include "OutlineSearch.h"
 #include "OutlinerDoc.h"
@@ -27,18 +28,6 @@
 namespace {
 
 constexpr int kItems = 100000;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_SearchSpellBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 const char* const kWords[] = {"project", "meeting", "review", "budget", "Quarterly", "report", "call", "Anna",
                               "draft", "schedule", "für", "Größe", "invoice", "follow", "up", "with", "the",
