@@ -29,6 +29,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <vector>
+
 namespace {
 
 constexpr unsigned idCanceled = SpellString::canceled;
@@ -114,6 +117,33 @@ void SelectBytes(QPlainTextEdit* edit, const CEditTextMap& map, std::size_t star
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
 }
+
+// The check boxes of an options dialog, each tied to one flag of the options.
+class COptionBoxes {
+public:
+    struct Box {
+        bool CSpellOptions::*member;
+        const char* text;
+    };
+    COptionBoxes(QVBoxLayout& layout, const CSpellOptions& options, std::initializer_list<Box> list) : boxes(list)
+    {
+        for (const Box& box : boxes) {
+            auto* check = new QCheckBox(QObject::tr(box.text));
+            check->setChecked(options.*box.member);
+            layout.addWidget(check);
+            checks.push_back(check);
+        }
+    }
+    void Store(CSpellOptions& value) const
+    {
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            value.*boxes[i].member = checks[i]->isChecked();
+    }
+
+private:
+    std::vector<Box> boxes;
+    std::vector<QCheckBox*> checks;
+};
 
 }  // namespace
 
@@ -240,25 +270,14 @@ void CSpellChecker::ShowOptions(QWidget* parent)
     dialog.setObjectName("spellOptionsDialog");
     dialog.setWindowTitle(QObject::tr("Spell Checker Options"));
     auto* layout = new QVBoxLayout(&dialog);
-    struct Box {
-        bool CSpellOptions::*member;
-        const char* text;
-    };
-    const Box boxes[] = {
+    const COptionBoxes checks(*layout, options, {
         {&CSpellOptions::alwaysSuggest, "&Always suggest"},
         {&CSpellOptions::ignoreUppercase, "Ignore words in &UPPERCASE"},
         {&CSpellOptions::ignoreNumbers, "Ignore words with &numbers"},
         {&CSpellOptions::ignoreAddresses, "Ignore Internet and &file addresses"},
         {&CSpellOptions::checkWhileTyping, "Check spelling as you &type"},
         {&CSpellOptions::mainDictsOnly, "Suggest from &main dictionaries only"},
-    };
-    std::vector<QCheckBox*> checks;
-    for (const Box& box : boxes) {
-        auto* check = new QCheckBox(QObject::tr(box.text));
-        check->setChecked(options.*box.member);
-        layout->addWidget(check);
-        checks.push_back(check);
-    }
+    });
     const auto listEditor = [&](const QString& title, const QString& hint, const std::vector<std::string>& entries) {
         auto* group = new QGroupBox(title);
         auto* box = new QVBoxLayout(group);
@@ -291,8 +310,7 @@ void CSpellChecker::ShowOptions(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return;
     CSpellOptions value = options;
-    for (std::size_t i = 0; i < checks.size(); ++i)
-        value.*boxes[i].member = checks[i]->isChecked();
+    checks.Store(value);
     const auto lines = [](QPlainTextEdit* edit) {
         std::vector<std::string> list;
         for (const QString& line : edit->toPlainText().split('\n', Qt::SkipEmptyParts)) {
@@ -327,24 +345,13 @@ void CSpellChecker::ShowAutoCorrectOptions(QWidget* parent)
     dialog.setObjectName("autoCorrectDialog");
     dialog.setWindowTitle(QObject::tr("Auto-Correct Options"));
     auto* layout = new QVBoxLayout(&dialog);
-    struct Box {
-        bool CSpellOptions::*member;
-        const char* text;
-    };
-    const Box boxes[] = {
+    const COptionBoxes checks(*layout, options, {
         {&CSpellOptions::correct2Caps, "Correct TWo INitial CApitals"},
         {&CSpellOptions::correctCapsLock, "Correct accidental use of cAPS LOCK key"},
         {&CSpellOptions::capSentence, "Capitalize first letter of &sentences"},
         {&CSpellOptions::correctAsYouType, "&Replace text as you type"},
         {&CSpellOptions::autoAddExceptions, "Automatically add words to the &exception list"},
-    };
-    std::vector<QCheckBox*> checks;
-    for (const Box& box : boxes) {
-        auto* check = new QCheckBox(QObject::tr(box.text));
-        check->setChecked(options.*box.member);
-        layout->addWidget(check);
-        checks.push_back(check);
-    }
+    });
     auto* table = new QTableWidget(0, 2);
     table->setObjectName("autoCorrectTable");
     table->setHorizontalHeaderLabels({QObject::tr("Replace"), QObject::tr("With")});
@@ -378,8 +385,7 @@ void CSpellChecker::ShowAutoCorrectOptions(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return;
     CSpellOptions value = options;
-    for (std::size_t i = 0; i < checks.size(); ++i)
-        value.*boxes[i].member = checks[i]->isChecked();
+    checks.Store(value);
     std::map<std::string, std::string> list;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem* from = table->item(row, 0);
