@@ -42,22 +42,7 @@ protected:
     // Items as tasks, and the columns by kind (widths fixed).
     COutlinerView& Open(std::initializer_list<const char*> lines, std::initializer_list<int> kinds)
     {
-        FillOutline(doc.outline, lines);
-        for (int i = 0; i < doc.GetItemCount(); ++i)
-            doc.GetItem(i)->SetType(kItemTask);
-        COutlineColumns columns;
-        int n = 0;
-        for (int kind : kinds)
-            columns.SetColumn(n++, kind, kind == ColumnKind::outline ? 300 : 90);
-        doc.outline.viewDefs.GetCurrentView().columns = columns;
-        doc.outline.currentItem = 0;
-        view = std::make_unique<COutlinerView>(doc);
-        view->resize(900, 300);
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        view->OnInitialUpdate();
-        view->setFocus();
-        view->OnActivateView(true);
+        view = OpenTaskGrid(doc, lines, kinds, 90);
         return *view;
     }
     QPoint CellPoint(int item, int kind)

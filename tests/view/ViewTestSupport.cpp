@@ -1,5 +1,8 @@
 #include "ViewTestSupport.h"
 
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -144,4 +147,26 @@ PromptAnswer CPromptScript::Ask(unsigned messageId, const std::string& text, con
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
+}
+
+std::unique_ptr<COutlinerView> OpenTaskGrid(COutlinerDoc& doc, std::initializer_list<const char*> lines,
+                                            std::initializer_list<int> kinds, int otherWidth)
+{
+    FillOutline(doc.outline, lines);
+    for (int i = 0; i < doc.GetItemCount(); ++i)
+        doc.GetItem(i)->SetType(kItemTask);
+    COutlineColumns columns;
+    int n = 0;
+    for (int kind : kinds)
+        columns.SetColumn(n++, kind, kind == ColumnKind::outline ? 300 : otherWidth);
+    doc.outline.viewDefs.GetCurrentView().columns = columns;
+    doc.outline.currentItem = 0;
+    auto view = std::make_unique<COutlinerView>(doc);
+    view->resize(900, 300);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    view->OnInitialUpdate();
+    view->setFocus();
+    view->OnActivateView(true);
+    return view;
 }

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ QApplication& TestApp();
 // Items from lines: the leading tabs give the level. Ids are 1, 2, 3 ...
 void FillOutline(COutline& outline, std::initializer_list<const char*> lines);
 void AddItem(COutline& outline, const std::string& text, int level);
+
+// A shown, active grid over the lines as tasks, with columns of the kinds (the outline column 300 pixels
+// wide, the others otherWidth).
+class COutlinerDoc;
+class COutlinerView;
+std::unique_ptr<COutlinerView> OpenTaskGrid(COutlinerDoc& doc, std::initializer_list<const char*> lines,
+                                            std::initializer_list<int> kinds, int otherWidth);
 // The texts of the items in order.
 std::vector<std::string> ItemTexts(const COutline& outline);
 
