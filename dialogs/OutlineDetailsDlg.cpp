@@ -1,6 +1,7 @@
 #include "OutlineDetailsDlg.h"
 
 #include "AppSettings.h"
+#include "OutlineItem.h"
 #include "OutlinerDoc.h"
 #include "Services.h"
 #include "StringTable.h"
@@ -177,10 +178,14 @@ void COutlineDetailsDlg::OnInitDialog()
     std::string name = doc->GetTitle();
     if (!name.empty() && name.back() == '*')
         name.pop_back();
-    if (doc->outline.zoomItem != -1) {
-        const std::size_t colon = name.rfind(':');
-        if (colon != std::string::npos)
+    if (const COutlineItem* zoomed = doc->GetItemOrNull(doc->outline.zoomItem)) {
+        // The zoom suffix is ":" and the item's text, which may hold a ":" itself.
+        const std::string suffix = ":" + zoomed->GetText();
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            name.resize(name.size() - suffix.size());
+        } else if (const std::size_t colon = name.rfind(':'); colon != std::string::npos) {
             name.erase(colon);
+        }
     }
     openingName = name;
     nameEdit->setText(AnsiToQString(name));
