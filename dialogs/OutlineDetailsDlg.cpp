@@ -84,7 +84,7 @@ QString DialogFilter(const std::string& text)
 
 bool IsSameOutlinePath(const std::string& a, const std::string& b)
 {
-    return EqualNoCase(a, b) || Canonical(a) == Canonical(b);
+    return EqualNoCase(a, b) || EqualNoCase(Canonical(a), Canonical(b));
 }
 
 void COutlineDetailsDlg::SetFileChooser(FileChooser chooser)
@@ -96,6 +96,7 @@ COutlineDetailsDlg::COutlineDetailsDlg(COutlinerDoc* doc, IOutlineDetailsHost* h
     : QDialog(parent), doc(doc), host(host)
 {
     setWindowTitle(tr("Outline Properties"));
+    setMinimumWidth(480);  // room for a full path
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto readOnly = [this] {

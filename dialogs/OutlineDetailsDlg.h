@@ -27,8 +27,8 @@ public:
     virtual void RefreshOutlinesBar() = 0;
 };
 
-// True when both name the same file: equal canonical paths (links and "." / ".." resolved), or paths
-// equal without regard to case.
+// True when both name the same file: canonical paths (links and "." / ".." resolved) equal without
+// regard to case, as outline paths are compared elsewhere.
 bool IsSameOutlinePath(const std::string& a, const std::string& b);
 
 class COutlineDetailsDlg : public QDialog {

@@ -158,7 +158,7 @@ TEST_F(OutlineDetailsDlgTest, RefusesTheOutlinesOwnFileAsPartner)
     const std::string dir = folder.path().toStdString();
     for (const std::string& same : {path, dir + "/./Plans.otl", dir + "/../" +
                                     std::filesystem::path(dir).filename().string() + "/Plans.otl", link,
-                                    dir + "/PLANS.OTL"}) {
+                                    dir + "/PLANS.OTL", dir + "/./PLANS.otl"}) {
         prompt.asked.clear();
         COutlineDetailsDlg dialog(&doc, &host);
         dialog.withFile->setChecked(true);
