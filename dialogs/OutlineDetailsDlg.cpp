@@ -1,6 +1,7 @@
 #include "OutlineDetailsDlg.h"
 
 #include "AppSettings.h"
+#include "File.h"
 #include "OutlineItem.h"
 #include "OutlinerDoc.h"
 #include "Services.h"
@@ -53,13 +54,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && EqualNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
-std::string Canonical(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    return error ? path : canonical.string();
-}
-
 // The dialog's date display; an invalid time leaves the edit empty.
 QString DateText(const QDateTime& time)
 {
@@ -84,7 +78,7 @@ QString DialogFilter(const std::string& text)
 
 bool IsSameOutlinePath(const std::string& a, const std::string& b)
 {
-    return EqualNoCase(a, b) || EqualNoCase(Canonical(a), Canonical(b));
+    return IsSameFile(a, b);
 }
 
 void COutlineDetailsDlg::SetFileChooser(FileChooser chooser)

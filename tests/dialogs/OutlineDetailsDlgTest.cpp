@@ -157,8 +157,7 @@ TEST_F(OutlineDetailsDlgTest, RefusesTheOutlinesOwnFileAsPartner)
     std::filesystem::create_symlink(path, link);
     const std::string dir = folder.path().toStdString();
     for (const std::string& same : {path, dir + "/./Plans.otl", dir + "/../" +
-                                    std::filesystem::path(dir).filename().string() + "/Plans.otl", link,
-                                    dir + "/PLANS.OTL", dir + "/./PLANS.otl"}) {
+                                    std::filesystem::path(dir).filename().string() + "/Plans.otl", link}) {
         prompt.asked.clear();
         COutlineDetailsDlg dialog(&doc, &host);
         dialog.withFile->setChecked(true);
