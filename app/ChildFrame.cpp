@@ -8,10 +8,12 @@
 #include "NotesEditView.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
+#include "OutlineDetailsDlg.h"
 #include "OutlinerView.h"
 #include "PathMacros.h"
 #include "PlaceholderPanes.h"
 #include "PreferencesSheet.h"
+#include "TarvikUserConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -322,12 +324,48 @@ bool CChildFrame::RunCommand(unsigned commandId)
     return ExecuteCommand(commandId);
 }
 
+namespace {
+
+// The properties dialog reaches the main window's outline list through this.
+class CMainFrameDetailsHost : public IOutlineDetailsHost {
+public:
+    explicit CMainFrameDetailsHost(COutlinerApp& app) : app(app) {}
+    bool RenameOutline(COutlineEntry& entry, const std::string& newName) override
+    {
+        CMainFrame* main = app.GetMainFrame();
+        return main != nullptr && main->RenameOutline(entry, newName);
+    }
+    void SaveUserConfig() override
+    {
+        if (CTarvikUserConfig* config = app.GetUserConfig())
+            config->Save();
+    }
+    void RefreshOutlinesBar() override
+    {
+        if (CMainFrame* main = app.GetMainFrame())
+            main->RefreshOutlinesBar();
+    }
+
+private:
+    COutlinerApp& app;
+};
+
+}  // namespace
+
+void CChildFrame::OnOutlineDetails()
+{
+    CMainFrameDetailsHost host(app);
+    COutlineDetailsDlg dialog(doc, &host, this);
+    dialog.exec();
+}
+
 void CChildFrame::RegisterCommands()
 {
     OnCommand(Cmd::fileSave, [this](unsigned) { app.SaveDocument(*doc, false); });
     OnCommand(Cmd::fileSaveAs, [this](unsigned) { app.SaveDocument(*doc, true); });
     OnCommand(Cmd::fileClose, [this](unsigned) { close(); });
     OnCommand(Cmd::reloadFromFile, [this](unsigned) { GetDocumentLifeCycle().ReloadFromFile(*doc); });
+    OnCommand(Cmd::outlineDetails, [this](unsigned) { OnOutlineDetails(); });
     OnCommand(Cmd::syncWithPartnerFile, [this](unsigned) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         doc->SyncWithPartnerFile(true);

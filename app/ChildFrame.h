@@ -121,6 +121,7 @@ private:
     void RememberPaneSizes();
     void ApplyPendingSplit();
     void OnNextView();
+    void OnOutlineDetails();
     void OnEnableFilter();
     void OnCategoryCommand(unsigned id);
     void RegisterSearchCommands();

@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "File.h"
 #include "JumpToLinkDlg.h"
 #include "MainFrame.h"
 #include "OutlineCategoriesDlg.h"
@@ -82,13 +83,6 @@ std::string TemporaryNameIn(const std::string& folder, const std::string& fileNa
         if (!QFileInfo::exists(QString::fromStdString(candidate)))
             return candidate;
     }
-}
-
-// Same file: the canonical paths agree (links and other spellings of one file count as one).
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    const QString ca = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
 }
 
 std::string FileNameOf(const std::string& path)

@@ -75,15 +75,6 @@ COutlinerDoc* FindPartnerDocument(const std::string& partnerPath)
     return entry == nullptr ? nullptr : GetOutlinerApp().FindOpenDocumentForEntry(*entry);
 }
 
-// The same file by name, or under another name (a link, another spelling of the folder).
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    std::error_code ec;
-    return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
-}
-
 bool IsHandheldDatabase(const std::string& path)
 {
     if (path.size() < 4)

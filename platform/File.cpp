@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -133,6 +134,14 @@ int RemoveStaleTemporaryFiles(const std::string& target)
         removed += RemoveIfStale(::dirfd(dir), name.c_str()) ? 1 : 0;
     ::closedir(dir);
     return removed;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    std::error_code ec;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 std::string MoveFileAside(const std::string& path)

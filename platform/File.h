@@ -96,6 +96,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // Every CAtomicFile does this for its own target; the number removed.
 int RemoveStaleTemporaryFiles(const std::string& target);
 
+// The same file by name, or under another name (a link, another spelling of its folder). Names are
+// compared exactly: file names are case-sensitive here.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Moves a file that could not be read out of the way of the next save: renamed to "<path>.damaged", or
 // "<path>.damaged-2", -3... when that exists, never over another file. The new name, or empty when the
 // file could not be moved (and then it must not be written over either).

@@ -6,6 +6,7 @@
 
 #include "ChildFrame.h"
 #include "MainFrame.h"
+#include "OutlineDetailsDlg.h"
 #include "OutlineFile.h"
 #include "OutlineTree.h"
 #include "OutlinerDoc.h"
@@ -13,8 +14,11 @@
 #include "Profile.h"
 #include "TarvikUserConfig.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -312,6 +316,31 @@ TEST_F(OutlineManager, DeleteAndForget)
     ASSERT_EQ(config->outlines.size(), count - 2);
     EXPECT_EQ(config->outlines[1].GetTitle(), "gone");
     EXPECT_TRUE(fs::exists(beta));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutlineManager, PropertiesOfAClosedOutlineRenameItAndCloseIt)
+{
+    Select({0});
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<COutlineDetailsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_EQ(dialog->nameEdit->text(), "alpha");
+        dialog->nameEdit->setText("Omega");
+        dialog->accept();
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(OutlineCmd::properties));
+    EXPECT_TRUE(shown);
+    const std::string renamed = home.File("A/Work/Omega.otl");
+    EXPECT_EQ(config->outlines[0].path, renamed);
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(alpha));
+    EXPECT_EQ(app->FindOpenDocument(renamed), nullptr);  // opened only for the dialog
 }
 
 }  // namespace

@@ -1,0 +1,424 @@
+#include "OutlineDetailsDlg.h"
+
+#include "AppSettings.h"
+#include "File.h"
+#include "OutlineItem.h"
+#include "OutlinerDoc.h"
+#include "Services.h"
+#include "StringTable.h"
+#include "TarvikUserConfig.h"
+#include "ViewFonts.h"
+#include "XmlExporter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr unsigned kMsgCreatePartner = 440;
+constexpr unsigned kMsgCreateOutlineFailed = 441;
+constexpr unsigned kMsgCreateFolderFailed = 442;
+constexpr unsigned kMsgSamePartner = 454;
+constexpr unsigned kFileFilter = 429;
+
+COutlineDetailsDlg::FileChooser& Chooser()
+{
+    static COutlineDetailsDlg::FileChooser chooser;
+    return chooser;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && EqualNoCase(text.substr(text.size() - tail.size()), tail);
+}
+
+// The dialog's date display; an invalid time leaves the edit empty.
+QString DateText(const QDateTime& time)
+{
+    return time.isValid() ? QLocale().toString(time, QLocale::ShortFormat) : QString();
+}
+
+// The filter of string 429 ("Name (*.A;*.B)|*.A;*.B||") as a file-dialog filter.
+QString DialogFilter(const std::string& text)
+{
+    const QStringList parts = AnsiToQString(text).split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        // The patterns are written in capitals; files here are usually named in small letters.
+        filters << parts[i].section('(', 0, 0).trimmed() + " (" + patterns + ' ' + patterns.toLower() + ')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+bool IsSameOutlinePath(const std::string& a, const std::string& b)
+{
+    return IsSameFile(a, b);
+}
+
+void COutlineDetailsDlg::SetFileChooser(FileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+COutlineDetailsDlg::COutlineDetailsDlg(COutlinerDoc* doc, IOutlineDetailsHost* host, QWidget* parent)
+    : QDialog(parent), doc(doc), host(host)
+{
+    setWindowTitle(tr("Outline Properties"));
+    setMinimumWidth(480);  // room for a full path
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto readOnly = [this] {
+        auto* edit = new QLineEdit(this);
+        edit->setReadOnly(true);
+        return edit;
+    };
+    nameEdit = new QLineEdit(this);
+    pathEdit = readOnly();
+    itemsEdit = readOnly();
+    createdEdit = readOnly();
+    lastSyncEdit = readOnly();
+    modifiedEdit = readOnly();
+    categoryCombo = new QComboBox(this);
+    form->addRow(tr("&Name:"), nameEdit);
+    form->addRow(tr("Path:"), pathEdit);
+    form->addRow(tr("Items:"), itemsEdit);
+    form->addRow(tr("&Category:"), categoryCombo);
+    createdLabel = new QLabel(tr("Created:"), this);
+    modifiedLabel = new QLabel(tr("Modified:"), this);
+    lastSyncLabel = new QLabel(tr("Last sync:"), this);
+    form->addRow(createdLabel, createdEdit);
+    form->addRow(modifiedLabel, modifiedEdit);
+    form->addRow(lastSyncLabel, lastSyncEdit);
+    layout->addLayout(form);
+
+    withHandheld = new QCheckBox(tr("Synchronize with &handheld"), this);
+    layout->addWidget(withHandheld);
+    withFile = new QCheckBox(tr("Synchronize with &file:"), this);
+    layout->addWidget(withFile);
+    auto* partnerRow = new QHBoxLayout;
+    partnerEdit = new QLineEdit(this);
+    browseButton = new QPushButton(tr("..."), this);
+    partnerRow->addWidget(partnerEdit, 1);
+    partnerRow->addWidget(browseButton);
+    layout->addLayout(partnerRow);
+    syncAuto = new QCheckBox(tr("Synchronize on outline &open and save"), this);
+    layout->addWidget(syncAuto);
+    syncNowButton = new QPushButton(tr("&Sync with file now"), this);
+    layout->addWidget(syncNowButton, 0, Qt::AlignLeft);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &COutlineDetailsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(withFile, &QCheckBox::toggled, this, [this] { EnableSyncControls(); });
+    connect(browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(syncNowButton, &QPushButton::clicked, this, [this] { OnSyncNow(); });
+
+    OnInitDialog();
+}
+
+COutlineEntry* COutlineDetailsDlg::FindEntry() const
+{
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr || doc == nullptr)
+        return nullptr;
+    const int index = config->outlines.FindByPath(doc->GetPathName());
+    return index < 0 ? nullptr : &config->outlines[static_cast<std::size_t>(index)];
+}
+
+void COutlineDetailsDlg::OnInitDialog()
+{
+    IOutlinerApp& app = GetOutlinerApp();
+    if (CTarvikUserConfig* config = app.GetUserConfig()) {
+        for (int slot = 0; slot < config->categories.GetCount(); ++slot) {
+            const std::string& name = config->categories.GetName(slot);
+            if (!name.empty() && categoryCombo->findText(AnsiToQString(name), Qt::MatchExactly) < 0)
+                categoryCombo->addItem(AnsiToQString(name));
+        }
+    }
+    categoryCombo->model()->sort(0);
+    lastSyncLabel->hide();
+    lastSyncEdit->hide();
+    if (doc == nullptr) {
+        EnableSyncControls();
+        return;
+    }
+
+    std::string name = doc->GetTitle();
+    if (!name.empty() && name.back() == '*')
+        name.pop_back();
+    if (const COutlineItem* zoomed = doc->GetItemOrNull(doc->outline.zoomItem)) {
+        // The zoom suffix is ":" and the item's text, which may hold a ":" itself.
+        const std::string suffix = ":" + zoomed->GetText();
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            name.resize(name.size() - suffix.size());
+        } else if (const std::size_t colon = name.rfind(':'); colon != std::string::npos) {
+            name.erase(colon);
+        }
+    }
+    openingName = name;
+    nameEdit->setText(AnsiToQString(name));
+    pathEdit->setText(AnsiToQString(doc->GetPathName()));
+    withHandheld->setChecked(doc->sync);
+    itemsEdit->setText(QString::number(doc->outline.GetItemCount()));
+
+    // The outline's category by its exact name: a name that merely begins another must not pick it.
+    std::string category = doc->outline.outlineCategory;
+    if (category.empty()) {
+        if (CTarvikUserConfig* config = app.GetUserConfig(); config != nullptr && config->categories.GetCount() > 0)
+            category = config->categories.GetName(0);
+    }
+    if (!category.empty()) {
+        const QString text = AnsiToQString(category);
+        int index = categoryCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0)
+            index = categoryCombo->findText(text, Qt::MatchFixedString);  // without regard to case
+        if (index < 0) {
+            categoryCombo->addItem(text);
+            categoryCombo->model()->sort(0);
+            index = categoryCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        }
+        categoryCombo->setCurrentIndex(index);
+    }
+
+    if (const COutlineEntry* entry = FindEntry()) {
+        if (!entry->lastSync.IsZero()) {
+            lastSyncEdit->setText(AnsiToQString(entry->lastSync.Format("%x %X")));
+            lastSyncLabel->show();
+            lastSyncEdit->show();
+        }
+        withFile->setChecked(entry->syncWithFile);
+        partnerEdit->setText(AnsiToQString(entry->syncFileName));
+        syncAuto->setChecked(entry->syncFileAuto);
+    }
+    withHandheld->setEnabled(!app.IsDesktopUser());
+    EnableSyncControls();
+
+    const QFileInfo file(AnsiToQString(doc->GetPathName()));
+    if (!doc->GetPathName().empty() && file.exists()) {
+        modifiedEdit->setText(DateText(file.lastModified()));
+        // Not every file system records when a file was made.
+        const QDateTime born = file.birthTime();
+        createdEdit->setText(DateText(born));
+        createdLabel->setVisible(born.isValid());
+        createdEdit->setVisible(born.isValid());
+    } else {
+        for (QWidget* w : {static_cast<QWidget*>(createdLabel), static_cast<QWidget*>(createdEdit),
+                           static_cast<QWidget*>(modifiedLabel), static_cast<QWidget*>(modifiedEdit)})
+            w->hide();
+    }
+}
+
+void COutlineDetailsDlg::EnableSyncControls()
+{
+    const bool on = withFile->isChecked();
+    partnerEdit->setEnabled(on);
+    browseButton->setEnabled(on);
+    syncAuto->setEnabled(on);
+    syncNowButton->setEnabled(on);
+}
+
+void COutlineDetailsDlg::OnBrowse()
+{
+    std::string start = QStringToAnsi(partnerEdit->text());
+    if (start.empty() && doc != nullptr)
+        start = doc->GetPathName();
+    const std::size_t slash = start.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : start.substr(0, slash);
+    std::string chosen;
+    if (Chooser()) {
+        chosen = Chooser()(this, folder);
+    } else {
+        QFileDialog dialog(this, QString(), AnsiToQString(folder), DialogFilter(LoadString(kFileFilter)));
+        dialog.setDefaultSuffix(QStringLiteral("otl"));
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = QStringToAnsi(dialog.selectedFiles().front());
+    }
+    if (!chosen.empty())
+        partnerEdit->setText(AnsiToQString(chosen));
+}
+
+void COutlineDetailsDlg::CreatePartnerFile(const std::string& path)
+{
+    if (EndsWithNoCase(path, ".pdb")) {
+        doc->ExportPdbFile(path);  // reports its own failure
+        return;
+    }
+    COutline copy(doc->outline);
+    copy.SetKnownItemIdsFromItems();
+    copy.syncModified = false;
+    copy.ResetLinkSyncState();
+    bool written = false;
+    try {
+        CXmlExporter exporter(&copy, false);
+        written = exporter.WriteFile(path, std::string(), GetAppSettings().GetActiveXsltName(), copy.outlineCategory);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) {
+        PromptStyle style;
+        style.icon = PromptIcon::warning;
+        GetPrompt().Ask(kMsgCreateOutlineFailed, FormatStringId(kMsgCreateOutlineFailed, path.c_str()), style);
+    }
+}
+
+bool COutlineDetailsDlg::ApplySyncSettings()
+{
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr || doc == nullptr)
+        return false;
+    bool changed = false;
+    COutlineEntry* entry = FindEntry();
+    if (entry == nullptr) {
+        const int index = config->outlines.AddOutline(doc->GetPathName(), withHandheld->isChecked(), true);
+        if (index < 0 || index >= static_cast<int>(config->outlines.size()))
+            return false;
+        entry = &config->outlines[static_cast<std::size_t>(index)];
+        changed = true;
+    }
+    const bool file = withFile->isChecked();
+    if (file != entry->syncWithFile) {
+        entry->syncWithFile = file;
+        changed = true;
+    }
+    if (!file)
+        return changed;
+    const std::string partner = QStringToAnsi(partnerEdit->text());
+    if (partner != entry->syncFileName) {
+        entry->syncFileName = partner;
+        changed = true;
+    }
+    if (syncAuto->isChecked() != entry->syncFileAuto) {
+        entry->syncFileAuto = syncAuto->isChecked();
+        changed = true;
+    }
+    std::error_code error;
+    if (partner.empty() || std::filesystem::exists(partner, error))
+        return changed;
+    PromptStyle ask;
+    ask.buttons = PromptButtons::yesNo;
+    ask.icon = PromptIcon::question;
+    if (GetPrompt().Ask(kMsgCreatePartner, LoadString(kMsgCreatePartner), ask) != PromptAnswer::yes)
+        return changed;
+    const std::filesystem::path folder = std::filesystem::path(partner).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::is_directory(folder, error)) {
+            PromptStyle warn;
+            warn.icon = PromptIcon::warning;
+            GetPrompt().Ask(kMsgCreateFolderFailed,
+                            FormatStringId(kMsgCreateFolderFailed, folder.string().c_str()), warn);
+            return changed;
+        }
+    }
+    CreatePartnerFile(partner);
+    return changed;
+}
+
+void COutlineDetailsDlg::StoreListChange()
+{
+    if (host == nullptr)
+        return;
+    host->SaveUserConfig();
+    host->RefreshOutlinesBar();
+}
+
+void COutlineDetailsDlg::accept()
+{
+    if (doc == nullptr) {
+        QDialog::accept();
+        return;
+    }
+    bool close = true;
+    bool changed = false;
+    IOutlinerApp& app = GetOutlinerApp();
+
+    std::string category = QStringToAnsi(categoryCombo->currentText());
+    if (categoryCombo->currentIndex() < 0) {
+        category = doc->outline.outlineCategory;
+        CTarvikUserConfig* config = app.GetUserConfig();
+        if (category.empty() && config != nullptr && config->categories.GetCount() > 0)
+            category = config->categories.GetName(0);
+    }
+    if (category != doc->outline.outlineCategory) {
+        doc->SetOutlineCategory(category);
+        changed = true;
+    }
+
+    COutlineEntry* entry = FindEntry();
+    if (entry != nullptr && withHandheld->isChecked() != doc->sync) {
+        entry->noSync = !withHandheld->isChecked();
+        doc->ApplySyncSettings(*entry);
+        changed = true;
+    }
+
+    const std::string name = QStringToAnsi(nameEdit->text());
+    if (name != openingName && entry != nullptr && host != nullptr) {
+        if (host->RenameOutline(*entry, name)) {
+            doc->SetPathName(entry->path, true);
+            openingName = name;
+            changed = true;
+        } else {
+            nameEdit->setText(AnsiToQString(openingName));
+            close = false;
+        }
+    }
+
+    const std::string partner = QStringToAnsi(partnerEdit->text());
+    if (withFile->isChecked() && IsSameOutlinePath(partner, doc->GetPathName())) {
+        PromptStyle style;
+        style.icon = PromptIcon::error;
+        GetPrompt().Ask(kMsgSamePartner, FormatStringId(kMsgSamePartner, partner.c_str()), style);
+        close = false;
+    } else if (ApplySyncSettings()) {
+        changed = true;
+    }
+
+    if (changed)
+        StoreListChange();
+    if (close)
+        QDialog::accept();
+}
+
+void COutlineDetailsDlg::OnSyncNow()
+{
+    if (doc == nullptr)
+        return;
+    const std::string partner = QStringToAnsi(partnerEdit->text());
+    if (withFile->isChecked() && IsSameOutlinePath(partner, doc->GetPathName())) {
+        PromptStyle style;
+        style.icon = PromptIcon::error;
+        GetPrompt().Ask(kMsgSamePartner, FormatStringId(kMsgSamePartner, partner.c_str()), style);
+        return;
+    }
+    if (ApplySyncSettings())
+        StoreListChange();
+    doc->SyncWithPartnerFile(true);
+}
