@@ -1,0 +1,117 @@
+#include "HyperEdit.h"
+
+#include "AppSettings.h"
+#include "EditTextMap.h"
+#include "HyperLinkColorizer.h"
+#include "OutlineItem.h"
+#include "SpellChecker.h"
+#include "ViewFonts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTime>
+
+CHyperEdit::CHyperEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    colorizer = CHyperLinkColorizer::For(this);
+    const CTarvikAppSettings& settings = GetAppSettings();
+    colorizer->SetColours(settings.GetUrlColor(), settings.GetUrlHoverColor());
+    connect(this, &QPlainTextEdit::textChanged, this, &CHyperEdit::OnTextChanged);
+}
+
+void CHyperEdit::SetText(const std::string& text)
+{
+    loading = true;
+    setPlainText(NoteToPlainText(text));
+    loading = false;
+    shown = GetText();
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(0);
+    setTextCursor(cursor);
+}
+
+std::string CHyperEdit::GetText() const
+{
+    return CEditTextMap(toPlainText(), true).Bytes();
+}
+
+void CHyperEdit::OnTextChanged()
+{
+    if (loading)
+        return;
+    const CEditTextMap map(toPlainText(), true);
+    const std::string& text = map.Bytes();
+    if (limit > 0 && text.size() > static_cast<std::size_t>(limit) && text.size() > shown.size()) {
+        // Refused: back to the text before the edit, the caret where the edit began.
+        const int grown = static_cast<int>(text.size() - shown.size());
+        const int caret = std::max(0, map.ToByte(textCursor().position()) - grown);
+        const int scroll = verticalScrollBar()->value();
+        loading = true;
+        setPlainText(NoteToPlainText(shown));
+        loading = false;
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(CEditTextMap(toPlainText(), true).ToPosition(caret));
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(scroll);
+        QApplication::beep();
+        return;
+    }
+    shown = text;
+    emit Changed();
+}
+
+void CHyperEdit::InsertDateOrTime(bool time)
+{
+    if (isReadOnly())
+        return;
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    std::string text;
+    if (time)
+        text = QLocale::system()
+                   .toString(QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), QLocale::ShortFormat)
+                   .toStdString();
+    else
+        FormatItemDate(now.DatePart(), text);
+    if (GetAppSettings().GetSpaceAfterTime())
+        text += ' ';
+    insertPlainText(AnsiToQString(text));
+}
+
+void CHyperEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_F7: {
+            int words = 0;
+            GetSpellChecker().CheckTextControl(this, words, false);
+            return;
+        }
+        case Qt::Key_D:
+            InsertDateOrTime(false);
+            return;
+        case Qt::Key_T:
+            InsertDateOrTime(true);
+            return;
+        default:
+            break;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CHyperEdit::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // Tabbing in never selects the whole text.
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        setTextCursor(cursor);
+    }
+    ensureCursorVisible();
+}
