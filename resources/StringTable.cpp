@@ -18,6 +18,7 @@ const Entry entries[] = {
 #include "strings/view.inc"
 #include "strings/app.inc"
 #include "strings/dialogs.inc"
+#include "strings/details.inc"
 #include "strings/sync.inc"
 #include "strings/companions.inc"
 #include "strings/outlines.inc"
