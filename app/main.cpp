@@ -8,6 +8,7 @@
 #include "CrashHandler.h"
 #include "Help.h"
 #include "IconListBox.h"
+#include "ItemDetailsSheet.h"
 #include "MainFrame.h"
 #include "NotesEditView.h"
 #include "OutlineColumnsDlg.h"
@@ -78,6 +79,12 @@ int main(int argc, char** argv)
     });
     COutlinerView::SetPreferencesOpener([](COutlinerDoc& doc, int startPage, QWidget* parent) {
         CPreferencesSheet sheet(&doc, CPreferencesSheet::kOutlineCaption, parent, startPage);
+        sheet.DoModal();
+    });
+
+    // Details (Alt+Enter) and the grid's double clicks open the item details sheet.
+    COutlinerView::SetItemDetailsOpener([](COutlinerDoc& doc, int startPage, QWidget* parent) {
+        CItemDetailsSheet sheet(CItemDetailsSheet::kCaption, doc, parent, startPage);
         sheet.DoModal();
     });
 

@@ -552,6 +552,12 @@ public:
     static void SetPreferencesOpener(PreferencesOpener opener);
     // Commits an open cell, stores the header's layout in the current view, then runs the sheet.
     void OpenPreferences(int startPage);
+    // Runs the item details sheet for the document's current item on a page (0 General, 1 Dates, 2 Links,
+    // 3 Text, 4 Note; the shell sets it); the Details command stays disabled while it is unset.
+    using ItemDetailsOpener = std::function<void(COutlinerDoc& doc, int startPage, QWidget* parent)>;
+    static void SetItemDetailsOpener(ItemDetailsOpener opener);
+    // Commits an open cell, then runs the sheet with the caret hidden.
+    void OpenDetails(int startPage);
 
     // Item drag state.
     bool dragVertical = false;

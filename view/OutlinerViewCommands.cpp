@@ -54,6 +54,12 @@ COutlinerView::PreferencesOpener& PreferencesOpenerHook()
     return opener;
 }
 
+COutlinerView::ItemDetailsOpener& ItemDetailsOpenerHook()
+{
+    static COutlinerView::ItemDetailsOpener opener;
+    return opener;
+}
+
 bool ControlHeld()
 {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
@@ -176,6 +182,21 @@ void COutlinerView::OpenPreferences(int startPage)
     // The Views page starts from the columns as the user left them on screen.
     StoreColumnLayout();
     PreferencesOpenerHook()(doc, startPage, this);
+}
+
+void COutlinerView::SetItemDetailsOpener(ItemDetailsOpener opener)
+{
+    ItemDetailsOpenerHook() = std::move(opener);
+}
+
+void COutlinerView::OpenDetails(int startPage)
+{
+    if (!ItemDetailsOpenerHook() || doc.GetCurrentItem() == nullptr)
+        return;
+    SetModalOpen(true);
+    CommitCell();
+    ItemDetailsOpenerHook()(doc, startPage, this);
+    SetModalOpen(false);
 }
 
 // ---- the two recurring tests of the update rules ----
@@ -357,9 +378,11 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::editColors, [this](unsigned) { OpenPreferences(5); }, canOpenPreferences);
     on(Cmd::editCategories, [this](unsigned) { OpenPreferences(3); }, canOpenPreferences);
     on(Cmd::editViews, [this](unsigned) { OpenPreferences(4); }, canOpenPreferences);
-    // The sheets these open are not part of the program yet.
-    for (unsigned id : {Cmd::itemDetails, Cmd::insertKeywords})
-        on(id, [](unsigned) {}, disabled);
+    on(Cmd::itemDetails, [this](unsigned) { OpenDetails(0); }, [this, selected, current](CCmdUI& ui) {
+        ui.Enable(static_cast<bool>(ItemDetailsOpenerHook()) && current() != nullptr && selected() < 2);
+    });
+    // The sheet this opens is not part of the program yet.
+    on(Cmd::insertKeywords, [](unsigned) {}, disabled);
 
     // ---- clipboard ----
     const auto copyRule = [this, selected](CCmdUI& ui) { ui.Enable((selStart >= 0 && selEnd > selStart) || selected() > 0); };

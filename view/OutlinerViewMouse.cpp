@@ -544,8 +544,28 @@ void COutlinerView::OnLButtonDblClk(const QPoint& point)
             doc.SetItemCompleted(hit.item, item->GetPercentComplete() != 100, nullptr);
         return;
     }
-    if (hit.kind == ColumnKind::outline && hit.zone == HitZone::text && selStart < 0)
+    if (hit.kind == ColumnKind::outline && hit.zone == HitZone::text && selStart < 0) {
         SelectWordAtCaret();
+        return;
+    }
+    // The columns whose values the details sheet edits open it on their page, for the clicked row.
+    int page = -1;
+    switch (hit.kind) {
+    case ColumnKind::startDate:
+    case ColumnKind::dueDate:
+    case ColumnKind::completedDate:
+    case ColumnKind::created:
+    case ColumnKind::daysUntilDue: page = 1; break;
+    case ColumnKind::note: page = 4; break;
+    case ColumnKind::linked:
+    case ColumnKind::contact: page = 2; break;
+    case ColumnKind::categoryIcon: page = 0; break;
+    default: return;
+    }
+    CommitCell();
+    if (CurrentItemIndex() != hit.item)
+        SetCurrentItemAtLine(layout.FirstLineOfItem(hit.item), 1000);
+    OpenDetails(page);
 }
 
 void COutlinerView::OnRButtonDown(const QPoint& point)
