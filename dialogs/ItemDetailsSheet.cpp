@@ -158,12 +158,14 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
     priorityCombo->addItems({tr("None"), "1", "2", "3", "4", "5"});
     priorityLabel->setBuddy(priorityCombo);
     grid->addWidget(priorityLabel, 0, 0);
+    priorityCombo->setMinimumWidth(180);
     grid->addWidget(priorityCombo, 0, 1);
 
     auto* categoryLabel = new QLabel(tr("C&ategory:"), this);
     categoryCombo = new QComboBox(this);
     categoryLabel->setBuddy(categoryCombo);
     grid->addWidget(categoryLabel, 1, 0);
+    categoryCombo->setMinimumWidth(180);
     grid->addWidget(categoryCombo, 1, 1);
 
     percentLabel = new QLabel(tr("% &Complete:"), this);
@@ -179,19 +181,19 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
     auto* percentRow = new QHBoxLayout;
     percentRow->addWidget(percentEdit);
     percentRow->addWidget(percentSlider, 1);
-    grid->addLayout(percentRow, 2, 1);
+    grid->addLayout(percentRow, 2, 1, 1, 2);
     completedBox = new QCheckBox(tr("Completed:"), this);
-    completedBox->setLayoutDirection(Qt::RightToLeft);
-    grid->addWidget(completedBox, 3, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(completedBox, 3, 0, 1, 2);
 
     customLabel = new QLabel(AnsiToQString(doc.outline.customLabel + ":"), this);
     customEdit = new QLineEdit(this);
     customEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,7}(\\.[0-9]*)?"), customEdit));
-    customEdit->setMaximumWidth(140);
+    customEdit->setMaximumWidth(180);
     customLabel->setBuddy(customEdit);
     grid->addWidget(customLabel, 4, 0);
-    grid->addWidget(customEdit, 4, 1, Qt::AlignLeft);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(customEdit, 4, 1);
+    // The controls keep their widths; the room to the right stays empty.
+    grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
 
     nextActionBox = new QCheckBox(tr("Parent of &Next Action items"), this);
@@ -927,6 +929,7 @@ CItemDetailsSheet::CItemDetailsSheet(unsigned captionId, COutlinerDoc& doc, QWid
 {
     setWindowTitle(S(captionId));
     setObjectName("itemDetailsSheet");
+    setMinimumSize(460, 420);
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
     tabs->setObjectName("pages");
