@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -114,10 +115,10 @@ std::string FormatCustomValue(std::int32_t hundredths)
 {
     const std::int64_t value = hundredths;
     const std::int64_t magnitude = value < 0 ? -value : value;
-    std::string fraction = std::to_string(magnitude % 100);
-    if (fraction.size() < 2)
-        fraction.insert(0, 1, '0');
-    return (value < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
+                  static_cast<long long>(magnitude % 100));
+    return buffer;
 }
 
 // ---- pages ----
@@ -614,6 +615,9 @@ CItemLinksDlg::CItemLinksDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDialogI
     contactCombo = new QComboBox(this);
     contactCombo->setEditable(true);
     contactCombo->setInsertPolicy(QComboBox::NoInsert);
+    // Thousands of names: the width is not measured from them.
+    contactCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    contactCombo->setMinimumContentsLength(24);
     contactLabel->setBuddy(contactCombo);
     layout->addWidget(contactLabel);
     layout->addWidget(contactCombo);
@@ -678,7 +682,7 @@ void CItemLinksDlg::OnInitDialog()
             // An outline no longer in the list: shown by the name it had, kept unless the user changes it.
             std::string name = info.GetNameById(id, false);
             if (name.empty())
-                name = "#" + std::to_string(id);
+                name = FormatString("#%u", static_cast<unsigned>(id));
             targetCombo->insertItem(0, AnsiToQString(name), static_cast<uint>(id));
             found = 0;
         }
