@@ -575,7 +575,8 @@ void CItemDatesDlg::OnSetActive()
 void CItemDatesDlg::OnOK()
 {
     const COutlineItem* current = ItemOf(doc, item);
-    if (current == nullptr)
+    // An item made simple on the General page keeps no dates.
+    if (current == nullptr || (generalPage != nullptr && generalPage->GetType() == kItemSimple))
         return;
     for (int i = 0; i < 3; ++i) {
         current = ItemOf(doc, item);

@@ -273,7 +273,17 @@ TEST_F(ItemDetailsSheetTest, DatesPageShowsWhatTheTypeAndRollUpsAllow)
     EXPECT_EQ(Item().GetType(), kItemTodo);
     EXPECT_EQ(Item().GetDueDate(), Day(2027, 6, 30));
 
+    // A date picked before the item is made simple again is not stored.
+    sheet = Open(1);
+    Show<CItemDatesDlg>(*sheet, 1).pickers[CItemDatesDlg::kStart]->setDate(QDate(2027, 6, 1));
+    Show<CItemDetailsDlg>(*sheet, 0).typeGroup->button(kItemSimple)->click();
+    Ok(*sheet);
+    EXPECT_EQ(Item().GetType(), kItemSimple);
+    EXPECT_TRUE(Item().GetStartDate().IsZero());
+    EXPECT_TRUE(Item().GetDueDate().IsZero());
+
     // Dates rolled up from a to-do child are shown but not editable.
+    Item().SetType(kItemTodo);
     Item(1).SetLevel(1);
     Item(1).SetType(kItemTodo);
     doc.outline.rollupDates = true;
