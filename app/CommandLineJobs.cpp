@@ -24,7 +24,6 @@
 #include "TextCase.h"
 #include "XmlImporter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -428,36 +427,21 @@ int RunCommandLineJob(const CTarvikCommandLineInfo& info, const CJobOptions& opt
 void ApplyNewOutlineDefaults(COutline& outline, const COutlineDefaults& defaults, bool itemDefaults,
                              bool otherDefaults)
 {
-    if (itemDefaults) {
-        outline.defaultType = defaults.defaultType;
-        outline.defaultPriority = defaults.defaultPriority;
-        outline.defaultStartDate = defaults.defaultStartDate;
-        outline.defaultDueDate = defaults.defaultDueDate;
-        outline.defaultCategory = defaults.defaultCategory;
-        outline.defaultKeywords = defaults.defaultKeywords;
-        outline.autoTodoLink = defaults.autoTodoLink;
-    }
+    if (itemDefaults)
+        static_cast<OutlineNewItemDefaults&>(outline) = defaults;
     if (!otherDefaults)
         return;
-    outline.fullNumberTo = defaults.fullNumberTo;
-    outline.numbersHidden = defaults.numbersHidden;
-    outline.showCompletionStatus = defaults.showCompletionStatus;
-    outline.showPriority = defaults.showPriority;
-    outline.showNotes = defaults.showNotes;
-    outline.showDates = defaults.showDates;
-    outline.showSelectionGutter = defaults.showSelectionGutter;
-    std::copy(std::begin(defaults.numberingStyles), std::end(defaults.numberingStyles),
-              std::begin(outline.numberingStyles));
-    outline.SetRollupStatus(defaults.rollupStatus);
-    outline.SetRollupDates(defaults.rollupDates);
+    static_cast<OutlineDisplayPrefs&>(outline) = defaults;
+    static_cast<OutlineNumbering&>(outline) = defaults;
+    // Of the roll-up options only the two switches are taken, with their marks cleared.
+    outline.rollupStatus = defaults.rollupStatus;
+    outline.rollupDates = defaults.rollupDates;
     outline.rollupStatusModified = false;
     outline.rollupDatesModified = false;
     if (outline.customLabel != defaults.customLabel)
         outline.SetCustomLabel(defaults.customLabel, true);
     outline.SetViewDefs(defaults.viewDefs);
-    outline.colorSets.Assign(defaults.colorSets);
-    outline.colorBy = defaults.colorBy;
-    outline.SetCompletedColor(defaults.colorCompleted, defaults.completedColor);
+    static_cast<OutlineColorPrefs&>(outline) = defaults;
     outline.textColorsModified = false;
 }
 
