@@ -1,9 +1,11 @@
 #include "CommandLineJobs.h"
 
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "CategoryList.h"
 #include "CommandLineInfo.h"
 #include "CsvImport.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "ItemFilter.h"
 #include "Keywords.h"
@@ -31,22 +33,6 @@
 
 namespace {
 
-// String ids of the jobs' messages.
-namespace JobString {
-constexpr unsigned cannotOpenOutline = 5180;
-constexpr unsigned cannotReadTemplate = 5181;
-constexpr unsigned cannotCreateOutput = 5182;
-constexpr unsigned xmlExportFailed = 5183;
-constexpr unsigned noSuchUser = 5184;
-constexpr unsigned unknownSourceKind = 5185;
-constexpr unsigned importFailed = 5186;
-constexpr unsigned cannotWriteTarget = 5187;
-constexpr unsigned cannotSaveConfig = 5188;
-constexpr unsigned userConfigDamaged = 5189;
-}  // namespace JobString
-
-constexpr unsigned kFirstCategoryString = 223;
-
 template <class... Args>
 void Report(unsigned id, Args... args)
 {
@@ -66,7 +52,7 @@ bool LoadJobOutline(COutline& outline, const std::string& path)
     } catch (...) {
         error = "unknown error";
     }
-    Report(JobString::cannotOpenOutline, path.c_str(), error.c_str());
+    Report(AppStringId::idJobCannotOpenOutline, path.c_str(), error.c_str());
     return false;
 }
 
@@ -225,12 +211,12 @@ private:
         userConfig.LoadForUser(*user);
         if (!userConfig.GetErrorText().empty()) {
             const std::string info = userConfig.GetErrorText() + "\n" + userConfig.KeepDamagedFile();
-            Report(JobString::userConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str());
+            Report(AppStringId::idJobUserConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str());
         }
         if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
-            userConfig.categories.LoadFromResources(kFirstCategoryString, 3);
+            userConfig.categories.LoadFromResources(DocumentStringId::kFirstDefaultCategoryString, 3);
         if (userConfig.keywords.GetCategories().GetCount() == 0)
-            userConfig.keywords.SetCategoryName(0, LoadString(kFirstCategoryString));
+            userConfig.keywords.SetCategoryName(0, LoadString(DocumentStringId::kFirstDefaultCategoryString));
     }
 
     CJobOptions options;
@@ -286,7 +272,7 @@ int ExportOutlineAsText(const std::string& outlineFile, const std::string& templ
     try {
         CTemplateExporter exporter(&outline, outlineFile, title.c_str(), &hidden, flat, filterName);
         if (!exporter.ReadTemplateFile(templateFile)) {
-            Report(JobString::cannotReadTemplate, templateFile.c_str());
+            Report(AppStringId::idJobCannotReadTemplate, templateFile.c_str());
             return JobExit::badTemplate;
         }
         // Only the output named on the command line is written; the template's own OUTPUT is ignored.
@@ -294,14 +280,14 @@ int ExportOutlineAsText(const std::string& outlineFile, const std::string& templ
         try {
             file = std::make_unique<CAtomicFile>(outputFile);
         } catch (const CFileException& e) {
-            Report(JobString::cannotCreateOutput, outputFile.c_str(), e.what());
+            Report(AppStringId::idJobCannotWriteFile, outputFile.c_str(), e.what());
             return JobExit::cannotWrite;
         }
         CTextSink sink(*file);
         exporter.Export(sink);
         file->Commit();
     } catch (const std::exception& e) {
-        Report(JobString::cannotCreateOutput, outputFile.c_str(), e.what());
+        Report(AppStringId::idJobCannotWriteFile, outputFile.c_str(), e.what());
         return JobExit::cannotWrite;
     }
     return JobExit::written;
@@ -327,7 +313,7 @@ int ExportOutlineAsXml(CJobContext& context, const std::string& outlineFile, con
         error = e.what();
     }
     if (!written) {
-        Report(JobString::xmlExportFailed, outputFile.c_str(), error.c_str());
+        Report(AppStringId::idJobXmlExportFailed, outputFile.c_str(), error.c_str());
         return JobExit::cannotWrite;
     }
     return JobExit::written;
@@ -341,27 +327,27 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
         if (EndsWithNoCase(importSource, ".csv")) {
             CCsvImporter importer(&outline);
             if (!importer.ImportFile(importSource)) {
-                Report(JobString::importFailed, importSource.c_str(), "");
+                Report(AppStringId::idJobImportFailed, importSource.c_str(), "");
                 return JobExit::importFailed;
             }
             context.app.ApplyOutlineDefaults(outline, true, true);
         } else if (EndsWithNoCase(importSource, ".xml")) {
             CXMLImporter importer(&outline);
             if (importer.ImportFile(importSource, nullptr) != CXMLImporter::kImported) {
-                Report(JobString::importFailed, importSource.c_str(), importer.GetErrorText().c_str());
+                Report(AppStringId::idJobImportFailed, importSource.c_str(), importer.GetErrorText().c_str());
                 return JobExit::importFailed;
             }
         } else {
-            Report(JobString::unknownSourceKind, importSource.c_str());
+            Report(AppStringId::idJobCannotImportKind, importSource.c_str());
             return JobExit::importFailed;
         }
     } catch (const std::exception& e) {
-        Report(JobString::importFailed, importSource.c_str(), e.what());
+        Report(AppStringId::idJobImportFailed, importSource.c_str(), e.what());
         return JobExit::importFailed;
     }
 
     if (!userName.empty() && !(context.selectUser && context.selectUser(userName))) {
-        Report(JobString::noSuchUser, userName.c_str());
+        Report(AppStringId::idJobNoSuchUser, userName.c_str());
         return JobExit::noSuchUser;
     }
     context.app.SetOutlineCategoryByName(outline, category);
@@ -379,7 +365,7 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
         error = e.what();
     }
     if (!saved) {
-        Report(JobString::cannotWriteTarget, target.c_str(), error.c_str());
+        Report(AppStringId::idJobCannotWriteOutline, target.c_str(), error.c_str());
         return JobExit::cannotWrite;
     }
 
@@ -390,7 +376,7 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
     if (config->outlines.FindByPath(target) < 0)
         config->outlines.AddOutline(target, sync, true);
     if (!config->Save()) {
-        Report(JobString::cannotSaveConfig, config->GetFilePath().c_str());
+        Report(AppStringId::idJobCannotSaveOutlineList, config->GetFilePath().c_str());
         return JobExit::cannotWrite;
     }
     return JobExit::written;
