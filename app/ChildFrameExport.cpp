@@ -7,6 +7,7 @@
 
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "CommandIds.h"
 #include "ItemFilter.h"
 #include "LinkOpener.h"
@@ -36,20 +37,6 @@
 #include <system_error>
 
 namespace {
-
-namespace ExportString {
-constexpr unsigned dialogTitle = 141;
-constexpr unsigned csvFilter = 142;
-constexpr unsigned textFilter = 145;
-constexpr unsigned htmlFilter = 157;
-constexpr unsigned templateFilter = 166;
-constexpr unsigned viewExported = 167;
-constexpr unsigned askTemplatePrint = 208;
-constexpr unsigned xmlFilter = 292;
-constexpr unsigned saveBeforeTemplatePrint = 317;
-constexpr unsigned pdbFilter = 438;
-constexpr unsigned templatePrintFailed = 5120;
-}  // namespace ExportString
 
 std::vector<std::string>& TemplateList()
 {
@@ -321,27 +308,27 @@ void CChildFrame::OnFileExport(unsigned id)
     if (doc == nullptr)
         return;
     SaveDialogRequest request;
-    request.title = LoadString(ExportString::dialogTitle);
+    request.title = LoadString(AppStringId::idExportToFile);
     std::string name = GetExportFileName();
     switch (id) {
     case Cmd::exportCsv:
-        request.filter = LoadString(ExportString::csvFilter);
+        request.filter = LoadString(AppStringId::idCsvFilter);
         request.extension = "CSV";
         break;
     case Cmd::exportText:
-        request.filter = LoadString(ExportString::textFilter);
+        request.filter = LoadString(AppStringId::idTextFilter);
         request.extension = "TXT";
         break;
     case Cmd::exportHtml:
-        request.filter = LoadString(ExportString::htmlFilter);
+        request.filter = LoadString(AppStringId::idHtmlFilter);
         request.extension = "HTM";
         break;
     case Cmd::exportXml:
-        request.filter = LoadString(ExportString::xmlFilter);
+        request.filter = LoadString(AppStringId::idXmlFilter);
         request.extension = "XML";
         break;
     case Cmd::exportPdb:
-        request.filter = LoadString(ExportString::pdbFilter);
+        request.filter = LoadString(AppStringId::idPdbFilter);
         request.extension = "pdb";
         name = "NO_" + name;
         break;
@@ -423,9 +410,9 @@ void CChildFrame::OnTemplateExport(unsigned id)
     }
     if (path.empty()) {
         SaveDialogRequest request;
-        request.title = LoadString(ExportString::dialogTitle);
+        request.title = LoadString(AppStringId::idExportToFile);
         const std::string& ext = exporter.GetExtension();
-        request.filter = FormatStringId(ExportString::templateFilter, ext.c_str(), ext.c_str(), ext.c_str());
+        request.filter = FormatStringId(AppStringId::idTemplateFilter, ext.c_str(), ext.c_str(), ext.c_str());
         request.extension = ext;
         request.path = preset;
         // The document asks before it replaces a file.
@@ -436,7 +423,7 @@ void CChildFrame::OnTemplateExport(unsigned id)
     }
     if (!doc->ExportTemplateFile(path, exporter))
         return;
-    if (ShowAppMessage(ExportString::viewExported, LoadString(ExportString::viewExported), PromptButtons::yesNo,
+    if (ShowAppMessage(AppStringId::idAskViewExport, LoadString(AppStringId::idAskViewExport), PromptButtons::yesNo,
                        PromptIcon::question) == PromptAnswer::yes)
         OpenLinkTarget(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
 }
@@ -448,13 +435,13 @@ void CChildFrame::OnTemplatePrint(unsigned id)
     if (doc == nullptr || id < Cmd::templatePrintFirst || index >= list.size())
         return;
     if (doc->newUntitled || doc->GetPathName().empty() || !Exists(doc->GetPathName())) {
-        ShowAppMessage(ExportString::saveBeforeTemplatePrint, PromptButtons::ok, PromptIcon::warning);
+        ShowAppMessage(AppStringId::idSaveBeforeTemplatePrint, PromptButtons::ok, PromptIcon::warning);
         return;
     }
     const std::string templatePath = list[index];
     const std::string templateName = FileTitle(templatePath);
-    if (ShowAppMessage(ExportString::askTemplatePrint,
-                       FormatStringId(ExportString::askTemplatePrint, templateName.c_str()), PromptButtons::yesNo,
+    if (ShowAppMessage(AppStringId::idAskTemplatePrint,
+                       FormatStringId(AppStringId::idAskTemplatePrint, templateName.c_str()), PromptButtons::yesNo,
                        PromptIcon::question) != PromptAnswer::yes)
         return;
     const std::string name = GetExportFileName();
@@ -466,7 +453,7 @@ void CChildFrame::OnTemplatePrint(unsigned id)
     // A fresh private folder per print, so no other user can see or replace the file.
     QTemporaryDir folder;
     if (!folder.isValid()) {
-        ShowAppMessage(ExportString::templatePrintFailed, PromptButtons::ok, PromptIcon::warning);
+        ShowAppMessage(AppStringId::idTemplatePrintFailed, PromptButtons::ok, PromptIcon::warning);
         return;
     }
     const std::string output = folder.path().toStdString() + "/" + templateName + "." + exporter.GetExtension();

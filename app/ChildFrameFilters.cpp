@@ -3,6 +3,7 @@
 #include "ChildFrame.h"
 
 #include "CommandIds.h"
+#include "DialogsStringIds.h"
 #include "EditFiltersDlg.h"
 #include "FilterSheet.h"
 #include "OutlinerDoc.h"
@@ -43,7 +44,7 @@ void CChildFrame::OnEditActiveFilter()
     const CItemFilter* active = doc->GetActiveFilter();
     if (active == nullptr)
         return;
-    CFilterSheet sheet(250, doc->outline, this, 0, index);
+    CFilterSheet sheet(DialogsStringId::idEditFilterCaption, doc->outline, this, 0, index);
     sheet.filter = *active;
     SetDialogOpen(true);
     const bool ok = Run(sheet);

@@ -14,15 +14,13 @@
 #include "Services.h"
 #include "SpellChecker.h"
 #include "StringTable.h"
+#include "ViewStringIds.h"
 
 #include <QMenu>
 
 namespace {
 
-constexpr unsigned idCanceled = SpellString::canceled;
-constexpr unsigned idComplete = SpellString::complete;
-constexpr unsigned idNotAvailable = SpellString::notAvailable;
-constexpr unsigned idNoDictionaries = SpellString::noDictionaries;
+using namespace ViewStringId;
 constexpr unsigned cmdReplace = Cmd::replace;
 constexpr unsigned cmdSpellCheckItem = 32993;
 
@@ -211,7 +209,7 @@ void CChildFrame::SpellCheckOutline()
 {
     CSpellChecker& checker = GetSpellChecker();
     if (!checker.IsCreated()) {
-        Tell(idNotAvailable, LoadString(idNotAvailable), PromptIcon::warning);
+        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
         return;
     }
     if (!checker.HasDictionaries()) {
@@ -230,11 +228,11 @@ void CChildFrame::SpellCheckOutline()
     int words = 0;
     for (int item : items) {
         if (SpellCheckItem(item, words) == 1) {
-            Tell(idCanceled, LoadString(idCanceled), PromptIcon::none);
+            Tell(idSpellCheckCanceled, LoadString(idSpellCheckCanceled), PromptIcon::none);
             return;
         }
     }
-    Tell(idComplete, FormatStringId(idComplete, words), PromptIcon::information);
+    Tell(idSpellCheckComplete, FormatStringId(idSpellCheckComplete, words), PromptIcon::information);
 }
 
 void CChildFrame::BuildCategoryMenu(int /*currentCategory*/)

@@ -1,9 +1,11 @@
 #include "CommandLineJobs.h"
 
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "CategoryList.h"
 #include "CommandLineInfo.h"
 #include "CsvImport.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "ItemFilter.h"
 #include "Keywords.h"
@@ -24,29 +26,12 @@
 #include "TextCase.h"
 #include "XmlImporter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
 
 namespace {
-
-// String ids of the jobs' messages.
-namespace JobString {
-constexpr unsigned cannotOpenOutline = 5180;
-constexpr unsigned cannotReadTemplate = 5181;
-constexpr unsigned cannotCreateOutput = 5182;
-constexpr unsigned xmlExportFailed = 5183;
-constexpr unsigned noSuchUser = 5184;
-constexpr unsigned unknownSourceKind = 5185;
-constexpr unsigned importFailed = 5186;
-constexpr unsigned cannotWriteTarget = 5187;
-constexpr unsigned cannotSaveConfig = 5188;
-constexpr unsigned userConfigDamaged = 5189;
-}  // namespace JobString
-
-constexpr unsigned kFirstCategoryString = 223;
 
 template <class... Args>
 void Report(unsigned id, Args... args)
@@ -67,7 +52,7 @@ bool LoadJobOutline(COutline& outline, const std::string& path)
     } catch (...) {
         error = "unknown error";
     }
-    Report(JobString::cannotOpenOutline, path.c_str(), error.c_str());
+    Report(AppStringId::idJobCannotOpenOutline, path.c_str(), error.c_str());
     return false;
 }
 
@@ -226,12 +211,12 @@ private:
         userConfig.LoadForUser(*user);
         if (!userConfig.GetErrorText().empty()) {
             const std::string info = userConfig.GetErrorText() + "\n" + userConfig.KeepDamagedFile();
-            Report(JobString::userConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str());
+            Report(AppStringId::idJobUserConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str());
         }
         if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
-            userConfig.categories.LoadFromResources(kFirstCategoryString, 3);
+            userConfig.categories.LoadFromResources(DocumentStringId::kFirstDefaultCategoryString, 3);
         if (userConfig.keywords.GetCategories().GetCount() == 0)
-            userConfig.keywords.SetCategoryName(0, LoadString(kFirstCategoryString));
+            userConfig.keywords.SetCategoryName(0, LoadString(DocumentStringId::kFirstDefaultCategoryString));
     }
 
     CJobOptions options;
@@ -287,7 +272,7 @@ int ExportOutlineAsText(const std::string& outlineFile, const std::string& templ
     try {
         CTemplateExporter exporter(&outline, outlineFile, title.c_str(), &hidden, flat, filterName);
         if (!exporter.ReadTemplateFile(templateFile)) {
-            Report(JobString::cannotReadTemplate, templateFile.c_str());
+            Report(AppStringId::idJobCannotReadTemplate, templateFile.c_str());
             return JobExit::badTemplate;
         }
         // Only the output named on the command line is written; the template's own OUTPUT is ignored.
@@ -295,14 +280,14 @@ int ExportOutlineAsText(const std::string& outlineFile, const std::string& templ
         try {
             file = std::make_unique<CAtomicFile>(outputFile);
         } catch (const CFileException& e) {
-            Report(JobString::cannotCreateOutput, outputFile.c_str(), e.what());
+            Report(AppStringId::idJobCannotWriteFile, outputFile.c_str(), e.what());
             return JobExit::cannotWrite;
         }
         CTextSink sink(*file);
         exporter.Export(sink);
         file->Commit();
     } catch (const std::exception& e) {
-        Report(JobString::cannotCreateOutput, outputFile.c_str(), e.what());
+        Report(AppStringId::idJobCannotWriteFile, outputFile.c_str(), e.what());
         return JobExit::cannotWrite;
     }
     return JobExit::written;
@@ -328,7 +313,7 @@ int ExportOutlineAsXml(CJobContext& context, const std::string& outlineFile, con
         error = e.what();
     }
     if (!written) {
-        Report(JobString::xmlExportFailed, outputFile.c_str(), error.c_str());
+        Report(AppStringId::idJobXmlExportFailed, outputFile.c_str(), error.c_str());
         return JobExit::cannotWrite;
     }
     return JobExit::written;
@@ -342,27 +327,27 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
         if (EndsWithNoCase(importSource, ".csv")) {
             CCsvImporter importer(&outline);
             if (!importer.ImportFile(importSource)) {
-                Report(JobString::importFailed, importSource.c_str(), "");
+                Report(AppStringId::idJobImportFailed, importSource.c_str(), "");
                 return JobExit::importFailed;
             }
             context.app.ApplyOutlineDefaults(outline, true, true);
         } else if (EndsWithNoCase(importSource, ".xml")) {
             CXMLImporter importer(&outline);
             if (importer.ImportFile(importSource, nullptr) != CXMLImporter::kImported) {
-                Report(JobString::importFailed, importSource.c_str(), importer.GetErrorText().c_str());
+                Report(AppStringId::idJobImportFailed, importSource.c_str(), importer.GetErrorText().c_str());
                 return JobExit::importFailed;
             }
         } else {
-            Report(JobString::unknownSourceKind, importSource.c_str());
+            Report(AppStringId::idJobCannotImportKind, importSource.c_str());
             return JobExit::importFailed;
         }
     } catch (const std::exception& e) {
-        Report(JobString::importFailed, importSource.c_str(), e.what());
+        Report(AppStringId::idJobImportFailed, importSource.c_str(), e.what());
         return JobExit::importFailed;
     }
 
     if (!userName.empty() && !(context.selectUser && context.selectUser(userName))) {
-        Report(JobString::noSuchUser, userName.c_str());
+        Report(AppStringId::idJobNoSuchUser, userName.c_str());
         return JobExit::noSuchUser;
     }
     context.app.SetOutlineCategoryByName(outline, category);
@@ -380,7 +365,7 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
         error = e.what();
     }
     if (!saved) {
-        Report(JobString::cannotWriteTarget, target.c_str(), error.c_str());
+        Report(AppStringId::idJobCannotWriteOutline, target.c_str(), error.c_str());
         return JobExit::cannotWrite;
     }
 
@@ -391,7 +376,7 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
     if (config->outlines.FindByPath(target) < 0)
         config->outlines.AddOutline(target, sync, true);
     if (!config->Save()) {
-        Report(JobString::cannotSaveConfig, config->GetFilePath().c_str());
+        Report(AppStringId::idJobCannotSaveOutlineList, config->GetFilePath().c_str());
         return JobExit::cannotWrite;
     }
     return JobExit::written;
@@ -428,36 +413,21 @@ int RunCommandLineJob(const CTarvikCommandLineInfo& info, const CJobOptions& opt
 void ApplyNewOutlineDefaults(COutline& outline, const COutlineDefaults& defaults, bool itemDefaults,
                              bool otherDefaults)
 {
-    if (itemDefaults) {
-        outline.defaultType = defaults.defaultType;
-        outline.defaultPriority = defaults.defaultPriority;
-        outline.defaultStartDate = defaults.defaultStartDate;
-        outline.defaultDueDate = defaults.defaultDueDate;
-        outline.defaultCategory = defaults.defaultCategory;
-        outline.defaultKeywords = defaults.defaultKeywords;
-        outline.autoTodoLink = defaults.autoTodoLink;
-    }
+    if (itemDefaults)
+        static_cast<OutlineNewItemDefaults&>(outline) = defaults;
     if (!otherDefaults)
         return;
-    outline.fullNumberTo = defaults.fullNumberTo;
-    outline.numbersHidden = defaults.numbersHidden;
-    outline.showCompletionStatus = defaults.showCompletionStatus;
-    outline.showPriority = defaults.showPriority;
-    outline.showNotes = defaults.showNotes;
-    outline.showDates = defaults.showDates;
-    outline.showSelectionGutter = defaults.showSelectionGutter;
-    std::copy(std::begin(defaults.numberingStyles), std::end(defaults.numberingStyles),
-              std::begin(outline.numberingStyles));
-    outline.SetRollupStatus(defaults.rollupStatus);
-    outline.SetRollupDates(defaults.rollupDates);
+    static_cast<OutlineDisplayPrefs&>(outline) = defaults;
+    static_cast<OutlineNumbering&>(outline) = defaults;
+    // Of the roll-up options only the two switches are taken, with their marks cleared.
+    outline.rollupStatus = defaults.rollupStatus;
+    outline.rollupDates = defaults.rollupDates;
     outline.rollupStatusModified = false;
     outline.rollupDatesModified = false;
     if (outline.customLabel != defaults.customLabel)
         outline.SetCustomLabel(defaults.customLabel, true);
     outline.SetViewDefs(defaults.viewDefs);
-    outline.colorSets.Assign(defaults.colorSets);
-    outline.colorBy = defaults.colorBy;
-    outline.SetCompletedColor(defaults.colorCompleted, defaults.completedColor);
+    static_cast<OutlineColorPrefs&>(outline) = defaults;
     outline.textColorsModified = false;
 }
 

@@ -1,5 +1,6 @@
 #include "CrashHandler.h"
 
+#include "AppStringIds.h"
 #include "StringTable.h"
 
 #include <cerrno>
@@ -17,9 +18,6 @@
 #endif
 
 namespace {
-
-constexpr unsigned kCrashReportOnlyString = 5190;
-constexpr unsigned kCrashBothFilesString = 5191;
 
 // The Windows code for abort(): what an exception nobody caught ends in.
 constexpr std::uint32_t kFatalAppExit = 0x40000015u;
@@ -466,9 +464,9 @@ void PrepareCrashHandler(const CCrashHandlerOptions& options)
 
     // The address is ours and fixed; the remaining "%s" are the file paths.
     CopyText(statics.messageReportOnly, sizeof statics.messageReportOnly,
-             FormatStringId(kCrashReportOnlyString, options.supportAddress.c_str(), "%s"));
+             FormatStringId(AppStringId::idCrashReportOnly, options.supportAddress.c_str(), "%s"));
     CopyText(statics.messageBothFiles, sizeof statics.messageBothFiles,
-             FormatStringId(kCrashBothFilesString, options.supportAddress.c_str(), "%s", "%s"));
+             FormatStringId(AppStringId::idCrashBothFiles, options.supportAddress.c_str(), "%s", "%s"));
 
     const std::time_t now = std::time(nullptr);
     std::tm local {};

@@ -1,5 +1,6 @@
 #include "Help.h"
 
+#include "AppStringIds.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "Services.h"
@@ -64,7 +65,7 @@ bool ShowContextHelp(int topic)
     const std::string folder = FindHelpFolder(GetModuleFolder(), GetInstallAuxPathFolder());
     if (folder.empty()) {
         const PromptStyle style{PromptButtons::yesNo, PromptIcon::error, 0};
-        if (GetPrompt().Ask(kHelpNotInstalledString, LoadString(kHelpNotInstalledString), style) == PromptAnswer::yes) {
+        if (GetPrompt().Ask(AppStringId::idHelpNotInstalled, LoadString(AppStringId::idHelpNotInstalled), style) == PromptAnswer::yes) {
             const std::string address = GetProfileString("Settings", "OnlineManual", kDefaultOnlineManual);
             const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
             // Only a web address: the setting never names a program or a local file to run.

@@ -10,7 +10,6 @@
 class QUrl;
 
 constexpr int kHelpContentsTopic = 1;
-constexpr unsigned kHelpNotInstalledString = 420;
 
 // The help folder: "<program folder>/help", else "<%INSTALLAUXPATH%>/help", as long as it holds
 // "index.html"; empty when neither does.

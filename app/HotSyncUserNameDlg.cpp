@@ -1,6 +1,7 @@
 #include "HotSyncUserNameDlg.h"
 
 #include "AppMessages.h"
+#include "AppStringIds.h"
 #include "StringTable.h"
 #include "TarvikUsers.h"
 
@@ -11,7 +12,7 @@
 CHotSyncUserNameDlg::CHotSyncUserNameDlg(const CTarvikUsers& users, const std::string& preselect, QWidget* parent)
     : QDialog(parent), users(users)
 {
-    setWindowTitle(QString::fromStdString(LoadString(AppString::selectUserCaption)));
+    setWindowTitle(QString::fromStdString(LoadString(AppStringId::idSelectUserCaption)));
     combo = new QComboBox(this);
     combo->setObjectName("userCombo");
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);

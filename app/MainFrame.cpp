@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
@@ -72,7 +73,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    setWindowTitle(Text(AppString::appTitle));
+    setWindowTitle(Text(AppStringId::idAppTitle));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName("mdiArea");
     setCentralWidget(mdiArea);
@@ -80,11 +81,11 @@ bool CMainFrame::Create()
     connect(this, &QWidget::windowTitleChanged, this, [this] { RequestIdleUpdate(); });
 
     statusBar()->setObjectName("statusBar");
-    SetMessageText(AppString::idleMessage);
+    SetMessageText(AppStringId::idReady);
     // Whatever took the message line (a command's prompt, a menu's tip) gives it back to the idle text.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
         if (text.isEmpty())
-            SetMessageText(AppString::idleMessage);
+            SetMessageText(AppStringId::idReady);
     });
 
     // Every side takes bars; the corners go to the side bars.
@@ -600,7 +601,7 @@ void CMainFrame::UpdateFrameTitle()
     // The program's name and the active outline's: "Kelsim Tarvik - [name]" while its window is
     // maximized, "Kelsim Tarvik - name" otherwise. The MDI area sets a title of its own when a window is
     // maximized, restored or closed; this one follows each of those (see the title signal in Create).
-    QString title = Text(AppString::appTitle);
+    QString title = Text(AppStringId::idAppTitle);
     if (QMdiSubWindow* active = mdiArea != nullptr ? mdiArea->currentSubWindow() : nullptr) {
         if (!active->windowTitle().isEmpty())
             title += (active->isMaximized() ? QStringLiteral(" - [%1]") : QStringLiteral(" - %1")).arg(active->windowTitle());
@@ -668,9 +669,9 @@ int CMainFrame::GetAutoSaveIntervalMs() const
 void CMainFrame::OnAutoSaveTimer()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetMessageText(AppString::autoSaving);
+    SetMessageText(AppStringId::idAutoSaving);
     app.AutoSaveAllDocuments();
-    SetMessageText(AppString::idleMessage);
+    SetMessageText(AppStringId::idReady);
     QApplication::restoreOverrideCursor();
     CheckAutoSaveSettings();
 }
@@ -771,7 +772,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
                    extension == ".MM" || extension == ".XML") {
             app.ImportOutlineFile(path);
         } else {
-            ShowAppMessage(AppString::dropRefused, PromptButtons::ok, PromptIcon::none);
+            ShowAppMessage(AppStringId::idDropRefused, PromptButtons::ok, PromptIcon::none);
             break;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "File.h"
@@ -37,26 +38,6 @@
 #include <unistd.h>
 
 namespace {
-namespace Msg {
-constexpr unsigned askDeleteEverywhere = 176;
-constexpr unsigned askDeleteFromHandheld = 177;
-constexpr unsigned askDeleteFromDesktop = 179;
-constexpr unsigned moveTitle = 205;
-constexpr unsigned moveFailed = 206;
-constexpr unsigned closeBeforeDelete = 288;
-constexpr unsigned moveFileName = 289;
-constexpr unsigned closeBeforeMove = 290;
-constexpr unsigned askForget = 308;
-constexpr unsigned askOverwrite = 309;
-constexpr unsigned selectionOpenForMove = 318;
-constexpr unsigned closeBeforeRename = 390;
-constexpr unsigned nameInUse = 391;
-constexpr unsigned renameFailed = 392;
-constexpr unsigned invalidName = 5300;
-constexpr unsigned trashFailed = 5301;
-constexpr unsigned categoryReadFailed = 5302;
-constexpr unsigned categorySaveFailed = 5303;
-}  // namespace Msg
 
 constexpr int kNewNameOrPlace = 4;
 constexpr int kRemovedFromDesktop = 5;
@@ -316,12 +297,12 @@ void CMainFrame::DeleteOutlineEverywhere(int index)
     if (entry == nullptr)
         return;
     if (app.FindOpenDocumentForEntry(*entry) != nullptr) {
-        ShowAppMessage(Msg::closeBeforeDelete, FormatStringId(Msg::closeBeforeDelete, entry->GetTitle().c_str()),
+        ShowAppMessage(AppStringId::idCloseBeforeDelete, FormatStringId(AppStringId::idCloseBeforeDelete, entry->GetTitle().c_str()),
                        PromptButtons::ok, PromptIcon::error);
         return;
     }
     if (!RecycleOutlineFile(entry->path)) {
-        ShowAppMessage(Msg::trashFailed, FormatStringId(Msg::trashFailed, entry->path.c_str()), PromptButtons::ok,
+        ShowAppMessage(AppStringId::idTrashFailed, FormatStringId(AppStringId::idTrashFailed, entry->path.c_str()), PromptButtons::ok,
                        PromptIcon::error);
         return;
     }
@@ -338,7 +319,7 @@ void CMainFrame::OnDeleteOutlines(unsigned id)
 {
     const std::vector<unsigned> selected = outlinesBar->GetSelectedEntries();
     if (id == OutlineCmd::deleteFromHandheld) {
-        if (ShowAppMessage(Msg::askDeleteFromHandheld, PromptButtons::yesNo, PromptIcon::question) ==
+        if (ShowAppMessage(AppStringId::idAskDeleteFromHandheld, PromptButtons::yesNo, PromptIcon::question) ==
             PromptAnswer::yes) {
             for (const unsigned index : selected) {
                 COutlineEntry* entry = EntryAt(static_cast<int>(index));
@@ -354,7 +335,7 @@ void CMainFrame::OnDeleteOutlines(unsigned id)
         return;
     }
     const bool everywhere = id == OutlineCmd::deleteEverywhere;
-    if (ShowAppMessage(everywhere ? Msg::askDeleteEverywhere : Msg::askDeleteFromDesktop, PromptButtons::yesNo,
+    if (ShowAppMessage(everywhere ? AppStringId::idAskDeleteEverywhere : AppStringId::idAskDeleteFromDesktop, PromptButtons::yesNo,
                        PromptIcon::question) != PromptAnswer::yes) {
         if (!everywhere)
             outlinesBar->Rebuild();
@@ -369,12 +350,12 @@ void CMainFrame::OnDeleteOutlines(unsigned id)
             continue;
         }
         if (app.FindOpenDocumentForEntry(*entry) != nullptr) {
-            ShowAppMessage(Msg::closeBeforeDelete, FormatStringId(Msg::closeBeforeDelete, entry->GetTitle().c_str()),
+            ShowAppMessage(AppStringId::idCloseBeforeDelete, FormatStringId(AppStringId::idCloseBeforeDelete, entry->GetTitle().c_str()),
                            PromptButtons::ok, PromptIcon::error);
             continue;
         }
         if (!RecycleOutlineFile(entry->path)) {
-            ShowAppMessage(Msg::trashFailed, FormatStringId(Msg::trashFailed, entry->path.c_str()),
+            ShowAppMessage(AppStringId::idTrashFailed, FormatStringId(AppStringId::idTrashFailed, entry->path.c_str()),
                            PromptButtons::ok, PromptIcon::error);
             continue;
         }
@@ -388,7 +369,7 @@ void CMainFrame::OnDeleteOutlines(unsigned id)
 
 void CMainFrame::OnForgetOutlines()
 {
-    if (ShowAppMessage(Msg::askForget, PromptButtons::yesNo, PromptIcon::question) == PromptAnswer::yes) {
+    if (ShowAppMessage(AppStringId::idAskForget, PromptButtons::yesNo, PromptIcon::question) == PromptAnswer::yes) {
         std::vector<unsigned> selected = outlinesBar->GetSelectedEntries();
         std::sort(selected.rbegin(), selected.rend());
         if (CTarvikUserConfig* config = app.GetUserConfig())
@@ -413,13 +394,13 @@ bool CMainFrame::IsAnySelectedOutlineOpen() const
 void CMainFrame::OnMoveOutlines()
 {
     if (IsAnySelectedOutlineOpen()) {
-        ShowAppMessage(Msg::selectionOpenForMove, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idSelectionOpenForMove, PromptButtons::ok, PromptIcon::error);
         return;
     }
-    std::string suggestion = LoadString(Msg::moveFileName);
+    std::string suggestion = LoadString(AppStringId::idSelectDestinationName);
     if (const COutlineEntry* first = EntryAt(outlinesBar->GetFirstSelectedEntry()))
         suggestion = FolderWithSlash(first->path) + suggestion;
-    const std::string chosen = app.GetSaveFileName(LoadString(Msg::moveTitle), {}, suggestion);
+    const std::string chosen = app.GetSaveFileName(LoadString(AppStringId::idSelectDestinationTitle), {}, suggestion);
     if (chosen.empty())
         return;
     const std::string folder = FolderWithSlash(chosen);
@@ -446,7 +427,7 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     if (entry == nullptr)
         return false;
     if (app.FindOpenDocumentForEntry(*entry) != nullptr) {
-        ShowAppMessage(Msg::closeBeforeMove, FormatStringId(Msg::closeBeforeMove, entry->GetTitle().c_str()),
+        ShowAppMessage(AppStringId::idCloseBeforeMove, FormatStringId(AppStringId::idCloseBeforeMove, entry->GetTitle().c_str()),
                        PromptButtons::ok, PromptIcon::error);
         return false;
     }
@@ -457,7 +438,7 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     if (IsSameFile(source, target) || source == target)
         return true;
     const bool targetExists = QFileInfo::exists(QString::fromStdString(target));
-    if (targetExists && ShowAppMessage(Msg::askOverwrite, FormatStringId(Msg::askOverwrite, entry->GetTitle().c_str()),
+    if (targetExists && ShowAppMessage(AppStringId::idAskOverwrite, FormatStringId(AppStringId::idAskOverwrite, entry->GetTitle().c_str()),
                                        PromptButtons::yesNo, PromptIcon::question) != PromptAnswer::yes)
         return false;
 
@@ -476,7 +457,7 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
         }
     }
     if (!moved) {
-        ShowAppMessage(Msg::moveFailed, PromptButtons::okCancel, PromptIcon::none);
+        ShowAppMessage(AppStringId::idMoveFailed, PromptButtons::okCancel, PromptIcon::none);
         return false;
     }
     app.GetOutlineInfo().ReplacePath(source, target);
@@ -492,7 +473,7 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
 void CMainFrame::OnRenameSelectedOutline()
 {
     if (IsAnySelectedOutlineOpen()) {
-        ShowAppMessage(Msg::closeBeforeRename, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idCloseBeforeRename, PromptButtons::ok, PromptIcon::error);
         return;
     }
     const int index = outlinesBar->GetFirstSelectedEntry();
@@ -517,7 +498,7 @@ void CMainFrame::OnRenameSelectedOutline()
 bool CMainFrame::RenameOutline(COutlineEntry& entry, const std::string& newName)
 {
     if (!IsValidOutlineName(newName)) {
-        ShowAppMessage(Msg::invalidName, PromptButtons::ok, PromptIcon::warning);
+        ShowAppMessage(AppStringId::idInvalidOutlineName, PromptButtons::ok, PromptIcon::warning);
         return false;
     }
     const std::string oldPath = entry.path;
@@ -527,14 +508,14 @@ bool CMainFrame::RenameOutline(COutlineEntry& entry, const std::string& newName)
     const std::string extension = dot == std::string::npos || dot == 0 ? ".otl" : oldFile.substr(dot);
     const std::string newPath = FolderWithSlash(oldPath) + newName + extension;
     if (QFileInfo::exists(QString::fromStdString(newPath)) && !IsSameFile(oldPath, newPath)) {
-        ShowAppMessage(Msg::nameInUse, PromptButtons::ok, PromptIcon::warning);
+        ShowAppMessage(AppStringId::idOutlineFileNameInUse, PromptButtons::ok, PromptIcon::warning);
         return false;
     }
     // A change of letter case only is the same file on a case-blind file system: plain rename then.
     const bool moved = IsSameFile(oldPath, newPath) ? std::rename(oldPath.c_str(), newPath.c_str()) == 0
                                                     : RenameNoReplace(oldPath, newPath);
     if (!moved) {
-        ShowAppMessage(errno == EEXIST ? Msg::nameInUse : Msg::renameFailed, PromptButtons::ok, PromptIcon::warning);
+        ShowAppMessage(errno == EEXIST ? AppStringId::idOutlineFileNameInUse : AppStringId::idRenameFailed, PromptButtons::ok, PromptIcon::warning);
         return false;
     }
     const std::string oldTitle = entry.GetTitle();
@@ -592,7 +573,7 @@ void CMainFrame::SetOutlineCategory(int index, const std::string& name)
     // backup, then a temporary file renamed over it), so that nothing else of it is lost.
     COutlinerDoc doc;
     if (!doc.OnOpenDocument(entry->path)) {
-        ShowAppMessage(Msg::categoryReadFailed, FormatStringId(Msg::categoryReadFailed, entry->GetTitle().c_str()),
+        ShowAppMessage(AppStringId::idCategoryReadFailed, FormatStringId(AppStringId::idCategoryReadFailed, entry->GetTitle().c_str()),
                        PromptButtons::ok, PromptIcon::warning);
         return;
     }
@@ -601,7 +582,7 @@ void CMainFrame::SetOutlineCategory(int index, const std::string& name)
         return;
     doc.SetOutlineCategory(name);
     if (!doc.OnSaveDocument(entry->path))
-        ShowAppMessage(Msg::categorySaveFailed, FormatStringId(Msg::categorySaveFailed, entry->GetTitle().c_str()),
+        ShowAppMessage(AppStringId::idCategorySaveFailed, FormatStringId(AppStringId::idCategorySaveFailed, entry->GetTitle().c_str()),
                        PromptButtons::ok, PromptIcon::warning);
 }
 

@@ -3,11 +3,13 @@
 #include "AppFonts.h"
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandLineJobs.h"
 #include "CommandIds.h"
 #include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "GridHost.h"
 #include "GridHostAdapter.h"
@@ -78,7 +80,7 @@ bool Exists(const std::string& path)
 // extension, file type id, file type name.
 std::string TemplateField(int index)
 {
-    const std::string text = LoadString(AppString::docTemplate);
+    const std::string text = LoadString(AppStringId::idDocTemplate);
     std::size_t start = 0;
     for (int i = 0; i < index; ++i) {
         start = text.find('\n', start);
@@ -413,7 +415,7 @@ void COutlinerApp::LoadOutlineRegistry()
         // Regenerated from here on; what could not be read is kept beside it.
         if (Exists(path))
             MoveFileAside(path);
-        ShowAppMessage(AppString::outlineIdRegistryDamaged, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idOutlineIdsDamaged, PromptButtons::ok, PromptIcon::error);
     }
 }
 
@@ -439,7 +441,7 @@ bool COutlinerApp::ProcessShellAndWorkspace()
         bool processed = false;
         if (commandLine.HasShellCommand()) {
             if (OpenDocumentFile(NormalizePath(commandLine.fileName)) == nullptr) {
-                ShowAppMessage(AppString::commandLineFailed, PromptButtons::ok, PromptIcon::error);
+                ShowAppMessage(AppStringId::idCommandLineFailed, PromptButtons::ok, PromptIcon::error);
                 return false;
             }
             processed = true;
@@ -452,7 +454,7 @@ bool COutlinerApp::ProcessShellAndWorkspace()
             return false;
         WriteProfileInt("WorkspaceState", "Version", 1);
     } catch (const std::exception&) {
-        ShowAppMessage(AppString::workspaceDamaged, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idWorkspaceDamaged, PromptButtons::ok, PromptIcon::error);
     }
     return true;
 }
@@ -656,7 +658,7 @@ void COutlinerApp::ChooseUser(bool forceDialog)
         if (users.size() == 1 && !forceDialog) {
             currentUser = 0;
         } else if (users.size() == 1 && forceDialog && users[0].GetKeyName() == kDesktopUserKey) {
-            ShowAppMessage(AppString::onlyDesktopUser, PromptButtons::ok, PromptIcon::none);
+            ShowAppMessage(AppStringId::idNoHandheldUsers, PromptButtons::ok, PromptIcon::none);
             currentUser = 0;
         } else if (!users.empty()) {
             const CTarvikUser* user = GetCurrentUser();
@@ -672,7 +674,7 @@ void COutlinerApp::ChooseUser(bool forceDialog)
         if (const CTarvikUser* user = GetCurrentUser())
             GetAppSettings().SetPalmUserName(user->GetKeyName());
     } catch (const std::exception&) {
-        ShowAppMessage(AppString::userListFailed, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idUserListFailed, PromptButtons::ok, PromptIcon::error);
         return;
     }
     LoadUserConfig();
@@ -696,17 +698,17 @@ void COutlinerApp::LoadUserConfig()
     userConfig.LoadForUser(*user);
     if (!userConfig.GetErrorText().empty()) {
         const std::string info = userConfig.GetErrorText() + "\n" + userConfig.KeepDamagedFile();
-        ShowAppMessage(AppString::userConfigDamaged,
-                       FormatStringId(AppString::userConfigDamaged, userConfig.GetFilePath().c_str(), info.c_str()),
+        ShowAppMessage(AppStringId::idUserConfigCorrupted,
+                       FormatStringId(AppStringId::idUserConfigCorrupted, userConfig.GetFilePath().c_str(), info.c_str()),
                        PromptButtons::ok, PromptIcon::warning);
     }
     if (userConfig.categories.GetCount() == 0 || userConfig.categories.GetName(0).empty())
-        userConfig.categories.LoadFromResources(223, 3);
+        userConfig.categories.LoadFromResources(DocumentStringId::kFirstDefaultCategoryString, 3);
     if (userConfig.keywords.GetCategories().GetCount() == 0)
-        userConfig.keywords.SetCategoryName(0, LoadString(223));
+        userConfig.keywords.SetCategoryName(0, LoadString(DocumentStringId::kFirstDefaultCategoryString));
     iconDb = CIconDb();
     if (!userConfig.GetIconPath().empty() && !iconDb.LoadPrcFile(userConfig.GetIconPath()))
-        ShowAppMessage(AppString::iconFileDamaged, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idIconFileDamaged, PromptButtons::ok, PromptIcon::error);
     categoryNames.clear();
 }
 
@@ -716,7 +718,9 @@ const std::vector<std::string>& COutlinerApp::GetOutlineCategoryNames()
         for (int i = 0; i < userConfig.categories.GetCount(); ++i)
             categoryNames.push_back(userConfig.categories.GetName(i));
         if (categoryNames.empty())
-            categoryNames = {LoadString(223), LoadString(224), LoadString(225)};
+            categoryNames = {LoadString(DocumentStringId::kFirstDefaultCategoryString),
+                             LoadString(DocumentStringId::kFirstDefaultCategoryString + 1),
+                             LoadString(DocumentStringId::kFirstDefaultCategoryString + 2)};
     }
     return categoryNames;
 }
@@ -736,7 +740,7 @@ std::string COutlinerApp::NextUntitledTitle()
 {
     std::string name = TemplateField(1);
     if (name.empty())
-        name = LoadString(AppString::outlineTitle);
+        name = LoadString(DocumentStringId::idOutlineName);
     return name + std::to_string(++untitledCount);
 }
 
@@ -899,7 +903,7 @@ COutlinerDoc* COutlinerApp::ImportOutlineFile(const std::string& path)
     } else if (EndsWithNoCase(path, ".txt")) {
         lifeCycle.ImportTextFile(*doc, path);
     } else {
-        ShowAppMessage(AppString::unsupportedFormat, PromptButtons::ok, PromptIcon::warning);
+        ShowAppMessage(AppStringId::idUnsupportedFormat, PromptButtons::ok, PromptIcon::warning);
     }
     if (CChildFrame* frame = GetDocumentFrame(doc)) {
         const int percent = static_cast<int>(doc->outline.notePanePercent);
@@ -935,7 +939,7 @@ static std::string ImportDialogFilter()
 {
     // The table's pairs with each pattern in either case, after a first filter that takes every kind at
     // once.
-    const std::vector<std::string> parts = SplitFilterPairs(LoadString(AppString::importFilter));
+    const std::vector<std::string> parts = SplitFilterPairs(LoadString(AppStringId::idImportFilter));
     std::string all, each;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         const std::string& label = parts[i];
@@ -957,14 +961,14 @@ static std::string ImportDialogFilter()
         each += label + "|" + patterns + "|";
         all += (all.empty() ? "" : ";") + patterns;
     }
-    return LoadString(AppString::importAllFilter) + "|" + all + "|" + each;
+    return LoadString(AppStringId::idAllImportableFiles) + "|" + all + "|" + each;
 }
 
 void COutlinerApp::OnImport()
 {
     // The user's outline folder, or the folder chosen last in this session.
     const std::string folder = lastImportFolder.empty() ? GetOutlinesFolder() : lastImportFolder;
-    const std::string path = GetOpenFileName(LoadString(AppString::importTitle), ImportDialogFilter(), folder);
+    const std::string path = GetOpenFileName(LoadString(AppStringId::idImportOutline), ImportDialogFilter(), folder);
     if (path.empty())
         return;
     lastImportFolder = GetPathFolder(path, false);
@@ -993,7 +997,7 @@ bool COutlinerApp::SaveModified(COutlinerDoc& doc)
     if (skipSaveQuestions || !doc.IsModified())
         return true;
     const std::string name = doc.GetPathName().empty() ? doc.GetTitle() : GetFileNameOfPath(doc.GetPathName());
-    switch (ShowAppMessage(AppString::askToSave, FormatStringId(AppString::askToSave, name.c_str()),
+    switch (ShowAppMessage(AppStringId::idAskToSave, FormatStringId(AppStringId::idAskToSave, name.c_str()),
                            PromptButtons::yesNoCancel, PromptIcon::warning)) {
     case PromptAnswer::yes:
         return SaveDocument(doc, false);
@@ -1028,13 +1032,13 @@ void COutlinerApp::OpenByLinkTag(int tag)
     std::string title;
     std::uint32_t target = 0;
     if (!userConfig.linkTags.LookupTag(tag, title, target)) {
-        ShowAppMessage(AppString::linkTagNotFound, PromptButtons::ok, PromptIcon::error);
+        ShowAppMessage(AppStringId::idLinkTagNotFound, PromptButtons::ok, PromptIcon::error);
         return;
     }
     const COutlineEntries entries = userConfig.outlines;
     const int index = entries.FindByTitle(title);
     if (index < 0) {
-        ShowAppMessage(AppString::linkTagOutlineMissing, FormatStringId(AppString::linkTagOutlineMissing, title.c_str()),
+        ShowAppMessage(AppStringId::idLinkTagOutlineMissing, FormatStringId(AppStringId::idLinkTagOutlineMissing, title.c_str()),
                        PromptButtons::ok, PromptIcon::error);
         return;
     }

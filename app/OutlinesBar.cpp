@@ -1,6 +1,7 @@
 #include "OutlinesBar.h"
 
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "OutlineTree.h"
 #include "Profile.h"
 #include "StringTable.h"
@@ -17,12 +18,7 @@
 #include <unordered_map>
 
 namespace {
-constexpr unsigned idOutlineName = 283;
-constexpr unsigned idBarTitle = 284;
-constexpr unsigned idDesktopFolder = 285;
-constexpr unsigned idSyncFolder = 286;
-constexpr unsigned idMissingFolder = 287;
-constexpr unsigned idLocation = 170;
+using namespace AppStringId;
 
 constexpr int kMinSize = 40;
 constexpr int kMaxSize = 4000;
@@ -54,7 +50,7 @@ std::uint32_t Bit(int data)
 }  // namespace
 
 COutlinesBar::COutlinesBar(IOutlinesBarHost& host, CTarvikUserConfig* config, QWidget* parent)
-    : QDockWidget(Text(idBarTitle), parent), host(host), config(config), tree(new COutlineTree(this))
+    : QDockWidget(Text(idOutlineManagerTitle), parent), host(host), config(config), tree(new COutlineTree(this))
 {
     setObjectName("outlinesBar");
     setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -67,7 +63,7 @@ COutlinesBar::COutlinesBar(IOutlinesBarHost& host, CTarvikUserConfig* config, QW
     resize(width, height);
 
     MakeImages();
-    tree->setHeaderLabels({Text(idOutlineName), Text(idLocation)});
+    tree->setHeaderLabels({Text(idOutlineNameColumn), Text(idLocationColumn)});
     tree->header()->resizeSection(0, ColumnWidth("OutlineName", kDefaultNameWidth));
     tree->header()->resizeSection(1, ColumnWidth("OutlinePath", kDefaultPathWidth));
     grouping = ClampGrouping(GetProfileInt("App", "OBView", byCategory), host.IsDesktopUser());

@@ -1,6 +1,7 @@
 #include "QtPrompt.h"
 
 #include "AppMessages.h"
+#include "AppStringIds.h"
 #include "StringTable.h"
 #include "XmlImportFailedDlg.h"
 
@@ -11,7 +12,7 @@
 PromptAnswer CQtPrompt::Ask(unsigned, const std::string& text, const PromptStyle& style)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QString::fromStdString(LoadString(AppString::appTitle)));
+    box.setWindowTitle(QString::fromStdString(LoadString(AppStringId::idAppTitle)));
     box.setText(QString::fromStdString(text));
     switch (style.icon) {
     case PromptIcon::none:

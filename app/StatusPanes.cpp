@@ -1,5 +1,6 @@
 #include "StatusPanes.h"
 
+#include "AppStringIds.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "StringTable.h"
@@ -34,7 +35,7 @@ std::string CStatusPanes::UserText(bool desktopUser, const std::string& displayN
 {
     if (desktopUser)
         return {};
-    return LoadString(StatusString::userPrefix) + displayName;
+    return LoadString(AppStringId::idUserPrefix) + displayName;
 }
 
 std::string CStatusPanes::ItemsText(const COutlinerDoc* doc)
@@ -44,21 +45,21 @@ std::string CStatusPanes::ItemsText(const COutlinerDoc* doc)
     const int total = doc->GetItemCount();
     const int selected = static_cast<int>(doc->selection.size());
     if (selected != 0)
-        return FormatStringId(StatusString::itemsSelected, selected, total);
-    return FormatStringId(StatusString::itemCount, total);
+        return FormatStringId(AppStringId::idItemsSelected, selected, total);
+    return FormatStringId(AppStringId::idItemCount, total);
 }
 
 std::string CStatusPanes::SyncText(const COutlinerDoc* doc, bool outsideSyncRunning)
 {
     if (doc == nullptr)
         return {};
-    unsigned id = StatusString::syncNo;
+    unsigned id = AppStringId::idSyncNo;
     if (doc->sync)
-        id = StatusString::syncYes;
+        id = AppStringId::idSyncYes;
     else if (doc->deleteFromHandheld)
-        id = StatusString::syncDelete;
+        id = AppStringId::idSyncDelete;
     else if (doc->partnerSync)
-        id = StatusString::syncFile;
+        id = AppStringId::idSyncFile;
     std::string text = LoadString(id);
     if (outsideSyncRunning)
         text += '*';

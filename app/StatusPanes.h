@@ -13,16 +13,6 @@ class COutlinerDoc;
 class QLabel;
 class QStatusBar;
 
-namespace StatusString {
-constexpr unsigned syncYes = 151;
-constexpr unsigned syncNo = 152;
-constexpr unsigned userPrefix = 153;
-constexpr unsigned syncDelete = 158;
-constexpr unsigned itemCount = 277;
-constexpr unsigned itemsSelected = 278;
-constexpr unsigned syncFile = 443;
-}  // namespace StatusString
-
 class CStatusPanes : public QObject {
     Q_OBJECT
 public:

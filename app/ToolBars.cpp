@@ -1,8 +1,10 @@
 #include "ToolBars.h"
 
+#include "AppStringIds.h"
 #include "ButtonImages.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "DocumentStringIds.h"
 #include "MainFrame.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -25,7 +27,7 @@
 namespace {
 
 // Undo description of a completed-date change from the Dates toolbar (percent and date in one step).
-constexpr unsigned idSetCompletedDate = 336;
+using DocumentStringId::idSetCompletedDate;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadString(id)); }
 
@@ -36,13 +38,13 @@ struct BarSpec {
 };
 
 constexpr BarSpec kBarSpecs[CFrameBars::barCount] = {
-    {"standardBar", BarString::standardTitle, Qt::TopToolBarArea},
-    {"editBar", BarString::editTitle, Qt::TopToolBarArea},
-    {"outlineBar", BarString::outlineTitle, Qt::TopToolBarArea},
-    {"expandBar", BarString::expandTitle, Qt::TopToolBarArea},
-    {"filtersBar", BarString::filtersTitle, Qt::BottomToolBarArea},
-    {"datesBar", BarString::datesTitle, Qt::BottomToolBarArea},
-    {"viewsBar", BarString::viewsTitle, Qt::BottomToolBarArea},
+    {"standardBar", AppStringId::idStandardBarTitle, Qt::TopToolBarArea},
+    {"editBar", AppStringId::idEditBarTitle, Qt::TopToolBarArea},
+    {"outlineBar", AppStringId::idOutlineBarTitle, Qt::TopToolBarArea},
+    {"expandBar", AppStringId::idExpandBarTitle, Qt::TopToolBarArea},
+    {"filtersBar", AppStringId::idFiltersBarTitle, Qt::BottomToolBarArea},
+    {"datesBar", AppStringId::idDatesBarTitle, Qt::BottomToolBarArea},
+    {"viewsBar", AppStringId::idViewsBarTitle, Qt::BottomToolBarArea},
 };
 
 // The tooltip of a button whose command has no menu text of its own.
@@ -406,7 +408,7 @@ void CFrameBars::FillFilterCombo()
         entries.emplace_back(outline.filters[i].name, i);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
-    filterCombo->addItem(Text(BarString::notFiltered), -1);
+    filterCombo->addItem(Text(AppStringId::idNotFiltered), -1);
     for (const auto& [name, index] : entries)
         filterCombo->addItem(QString::fromStdString(name), index);
 }
@@ -606,8 +608,8 @@ void CFrameBars::OpenUndoList()
     COutlinerDoc* doc = active != nullptr ? active->GetDocument() : nullptr;
     const QFontMetrics metrics(undoList->font());
     // The footer's widest form counts too, so that it never needs cutting.
-    int widest = std::max(metrics.horizontalAdvance(Text(BarString::undoOneAction)),
-                          metrics.horizontalAdvance(QString::fromStdString(FormatStringId(BarString::undoActions, kMaxUndoRows))));
+    int widest = std::max(metrics.horizontalAdvance(Text(AppStringId::idUndoOneAction)),
+                          metrics.horizontalAdvance(QString::fromStdString(FormatStringId(AppStringId::idUndoActions, kMaxUndoRows))));
     for (int n = 0; doc != nullptr && n < kMaxUndoRows; ++n) {
         const std::string description = doc->GetUndoDescription(n);
         if (n >= doc->undoStack.GetSize())
@@ -616,7 +618,7 @@ void CFrameBars::OpenUndoList()
         widest = std::max(widest, metrics.horizontalAdvance(text));
         undoList->addItem(text);
     }
-    undoList->addItem(Text(BarString::undoOneAction));
+    undoList->addItem(Text(AppStringId::idUndoOneAction));
     QListWidgetItem* footer = undoList->item(undoList->count() - 1);
     footer->setFlags(footer->flags() & ~Qt::ItemIsSelectable);
     footer->setTextAlignment(Qt::AlignHCenter);
@@ -639,8 +641,8 @@ void CFrameBars::HoverUndoList(int row)
     undoRowsSelected = n;
     for (int i = 0; i < actions; ++i)
         undoList->item(i)->setSelected(i < n);
-    undoList->item(actions)->setText(n == 1 ? Text(BarString::undoOneAction)
-                                            : QString::fromStdString(FormatStringId(BarString::undoActions, n)));
+    undoList->item(actions)->setText(n == 1 ? Text(AppStringId::idUndoOneAction)
+                                            : QString::fromStdString(FormatStringId(AppStringId::idUndoActions, n)));
 }
 
 void CFrameBars::ClickUndoList(bool inside)

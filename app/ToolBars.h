@@ -26,19 +26,6 @@ class QDateEdit;
 class QMenu;
 class QToolButton;
 
-namespace BarString {
-constexpr unsigned datesTitle = 143;
-constexpr unsigned notFiltered = 234;
-constexpr unsigned standardTitle = 279;
-constexpr unsigned editTitle = 280;
-constexpr unsigned outlineTitle = 281;
-constexpr unsigned expandTitle = 282;
-constexpr unsigned filtersTitle = 291;
-constexpr unsigned undoActions = 358;
-constexpr unsigned undoOneAction = 359;
-constexpr unsigned viewsTitle = 403;
-}  // namespace BarString
-
 // A toolbar whose buttons carry three images each: normal, hot (under the pointer) and disabled.
 class CColorToolBar : public QToolBar {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "UpdateCheck.h"
 
+#include "AppStringIds.h"
 #include "Help.h"
 #include "Profile.h"
 #include "StringTable.h"
@@ -119,12 +120,12 @@ CUpdateCheckResult ParseProductsDocument(const std::string& bytes)
     result.downloadPage = ElementText(product.child("download-page"));
     result.comment = ElementText(product.child("comment"));
     if (ReadBuild(result.build) > ProgramVersion::buildNumber) {
-        result.statusString = UpdateString::updateAvailable;
+        result.statusString = AppStringId::idUpdateAvailable;
         result.updateAvailable = true;
         result.details = "Tarvik version " + result.version + " build " + result.build + " was released on " +
                          result.releaseDate + "\r\n\r\n" + result.comment;
     } else {
-        result.statusString = UpdateString::noUpdate;
+        result.statusString = AppStringId::idNoUpdate;
     }
     return result;
 }
@@ -139,7 +140,7 @@ CCheckForUpdates::CCheckForUpdates(QWidget* parent, CUpdateSettings settingsIn)
 
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    status = new QLabel(ToQt(LoadString(UpdateString::checking)), this);
+    status = new QLabel(ToQt(LoadString(AppStringId::idCheckingForUpdates)), this);
     status->setWordWrap(true);
     currentVersion = new QLabel(this);
     details = new QPlainTextEdit(this);
@@ -258,7 +259,7 @@ void CCheckForUpdates::Show(const CUpdateCheckResult& result)
             downloadLink = result.downloadLink;
         if (!result.downloadPage.empty())
             downloadPage = result.downloadPage;
-        currentVersion->setText(ToQt(FormatStringId(UpdateString::currentVersion, ProgramVersion::versionText,
+        currentVersion->setText(ToQt(FormatStringId(AppStringId::idCurrentVersion, ProgramVersion::versionText,
                                                     ProgramVersion::buildText)));
         currentVersion->show();
         startDownload->show();

@@ -4,6 +4,7 @@
 // a host name with an optional ":port"); no login is sent; the answer is read up to 1 MiB; download links
 // are opened only when they are http or https addresses.
 
+#include "AppStringIds.h"
 #include "ProgramVersion.h"
 
 #include <QDialog>
@@ -18,14 +19,6 @@ class QNetworkReply;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace UpdateString {
-constexpr unsigned checking = 379;
-constexpr unsigned noUpdate = 380;
-constexpr unsigned updateAvailable = 381;
-constexpr unsigned cannotRetrieve = 382;
-constexpr unsigned currentVersion = 383;
-}  // namespace UpdateString
-
 // The maker's addresses, each a setting of section "Settings" with these defaults.
 struct CUpdateSettings {
     std::string host = "www.kelsim.com";
@@ -36,7 +29,7 @@ struct CUpdateSettings {
 
 // What one products document says, as the dialog shows it.
 struct CUpdateCheckResult {
-    unsigned statusString = UpdateString::cannotRetrieve;
+    unsigned statusString = AppStringId::idCannotRetrieveVersion;
     bool updateAvailable = false;
     // The text for the read-only edit; empty: the edit stays hidden.
     std::string details;

@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "ColorButton.h"
+#include "DialogsStringIds.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
 #include "QtPaintSurface.h"
@@ -18,6 +19,8 @@
 #include <QStyledItemDelegate>
 
 namespace {
+
+using namespace DialogsStringId;
 
 // Each row in its own colour, selected rows on light blue, the focused row framed in grey.
 class CColorRowDelegate : public QStyledItemDelegate {
@@ -152,17 +155,17 @@ void CColorPrefPage::FillList()
         break;
     }
     case 2:
-        AddRow(LoadString(220), 0);
+        AddRow(LoadString(idNoPriority), 0);
         for (int priority = 1; priority <= 5; ++priority)
-            AddRow(FormatStringId(221, priority), priority);
+            AddRow(FormatStringId(idPriorityNumber, priority), priority);
         break;
     case 3:
         for (int level = 1; level <= 16; ++level)
-            AddRow(FormatStringId(222, level), level - 1);
+            AddRow(FormatStringId(idLevelNumber, level), level - 1);
         break;
     case 4:
         for (int value = 0; value <= 10; ++value)
-            AddRow(LoadString(209 + static_cast<unsigned>(value)), value);
+            AddRow(LoadString(kFirstDueDateColorString + static_cast<unsigned>(value)), value);
         break;
     default:
         break;

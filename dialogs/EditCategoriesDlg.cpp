@@ -1,6 +1,7 @@
 #include "EditCategoriesDlg.h"
 
 #include "CategoryNameDlg.h"
+#include "DialogsStringIds.h"
 #include "IconListBox.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-constexpr unsigned kDeleteQuestion = 160;
-constexpr unsigned kTooManyCategories = 161;
-constexpr unsigned kNameInUse = 162;
-constexpr unsigned kNoIconSet = 325;
+using namespace DialogsStringId;
 
 CEditCategoriesDlg::NameAsker& NameAskerHook()
 {
@@ -181,14 +179,14 @@ void CEditCategoriesDlg::OnNew()
 {
     const int slot = working.FindFreeSlot();
     if (slot < 0) {
-        Warn(kTooManyCategories, LoadString(kTooManyCategories));
+        Warn(idTooManyCategories, LoadString(idTooManyCategories));
         return;
     }
     std::string name;
     if (!AskName(this, name) || !CCategoryNameDlg::IsUsableName(name))
         return;
     if (working.FindByName(name, -1) >= 0) {
-        Warn(kNameInUse, FormatStringId(kNameInUse, name.c_str()));
+        Warn(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()));
         return;
     }
     working.SetName(slot, name, true);
@@ -205,7 +203,7 @@ void CEditCategoriesDlg::OnRename()
     if (!AskName(this, name) || !CCategoryNameDlg::IsUsableName(name))
         return;
     if (working.FindByName(name, slot) >= 0) {
-        Warn(kNameInUse, FormatStringId(kNameInUse, name.c_str()));
+        Warn(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()));
         return;
     }
     working.SetName(slot, name, true);
@@ -217,8 +215,8 @@ void CEditCategoriesDlg::OnDelete()
     const int slot = GetSelectedSlot();
     if (slot <= 0)
         return;
-    const std::string question = FormatStringId(kDeleteQuestion, working.GetName(slot).c_str());
-    if (GetPrompt().Ask(kDeleteQuestion, question, {PromptButtons::okCancel, PromptIcon::question, 0}) != PromptAnswer::ok)
+    const std::string question = FormatStringId(idAskDeleteCategory, working.GetName(slot).c_str());
+    if (GetPrompt().Ask(idAskDeleteCategory, question, {PromptButtons::okCancel, PromptIcon::question, 0}) != PromptAnswer::ok)
         return;
     working.SetName(slot, std::string(), true);
     Changed(-1);
@@ -231,7 +229,7 @@ void CEditCategoriesDlg::OnIcon()
         return;
     const CIconDb* icons = GetDialogIconDb();
     if (icons == nullptr || icons->GetIcons().empty()) {
-        Warn(kNoIconSet, LoadString(kNoIconSet));
+        Warn(idNoIconSet, LoadString(idNoIconSet));
         return;
     }
     int iconId = working.GetIcon(slot);

@@ -1,5 +1,6 @@
 #include "EditFiltersDlg.h"
 
+#include "DialogsStringIds.h"
 #include "FilterSheet.h"
 #include "OutlinerDoc.h"
 #include "Services.h"
@@ -21,7 +22,7 @@ constexpr int kIndexRole = Qt::UserRole;
 
 std::string ChooseOutline(QWidget* parent, const std::string& folder)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, QString::fromStdString(LoadString(240)),
+    const QString path = QFileDialog::getOpenFileName(parent, QString::fromStdString(LoadString(DialogsStringId::idImportFiltersCaption)),
                                                       QString::fromStdString(folder),
                                                       QObject::tr("Tarvik Outlines (*.otl *.OTL)"));
     return path.toStdString();
@@ -134,7 +135,7 @@ void CEditFiltersDlg::OnEdit()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    CFilterSheet sheet(250, doc.outline, this, 0, index);
+    CFilterSheet sheet(DialogsStringId::idEditFilterCaption, doc.outline, this, 0, index);
     sheet.filter = doc.outline.filters[index];
     if (!RunSheet(sheet))
         return;
@@ -145,7 +146,7 @@ void CEditFiltersDlg::OnEdit()
 
 void CEditFiltersDlg::OnNew()
 {
-    CFilterSheet sheet(251, doc.outline, this);
+    CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, doc.outline, this);
     if (!RunSheet(sheet))
         return;
     doc.AddFilter(sheet.filter);
@@ -157,7 +158,7 @@ void CEditFiltersDlg::OnDuplicate()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    CFilterSheet sheet(251, doc.outline, this);
+    CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, doc.outline, this);
     sheet.filter = doc.outline.filters[index];
     sheet.filter.name += " - Copy";
     sheet.filter.generation = 1;
@@ -175,7 +176,7 @@ void CEditFiltersDlg::OnDelete()
     if (index < 0)
         return;
     const PromptStyle style{PromptButtons::yesNo, PromptIcon::question, 0};
-    if (GetPrompt().Ask(327, LoadString(327), style) != PromptAnswer::yes)
+    if (GetPrompt().Ask(DialogsStringId::idAskDeleteFilter, LoadString(DialogsStringId::idAskDeleteFilter), style) != PromptAnswer::yes)
         return;
     doc.DeleteFilter(index);
     FillList(std::string());
@@ -191,7 +192,7 @@ void CEditFiltersDlg::OnImport()
         return;
     std::string error;
     if (!doc.ImportFiltersFromFile(path, &error)) {
-        GetPrompt().Ask(5292, FormatStringId(5292, path.c_str(), error.c_str()),
+        GetPrompt().Ask(DialogsStringId::idImportFiltersFailed, FormatStringId(DialogsStringId::idImportFiltersFailed, path.c_str(), error.c_str()),
                         PromptStyle{PromptButtons::ok, PromptIcon::error, 0});
         return;
     }

@@ -1,6 +1,7 @@
 #include "FilterSheet.h"
 
 #include "CategoryMenu.h"
+#include "DialogsStringIds.h"
 #include "IconListBox.h"
 #include "Outline.h"
 #include "Services.h"
@@ -112,20 +113,20 @@ bool CFilterDlg::CheckName()
         return true;
     const std::string name = nameEdit->text().toStdString();
     if (name.empty()) {
-        Message(236, LoadString(236));
+        Message(DialogsStringId::idFilterNameMissing, LoadString(DialogsStringId::idFilterNameMissing));
         nameEdit->setFocus();
         return false;
     }
     // Filters are found by name: a second filter of the same name, or one named like the quick filter,
     // could never be told apart.
     if (name == kQuickFilterName) {
-        Message(5291, FormatStringId(5291, name.c_str()));
+        Message(DialogsStringId::idFilterNameReserved, FormatStringId(DialogsStringId::idFilterNameReserved, name.c_str()));
         nameEdit->setFocus();
         return false;
     }
     for (int i = 0; i < outline.filters.GetCount(); ++i) {
         if (i != ownIndex && outline.filters[i].name == name) {
-            Message(5290, FormatStringId(5290, name.c_str()));
+            Message(DialogsStringId::idFilterNameInUse, FormatStringId(DialogsStringId::idFilterNameInUse, name.c_str()));
             nameEdit->setFocus();
             return false;
         }
@@ -290,7 +291,7 @@ CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, Q
         auto* label = new QLabel(labels[i], this);
         line.comparison = new QComboBox(this);
         label->setBuddy(line.comparison);
-        line.comparison->addItem(S(252));
+        line.comparison->addItem(S(DialogsStringId::idAllDates));
         for (int k = 0; k < 4; ++k)
             line.comparison->addItem(S(own[i][k]));
         for (unsigned id = 257; id <= 262; ++id)
@@ -484,7 +485,7 @@ bool CFilterCategoriesDlg::OnKillActive()
     // Without any named category there is nothing to select, and the filter keeps "any category".
     if (list->count() == 0 || !list->selectedItems().isEmpty())
         return true;
-    Message(298, LoadString(298));
+    Message(DialogsStringId::idNoCategorySelected, LoadString(DialogsStringId::idNoCategorySelected));
     return false;
 }
 

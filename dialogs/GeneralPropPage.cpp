@@ -66,11 +66,8 @@ void CGeneralPropPage::OnInitDialog()
         prefs = OutlineDisplayPrefs::From(doc->outline);
         format = GetNumberingFormat(doc->outline);
     } else {
-        prefs = {defaults->fullNumberTo,  defaults->numbersHidden, defaults->showCompletionStatus,
-                 defaults->showPriority,  defaults->showNotes,     defaults->showDates,
-                 defaults->showSelectionGutter};
-        for (std::size_t i = 0; i < format.size(); ++i)
-            format[i] = defaults->numberingStyles[i];
+        prefs = OutlineDisplayPrefs::From(*defaults);
+        format = GetNumberingFormat(*defaults);
     }
     for (std::size_t i = 0; i < format.size(); ++i)
         SetComboValue(levelCombos[i], format[i], kDefaultStyle);
@@ -104,7 +101,6 @@ void CGeneralPropPage::OnOK()
     defaults->showCompletionStatus = showCompletion->isChecked();
     defaults->showPriority = showPriority->isChecked();
     defaults->showSelectionGutter = showGutter->isChecked();
-    for (std::size_t i = 0; i < format.size(); ++i)
-        defaults->numberingStyles[i] = format[i];
+    ApplyNumberingFormat(*defaults, format);
     defaults->SaveDefaults();
 }

@@ -54,12 +54,8 @@ CNewItemDefaultsPage::CNewItemDefaultsPage(COutlinerDoc* doc, COutlineDefaults* 
 
 void CNewItemDefaultsPage::OnInitDialog()
 {
-    OutlineNewItemDefaults values;
-    if (doc != nullptr)
-        values = OutlineNewItemDefaults::From(doc->outline);
-    else
-        values = {defaults->defaultType,     defaults->defaultPriority, defaults->defaultStartDate, defaults->defaultDueDate,
-                  defaults->defaultCategory, defaults->defaultKeywords, defaults->autoTodoLink};
+    const OutlineNewItemDefaults values =
+        doc != nullptr ? OutlineNewItemDefaults::From(doc->outline) : OutlineNewItemDefaults::From(*defaults);
     const std::array<std::uint32_t, kCombos> codes{values.defaultType,     values.defaultPriority, values.defaultStartDate,
                                                    values.defaultDueDate,  values.defaultCategory, values.defaultKeywords};
     for (int i = 0; i < kCombos; ++i)
@@ -76,12 +72,6 @@ void CNewItemDefaultsPage::OnOK()
         doc->SetNewItemDefaults(values);
         return;
     }
-    defaults->defaultType = values.defaultType;
-    defaults->defaultPriority = values.defaultPriority;
-    defaults->defaultStartDate = values.defaultStartDate;
-    defaults->defaultDueDate = values.defaultDueDate;
-    defaults->defaultCategory = values.defaultCategory;
-    defaults->defaultKeywords = values.defaultKeywords;
-    defaults->autoTodoLink = values.autoTodoLink;
+    values.ApplyTo(*defaults);
     defaults->SaveDefaults();
 }

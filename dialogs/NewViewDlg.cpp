@@ -1,5 +1,6 @@
 #include "NewViewDlg.h"
 
+#include "DialogsStringIds.h"
 #include "OutlineViewDef.h"
 #include "StringTable.h"
 #include "ViewFonts.h"
@@ -14,7 +15,7 @@ CNewViewDlg::CNewViewDlg(const COutlineViewDefs& views, QWidget* parent) : QDial
     setWindowTitle(tr("New View"));
     name = new QLineEdit(this);
     basedOn = new QComboBox(this);
-    basedOn->addItem(AnsiToQString(LoadString(453)));
+    basedOn->addItem(AnsiToQString(LoadString(DialogsStringId::idTarvikDefaultView)));
     for (const COutlineViewDef& view : views)
         basedOn->addItem(AnsiToQString(view.name));
     basedOn->setCurrentIndex(0);

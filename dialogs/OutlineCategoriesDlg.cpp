@@ -1,5 +1,6 @@
 #include "OutlineCategoriesDlg.h"
 
+#include "DialogsStringIds.h"
 #include "Services.h"
 #include "StringTable.h"
 
@@ -14,9 +15,7 @@
 #include <algorithm>
 
 namespace {
-constexpr unsigned idTooMany = 161;
-constexpr unsigned idNameTaken = 162;
-constexpr unsigned idAskDelete = 160;
+using namespace DialogsStringId;
 
 PromptAnswer Tell(unsigned id, const std::string& text, PromptButtons buttons, PromptIcon icon)
 {
@@ -116,14 +115,14 @@ void COutlineCategoriesDlg::OnNew()
     if (slot < 0 && categories.GetCount() < static_cast<int>(categories.GetMaxCount()))
         slot = std::max(1, categories.GetCount());
     if (slot < 0) {
-        Tell(idTooMany, LoadString(idTooMany), PromptButtons::ok, PromptIcon::warning);
+        Tell(idTooManyCategories, LoadString(idTooManyCategories), PromptButtons::ok, PromptIcon::warning);
         return;
     }
     std::string name;
     if (!AskName(name) || name.empty())
         return;
     if (IsNameTaken(name, -1)) {
-        Tell(idNameTaken, FormatStringId(idNameTaken, name.c_str()), PromptButtons::ok, PromptIcon::warning);
+        Tell(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()), PromptButtons::ok, PromptIcon::warning);
         return;
     }
     categories.SetName(slot, name, true);
@@ -139,7 +138,7 @@ void COutlineCategoriesDlg::OnRename()
     if (!AskName(name) || name.empty())
         return;
     if (IsNameTaken(name, slot)) {
-        Tell(idNameTaken, FormatStringId(idNameTaken, name.c_str()), PromptButtons::ok, PromptIcon::warning);
+        Tell(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()), PromptButtons::ok, PromptIcon::warning);
         return;
     }
     categories.SetName(slot, name, true);
@@ -152,7 +151,7 @@ void COutlineCategoriesDlg::OnDelete()
     if (slot < 1)
         return;
     const std::string name = categories.GetName(slot);
-    if (Tell(idAskDelete, FormatStringId(idAskDelete, name.c_str()), PromptButtons::okCancel, PromptIcon::question) !=
+    if (Tell(idAskDeleteCategory, FormatStringId(idAskDeleteCategory, name.c_str()), PromptButtons::okCancel, PromptIcon::question) !=
         PromptAnswer::ok)
         return;
     categories.SetName(slot, "", true);

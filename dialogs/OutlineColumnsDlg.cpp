@@ -1,5 +1,6 @@
 #include "OutlineColumnsDlg.h"
 
+#include "DialogsStringIds.h"
 #include "GridColumns.h"
 #include "NewViewDlg.h"
 #include "OutlinerDoc.h"
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using namespace DialogsStringId;
 
 std::function<void()>& Refresher()
 {
@@ -169,8 +172,8 @@ void COutlineColumnsDlg::FillViewCombo()
 void COutlineColumnsDlg::FillFilterCombo()
 {
     filterCombo->clear();
-    filterCombo->addItem(AnsiToQString(LoadString(399)), filterUnchanged);
-    filterCombo->addItem(AnsiToQString(LoadString(400)), filterOff);
+    filterCombo->addItem(AnsiToQString(LoadString(idFilterUnchanged)), filterUnchanged);
+    filterCombo->addItem(AnsiToQString(LoadString(idFilterOff)), filterOff);
     const CItemFilterList& filters = doc.outline.filters;
     std::vector<std::pair<std::string, int>> names;
     for (int index = 0; index < filters.GetCount(); ++index)
@@ -208,7 +211,7 @@ void COutlineColumnsDlg::FillColumnLists(int displayedRow)
     std::vector<bool> shown(ColumnKind::count, false);
     for (int index = 0; index < columns.GetCount(); ++index) {
         const int kind = columns.GetColumnId(index);
-        const std::string caption = kind == kTextColumnId ? LoadString(226) : GetColumnCaption(kind, doc.outline);
+        const std::string caption = kind == kTextColumnId ? LoadString(idOutlineTextColumn) : GetColumnCaption(kind, doc.outline);
         auto* item = new QListWidgetItem(AnsiToQString(caption), displayed);
         item->setData(Qt::UserRole, kind);
         if (kind >= 0 && kind < ColumnKind::count)
@@ -273,7 +276,7 @@ void COutlineColumnsDlg::OnAdd()
         return;
     COutlineColumns& columns = views.GetCurrentView().columns;
     if (columns.GetCount() >= kMaxOutlineColumns) {
-        Tell(365, PromptIcon::error);
+        Tell(idTooManyColumns, PromptIcon::error);
         return;
     }
     const int kind = item->data(Qt::UserRole).toInt();
@@ -289,7 +292,7 @@ void COutlineColumnsDlg::OnRemove()
     if (row < 0 || row >= columns.GetCount())
         return;
     if (columns.GetColumnId(row) == kTextColumnId) {
-        Tell(196, PromptIcon::warning);
+        Tell(idColumnRequired, PromptIcon::warning);
         return;
     }
     columns.RemoveColumn(row);
@@ -327,7 +330,7 @@ void COutlineColumnsDlg::OnNewView()
         return;
     // Names differing only in case are different views.
     if (views.FindView(dialog.viewName) != nullptr) {
-        Tell(397, PromptIcon::none);
+        Tell(idViewNameInUse, PromptIcon::none);
         return;
     }
     COutlineViewDef view;
@@ -347,13 +350,13 @@ void COutlineColumnsDlg::OnNewView()
 void COutlineColumnsDlg::OnDeleteView()
 {
     if (views.size() < 2) {
-        Tell(395, PromptIcon::none);
+        Tell(idOneViewNeeded, PromptIcon::none);
         return;
     }
     PromptStyle style;
     style.icon = PromptIcon::question;
     style.buttons = PromptButtons::yesNo;
-    if (GetPrompt().Ask(396, LoadString(396), style) != PromptAnswer::yes)
+    if (GetPrompt().Ask(idAskDeleteView, LoadString(idAskDeleteView), style) != PromptAnswer::yes)
         return;
     const std::string name = views.GetCurrentView().name;
     while (views.FindView(name) != nullptr && views.DeleteView(name)) {

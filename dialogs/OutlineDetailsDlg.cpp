@@ -1,6 +1,8 @@
 #include "OutlineDetailsDlg.h"
 
 #include "AppSettings.h"
+#include "DialogsStringIds.h"
+#include "DocumentStringIds.h"
 #include "File.h"
 #include "OutlineItem.h"
 #include "OutlinerDoc.h"
@@ -30,11 +32,8 @@
 
 namespace {
 
-constexpr unsigned kMsgCreatePartner = 440;
-constexpr unsigned kMsgCreateOutlineFailed = 441;
-constexpr unsigned kMsgCreateFolderFailed = 442;
-constexpr unsigned kMsgSamePartner = 454;
-constexpr unsigned kFileFilter = 429;
+using namespace DialogsStringId;
+using DocumentStringId::idSamePath;
 
 COutlineDetailsDlg::FileChooser& Chooser()
 {
@@ -255,7 +254,7 @@ void COutlineDetailsDlg::OnBrowse()
     if (Chooser()) {
         chosen = Chooser()(this, folder);
     } else {
-        QFileDialog dialog(this, QString(), AnsiToQString(folder), DialogFilter(LoadString(kFileFilter)));
+        QFileDialog dialog(this, QString(), AnsiToQString(folder), DialogFilter(LoadString(idOutlineFileFilter)));
         dialog.setDefaultSuffix(QStringLiteral("otl"));
         dialog.setFileMode(QFileDialog::AnyFile);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -285,7 +284,7 @@ void COutlineDetailsDlg::CreatePartnerFile(const std::string& path)
     if (!written) {
         PromptStyle style;
         style.icon = PromptIcon::warning;
-        GetPrompt().Ask(kMsgCreateOutlineFailed, FormatStringId(kMsgCreateOutlineFailed, path.c_str()), style);
+        GetPrompt().Ask(idCreateOutlineFailed, FormatStringId(idCreateOutlineFailed, path.c_str()), style);
     }
 }
 
@@ -325,7 +324,7 @@ bool COutlineDetailsDlg::ApplySyncSettings()
     PromptStyle ask;
     ask.buttons = PromptButtons::yesNo;
     ask.icon = PromptIcon::question;
-    if (GetPrompt().Ask(kMsgCreatePartner, LoadString(kMsgCreatePartner), ask) != PromptAnswer::yes)
+    if (GetPrompt().Ask(idAskCreatePartner, LoadString(idAskCreatePartner), ask) != PromptAnswer::yes)
         return changed;
     const std::filesystem::path folder = std::filesystem::path(partner).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
@@ -333,8 +332,8 @@ bool COutlineDetailsDlg::ApplySyncSettings()
         if (!std::filesystem::is_directory(folder, error)) {
             PromptStyle warn;
             warn.icon = PromptIcon::warning;
-            GetPrompt().Ask(kMsgCreateFolderFailed,
-                            FormatStringId(kMsgCreateFolderFailed, folder.string().c_str()), warn);
+            GetPrompt().Ask(idCreateFolderFailed,
+                            FormatStringId(idCreateFolderFailed, folder.string().c_str()), warn);
             return changed;
         }
     }
@@ -395,7 +394,7 @@ void COutlineDetailsDlg::accept()
     if (withFile->isChecked() && IsSameOutlinePath(partner, doc->GetPathName())) {
         PromptStyle style;
         style.icon = PromptIcon::error;
-        GetPrompt().Ask(kMsgSamePartner, FormatStringId(kMsgSamePartner, partner.c_str()), style);
+        GetPrompt().Ask(idSamePath, FormatStringId(idSamePath, partner.c_str()), style);
         close = false;
     } else if (ApplySyncSettings()) {
         changed = true;
@@ -415,7 +414,7 @@ void COutlineDetailsDlg::OnSyncNow()
     if (withFile->isChecked() && IsSameOutlinePath(partner, doc->GetPathName())) {
         PromptStyle style;
         style.icon = PromptIcon::error;
-        GetPrompt().Ask(kMsgSamePartner, FormatStringId(kMsgSamePartner, partner.c_str()), style);
+        GetPrompt().Ask(idSamePath, FormatStringId(idSamePath, partner.c_str()), style);
         return;
     }
     if (ApplySyncSettings())

@@ -1,6 +1,7 @@
 #include "PreferencesSheet.h"
 
 #include "CalculatedPrefsDlg.h"
+#include "DialogsStringIds.h"
 #include "EditCategoriesDlg.h"
 #include "GeneralPropPage.h"
 #include "NewItemDefaultsPage.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned kEditPreferencesString = 350;
+using namespace DialogsStringId;
 
 std::array<CPreferencesSheet::PageFactory, CPreferencesSheet::kPageKinds>& Factories()
 {
@@ -131,7 +132,7 @@ int CPreferencesSheet::EndModal(int result)
 {
     // Whatever the result: what Apply stored stays and is grouped as after OK.
     if (doc != nullptr && undoMark >= 0)
-        doc->EndBracket(undoMark, kEditPreferencesString);
+        doc->EndBracket(undoMark, idEditPreferences);
     undoMark = -1;
     return result;
 }

@@ -4,6 +4,8 @@
 // visit changed becomes a single undo step "Edit preferences" (a lone change keeps its own description).
 // Without one the pages store into the new-outline defaults and save them to the profile.
 
+#include "DialogsStringIds.h"
+
 #include <QDialog>
 
 #include <array>
@@ -23,8 +25,8 @@ public:
     // The pages in the order they are built; they are shown General, Calculated, New Items, Categories,
     // Views (with an outline only), Colors.
     // Captions: "Outline Preferences" and "Defaults for New Outlines".
-    static constexpr unsigned kOutlineCaption = 197;
-    static constexpr unsigned kDefaultsCaption = 156;
+    static constexpr unsigned kOutlineCaption = DialogsStringId::idOutlinePreferencesCaption;
+    static constexpr unsigned kDefaultsCaption = DialogsStringId::idNewOutlineDefaultsCaption;
     enum PageKind { kViewsPage, kCategoriesPage, kColorsPage, kNewItemsPage, kGeneralPage, kCalculatedPage, kPageKinds };
     // The Views and Colors pages come from elsewhere: a sheet without a factory for one leaves it out.
     using PageFactory = std::function<CPropertyPage*(COutlinerDoc* doc, COutlineDefaults* defaults)>;

@@ -1,6 +1,7 @@
 #include "SettingsDlg.h"
 
 #include "AppSettings.h"
+#include "DialogsStringIds.h"
 #include "PalmBitmap.h"
 #include "Services.h"
 #include "StringTable.h"
@@ -19,6 +20,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using namespace DialogsStringId;
 
 CSettingsDlg::IconDbSink& Sink()
 {
@@ -136,7 +139,7 @@ void CSettingsDlg::OnLargeToolbars()
     toolbarNoticeShown = true;
     PromptStyle style;
     style.icon = PromptIcon::information;
-    GetPrompt().Ask(297, LoadString(297), style);
+    GetPrompt().Ask(idRestartNeeded, LoadString(idRestartNeeded), style);
 }
 
 void CSettingsDlg::OnBrowseIcons()
@@ -146,7 +149,7 @@ void CSettingsDlg::OnBrowseIcons()
     if (IconChooser()) {
         path = IconChooser()(this, folder);
     } else {
-        path = QStringToAnsi(QFileDialog::getOpenFileName(this, AnsiToQString(LoadString(405)),
+        path = QStringToAnsi(QFileDialog::getOpenFileName(this, AnsiToQString(LoadString(idSelectIconDatabase)),
                                                           AnsiToQString(folder),
                                                           tr("Icon Palm OS Database (*.PRC *.prc)")));
     }

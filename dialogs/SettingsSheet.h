@@ -3,6 +3,8 @@
 // Synchronization. Each page stores through the settings objects, which write the profile at once and
 // repaint what they change; nothing here is undoable.
 
+#include "DialogsStringIds.h"
+
 #include <QDialog>
 
 #include <string>
@@ -20,7 +22,7 @@ class QTabWidget;
 class CSettingsSheet : public QDialog {
     Q_OBJECT
 public:
-    static constexpr unsigned kCaptionId = 198;
+    static constexpr unsigned kCaptionId = DialogsStringId::idSettingsCaption;
     enum Page { generalPage, colorPage, fontsPage, exportPage, printingPage, syncPage, pageCount };
 
     CSettingsSheet(unsigned captionId, QWidget* parent = nullptr, int startPage = 0);

@@ -1,6 +1,7 @@
 #include "SyncOptionsDlg.h"
 
 #include "AppSettings.h"
+#include "DialogsStringIds.h"
 #include "Services.h"
 #include "StringTable.h"
 #include "TarvikUsers.h"
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace DialogsStringId;
 
 CSyncOptionsDlg::FolderChooser& Chooser()
 {
@@ -110,7 +113,7 @@ void CSyncOptionsDlg::OnBrowse()
         folder = Chooser()(this, start);
     } else {
         folder = QStringToAnsi(
-            QFileDialog::getExistingDirectory(this, AnsiToQString(LoadString(164)), AnsiToQString(start)));
+            QFileDialog::getExistingDirectory(this, AnsiToQString(LoadString(idSelectDirectory)), AnsiToQString(start)));
     }
     if (folder.empty())
         return;
@@ -138,7 +141,7 @@ bool CSyncOptionsDlg::Validate()
         return true;
     PromptStyle style;
     style.icon = PromptIcon::warning;
-    GetPrompt().Ask(165, LoadString(165), style);
+    GetPrompt().Ask(idInvalidDirectory, LoadString(idInvalidDirectory), style);
     location->setFocus();
     location->selectAll();
     return false;

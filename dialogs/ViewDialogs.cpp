@@ -1,5 +1,6 @@
 #include "ViewDialogs.h"
 
+#include "DialogsStringIds.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "FilterSheet.h"
@@ -27,7 +28,7 @@ void InstallViewDialogs(COutlinerView& view, COutlinerDoc& doc)
     });
     // The quick filter: the view prepares the working filter and keeps its name.
     view.SetFilterSheet([owner, document](CItemFilter& filter, int startPage) {
-        CFilterSheet sheet(250, document->outline, owner, startPage, document->outline.filters.FindByName(filter.name));
+        CFilterSheet sheet(DialogsStringId::idEditFilterCaption, document->outline, owner, startPage, document->outline.filters.FindByName(filter.name));
         sheet.filter = filter;
         if (sheet.exec() != QDialog::Accepted)
             return false;

@@ -4,7 +4,9 @@
 #include "Profile.h"
 #include "StringTable.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -53,7 +55,10 @@ OutlineColumnLayout LegacyColumnLayout(const std::vector<std::uint8_t>& bytes)
 
 }  // namespace
 
-COutlineDefaults::COutlineDefaults() = default;
+COutlineDefaults::COutlineDefaults()
+{
+    std::fill(std::begin(numberingStyles), std::end(numberingStyles), std::uint8_t{1});
+}
 
 void COutlineDefaults::LoadDefaults()
 {

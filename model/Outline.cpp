@@ -34,28 +34,17 @@ COutline::COutline() : outlineId(static_cast<std::uint32_t>(std::time(nullptr)) 
 }
 
 COutline::COutline(const COutline& other)
-    : items(other.items),
+    : OutlineNewItemDefaults(other),
+      OutlineDisplayPrefs(other),
+      OutlineNumbering(other),
+      OutlineRollupPrefs(other),
+      OutlineColorPrefs(other),
+      items(other.items),
       knownIds(other.knownIds),
       collapsedIds(other.collapsedIds),
       linkedIds(other.linkedIds),
       deletedLinks(other.deletedLinks),
-      defaultType(other.defaultType),
-      defaultPriority(other.defaultPriority),
-      defaultStartDate(other.defaultStartDate),
-      defaultDueDate(other.defaultDueDate),
-      defaultCategory(other.defaultCategory),
-      defaultKeywords(other.defaultKeywords),
-      autoTodoLink(other.autoTodoLink),
-      fullNumberTo(other.fullNumberTo),
-      numbersHidden(other.numbersHidden),
-      showCompletionStatus(other.showCompletionStatus),
-      showPriority(other.showPriority),
-      showNotes(other.showNotes),
-      showDates(other.showDates),
-      showSelectionGutter(other.showSelectionGutter),
-      rollupStatus(other.rollupStatus),
       rollupStatusModified(other.rollupStatusModified),
-      rollupDates(other.rollupDates),
       rollupDatesModified(other.rollupDatesModified),
       currentItem(0),
       cursor(0),
@@ -69,23 +58,15 @@ COutline::COutline(const COutline& other)
       previousFilter(other.previousFilter),
       filters(other.filters),
       viewDefs(other.viewDefs),
-      colorSets(other.colorSets),
-      colorBy(other.colorBy),
-      colorCompleted(other.colorCompleted),
-      completedColor(other.completedColor),
       textColorsModified(other.textColorsModified),
       outlineId(other.outlineId),
       zoomItem(other.zoomItem),
       notePanePercent(other.notePanePercent),
       customLabel(other.customLabel),
       customLabelModified(other.customLabelModified),
-      rollupCustom(other.rollupCustom),
       rollupCustomModified(other.rollupCustomModified),
-      rollupCustomOperation(other.rollupCustomOperation),
-      rollupCustomInclude(other.rollupCustomInclude),
       convertedFromLegacy(other.convertedFromLegacy)
 {
-    std::copy(std::begin(other.numberingStyles), std::end(other.numberingStyles), std::begin(numberingStyles));
 }
 
 COutline::~COutline() = default;

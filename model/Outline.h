@@ -13,6 +13,7 @@
 #include "ItemFilterList.h"
 #include "OutlineItemSet.h"
 #include "OutlineItems.h"
+#include "OutlinePrefs.h"
 #include "OutlineViewDef.h"
 
 #include <cstdint>
@@ -39,16 +40,11 @@ struct OutlineRollupCustom {
     bool operator==(const OutlineRollupCustom&) const = default;
 };
 
-// Values of COutline::colorBy.
-enum OutlineColorBy : std::uint32_t {
-    kColorByNone = 0,
-    kColorByCategory = 1,
-    kColorByPriority = 2,
-    kColorByLevel = 3,
-    kColorByDueDate = 4,
-};
-
-class COutline {
+class COutline : public OutlineNewItemDefaults,
+                 public OutlineDisplayPrefs,
+                 public OutlineNumbering,
+                 public OutlineRollupPrefs,
+                 public OutlineColorPrefs {
 public:
     // Item ids count seconds from 25 December 1997 00:00 UTC.
     static constexpr std::int64_t kItemIdEpoch = 883008000;
@@ -194,30 +190,13 @@ public:
     // and the handheld reader, 256 or more for XML files).
     void ValidateAfterLoad(std::uint32_t version);
 
-    // ---- members ----
+    // ---- members (the preference blocks are the bases) ----
     COutlineItems items;
     COutlineItemSet knownIds;
     COutlineItemSet collapsedIds;
     COutlineItemSet linkedIds;
     CDeletedLinkSet deletedLinks;
-    std::uint32_t defaultType = 1;       // 0 simple, 1 to-do, 2 task, 3 as the parent, 4 as the sibling
-    std::uint32_t defaultPriority = 1;   // 0 none, 1-5, 6 as the parent, 7 as the sibling
-    std::uint32_t defaultStartDate = 0;  // 0 none, 1 as the parent, 2 today, 3 as the sibling
-    std::uint32_t defaultDueDate = 0;    // as the start date
-    std::uint32_t defaultCategory = 0;   // 0 as the parent, 1 none, 2 as the sibling
-    std::uint32_t defaultKeywords = 0;   // 0 none, 1 as the parent, 2 as the sibling
-    bool autoTodoLink = false;
-    std::uint32_t fullNumberTo = 0;  // deepest level (0-based) numbered in full
-    bool numbersHidden = false;
-    bool showCompletionStatus = true;
-    bool showPriority = false;
-    bool showNotes = false;
-    std::uint32_t showDates = 0;
-    bool showSelectionGutter = true;
-    std::uint8_t numberingStyles[8] = {};  // per level: 0 "-.", 1 "1.", 2 "A.", 3 "a.", 4 "I.", 5 "i."
-    bool rollupStatus = true;
     bool rollupStatusModified = false;
-    bool rollupDates = true;
     bool rollupDatesModified = false;
     int currentItem = 0;
     int cursor = 0;
@@ -231,20 +210,13 @@ public:
     std::int16_t previousFilter = -1;
     CItemFilterList filters;
     COutlineViewDefs viewDefs;
-    CColorSets colorSets;
-    std::uint32_t colorBy = kColorByNone;
-    bool colorCompleted = false;
-    std::uint32_t completedColor = 0x8C8C8C;
     bool textColorsModified = false;
     std::uint32_t outlineId = 0;
     int zoomItem = -1;
     std::uint32_t notePanePercent = 20;
     std::string customLabel;
     bool customLabelModified = false;
-    bool rollupCustom = true;
     bool rollupCustomModified = false;
-    std::uint8_t rollupCustomOperation = 0;
-    std::uint8_t rollupCustomInclude = 0;
     bool convertedFromLegacy = false;
 
 private:

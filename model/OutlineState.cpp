@@ -6,8 +6,8 @@
 
 namespace {
 
-// Applies op to each pair of members other than the items. Every member of COutline is named here, so a
-// new member must be added here too.
+// Applies op to each pair of members other than the items, the preference blocks whole. Every member of
+// COutline is named here, so a new member must be added here too.
 template <class Op>
 void ForEachSetting(COutline& a, COutline& b, Op op)
 {
@@ -15,24 +15,12 @@ void ForEachSetting(COutline& a, COutline& b, Op op)
     op(a.collapsedIds, b.collapsedIds);
     op(a.linkedIds, b.linkedIds);
     op(a.deletedLinks, b.deletedLinks);
-    op(a.defaultType, b.defaultType);
-    op(a.defaultPriority, b.defaultPriority);
-    op(a.defaultStartDate, b.defaultStartDate);
-    op(a.defaultDueDate, b.defaultDueDate);
-    op(a.defaultCategory, b.defaultCategory);
-    op(a.defaultKeywords, b.defaultKeywords);
-    op(a.autoTodoLink, b.autoTodoLink);
-    op(a.fullNumberTo, b.fullNumberTo);
-    op(a.numbersHidden, b.numbersHidden);
-    op(a.showCompletionStatus, b.showCompletionStatus);
-    op(a.showPriority, b.showPriority);
-    op(a.showNotes, b.showNotes);
-    op(a.showDates, b.showDates);
-    op(a.showSelectionGutter, b.showSelectionGutter);
-    op(a.numberingStyles, b.numberingStyles);
-    op(a.rollupStatus, b.rollupStatus);
+    op(static_cast<OutlineNewItemDefaults&>(a), static_cast<OutlineNewItemDefaults&>(b));
+    op(static_cast<OutlineDisplayPrefs&>(a), static_cast<OutlineDisplayPrefs&>(b));
+    op(static_cast<OutlineNumbering&>(a), static_cast<OutlineNumbering&>(b));
+    op(static_cast<OutlineRollupPrefs&>(a), static_cast<OutlineRollupPrefs&>(b));
+    op(static_cast<OutlineColorPrefs&>(a), static_cast<OutlineColorPrefs&>(b));
     op(a.rollupStatusModified, b.rollupStatusModified);
-    op(a.rollupDates, b.rollupDates);
     op(a.rollupDatesModified, b.rollupDatesModified);
     op(a.currentItem, b.currentItem);
     op(a.cursor, b.cursor);
@@ -46,28 +34,14 @@ void ForEachSetting(COutline& a, COutline& b, Op op)
     op(a.previousFilter, b.previousFilter);
     op(a.filters, b.filters);
     op(a.viewDefs, b.viewDefs);
-    op(a.colorSets, b.colorSets);
-    op(a.colorBy, b.colorBy);
-    op(a.colorCompleted, b.colorCompleted);
-    op(a.completedColor, b.completedColor);
     op(a.textColorsModified, b.textColorsModified);
     op(a.outlineId, b.outlineId);
     op(a.zoomItem, b.zoomItem);
     op(a.notePanePercent, b.notePanePercent);
     op(a.customLabel, b.customLabel);
     op(a.customLabelModified, b.customLabelModified);
-    op(a.rollupCustom, b.rollupCustom);
     op(a.rollupCustomModified, b.rollupCustomModified);
-    op(a.rollupCustomOperation, b.rollupCustomOperation);
-    op(a.rollupCustomInclude, b.rollupCustomInclude);
     op(a.convertedFromLegacy, b.convertedFromLegacy);
-}
-
-template <class T, std::size_t N>
-void CopyMember(T (&to)[N], const T (&from)[N])
-{
-    for (std::size_t i = 0; i < N; ++i)
-        to[i] = from[i];
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 #include "StringTable.h"
 #include "TextCase.h"
 #include "ViewFonts.h"
+#include "ViewStringIds.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -15,9 +16,7 @@
 
 namespace {
 
-constexpr unsigned idLinkFailed = 394;
-constexpr unsigned idRunProgram = 4101;
-constexpr unsigned idFileNotFound = 4112;
+using namespace ViewStringId;
 
 std::function<bool(const QUrl&)>& LinkOpener()
 {

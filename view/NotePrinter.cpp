@@ -7,6 +7,7 @@
 #include "QtPaintSurface.h"
 #include "TextMeasurer.h"
 #include "TextOffsets.h"
+#include "ViewStringIds.h"
 
 #include <QPainter>
 #include <QPrintDialog>
@@ -140,7 +141,7 @@ bool CNotePrinter::Print(QPrinter& printer)
 {
     OnBeginPrinting(GetPrinterPage(printer));
     if (!OnPrepareDC()) {
-        ShowPrintMessage(PrintString::noRoomToPrint);
+        ShowPrintMessage(ViewStringId::idNoRoomToPrint);
         return false;
     }
     int first = 1;
@@ -153,7 +154,7 @@ bool CNotePrinter::Print(QPrinter& printer)
         return false;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ShowPrintMessage(PrintString::printerFailed);
+        ShowPrintMessage(ViewStringId::idPrinterFailed);
         return false;
     }
     SetPrintTransform(painter, printer);

@@ -13,6 +13,7 @@
 #include "StringTable.h"
 #include "UpdateHints.h"
 #include "ViewFonts.h"
+#include "ViewStringIds.h"
 #include "WordBreaks.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr unsigned idLinkTitle = 364;
+using namespace ViewStringId;
 
 CNotesEditView::PrintHandler& PrintHandlerSlot()
 {
@@ -341,7 +342,7 @@ void CNotesEditView::InsertFileLink()
     std::string folder = settings.GetLastLinkPath();
     if (folder.empty())
         folder = GetFolderOfFile(doc.GetPathName());
-    const std::string title = LoadString(idLinkTitle);
+    const std::string title = LoadString(idInsertFileLink);
     std::vector<std::string> files;
     if (fileChooser) {
         files = fileChooser(title, folder);

@@ -4,6 +4,7 @@
 #include "Services.h"
 #include "StringTable.h"
 #include "TextOffsets.h"
+#include "ViewStringIds.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -12,11 +13,7 @@
 
 namespace {
 
-constexpr unsigned idNotFound = 59394;
-constexpr unsigned idBottomReached = 59395;
-constexpr unsigned idTopReached = 59396;
-constexpr unsigned idReplaced = 1166;
-constexpr unsigned idReplaceAll = 362;
+using namespace ViewStringId;
 
 locale_t Utf8Locale()
 {

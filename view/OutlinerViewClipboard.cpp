@@ -11,6 +11,7 @@
 #include "OutlinerDoc.h"
 #include "QtClipboard.h"
 #include "StringTable.h"
+#include "ViewStringIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,8 +23,7 @@
 
 namespace {
 
-constexpr unsigned idPasteWithoutAttributes = 393;
-constexpr unsigned idInsertItems = 418;
+using namespace ViewStringId;
 constexpr int kDeepestLevel = 29;
 
 // Every line end as CR LF, whatever the other program wrote; no NUL bytes.

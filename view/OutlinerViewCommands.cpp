@@ -9,6 +9,7 @@
 #include "AppSettings.h"
 #include "CategoryMenu.h"
 #include "CommandIds.h"
+#include "DocumentStringIds.h"
 #include "ItemFilter.h"
 #include "Keywords.h"
 #include "OutlineGeometry.h"
@@ -18,6 +19,7 @@
 #include "StringTable.h"
 #include "UpdateHints.h"
 #include "ViewFonts.h"
+#include "ViewStringIds.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,11 +33,8 @@
 
 namespace {
 
-constexpr unsigned idToDoNoteTooLong = 243;
-constexpr unsigned idNotLinkedCount = 4125;
-constexpr unsigned idJumpTo = 232;
-constexpr unsigned idSaveViewsAsDefault = 402;
-constexpr unsigned idSetCompletedDate = 336;
+using namespace ViewStringId;
+using DocumentStringId::idSetCompletedDate;
 constexpr std::uint32_t kPendingToDoLink = 0xFFFFFEu;
 // The longest note a handheld To Do record holds.
 constexpr std::size_t kToDoNoteLimit = 4095;

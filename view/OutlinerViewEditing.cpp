@@ -10,6 +10,7 @@
 #include "OutlinerDoc.h"
 #include "StringTable.h"
 #include "TextOffsets.h"
+#include "ViewStringIds.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,10 +23,7 @@
 
 namespace {
 
-constexpr unsigned idNewItemHidden = 207;
-constexpr unsigned idLinkFilter = 363;
-constexpr unsigned idLinkTitle = 364;
-constexpr unsigned idTextTooLong = 4102;
+using namespace ViewStringId;
 // Offsets past any text: the document clamps them to the text's end.
 constexpr int kTextEnd = 99999;
 
@@ -764,8 +762,8 @@ void COutlinerView::InsertFileLink()
         if (slash != std::string::npos)
             folder = path.substr(0, slash);
     }
-    const std::string title = LoadString(idLinkTitle);
-    const std::string filter = LoadString(idLinkFilter);
+    const std::string title = LoadString(idInsertFileLink);
+    const std::string filter = LoadString(idAllFilesFilter);
     std::vector<std::string> files;
     if (fileChooser) {
         files = fileChooser(title, filter, folder);

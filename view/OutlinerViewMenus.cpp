@@ -16,6 +16,7 @@
 #include "Profile.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
+#include "ViewStringIds.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr unsigned idJumpTo = 232;
+using namespace ViewStringId;
 constexpr std::uint32_t kOutlineLinkBase = 0x1000000;
 constexpr int kMaxSortKey = 10;
 

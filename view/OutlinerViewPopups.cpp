@@ -12,6 +12,7 @@
 #include "Popups.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
+#include "ViewStringIds.h"
 
 #include <QCursor>
 
@@ -19,13 +20,7 @@
 
 namespace {
 
-constexpr unsigned idNotePrefix = 230;
-constexpr unsigned idUnknownOutline = 199;
-constexpr unsigned idTodoLink = 200;
-constexpr unsigned idTodoLinkNew = 202;
-constexpr unsigned idCalendarLink = 276;
-constexpr unsigned idTodoLinkTag = 409;
-constexpr unsigned idCalendarLinkTag = 410;
+using namespace ViewStringId;
 
 std::int64_t NowMs()
 {

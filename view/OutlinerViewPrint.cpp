@@ -14,6 +14,7 @@
 #include "PrintGeometry.h"
 #include "QtPaintSurface.h"
 #include "StringTable.h"
+#include "ViewStringIds.h"
 
 #include <QPainter>
 #include <QPrintDialog>
@@ -234,7 +235,7 @@ void COutlinerView::PrintPageFooter(IPaintSurface& surface, int page)
         surface.DrawText((job.frame.left + job.frame.right) / 2, y, std::to_string(page), black, TextFont::outline,
                          CGridRect());
     if (job.filterName && doc.IsFilterActive())
-        surface.DrawText(job.frame.left, y, LoadString(PrintString::filterCaption) + doc.GetActiveFilterName(), black,
+        surface.DrawText(job.frame.left, y, LoadString(ViewStringId::idFilterCaption) + doc.GetActiveFilterName(), black,
                          TextFont::outline, CGridRect());
 }
 
@@ -268,7 +269,7 @@ bool COutlinerView::PrintDocument(QPrinter& printer)
         ~EndGuard() { view.OnEndPrinting(); }
     } guard{*this};
     if (!OnPrepareDC(1)) {
-        ShowPrintMessage(PrintString::noRoomToPrint);
+        ShowPrintMessage(ViewStringId::idNoRoomToPrint);
         return false;
     }
     CGridPrintJob& job = *printJob;
@@ -284,7 +285,7 @@ bool COutlinerView::PrintDocument(QPrinter& printer)
         printer.setColorMode(QPrinter::GrayScale);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ShowPrintMessage(PrintString::printerFailed);
+        ShowPrintMessage(ViewStringId::idPrinterFailed);
         return false;
     }
     SetPrintTransform(painter, printer);

@@ -9,6 +9,7 @@
 #include "OutlinerDoc.h"
 #include "StringTable.h"
 #include "UpdateHints.h"
+#include "ViewStringIds.h"
 
 #include <QScrollBar>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned idFilterMatchesNothing = 182;
+using namespace ViewStringId;
 
 // The field hint that moves an item in a flat list sorted by the key; 0 for keys that no field edit moves.
 std::uint32_t SortKeyHintCode(int sortKey)

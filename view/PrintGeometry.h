@@ -21,14 +21,7 @@ class QWidget;
 
 constexpr int kPrintUnitsPerInch = 100;
 
-// The printing messages of the string table.
-namespace PrintString {
-constexpr unsigned filterCaption = 408;   // "Filter: "
-constexpr unsigned noRoomToPrint = 4120;  // the margins leave no room
-constexpr unsigned printerFailed = 4121;  // the printer could not be started
-}  // namespace PrintString
-
-// A printing message (PrintString) as a warning.
+// A printing message (ViewStringIds.h) as a warning.
 void ShowPrintMessage(unsigned id);
 
 // The page as the printer describes it, in logical units: the physical page's size and the printable

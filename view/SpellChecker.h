@@ -29,14 +29,6 @@ class Hunspell;
 class QPlainTextEdit;
 class QWidget;
 
-// The checker's messages (string ids).
-namespace SpellString {
-constexpr unsigned canceled = 373;        // "Spell Check Canceled"
-constexpr unsigned complete = 374;        // "Spell Check Complete.\n\n%d words checked."
-constexpr unsigned notAvailable = 375;    // no checker
-constexpr unsigned noDictionaries = 376;  // no dictionary open
-}  // namespace SpellString
-
 // The eleven options of the profile section "SpellChecker".
 struct CSpellOptions {
     bool alwaysSuggest = true;

@@ -9,6 +9,7 @@
 #include "Services.h"
 #include "StringTable.h"
 #include "ViewFonts.h"
+#include "ViewStringIds.h"
 #include "WordBreaks.h"
 
 #include <QCheckBox>
@@ -34,10 +35,7 @@
 
 namespace {
 
-constexpr unsigned idCanceled = SpellString::canceled;
-constexpr unsigned idComplete = SpellString::complete;
-constexpr unsigned idNotAvailable = SpellString::notAvailable;
-constexpr unsigned idNoDictionaries = SpellString::noDictionaries;
+using namespace ViewStringId;
 
 PromptAnswer Tell(unsigned id, const std::string& text, PromptIcon icon)
 {
@@ -175,7 +173,7 @@ void CSpellChecker::UnlinkTextControl()
 int CSpellChecker::CheckTextControl(QPlainTextEdit* edit, int& wordCount, bool quiet)
 {
     if (!IsCreated()) {
-        Tell(idNotAvailable, LoadString(idNotAvailable), PromptIcon::warning);
+        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
         return 1;
     }
     if (!HasDictionaries()) {
@@ -248,13 +246,13 @@ int CSpellChecker::CheckTextControl(QPlainTextEdit* edit, int& wordCount, bool q
     }
     if (cancelled) {
         if (!quiet)
-            Tell(idCanceled, LoadString(idCanceled), PromptIcon::none);
+            Tell(idSpellCheckCanceled, LoadString(idSpellCheckCanceled), PromptIcon::none);
         return 1;
     }
     const int words = static_cast<int>(SplitTextWords(CEditTextMap(edit->toPlainText(), true).Bytes()).size());
     wordCount += words;
     if (!quiet)
-        Tell(idComplete, FormatStringId(idComplete, words), PromptIcon::information);
+        Tell(idSpellCheckComplete, FormatStringId(idSpellCheckComplete, words), PromptIcon::information);
     return 0;
 }
 
@@ -263,7 +261,7 @@ int CSpellChecker::CheckTextControl(QPlainTextEdit* edit, int& wordCount, bool q
 void CSpellChecker::ShowOptions(QWidget* parent)
 {
     if (!IsCreated()) {
-        Tell(idNotAvailable, LoadString(idNotAvailable), PromptIcon::warning);
+        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
         return;
     }
     QDialog dialog(parent);
@@ -338,7 +336,7 @@ void CSpellChecker::ShowOptions(QWidget* parent)
 void CSpellChecker::ShowAutoCorrectOptions(QWidget* parent)
 {
     if (!IsCreated()) {
-        Tell(idNotAvailable, LoadString(idNotAvailable), PromptIcon::warning);
+        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
         return;
     }
     QDialog dialog(parent);

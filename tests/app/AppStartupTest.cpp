@@ -4,6 +4,7 @@
 
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "InstanceChannel.h"
@@ -175,7 +176,7 @@ TEST_F(AppStartup, TheWorkspaceComesBackAfterARestart)
     // A file that cannot be opened ends the start-up with the message.
     StopApp();
     EXPECT_FALSE(StartApp({home.File("missing.otl")}));
-    EXPECT_TRUE(prompt.WasAsked(AppString::commandLineFailed));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idCommandLineFailed));
 }
 
 TEST_F(AppStartup, ImportsGoByTheFileName)
@@ -211,7 +212,7 @@ TEST_F(AppStartup, ImportsGoByTheFileName)
         ASSERT_NE(doc, nullptr) << c.path;
         PumpEvents(20);
         EXPECT_EQ(OutlinePaneRows(app->GetDocumentFrame(doc)->FindView(false)), c.rows) << c.path;
-        EXPECT_EQ(prompt.WasAsked(AppString::unsupportedFormat), c.unsupported) << c.path;
+        EXPECT_EQ(prompt.WasAsked(AppStringId::idUnsupportedFormat), c.unsupported) << c.path;
         EXPECT_TRUE(doc->newUntitled) << c.path;
         EXPECT_EQ(doc->IsModified(), !c.unsupported) << c.path;
     }
@@ -311,7 +312,7 @@ TEST_F(AppStartup, TheOutlineIdRegistryMovesOutOfTheProgramFolderOnce)
     StopApp();
     std::ofstream(home.DataHome() + "/Kelsim/TarvikOutlines.DAT", std::ios::trunc) << "garbage that is no registry";
     ASSERT_TRUE(StartApp());
-    EXPECT_TRUE(prompt.WasAsked(AppString::outlineIdRegistryDamaged));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idOutlineIdsDamaged));
 }
 
 TEST_F(AppStartup, LinkTagsAndFoundItems)
@@ -328,10 +329,10 @@ TEST_F(AppStartup, LinkTagsAndFoundItems)
     app->GetUserConfig()->linkTags.ReadXml(CXmlNode::Root(tags));
 
     app->OpenByLinkTag(99);
-    EXPECT_TRUE(prompt.WasAsked(AppString::linkTagNotFound));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idLinkTagNotFound));
     app->OpenByLinkTag(6);
     ASSERT_FALSE(prompt.asked.empty());
-    EXPECT_EQ(prompt.asked.back().id, AppString::linkTagOutlineMissing);
+    EXPECT_EQ(prompt.asked.back().id, AppStringId::idLinkTagOutlineMissing);
     EXPECT_NE(prompt.asked.back().text.find("'renamed'"), std::string::npos);
     prompt.asked.clear();
     app->OpenByLinkTag(5);

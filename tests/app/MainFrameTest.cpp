@@ -5,6 +5,7 @@
 
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
@@ -62,13 +63,13 @@ TEST_F(MainFrame, DroppedFilesStopAtTheFirstUnknownKind)
     std::ofstream(csv) << "Text\nx\n";
     Frame().OnDropFiles({alpha, home.File("letter.doc"), csv});
     EXPECT_NE(app->FindOpenDocument(alpha), nullptr);
-    EXPECT_TRUE(prompt.WasAsked(AppString::dropRefused));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idDropRefused));
     EXPECT_EQ(app->CountDocuments(), 1);  // the CSV file was not imported
 
     // Upper-case extensions count; a name without one is refused.
     prompt.asked.clear();
     Frame().OnDropFiles({home.File("BETA.OTL"), home.File("README")});
-    EXPECT_TRUE(prompt.WasAsked(AppString::dropRefused));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idDropRefused));
 }
 
 TEST_F(MainFrame, AutoSaveFollowsTheSettingsWithinLimits)
@@ -170,7 +171,7 @@ TEST_F(MainFrame, ACancelledCloseKeepsEverythingAlive)
     prompt.answers = {PromptAnswer::cancel};
     EXPECT_FALSE(Frame().close());
     PumpEvents(30);
-    EXPECT_TRUE(prompt.WasAsked(AppString::askToSave));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idAskToSave));
     EXPECT_TRUE(Frame().isVisible());
     ASSERT_EQ(app->CountDocuments(), 1);
     EXPECT_EQ(app->GetDocuments()[0], doc);
@@ -261,7 +262,7 @@ TEST_F(MainFrame, MessagesOfASecondInstance)
     EXPECT_NE(app->FindOpenDocument(beta), nullptr);
 
     app->OnInstanceMessage({FrameMsg::openLinkTag, 3, 0, {}});
-    EXPECT_TRUE(prompt.WasAsked(AppString::linkTagNotFound));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idLinkTagNotFound));
 
     // Anything else is ignored.
     const int count = app->CountDocuments();

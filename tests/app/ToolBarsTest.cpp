@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "MainFrame.h"
@@ -79,7 +80,7 @@ TEST_F(ToolBars, TheFilterComboListsNotFilteredThenTheSortedFilters)
 {
     QComboBox* combo = bars->GetFilterCombo();
     ASSERT_EQ(1, combo->count());
-    EXPECT_EQ(QString::fromStdString(LoadString(BarString::notFiltered)), combo->itemText(0));
+    EXPECT_EQ(QString::fromStdString(LoadString(AppStringId::idNotFiltered)), combo->itemText(0));
     EXPECT_EQ(-1, combo->itemData(0).toInt());
 
     for (const char* name : {"zeta", "Alpha", "beta"}) {
@@ -204,12 +205,12 @@ TEST_F(ToolBars, TheUndoListUndoesTheRowsUpToThePointer)
     bars->OpenUndoList();
     QListWidget* list = bars->GetUndoList();
     ASSERT_EQ(4, list->count());  // three actions and the footer
-    EXPECT_EQ(QString::fromStdString(LoadString(BarString::undoOneAction)), list->item(3)->text());
+    EXPECT_EQ(QString::fromStdString(LoadString(AppStringId::idUndoOneAction)), list->item(3)->text());
     EXPECT_EQ(1, bars->GetUndoRowsSelected());
 
     bars->HoverUndoList(2);
     EXPECT_EQ(3, bars->GetUndoRowsSelected());
-    EXPECT_EQ(QString::fromStdString(FormatStringId(BarString::undoActions, 3)), list->item(3)->text());
+    EXPECT_EQ(QString::fromStdString(FormatStringId(AppStringId::idUndoActions, 3)), list->item(3)->text());
     bars->HoverUndoList(3);  // the footer counts as the last action
     EXPECT_EQ(3, bars->GetUndoRowsSelected());
 

@@ -1,6 +1,7 @@
 #include "UpdateCheck.h"
 
 #include "AboutDialog.h"
+#include "AppStringIds.h"
 #include "AppTestSupport.h"
 #include "Help.h"
 #include "PathMacros.h"
@@ -186,7 +187,7 @@ TEST(Help, TopicsPagesAndTheOnlineOffer)
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(ShowHelpTopic(1));
     ASSERT_EQ(prompt.asked.size(), 2u);
-    EXPECT_EQ(prompt.asked[0].id, kHelpNotInstalledString);
+    EXPECT_EQ(prompt.asked[0].id, AppStringId::idHelpNotInstalled);
     EXPECT_EQ(prompt.asked[0].style.buttons, PromptButtons::yesNo);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));

@@ -5,6 +5,7 @@
 
 #include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "HotSyncUserNameDlg.h"
 #include "OutlinerDoc.h"
 #include "PalmUserSource.h"
@@ -56,7 +57,7 @@ TEST_F(Users, OnlyTheDesktopUser)
 
     // Select User explains that there is nobody else.
     app->OnSelectUser();
-    EXPECT_TRUE(prompt.WasAsked(AppString::onlyDesktopUser));
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idNoHandheldUsers));
     EXPECT_TRUE(app->userDialogPreselections.empty());
     EXPECT_TRUE(app->IsDesktopUser());
 }
@@ -150,9 +151,9 @@ TEST_F(Users, ADamagedConfigurationIsReportedAndTheProgramGoesOn)
     std::filesystem::create_directories(home.DataHome() + "/Kelsim");
     std::ofstream(home.DataHome() + "/Kelsim/Tarvik config for Desktop Only Registration.dat") << "<Tarvik-config><oops";
     ASSERT_TRUE(StartApp());
-    ASSERT_TRUE(prompt.WasAsked(AppString::userConfigDamaged));
+    ASSERT_TRUE(prompt.WasAsked(AppStringId::idUserConfigCorrupted));
     for (const CPromptRecord& record : prompt.asked) {
-        if (record.id == AppString::userConfigDamaged) {
+        if (record.id == AppStringId::idUserConfigCorrupted) {
             EXPECT_NE(record.text.find("Tarvik config for Desktop Only Registration.dat"), std::string::npos);
         }
     }
@@ -163,7 +164,7 @@ TEST_F(Users, ADamagedConfigurationIsReportedAndTheProgramGoesOn)
     // What could not be read is kept aside (and said so), never replaced by the next save.
     const std::string path = home.DataHome() + "/Kelsim/Tarvik config for Desktop Only Registration.dat";
     for (const CPromptRecord& record : prompt.asked) {
-        if (record.id == AppString::userConfigDamaged) {
+        if (record.id == AppStringId::idUserConfigCorrupted) {
             EXPECT_NE(record.text.find("kept as " + path + ".damaged"), std::string::npos) << record.text;
         }
     }
@@ -173,7 +174,7 @@ TEST_F(Users, ADamagedConfigurationIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()), "<Tarvik-config><oops");
     prompt.asked.clear();
     ASSERT_TRUE(StartApp());
-    EXPECT_FALSE(prompt.WasAsked(AppString::userConfigDamaged));
+    EXPECT_FALSE(prompt.WasAsked(AppStringId::idUserConfigCorrupted));
 }
 
 TEST(PalmDesktopFolder, SubfoldersAreUsers)
