@@ -1,6 +1,7 @@
 #include "ItemDetailsSheet.h"
 
 #include "CategoryMenu.h"
+#include "DocumentStringIds.h"
 #include "HyperEdit.h"
 #include "IconListBox.h"
 #include "NotesEditView.h"
@@ -13,6 +14,7 @@
 #include "TarvikUserConfig.h"
 #include "TextCase.h"
 #include "ViewFonts.h"
+#include "ViewStringIds.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -39,10 +41,10 @@
 
 namespace {
 
-constexpr unsigned kEditItemDetailsString = 349;
-constexpr unsigned kEditCategoriesString = 159;
-constexpr unsigned kToDoNoteTooLongString = 243;
-constexpr unsigned kNoCalendarLinkString = 239;
+constexpr unsigned kEditItemDetailsString = DocumentStringId::idEditItemDetails;
+constexpr unsigned kEditCategoriesString = DialogsStringId::idEditCategoriesEntry;
+constexpr unsigned kToDoNoteTooLongString = ViewStringId::idToDoNoteTooLong;
+constexpr unsigned kNoCalendarLinkString = DialogsStringId::idNoCalendarLink;
 // Entry data of the category combo beside the slots.
 constexpr int kNoCategoryEntry = -1;
 constexpr int kEditCategoriesEntry = -2;

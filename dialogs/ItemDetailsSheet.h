@@ -4,6 +4,7 @@
 // shown stores what differs through the document's setters, and everything one visit stored becomes one
 // undo step "Edit item details" (a lone change keeps its own description; Cancel stores nothing).
 
+#include "DialogsStringIds.h"
 #include "Keywords.h"
 #include "PropertyPage.h"
 
@@ -244,7 +245,7 @@ private:
 class CItemDetailsSheet : public QDialog {
     Q_OBJECT
 public:
-    static constexpr unsigned kCaption = 201;
+    static constexpr unsigned kCaption = DialogsStringId::idDetailsCaption;
     enum Page { kGeneralPage, kDatesPage, kLinksPage, kTextPage, kNotePage, kPageCount };
 
     CItemDetailsSheet(unsigned captionId, COutlinerDoc& doc, QWidget* parent, int firstPage);

@@ -5,6 +5,7 @@
 namespace DialogsStringId {
 
 constexpr unsigned idNewOutlineDefaultsCaption = 156;  // "Defaults for New Outlines"
+constexpr unsigned idEditCategoriesEntry = 159;  // "Edit Categories..."
 constexpr unsigned idAskDeleteCategory = 160;
 constexpr unsigned idTooManyCategories = 161;
 constexpr unsigned idCategoryNameInUse = 162;
@@ -13,12 +14,14 @@ constexpr unsigned idInvalidDirectory = 165;
 constexpr unsigned idColumnRequired = 196;
 constexpr unsigned idOutlinePreferencesCaption = 197;
 constexpr unsigned idSettingsCaption = 198;  // "Tarvik Settings"
+constexpr unsigned idDetailsCaption = 201;
 constexpr unsigned kFirstDueDateColorString = 209;  // "No Due Date", then the ten due-date ranges and "Completed"
 constexpr unsigned idNoPriority = 220;
 constexpr unsigned idPriorityNumber = 221;  // "Priority %d"
 constexpr unsigned idLevelNumber = 222;     // "Level %d"
 constexpr unsigned idOutlineTextColumn = 226;
 constexpr unsigned idFilterNameMissing = 236;
+constexpr unsigned idNoCalendarLink = 239;
 constexpr unsigned idImportFiltersCaption = 240;
 constexpr unsigned idEditFilterCaption = 250;
 constexpr unsigned idDefineFilterCaption = 251;

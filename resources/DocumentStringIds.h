@@ -33,6 +33,7 @@ constexpr unsigned idSetPercentComplete = 345;
 constexpr unsigned idSetStartDate = 346;
 constexpr unsigned idSetTaskType = 347;
 constexpr unsigned idSplitItem = 348;
+constexpr unsigned idEditItemDetails = 349;
 constexpr unsigned idExpandBranch = 351;
 constexpr unsigned idCollapseBranch = 352;
 constexpr unsigned idActivateFilter = 353;
