@@ -102,6 +102,16 @@ int CIconListBox::AddString(const std::string& text)
     return row;
 }
 
+int CIconListBox::AppendString(const std::string& text)
+{
+    entries.push_back({text, -1, 0});
+    auto* item = new QListWidgetItem;
+    item->setData(kEntryRole, static_cast<int>(entries.size()) - 1);
+    item->setText(AnsiToQString(text));
+    addItem(item);
+    return count() - 1;
+}
+
 void CIconListBox::ResetContent()
 {
     clear();
