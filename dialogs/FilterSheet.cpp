@@ -2,7 +2,9 @@
 
 #include "CategoryMenu.h"
 #include "IconListBox.h"
+#include "ModalRunner.h"
 #include "Outline.h"
+#include "PickKeywordsDlg.h"
 #include "Services.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
@@ -498,8 +500,6 @@ CFilterKeywordDlg::CFilterKeywordDlg(CItemFilter& filter, const COutline& outlin
     list = new CIconListBox(this);
     listLabel->setBuddy(list);
     addButton = new QPushButton(tr("&Add"), this);
-    // Keywords are picked from the user's keyword list, whose picker is not part of the program yet.
-    addButton->setEnabled(false);
     deleteButton = new QPushButton(tr("&Delete"), this);
     auto* comboLabel = new QLabel(tr("&Show items that have:"), this);
     comparisonCombo = new QComboBox(this);
@@ -511,6 +511,7 @@ CFilterKeywordDlg::CFilterKeywordDlg(CItemFilter& filter, const COutline& outlin
     layout->addWidget(comboLabel, 4, 0);
     layout->addWidget(comparisonCombo, 5, 0);
     layout->setRowStretch(3, 1);
+    connect(addButton, &QPushButton::clicked, this, &CFilterKeywordDlg::OnAdd);
     connect(deleteButton, &QPushButton::clicked, this, &CFilterKeywordDlg::OnDelete);
     connect(comparisonCombo, &QComboBox::activated, this,
             [this](int index) { this->filter.SetKeywordComparison(index); });
@@ -540,6 +541,25 @@ void CFilterKeywordDlg::FillList()
         const int found = db != nullptr ? db->FindKeyword(keyword) : -1;
         list->SetIconId(row, found >= 0 ? db->GetKeyword(found).icon : -1);
     }
+}
+
+void CFilterKeywordDlg::OnAdd()
+{
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr)
+        return;
+    CPickKeywordsDlg picker(config->keywords, this);
+    picker.OnInitDialog();
+    if (RunModal(picker) != QDialog::Accepted)
+        return;
+    if (picker.replace)
+        working = picker.picked;
+    else if (!working.ContainsAll(picker.picked))
+        working.AddAll(picker.picked);
+    else
+        return;
+    FillList();
+    Store();
 }
 
 void CFilterKeywordDlg::OnDelete()

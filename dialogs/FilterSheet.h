@@ -144,6 +144,8 @@ public:
     CFilterKeywordDlg(CItemFilter& filter, const COutline& outline, QWidget* parent);
     void OnInitDialog() override;
     void OnSetActive() override;
+    // Adds the keywords picked from the user's keyword list, or replaces the list with them.
+    void OnAdd();
     void OnDelete();
 
     CIconListBox* list = nullptr;         // 1107

@@ -3,10 +3,12 @@
 
 #include "DialogsTestSupport.h"
 #include "CategoryNameDlg.h"
+#include "FilterSheet.h"
 #include "IconListBox.h"
 #include "KeywordCategoriesDlg.h"
 #include "ModalRunner.h"
 #include "NewKeywordDlg.h"
+#include "Outline.h"
 #include "PalmBitmap.h"
 #include "PickKeywordsDlg.h"
 #include "PrcFile.h"
@@ -521,6 +523,50 @@ TEST_F(KeywordDialogs, CategoriesRefuseASixteenthAndChangeNothingUnlessChanged)
         dialog.reject();
         EXPECT_EQ(db().GetCategories().GetName(7), "C7");
         EXPECT_EQ(db().GetGeneration(), generation);
+    }
+}
+
+TEST_F(KeywordDialogs, FilterKeywordsPageAddsPickedKeywordsOrReplacesItsListWithThem)
+{
+    struct Case {
+        const char* before;
+        Names picked;  // by name, category Home or none
+        bool replace;
+        bool cancel;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"call|mail", {"garden", "idea"}, false, false, "call|garden|idea|mail"},
+        {"call|mail", {"call"}, false, false, "call|mail"},  // all there already: unchanged
+        {"call|mail", {"idea"}, true, false, "idea"},
+        {"call|mail", {}, true, false, ""},
+        {"call|mail", {"idea"}, true, true, "call|mail"},
+    };
+    COutline outline;
+    for (const Case& c : cases) {
+        CFilterSheet sheet(251, outline);
+        sheet.filter.name = "x";
+        sheet.filter.SetKeywords(c.before);
+        ASSERT_TRUE(sheet.SetActivePage(4));
+        auto* page = dynamic_cast<CFilterKeywordDlg*>(sheet.GetPage(4));
+        ASSERT_NE(page, nullptr);
+        scripts.push_back([this, &c](QDialog& dialog) {
+            auto& picker = dynamic_cast<CPickKeywordsDlg&>(dialog);
+            std::vector<int> records;
+            for (const std::string& name : c.picked)
+                records.push_back(Record(name, name == "idea" ? 0 : 3));
+            picker.SelectRecords(records);
+            picker.replaceBox->setChecked(c.replace);
+            if (c.cancel) {
+                picker.reject();
+            } else {
+                picker.OnOK();
+            }
+            return picker.result();
+        });
+        page->addButton->click();
+        EXPECT_EQ(sheet.filter.keywords, c.after) << c.before << " -> " << c.after;
+        EXPECT_EQ(page->list->count(), static_cast<int>(CKeywordSet(c.after, '|').size()));
     }
 }
 
