@@ -1,10 +1,12 @@
 #include "FilterSheet.h"
 
 #include "CategoryMenu.h"
+#include "DialogHelp.h"
 #include "IconListBox.h"
 #include "ModalRunner.h"
 #include "Outline.h"
 #include "PickKeywordsDlg.h"
+#include "PropertyPage.h"
 #include "Services.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
@@ -590,11 +592,18 @@ CFilterSheet::CFilterSheet(unsigned captionId, const COutline& outline, QWidget*
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
     layout->addWidget(tabs);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    helpButton = buttons->button(QDialogButtonBox::Help);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFilterSheet::OnOK);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (const int topic = GetHelpTopic(); topic > 0)
+            CPropertyPage::ShowHelp(topic);
+    });
     layout->addWidget(buttons);
     connect(tabs, &QTabWidget::currentChanged, this, &CFilterSheet::OnCurrentChanged);
+    InstallHelpKey(*this, [this] { return GetHelpTopic(); });
 }
 
 CFilterSheet::~CFilterSheet() = default;
@@ -636,6 +645,17 @@ CFilterPage* CFilterSheet::GetPage(int index) const
     return pages[static_cast<std::size_t>(index)];
 }
 
+int CFilterSheet::GetHelpTopic() const
+{
+    // Only the General and Options pages have help of their own.
+    CFilterPage* page = GetPage(activePage);
+    if (dynamic_cast<CFilterDlg*>(page) != nullptr)
+        return CFilterDlg::kDialogId;
+    if (dynamic_cast<CFilterOptionsDlg*>(page) != nullptr)
+        return CFilterOptionsDlg::kDialogId;
+    return 0;
+}
+
 int CFilterSheet::GetActiveIndex() const
 {
     return activePage;
@@ -666,6 +686,7 @@ void CFilterSheet::OnCurrentChanged(int index)
     if (page == nullptr)
         return;
     activePage = index;
+    helpButton->setEnabled(GetHelpTopic() > 0);
     if (!page->initialized) {
         page->initialized = true;
         page->OnInitDialog();

@@ -175,6 +175,8 @@ public:
     // Goes to a page when the current one lets the user leave; false otherwise.
     bool SetActivePage(int index);
     int GetActiveIndex() const;
+    // The help topic of the current page; 0 for a page without help.
+    int GetHelpTopic() const;
     CFilterPage* GetPage(int index) const;
 
     CItemFilter filter;  // the working filter
@@ -187,6 +189,7 @@ private:
     int startPage;
     int ownIndex;
     QTabWidget* tabs = nullptr;
+    QPushButton* helpButton = nullptr;
     std::vector<CFilterPage*> pages;
     int activePage = -1;
     bool switching = false;
