@@ -54,6 +54,12 @@ COutlinerView::PreferencesOpener& PreferencesOpenerHook()
     return opener;
 }
 
+COutlinerView::KeywordPicker& KeywordPickerHook()
+{
+    static COutlinerView::KeywordPicker picker;
+    return picker;
+}
+
 bool ControlHeld()
 {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
@@ -166,6 +172,11 @@ void COutlinerView::SetOutlineOpener(std::function<void(const std::string&)> ope
 void COutlinerView::SetPreferencesOpener(PreferencesOpener opener)
 {
     PreferencesOpenerHook() = std::move(opener);
+}
+
+void COutlinerView::SetKeywordPicker(KeywordPicker picker)
+{
+    KeywordPickerHook() = std::move(picker);
 }
 
 void COutlinerView::OpenPreferences(int startPage)
@@ -357,9 +368,10 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::editColors, [this](unsigned) { OpenPreferences(5); }, canOpenPreferences);
     on(Cmd::editCategories, [this](unsigned) { OpenPreferences(3); }, canOpenPreferences);
     on(Cmd::editViews, [this](unsigned) { OpenPreferences(4); }, canOpenPreferences);
-    // The sheets these open are not part of the program yet.
-    for (unsigned id : {Cmd::itemDetails, Cmd::insertKeywords})
-        on(id, [](unsigned) {}, disabled);
+    // The sheet this opens is not part of the program yet.
+    on(Cmd::itemDetails, [](unsigned) {}, disabled);
+    on(Cmd::insertKeywords, [this](unsigned) { InsertKeywords(); },
+       [this](CCmdUI& ui) { ui.Enable(IsCurrentVisible() && static_cast<bool>(KeywordPickerHook())); });
 
     // ---- clipboard ----
     const auto copyRule = [this, selected](CCmdUI& ui) { ui.Enable((selStart >= 0 && selEnd > selStart) || selected() > 0); };
@@ -839,6 +851,24 @@ void COutlinerView::OpenLinkedOutline()
     const std::string path = GetOutlinerApp().GetOutlineInfo().GetNameById(item->GetLink() & 0xFFFFFFu, true);
     if (!path.empty() && OutlineOpener())
         OutlineOpener()(path);
+}
+
+void COutlinerView::InsertKeywords()
+{
+    if (!KeywordPickerHook() || doc.GetCurrentItem() == nullptr)
+        return;
+    CommitCell();
+    CKeywordSet picked;
+    bool replace = false;
+    SetModalOpen(true);
+    const bool ok = KeywordPickerHook()(picked, replace, this);
+    SetModalOpen(false);
+    if (!ok)
+        return;
+    if (!doc.selection.empty())
+        doc.AddKeywordsForItems(doc.selection, picked, replace, nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.AddItemKeywords(doc.outline.currentItem, picked, replace, nullptr);
 }
 
 void COutlinerView::RemoveKeywords()
