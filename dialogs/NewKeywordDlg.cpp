@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -74,6 +75,7 @@ CNewKeywordDlg::CNewKeywordDlg(CKeywordDb& db, QWidget* parent) : QDialog(parent
     textEdit->setObjectName("keyword");
     categoryCombo = new QComboBox(this);
     categoryCombo->setObjectName("category");
+    categoryCombo->setMinimumContentsLength(15);
     categoriesButton = new QPushButton(tr("&Edit Categories"), this);
     categoriesButton->setObjectName("editCategories");
     categoriesButton->setAutoDefault(false);
@@ -88,7 +90,10 @@ CNewKeywordDlg::CNewKeywordDlg(CKeywordDb& db, QWidget* parent) : QDialog(parent
     auto* categoryRow = new QHBoxLayout;
     categoryRow->addWidget(categoryCombo, 1);
     categoryRow->addWidget(categoriesButton);
-    form->addRow(tr("&Category:"), categoryRow);
+    // A label of its own: a row given as a layout gets no buddy, and its "&" would show.
+    auto* categoryLabel = new QLabel(tr("&Category:"), this);
+    categoryLabel->setBuddy(categoryCombo);
+    form->addRow(categoryLabel, categoryRow);
     auto* iconRow = new QHBoxLayout;
     iconRow->addWidget(iconPreview);
     iconRow->addWidget(iconButton);

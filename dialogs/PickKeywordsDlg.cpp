@@ -158,9 +158,7 @@ void CPickKeywordsDlg::FillList(int selectRecord)
             if (!category.empty())
                 text += " : " + Literal(category);
         }
-        const int row = list->AppendString(text);
-        list->SetItemData(row, i);
-        list->SetIconId(row, record.icon);
+        const int row = list->AppendString(text, record.icon, i);
         if (i == selectRecord) {
             list->setCurrentRow(row);
             list->item(row)->setSelected(true);
