@@ -1,6 +1,8 @@
 // The keyword picker opening (filled, shown and drawn, events processed) over a keyword list of 40 and of
 // 4,000 keywords in ten categories, some with icons; choosing one category and back to "All" refills the
-// list twice. The 40-keyword runs are the baseline of the same run.
+// list twice. The 40-keyword runs are the baseline of the same run. Beside it, what opening an outline
+// costs the keyword list: every keyword of 1,000 and 100,000 items (three each, of 4,000 names) added to
+// a list that holds most of them already.
 
 #include "BenchSupport.h"
 #include "IconListBox.h"
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +29,8 @@ CKeywordDb MakeKeywords(int count)
     for (int i = 0; i < count; ++i) {
         const int n = (i * 7919) % count;
         std::string name(1, static_cast<char>('a' + n % 26));
-        name += "keyword " + std::to_string(n);
+        name += "keyword ";
+        name += std::to_string(n);
         if (n % 4 == 0)
             name += " with a longer description";
         db.InsertSorted(CKeywordRec(name, static_cast<std::uint16_t>(n % 11), n % 5 == 0 ? 1000 + n % 30 : -1));
@@ -65,5 +69,33 @@ void BM_PickerCategoryRefill(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PickerCategoryRefill)->Arg(40)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_AddKeywordsOfAnOutline(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    std::vector<CKeywordSet> keywords;
+    keywords.reserve(static_cast<std::size_t>(items));
+    for (int i = 0; i < items; ++i) {
+        std::string text;
+        for (int k = 0; k < 3; ++k) {
+            const int n = (i * 31 + k * 977) % 4000;
+            if (k != 0)
+                text += '|';
+            text += static_cast<char>('a' + n % 26);
+            text += "keyword ";
+            text += std::to_string(n);
+        }
+        keywords.emplace_back(text, '|');
+    }
+    const CKeywordDb known = MakeKeywords(3000);
+    for (auto _ : state) {
+        CKeywordDb db = known;
+        for (const CKeywordSet& set : keywords)
+            for (const std::string& keyword : set)
+                db.AddKeyword(keyword);
+        benchmark::DoNotOptimize(db.GetKeywordCount());
+    }
+}
+BENCHMARK(BM_AddKeywordsOfAnOutline)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,11 +57,16 @@ private:
 bool CNewKeywordDlg::IsValidName(const std::string& name)
 {
     bool blank = true;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '|' || byte < 0x20 || byte == 0x7F)
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        const auto third = i + 2 < name.size() ? static_cast<unsigned char>(name[i + 2]) : 0;
+        if (name[i] == '|' || byte < 0x20 || byte == 0x7F)
             return false;
-        if (c != ' ')
+        // The C1 controls (U+0080 to U+009F) and the line and paragraph separators (U+2028, U+2029).
+        if ((byte == 0xC2 && next >= 0x80 && next <= 0x9F) || (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)))
+            return false;
+        if (name[i] != ' ')
             blank = false;
     }
     return !blank;

@@ -352,7 +352,8 @@ TEST_F(KeywordDialogs, EntryRefusesNamesThatCannotBeStoredInAKeywordList)
     };
     const Case cases[] = {{"", false},         {"   ", false},      {"a|b", false},     {"two\nlines", false},
                           {"tab\there", false}, {"bell\x07", false}, {"del\x7f", false}, {"R&D", true},
-                          {" spaced ", true},   {"caf\xc3\xa9", true}};
+                          {" spaced ", true},   {"caf\xc3\xa9", true},   {"next\xc2\x85line", false},
+                          {"para\xe2\x80\xa9graph", false}, {"\xc2\xa0nbsp", true}};
     for (const Case& c : cases) {
         prompt.asked.clear();
         CNewKeywordDlg entry(db());
