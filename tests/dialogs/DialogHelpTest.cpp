@@ -5,14 +5,18 @@
 #include "EditFiltersDlg.h"
 #include "FilterSheet.h"
 #include "FindReplaceDialogs.h"
+#include "JumpToLinkDlg.h"
 #include "KeywordCategoriesDlg.h"
 #include "Keywords.h"
 #include "NewKeywordDlg.h"
 #include "OutlineCategoriesDlg.h"
 #include "OutlinerDoc.h"
 #include "PickKeywordsDlg.h"
+#include "PrintOptionsDlg.h"
 #include "PropertyPage.h"
+#include "RenameOutlineDlg.h"
 #include "SortDlg.h"
+#include "XmlImportFailedDlg.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -80,6 +84,10 @@ TEST_F(DialogHelp, F1OpensTheTopicOfTheDialogsId)
         {174, [this] { return std::make_unique<CPickKeywordsDlg>(keywords); }},
         {175, [this] { return std::make_unique<CNewKeywordDlg>(keywords); }},
         {176, [this] { return std::make_unique<CKeywordCategoriesDlg>(keywords); }},
+        {203, [] { return std::make_unique<CRenameOutlineDlg>(); }},
+        {183, [] { return std::make_unique<CJumpToLinkDlg>(); }},
+        {181, [] { return std::make_unique<CXmlImportFailedDlg>(); }},
+        {150, [] { return std::make_unique<CPrintOptionsDlg>(); }},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> dialog = c.make();
