@@ -14,9 +14,11 @@
 #include "OutlinesBar.h"
 #include "JumpToLinkDlg.h"
 #include "PathMacros.h"
+#include "PickKeywordsDlg.h"
 #include "Profile.h"
 #include "SpellChecker.h"
 #include "StringTable.h"
+#include "TarvikUserConfig.h"
 #include "TextCase.h"
 #include "UpdateCheck.h"
 
@@ -417,6 +419,8 @@ void CMainFrame::RegisterCommands()
     OnCommand(Cmd::appAbout, [this](unsigned) { CAboutDlg(this).exec(); });
     OnCommand(Cmd::checkForUpdate, [this](unsigned) { CCheckForUpdates(this).exec(); });
     OnCommand(Cmd::help, [](unsigned) { ShowHelpTopic(1); });
+    OnCommand(Cmd::keywordList, [this](unsigned) { OnEditKeywords(); },
+              [this](CCmdUI& ui) { ui.Enable(app.GetUserConfig() != nullptr); });
     OnCommand(Cmd::spellOptions, [this](unsigned) { GetSpellChecker().ShowOptions(this); });
     OnCommand(Cmd::autoCorrectOptions, [this](unsigned) { GetSpellChecker().ShowAutoCorrectOptions(this); });
     OnCommand(
@@ -801,6 +805,22 @@ void CMainFrame::OnJumpToLink()
     // The number that starts at the first digit of the clipboard text.
     const QClipboard* clipboard = QApplication::clipboard();
     app.OpenByLinkTag(static_cast<int>(CJumpToLinkDlg::ProposeTag(clipboard->text().toStdString())));
+}
+
+void CMainFrame::OnEditKeywords()
+{
+    CTarvikUserConfig* config = app.GetUserConfig();
+    if (config == nullptr)
+        return;
+    QPointer<CChildFrame> frame = GetActiveChildFrame();
+    if (frame != nullptr)
+        frame->SetDialogOpen(true);
+    CPickKeywordsDlg editor(config->keywords, this);
+    editor.caption = QString::fromStdString(LoadString(CPickKeywordsDlg::kEditKeywordsCaption));
+    editor.listEditor = true;
+    editor.exec();
+    if (frame != nullptr)
+        frame->SetDialogOpen(false);
 }
 
 // ---- closing ----

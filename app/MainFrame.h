@@ -95,6 +95,8 @@ public:
     void OnOpenLinkTag(int tag);
     void OnOpenFoundItem(std::uint32_t itemId);
     void OnJumpToLink();
+    // The keyword list editor over the user's keyword list.
+    void OnEditKeywords();
 
     // ---- state (tests read it) ----
     bool IsAutoSaveTimerActive() const;

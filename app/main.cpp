@@ -14,9 +14,11 @@
 #include "OutlineColumnsDlg.h"
 #include "OutlinerApp.h"
 #include "OutlinerView.h"
+#include "PickKeywordsDlg.h"
 #include "PreferencesSheet.h"
 #include "PropertyPage.h"
 #include "SyncLibrary.h"
+#include "TarvikUserConfig.h"
 #include "ViewDialogs.h"
 
 #include <QApplication>
@@ -51,6 +53,9 @@ int main(int argc, char** argv)
     SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
         auto* view = new COutlinerView(doc, &frame);
         InstallViewDialogs(*view, doc);
+        // Category and keyword icons come from the application's icon set and the user's keyword list.
+        if (COutlinerApp* app = GetTheApp())
+            view->SetIconSources(&app->GetIconDb(), app->GetUserConfig() != nullptr ? &app->GetUserConfig()->keywords : nullptr);
         outline = view;
         notes = new CNotesEditView(doc, &frame);
     });
@@ -77,6 +82,23 @@ int main(int argc, char** argv)
             if (CMainFrame* main = app->GetMainFrame())
                 main->FillViewCombo();
     });
+    // Insert Keywords of the grid and the item details' Links page pick from the user's keyword list.
+    const auto pickUserKeywords = [](QWidget* parent, CKeywordSet& picked, bool& replace) {
+        COutlinerApp* app = GetTheApp();
+        CTarvikUserConfig* config = app != nullptr ? app->GetUserConfig() : nullptr;
+        if (config == nullptr)
+            return false;
+        CPickKeywordsDlg picker(config->keywords, parent);
+        if (picker.exec() != QDialog::Accepted)
+            return false;
+        picked = picker.picked;
+        replace = picker.replace;
+        return true;
+    };
+    COutlinerView::SetKeywordPicker([pickUserKeywords](CKeywordSet& picked, bool& replace, QWidget* parent) {
+        return pickUserKeywords(parent, picked, replace);
+    });
+    CItemLinksDlg::pickKeywords = pickUserKeywords;
     COutlinerView::SetPreferencesOpener([](COutlinerDoc& doc, int startPage, QWidget* parent) {
         CPreferencesSheet sheet(&doc, CPreferencesSheet::kOutlineCaption, parent, startPage);
         sheet.DoModal();

@@ -1,5 +1,6 @@
 #include "EditFiltersDlg.h"
 
+#include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "FilterSheet.h"
 #include "OutlinerDoc.h"
@@ -33,6 +34,7 @@ std::string ChooseOutline(QWidget* parent, const std::string& folder)
 CEditFiltersDlg::CEditFiltersDlg(COutlinerDoc& doc, QWidget* parent) : QDialog(parent), doc(doc)
 {
     setWindowTitle(tr("Filters"));
+    InstallHelpKey(*this, kDialogId);
     auto* layout = new QHBoxLayout(this);
     list = new QListWidget(this);
     layout->addWidget(list, 1);

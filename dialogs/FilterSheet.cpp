@@ -1,9 +1,13 @@
 #include "FilterSheet.h"
 
 #include "CategoryMenu.h"
+#include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
+#include "ModalRunner.h"
 #include "Outline.h"
+#include "PickKeywordsDlg.h"
+#include "PropertyPage.h"
 #include "Services.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
@@ -499,8 +503,6 @@ CFilterKeywordDlg::CFilterKeywordDlg(CItemFilter& filter, const COutline& outlin
     list = new CIconListBox(this);
     listLabel->setBuddy(list);
     addButton = new QPushButton(tr("&Add"), this);
-    // Keywords are picked from the user's keyword list, whose picker is not part of the program yet.
-    addButton->setEnabled(false);
     deleteButton = new QPushButton(tr("&Delete"), this);
     auto* comboLabel = new QLabel(tr("&Show items that have:"), this);
     comparisonCombo = new QComboBox(this);
@@ -512,6 +514,7 @@ CFilterKeywordDlg::CFilterKeywordDlg(CItemFilter& filter, const COutline& outlin
     layout->addWidget(comboLabel, 4, 0);
     layout->addWidget(comparisonCombo, 5, 0);
     layout->setRowStretch(3, 1);
+    connect(addButton, &QPushButton::clicked, this, &CFilterKeywordDlg::OnAdd);
     connect(deleteButton, &QPushButton::clicked, this, &CFilterKeywordDlg::OnDelete);
     connect(comparisonCombo, &QComboBox::activated, this,
             [this](int index) { this->filter.SetKeywordComparison(index); });
@@ -543,6 +546,25 @@ void CFilterKeywordDlg::FillList()
     }
 }
 
+void CFilterKeywordDlg::OnAdd()
+{
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr)
+        return;
+    CPickKeywordsDlg picker(config->keywords, this);
+    picker.OnInitDialog();
+    if (RunModal(picker) != QDialog::Accepted)
+        return;
+    if (picker.replace)
+        working = picker.picked;
+    else if (!working.ContainsAll(picker.picked))
+        working.AddAll(picker.picked);
+    else
+        return;
+    FillList();
+    Store();
+}
+
 void CFilterKeywordDlg::OnDelete()
 {
     const int row = list->GetCurSel();
@@ -571,11 +593,18 @@ CFilterSheet::CFilterSheet(unsigned captionId, const COutline& outline, QWidget*
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
     layout->addWidget(tabs);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    helpButton = buttons->button(QDialogButtonBox::Help);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFilterSheet::OnOK);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (const int topic = GetHelpTopic(); topic > 0)
+            CPropertyPage::ShowHelp(topic);
+    });
     layout->addWidget(buttons);
     connect(tabs, &QTabWidget::currentChanged, this, &CFilterSheet::OnCurrentChanged);
+    InstallHelpKey(*this, [this] { return GetHelpTopic(); });
 }
 
 CFilterSheet::~CFilterSheet() = default;
@@ -617,6 +646,17 @@ CFilterPage* CFilterSheet::GetPage(int index) const
     return pages[static_cast<std::size_t>(index)];
 }
 
+int CFilterSheet::GetHelpTopic() const
+{
+    // Only the General and Options pages have help of their own.
+    CFilterPage* page = GetPage(activePage);
+    if (dynamic_cast<CFilterDlg*>(page) != nullptr)
+        return CFilterDlg::kDialogId;
+    if (dynamic_cast<CFilterOptionsDlg*>(page) != nullptr)
+        return CFilterOptionsDlg::kDialogId;
+    return 0;
+}
+
 int CFilterSheet::GetActiveIndex() const
 {
     return activePage;
@@ -647,6 +687,7 @@ void CFilterSheet::OnCurrentChanged(int index)
     if (page == nullptr)
         return;
     activePage = index;
+    helpButton->setEnabled(GetHelpTopic() > 0);
     if (!page->initialized) {
         page->initialized = true;
         page->OnInitDialog();

@@ -144,6 +144,8 @@ public:
     CFilterKeywordDlg(CItemFilter& filter, const COutline& outline, QWidget* parent);
     void OnInitDialog() override;
     void OnSetActive() override;
+    // Adds the keywords picked from the user's keyword list, or replaces the list with them.
+    void OnAdd();
     void OnDelete();
 
     CIconListBox* list = nullptr;         // 1107
@@ -173,6 +175,8 @@ public:
     // Goes to a page when the current one lets the user leave; false otherwise.
     bool SetActivePage(int index);
     int GetActiveIndex() const;
+    // The help topic of the current page; 0 for a page without help.
+    int GetHelpTopic() const;
     CFilterPage* GetPage(int index) const;
 
     CItemFilter filter;  // the working filter
@@ -185,6 +189,7 @@ private:
     int startPage;
     int ownIndex;
     QTabWidget* tabs = nullptr;
+    QPushButton* helpButton = nullptr;
     std::vector<CFilterPage*> pages;
     int activePage = -1;
     bool switching = false;

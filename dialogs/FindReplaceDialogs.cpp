@@ -1,5 +1,6 @@
 #include "FindReplaceDialogs.h"
 
+#include "DialogHelp.h"
 #include "Profile.h"
 #include "ViewFonts.h"
 
@@ -21,6 +22,8 @@ CFindDlg::CFindDlg(IFindTarget& target, QWidget* parent) : QDialog(parent), targ
 {
     setObjectName("findDialog");
     setWindowTitle(tr("Find"));
+    // One key for both dialogs: the Replace dialog is a Find dialog with a topic of its own.
+    InstallHelpKey(*this, [this] { return dynamic_cast<CReplaceDlg*>(this) != nullptr ? CReplaceDlg::kDialogId : kDialogId; });
     grid = new QGridLayout(this);
     auto* label = new QLabel(tr("Fi&nd what:"));
     findEdit = new QLineEdit;

@@ -102,6 +102,17 @@ int CIconListBox::AddString(const std::string& text)
     return row;
 }
 
+int CIconListBox::AppendString(const std::string& text, int iconId, int data)
+{
+    // Icon and data go in with the row: setting them afterwards looks the row up in the model.
+    entries.push_back({text, iconId, data});
+    auto* item = new QListWidgetItem;
+    item->setData(kEntryRole, static_cast<int>(entries.size()) - 1);
+    item->setText(AnsiToQString(text));
+    addItem(item);
+    return count() - 1;
+}
+
 void CIconListBox::ResetContent()
 {
     clear();

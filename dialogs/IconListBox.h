@@ -32,6 +32,9 @@ public:
 
     // Inserts a row in sorted position for a new entry {text, -1, 0}; returns the row.
     int AddString(const std::string& text);
+    // Appends a row for a new entry {text, iconId, data} at the end, for a list shown in its caller's
+    // order; returns the row.
+    int AppendString(const std::string& text, int iconId = -1, int data = 0);
     void ResetContent();
 
     // By row; a row outside the list reads as an empty entry and ignores writes.

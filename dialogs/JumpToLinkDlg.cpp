@@ -1,5 +1,6 @@
 #include "JumpToLinkDlg.h"
 
+#include "DialogHelp.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@ CJumpToLinkDlg::CJumpToLinkDlg(QWidget* parent) : QDialog(parent), tagEdit(new Q
 {
     setObjectName("jumpToLinkDlg");
     setWindowTitle(tr("Jump to Link"));
+    InstallHelpKey(*this, kDialogId);
     tagEdit->setObjectName("tag");
     tagEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), tagEdit));
     auto* form = new QFormLayout(this);

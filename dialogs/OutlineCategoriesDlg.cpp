@@ -1,5 +1,6 @@
 #include "OutlineCategoriesDlg.h"
 
+#include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "Services.h"
 #include "StringTable.h"
@@ -30,6 +31,7 @@ COutlineCategoriesDlg::COutlineCategoriesDlg(QWidget* parent) : QDialog(parent),
 {
     setObjectName("outlineCategoriesDlg");
     setWindowTitle(tr("Outline Categories"));
+    InstallHelpKey(*this, kDialogId);
     list->setObjectName("categories");
     list->setSortingEnabled(true);
     auto* layout = new QHBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "PrintOptionsDlg.h"
 
+#include "DialogHelp.h"
 #include "AppSettings.h"
 #include "PrintGeometry.h"
 #include "ViewFonts.h"
@@ -26,6 +27,7 @@ QString SampleText(const CLogFont& font)
 CPrintOptionsDlg::CPrintOptionsDlg(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(tr("Printing"));
+    InstallHelpKey(*this, kDialogId);
     setObjectName("printOptionsPage");
 
     auto* fonts = new QGroupBox(tr("Fonts"), this);

@@ -1,5 +1,6 @@
 #include "RenameOutlineDlg.h"
 
+#include "DialogHelp.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -8,6 +9,7 @@ CRenameOutlineDlg::CRenameOutlineDlg(QWidget* parent) : QDialog(parent), nameEdi
 {
     setObjectName("renameOutlineDlg");
     setWindowTitle(tr("Rename Outline"));
+    InstallHelpKey(*this, kDialogId);
     nameEdit->setObjectName("name");
     auto* form = new QFormLayout(this);
     form->addRow(tr("&Name:"), nameEdit);

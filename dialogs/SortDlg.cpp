@@ -1,5 +1,6 @@
 #include "SortDlg.h"
 
+#include "DialogHelp.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@ int InRange(int value, int count, int fallback)
 CSortDlg::CSortDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Sort"));
+    InstallHelpKey(*this, kDialogId);
     auto* layout = new QVBoxLayout(this);
     auto* keys = new QGridLayout;
     firstCombo = new QComboBox(this);

@@ -1,5 +1,6 @@
 #include "XmlImportFailedDlg.h"
 
+#include "DialogHelp.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@ CXmlImportFailedDlg::CXmlImportFailedDlg(QWidget* parent)
 {
     setObjectName("xmlImportFailedDlg");
     setWindowTitle(tr("XML Import Failed"));
+    InstallHelpKey(*this, kDialogId);
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(tr("An error was detected when importing from an XML file. Correcting this problem may "
                                 "required editing the text of the XML file."),

@@ -127,6 +127,12 @@ void CKeywordDb::Bump()
 
 int CKeywordDb::FindKeyword(const std::string& name) const
 {
+    if (sorted) {
+        // The first record of that name, as a scan from the front would find it.
+        auto it = std::lower_bound(records.begin(), records.end(), name,
+                                   [](const CKeywordRec& a, const std::string& b) { return a.name < b; });
+        return it != records.end() && it->name == name ? static_cast<int>(it - records.begin()) : -1;
+    }
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].name == name)
             return static_cast<int>(i);
@@ -135,9 +141,15 @@ int CKeywordDb::FindKeyword(const std::string& name) const
 
 int CKeywordDb::FindRecord(const CKeywordRec& record) const
 {
-    for (std::size_t i = 0; i < records.size(); ++i)
+    const int first = FindKeyword(record.name);
+    if (first < 0)
+        return -1;
+    for (std::size_t i = static_cast<std::size_t>(first); i < records.size(); ++i) {
+        if (sorted && records[i].name != record.name)
+            break;
         if (records[i].name == record.name && records[i].category == record.category)
             return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -163,6 +175,11 @@ void CKeywordDb::SetKeyword(int index, const CKeywordRec& record)
     CKeywordRec& current = records[static_cast<std::size_t>(index)];
     if (current.name == record.name && current.category == record.category && current.icon == record.icon)
         return;
+    if (current.name != record.name) {
+        const std::size_t i = static_cast<std::size_t>(index);
+        sorted = sorted && (i == 0 || records[i - 1].name <= record.name) &&
+                 (i + 1 == records.size() || record.name <= records[i + 1].name);
+    }
     current.name = record.name;
     current.category = record.category;
     current.icon = record.icon;
@@ -190,6 +207,7 @@ void CKeywordDb::Clear()
 {
     categories.Clear();
     records.clear();
+    sorted = true;
     Bump();
 }
 

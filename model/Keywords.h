@@ -98,6 +98,9 @@ private:
     void Bump();
 
     bool dirty = false;
+    // Records are in byte order of their names, so lookups by name can bisect; renaming a record in
+    // place (SetKeyword) may break the order, and lookups then scan.
+    bool sorted = true;
     CCategoryList categories{16};
     std::vector<CKeywordRec> records;
     std::uint32_t generation = 1;

@@ -23,11 +23,15 @@ constexpr unsigned idOutlineTextColumn = 226;
 constexpr unsigned idFilterNameMissing = 236;
 constexpr unsigned idNoCalendarLink = 239;
 constexpr unsigned idImportFiltersCaption = 240;
+constexpr unsigned idAllCategories = 242;  // "All"
 constexpr unsigned idEditFilterCaption = 250;
 constexpr unsigned idDefineFilterCaption = 251;
 constexpr unsigned idAllDates = 252;
 constexpr unsigned idRestartNeeded = 297;
 constexpr unsigned idNoCategorySelected = 298;
+constexpr unsigned idEditKeywordsCaption = 307;
+constexpr unsigned idAskDeleteKeywords = 323;
+constexpr unsigned idEditKeywordCaption = 324;
 constexpr unsigned idNoIconSet = 325;
 constexpr unsigned idAskDeleteFilter = 327;
 constexpr unsigned idEditPreferences = 350;
@@ -46,5 +50,7 @@ constexpr unsigned idTarvikDefaultView = 453;  // "<Tarvik Default>"
 constexpr unsigned idFilterNameInUse = 5290;
 constexpr unsigned idFilterNameReserved = 5291;
 constexpr unsigned idImportFiltersFailed = 5292;
+constexpr unsigned idKeywordListNotSaved = 5330;
+constexpr unsigned idBadKeywordName = 5331;
 
 }  // namespace DialogsStringId

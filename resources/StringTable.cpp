@@ -23,6 +23,7 @@ const Entry entries[] = {
 #include "strings/companions.inc"
 #include "strings/outlines.inc"
 #include "strings/filters.inc"
+#include "strings/keywords.inc"
     {0, ""},
 };
 #undef TARVIK_STRING

@@ -34,6 +34,7 @@
 class CIconDb;
 class CItemFilter;
 class CKeywordDb;
+class CKeywordSet;
 class COutlineHeaderCtrl;
 class COutlinerDoc;
 class QStandardItemModel;
@@ -550,6 +551,13 @@ public:
     // Edit Categories and Edit View commands stay disabled while it is unset.
     using PreferencesOpener = std::function<void(COutlinerDoc& doc, int startPage, QWidget* parent)>;
     static void SetPreferencesOpener(PreferencesOpener opener);
+    // Runs the keyword picker over the user's keyword list (the shell sets it): the picked keywords and
+    // whether they replace the items' own; false on Cancel. Insert Keywords stays disabled while unset.
+    using KeywordPicker = std::function<bool(CKeywordSet& picked, bool& replace, QWidget* parent)>;
+    static void SetKeywordPicker(KeywordPicker picker);
+    // Insert Keywords: the picked keywords added to (or replacing) those of the selected items or the
+    // current item, as one undo step.
+    void InsertKeywords();
     // Commits an open cell, stores the header's layout in the current view, then runs the sheet.
     void OpenPreferences(int startPage);
     // Runs the item details sheet for the document's current item on a page (0 General, 1 Dates, 2 Links,

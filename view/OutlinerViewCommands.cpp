@@ -59,6 +59,12 @@ COutlinerView::ItemDetailsOpener& ItemDetailsOpenerHook()
     return opener;
 }
 
+COutlinerView::KeywordPicker& KeywordPickerHook()
+{
+    static COutlinerView::KeywordPicker picker;
+    return picker;
+}
+
 bool ControlHeld()
 {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
@@ -173,6 +179,11 @@ void COutlinerView::SetPreferencesOpener(PreferencesOpener opener)
     PreferencesOpenerHook() = std::move(opener);
 }
 
+void COutlinerView::SetKeywordPicker(KeywordPicker picker)
+{
+    KeywordPickerHook() = std::move(picker);
+}
+
 void COutlinerView::OpenPreferences(int startPage)
 {
     if (!PreferencesOpenerHook())
@@ -261,7 +272,6 @@ void COutlinerView::RegisterViewCommands()
     };
     const auto selected = [this] { return doc.selection.size(); };
     const auto current = [this] { return doc.GetCurrentItem(); };
-    const auto disabled = [](CCmdUI& ui) { ui.Enable(false); };
 
     // ---- grid commands ----
     on(Cmd::expandAll, [this](unsigned) {
@@ -380,8 +390,8 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::itemDetails, [this](unsigned) { OpenDetails(0); }, [this, selected, current](CCmdUI& ui) {
         ui.Enable(static_cast<bool>(ItemDetailsOpenerHook()) && current() != nullptr && selected() < 2);
     });
-    // The sheet this opens is not part of the program yet.
-    on(Cmd::insertKeywords, [](unsigned) {}, disabled);
+    on(Cmd::insertKeywords, [this](unsigned) { InsertKeywords(); },
+       [this](CCmdUI& ui) { ui.Enable(IsCurrentVisible() && static_cast<bool>(KeywordPickerHook())); });
 
     // ---- clipboard ----
     const auto copyRule = [this, selected](CCmdUI& ui) { ui.Enable((selStart >= 0 && selEnd > selStart) || selected() > 0); };
@@ -861,6 +871,24 @@ void COutlinerView::OpenLinkedOutline()
     const std::string path = GetOutlinerApp().GetOutlineInfo().GetNameById(item->GetLink() & 0xFFFFFFu, true);
     if (!path.empty() && OutlineOpener())
         OutlineOpener()(path);
+}
+
+void COutlinerView::InsertKeywords()
+{
+    if (!KeywordPickerHook() || doc.GetCurrentItem() == nullptr)
+        return;
+    CommitCell();
+    CKeywordSet picked;
+    bool replace = false;
+    SetModalOpen(true);
+    const bool ok = KeywordPickerHook()(picked, replace, this);
+    SetModalOpen(false);
+    if (!ok)
+        return;
+    if (!doc.selection.empty())
+        doc.AddKeywordsForItems(doc.selection, picked, replace, nullptr);
+    else if (doc.GetCurrentItem() != nullptr)
+        doc.AddItemKeywords(doc.outline.currentItem, picked, replace, nullptr);
 }
 
 void COutlinerView::RemoveKeywords()

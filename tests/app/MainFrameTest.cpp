@@ -11,12 +11,21 @@
 #include "DocumentLifeCycle.h"
 #include "InstanceChannel.h"
 #include "MainFrame.h"
+#include "ModalRunner.h"
+#include "NewKeywordDlg.h"
 #include "OleDate.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
+#include "PickKeywordsDlg.h"
 #include "Profile.h"
+#include "TarvikUserConfig.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QKeySequence>
 
 #include <fstream>
@@ -210,9 +219,11 @@ TEST_F(MainFrame, CommandsFollowTheRoute)
 {
     ASSERT_TRUE(StartApp());
     // A command nobody answers is disabled and does not run.
+    constexpr unsigned unanswered = 0xEFFF;
+    Frame().GetCommandAction(unanswered);
     Frame().UpdateCommandActions();
-    EXPECT_FALSE(Frame().GetCommandAction(Cmd::keywordList)->isEnabled());
-    EXPECT_FALSE(Frame().ExecuteCommand(Cmd::keywordList));
+    EXPECT_FALSE(Frame().GetCommandAction(unanswered)->isEnabled());
+    EXPECT_FALSE(Frame().ExecuteCommand(unanswered));
     // The application answers File New; the outline window answers Save.
     EXPECT_TRUE(Frame().GetCommandAction(Cmd::fileNew)->isEnabled());
     EXPECT_TRUE(Frame().QueryCommand(Cmd::fileSave).IsEnabled());
@@ -268,6 +279,40 @@ TEST_F(MainFrame, MessagesOfASecondInstance)
     const int count = app->CountDocuments();
     app->OnInstanceMessage({12345, 0, 0, "/etc/passwd"});
     EXPECT_EQ(app->CountDocuments(), count);
+}
+
+TEST_F(MainFrame, EditKeywordsRunsTheListEditorOverTheUsersKeywordsAndWritesThem)
+{
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    CTarvikUserConfig* config = app->GetUserConfig();
+    ASSERT_NE(config, nullptr);
+    SetModalRunner([](QDialog& dialog) {
+        auto& entry = dynamic_cast<CNewKeywordDlg&>(dialog);
+        entry.textEdit->setText("errand");
+        entry.OnOK();
+        return entry.result();
+    });
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<CPickKeywordsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        shown = true;
+        EXPECT_EQ(editor->windowTitle(), "Edit Keywords");
+        EXPECT_FALSE(editor->cancelButton->isVisible());
+        EXPECT_FALSE(editor->replaceBox->isVisible());
+        EXPECT_TRUE(Frame().GetActiveChildFrame()->IsDialogOpen());
+        editor->OnNewKeyword();
+        editor->OnOK();
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(Cmd::keywordList));
+    SetModalRunner({});
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(Frame().GetActiveChildFrame()->IsDialogOpen());
+    EXPECT_NE(config->keywords.FindKeyword("errand"), -1);
+    CTarvikUserConfig reread;
+    ASSERT_TRUE(reread.LoadFile(config->GetFilePath()));
+    EXPECT_NE(reread.keywords.FindKeyword("errand"), -1);
 }
 
 }  // namespace

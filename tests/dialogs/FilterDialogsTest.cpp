@@ -242,7 +242,7 @@ TEST_F(FilterDialogs, KeywordsPageDeletesTheSelectedKeyword)
     sheet.filter.SetKeywords("call|Errand|mail");
     sheet.filter.keywordComparison = 1;
     auto& page = PageOf<CFilterKeywordDlg>(sheet, 4);
-    EXPECT_FALSE(page.addButton->isEnabled());
+    EXPECT_TRUE(page.addButton->isEnabled());
     EXPECT_EQ(page.comparisonCombo->currentIndex(), 1);
     ASSERT_EQ(page.list->count(), 3);
     page.deleteButton->click();  // nothing selected

@@ -138,6 +138,34 @@ TEST(KeywordDbTest, RecordsStayInByteOrderAndChangesBump)
     EXPECT_EQ(db.GetGeneration(), 20u);
 }
 
+TEST(KeywordDbTest, LookupsFindTheFirstRecordOfANameAlsoAfterARenameOutOfOrder)
+{
+    CKeywordDb db;
+    for (const CKeywordRec& record : {CKeywordRec("m", 2, -1), CKeywordRec("m", 1, -1), CKeywordRec("d", 0, -1),
+                                      CKeywordRec("x", 0, -1), CKeywordRec("m", 3, -1)})
+        db.InsertSorted(record);
+    ASSERT_EQ(NamesOf(db), (Entries{"d", "m", "m", "m", "x"}));
+    EXPECT_EQ(db.FindKeyword("m"), 1);
+    EXPECT_EQ(db.FindRecord(CKeywordRec("m", 3, -1)), 3);
+    EXPECT_EQ(db.FindRecord(CKeywordRec("m", 4, -1)), -1);
+
+    // Renamed in place: the order no longer holds, and both "a" and the moved-on names are still found.
+    db.SetKeyword(4, CKeywordRec("a", 0, -1));
+    db.SetKeyword(0, CKeywordRec("z", 0, -1));
+    ASSERT_EQ(NamesOf(db), (Entries{"z", "m", "m", "m", "a"}));
+    for (const auto& [name, index] : std::vector<std::pair<std::string, int>>{{"z", 0}, {"m", 1}, {"a", 4}, {"d", -1}})
+        EXPECT_EQ(db.FindKeyword(name), index) << name;
+    db.AddKeyword("a");
+    EXPECT_EQ(db.GetKeywordCount(), 5);
+    EXPECT_EQ(db.FindRecord(CKeywordRec("m", 3, -1)), 3);
+
+    // A fresh database bisects again.
+    db.Clear();
+    for (const char* name : {"q", "b", "k"})
+        db.AddKeyword(name);
+    EXPECT_EQ(db.FindKeyword("k"), 1);
+}
+
 TEST(KeywordDbTest, CategoryNames)
 {
     CKeywordDb db;

@@ -5,6 +5,7 @@
 #include "AppSettings.h"
 #include "CommandIds.h"
 #include "ItemFilter.h"
+#include "Keywords.h"
 #include "OutlineGeometry.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -381,6 +382,51 @@ TEST_F(ViewCommandsTest, KeywordsRemoveAndTypeCommands)
     Key(Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(doc.GetItem(0)->GetType(), kItemTask);
     EXPECT_EQ(doc.GetItem(1)->GetType(), kItemTask);
+}
+
+TEST_F(ViewCommandsTest, InsertKeywordsAddsOrReplacesOnTheCurrentItemOrTheSelectionInOneStep)
+{
+    Open({"a", "b", "c"});
+    EXPECT_FALSE(Enabled(Cmd::insertKeywords));  // no picker yet
+    struct Answer {
+        bool ok;
+        std::vector<std::string> picked;
+        bool replace;
+    };
+    Answer answer;
+    int runs = 0;
+    COutlinerView::SetKeywordPicker([&](CKeywordSet& picked, bool& replace, QWidget*) {
+        ++runs;
+        picked.assign(answer.picked.begin(), answer.picked.end());
+        replace = answer.replace;
+        return answer.ok;
+    });
+    doc.SetItemKeywords(0, "mail", nullptr);
+    doc.SetItemKeywords(1, "zeta", nullptr);
+    SetCurrent(0);
+    EXPECT_TRUE(Enabled(Cmd::insertKeywords));
+
+    answer = {true, {"call", "Idea"}, false};
+    Run(Cmd::insertKeywords);
+    EXPECT_EQ(doc.GetItem(0)->GetKeywords(), "call|Idea|mail");
+    answer = {false, {"x"}, true};
+    const int depth = doc.GetUndoMark();
+    Run(Cmd::insertKeywords);
+    EXPECT_EQ(doc.GetItem(0)->GetKeywords(), "call|Idea|mail");
+    EXPECT_EQ(doc.GetUndoMark(), depth);
+
+    answer = {true, {"home"}, true};
+    Select({0, 1});
+    Run(Cmd::insertKeywords);
+    EXPECT_EQ(doc.GetItem(0)->GetKeywords(), "home");
+    EXPECT_EQ(doc.GetItem(1)->GetKeywords(), "home");
+    EXPECT_EQ(doc.GetItem(2)->GetKeywords(), "");
+    EXPECT_EQ(doc.GetUndoMark(), depth + 1);
+    Run(Cmd::editUndo);
+    EXPECT_EQ(doc.GetItem(0)->GetKeywords(), "call|Idea|mail");
+    EXPECT_EQ(doc.GetItem(1)->GetKeywords(), "zeta");
+    EXPECT_EQ(runs, 3);
+    COutlinerView::SetKeywordPicker({});
 }
 
 // ---- sort and quick filter ----
