@@ -7,6 +7,86 @@
 #include "SyncApp.h"
 #include "SyncStringIds.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Fixed-size slots cut from large blocks, with a free list. The blocks are given back when the last
+// record goes, so a finished merge keeps no memory.
+class CRecordPool {
+public:
+    void* Allocate()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++live;
+        if (freeList) {
+            Slot* slot = freeList;
+            freeList = slot->next;
+            return slot;
+        }
+        if (blocks.empty() || usedInBlock == slotsPerBlock) {
+            blocks.push_back(std::unique_ptr<Slot[]>(new Slot[slotsPerBlock]));  // left unset: each record sets its own
+            usedInBlock = 0;
+        }
+        return &blocks.back()[usedInBlock++];
+    }
+    void Release(void* memory)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto* slot = static_cast<Slot*>(memory);
+        slot->next = freeList;
+        freeList = slot;
+        if (--live == 0) {
+            blocks.clear();
+            freeList = nullptr;
+            usedInBlock = 0;
+        }
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(COutlineRecord) std::byte bytes[sizeof(COutlineRecord)];
+    };
+    static constexpr std::size_t slotsPerBlock = 64;
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Slot[]>> blocks;
+    Slot* freeList = nullptr;
+    std::size_t usedInBlock = 0;
+    std::size_t live = 0;
+};
+
+CRecordPool& RecordPool()
+{
+    // Never destroyed: a record freed late in the process's exit still finds its pool.
+    static CRecordPool* pool = new CRecordPool;
+    return *pool;
+}
+
+}  // namespace
+
+void* COutlineRecord::operator new(std::size_t size)
+{
+    // A class derived from the record, larger than a slot, takes the general allocator.
+    if (size != sizeof(COutlineRecord))
+        return ::operator new(size);
+    return RecordPool().Allocate();
+}
+
+void COutlineRecord::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(COutlineRecord)) {
+        ::operator delete(memory);
+        return;
+    }
+    RecordPool().Release(memory);
+}
+
 COutlineRecord::COutlineRecord()
 {
     RegisterFields();
@@ -33,7 +113,6 @@ void COutlineRecord::RegisterFields()
         &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
         &spareFields[8], &categoryField,
     };
-    fields.reserve(fieldCount);
     for (CSyncField* f : ordered)
         AddField(f);
 

@@ -6,6 +6,7 @@
 #include "SyncField.h"
 #include "SyncRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ public:
     COutlineRecord(const COutlineRecord&) = delete;
     COutlineRecord& operator=(const COutlineRecord&) = delete;
     ~COutlineRecord() override = default;
+
+    // Records come from blocks of many: a merge makes one per item of both outlines, and they all go
+    // when the merge ends.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     bool IsAdded() const override { return isAdded; }
     void OnAdded(std::uint8_t side) override;

@@ -119,8 +119,8 @@ int COutlineTable::SeparateSameIdNewItems(COutlineTable& desktop)
     // The same item on both sides holds the same values in every field the merge compares; the
     // change mask, the id and the tree's own fields say nothing about which item it is.
     auto sameContent = [](const COutlineRecord& a, const COutlineRecord& b) {
-        const std::vector<CSyncField*>& mine = a.GetFields();
-        const std::vector<CSyncField*>& theirs = b.GetFields();
+        const CSyncFieldList mine = a.GetFields();
+        const CSyncFieldList theirs = b.GetFields();
         for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
             const CSyncField* field = mine[i];
             if (field == &a.modField || field == &a.idField || field->IsSettled())

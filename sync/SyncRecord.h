@@ -5,11 +5,53 @@
 
 #include "OleDate.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
-#include <vector>
 
 class CSyncField;
+class CSyncRecord;
+
+// The fields of a record in bit order, as pointers; a view, valid while the record lives.
+class CSyncFieldList {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = CSyncField*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = CSyncField* const*;
+        using reference = CSyncField*;
+        iterator(char* base, const std::uint16_t* at) : base(base), at(at) {}
+        CSyncField* operator*() const { return reinterpret_cast<CSyncField*>(base + *at); }
+        iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at == other.at; }
+        bool operator!=(const iterator& other) const { return at != other.at; }
+
+    private:
+        char* base;
+        const std::uint16_t* at;
+    };
+    CSyncFieldList(char* base, const std::uint16_t* offsets, std::size_t count)
+        : base(base), offsets(offsets), count(count)
+    {
+    }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    CSyncField* operator[](std::size_t i) const { return reinterpret_cast<CSyncField*>(base + offsets[i]); }
+    iterator begin() const { return iterator(base, offsets); }
+    iterator end() const { return iterator(base, offsets + count); }
+
+private:
+    char* base;
+    const std::uint16_t* offsets;
+    std::size_t count;
+};
 
 class CSyncRecord {
 public:
@@ -55,7 +97,8 @@ public:
     }
 
     bool IsDeleted() const { return deleted || (archivedCountsAsDeleted && archived); }
-    void AddField(CSyncField* field) { fields.push_back(field); }
+    // The field must be a member of this record (of the derived record); at most 32 are kept.
+    void AddField(CSyncField* field);
     // Sets modified on field i for every set bit i of the change mask, then clears the mask.
     void ApplyModMask();
     void SetFieldsDirty(bool flag);
@@ -67,14 +110,26 @@ public:
     bool MergeRecord(CSyncRecord& other);
     bool MergeField(CSyncRecord& other, CSyncField& field, CSyncField& otherField, std::uint32_t bit);
 
-    const std::vector<CSyncField*>& GetFields() const { return fields; }
+    CSyncFieldList GetFields() const
+    {
+        return CSyncFieldList(const_cast<char*>(reinterpret_cast<const char*>(this)), fieldOffsets, registeredFields);
+    }
     const COleDateTime& GetDate() const { return date; }
     void SetDate(const COleDateTime& value) { date = value; }
     bool IsArchived() const { return archived; }
     void SetArchived(bool flag) { archived = flag; }
 
 protected:
-    std::vector<CSyncField*> fields;  // owned by the derived record, as members
+    CSyncField* Field(std::size_t i) const
+    {
+        return reinterpret_cast<CSyncField*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + fieldOffsets[i]);
+    }
+
+    // The fields, members of the derived record, as their distances from this record: a merge holds a
+    // record per item of both outlines, and a list of pointers would cost each of them an allocation.
+    static constexpr std::size_t maxFields = 32;
+    std::uint16_t fieldOffsets[maxFields] = {};
+    std::uint8_t registeredFields = 0;
     COleDateTime date;                // last-modified date
     bool archived = false;
     bool deleted = false;
