@@ -14,9 +14,8 @@ OutlineReadResult ReadOutlineFromFile(const std::string& path, COutline& outline
     return OutlineReadResult::ok;
 }
 
-std::string FormatOutlineFile(COutline& outline)
+
+void WriteOutlineFile(COutline& outline, CFile& file)
 {
-    CMemFile file;
     SaveOutline(outline, file);
-    return file.TakeData();
 }

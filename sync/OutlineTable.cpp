@@ -1,5 +1,6 @@
 #include "OutlineTable.h"
 
+#include "File.h"
 #include "OutlineFileIo.h"
 #include "StringTable.h"
 #include "SyncApp.h"
@@ -12,6 +13,31 @@
 #include <unistd.h>
 
 namespace {
+
+// Writes straight to an open descriptor; the writer collects its output in large pieces first.
+class CDescriptorFile : public CFile {
+public:
+    explicit CDescriptorFile(int fd) : fd(fd) {}
+    void Write(const void* data, std::size_t size) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            ssize_t n = ::write(fd, bytes, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                throw CFileException(std::string(), "write failed");
+            }
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    int error = 0;  // the errno of a failed write
+
+private:
+    int fd;
+};
 
 COutlineRecord& AsOutlineRecord(CSyncRecord& record)
 {
@@ -412,8 +438,6 @@ int COutlineTable::SaveOutlineFile()
         app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(ENOENT)), 0);
         return ENOENT;
     }
-    std::string bytes = FormatOutlineFile(outline);
-
     // A new numbered file beside the target, created exclusively so that nothing already there (or a
     // link planted under that name) is written through.
     mode_t mode = 0666;
@@ -437,15 +461,16 @@ int COutlineTable::SaveOutlineFile()
     if (targetStat.st_mode != 0)
         ::fchmod(fd, mode);  // the umask must not narrow the mode of an existing outline
 
-    std::size_t done = 0;
-    while (done < bytes.size() && error == 0) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
-        }
-        done += static_cast<std::size_t>(n);
+    // The bytes go out as the writer makes them: a copy of the whole file would only cost memory.
+    CDescriptorFile file(fd);
+    try {
+        WriteOutlineFile(outline, file);
+    } catch (const CFileException&) {
+        error = file.error ? file.error : EIO;
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
     }
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
