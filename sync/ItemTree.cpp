@@ -7,6 +7,7 @@
 #include "TraceFile.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,20 +31,28 @@ void AppendHex8(std::string& out, std::uint32_t value)
         out += digits[(value >> shift) & 0xF];
 }
 
-std::string ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
+std::string_view ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
 {
     if (!node.record)
-        return std::string();
+        return std::string_view();
     const std::string& text = node.record->textField.GetValue();
     if (text.size() <= maxBytes)
         return text;
     if (GetAnsiCodePage() != CP_UTF8)
-        return CutOnCharBoundary(text, maxBytes);
+        return std::string_view(text).substr(0, PrefixOnCharBoundary(text, maxBytes));
     // UTF-8: step back over continuation bytes to the start of the character that does not fit.
     std::size_t cut = maxBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return text.substr(0, cut);
+    return std::string_view(text).substr(0, cut);
+}
+
+// One line of the trace, made in a buffer that keeps its room from line to line.
+std::string& TraceLine()
+{
+    thread_local std::string line;
+    line.clear();
+    return line;
 }
 
 }  // namespace
@@ -94,7 +103,13 @@ void CItemTreeItem::SetChildTree(std::unique_ptr<CItemTree> tree)
 
 void CItemTreeItem::Dump(CTraceFile& file) const
 {
-    std::string line(static_cast<std::size_t>(GetDepth()), '\t');
+    Dump(file, GetDepth());
+}
+
+void CItemTreeItem::Dump(CTraceFile& file, int depth) const
+{
+    std::string& line = TraceLine();
+    line.append(static_cast<std::size_t>(depth), '\t');
     line += '[';
     AppendHex8(line, static_cast<std::uint32_t>(GetId()));
     line += "] ";
@@ -108,7 +123,7 @@ void CItemTreeItem::Dump(CTraceFile& file) const
     line += "\n";
     file.Write(line);
     if (childTree)
-        childTree->Dump(file);
+        childTree->DumpNodes(file, depth + 1);
 }
 
 // CItemTree
@@ -179,7 +194,8 @@ void CItemTree::Trace(const CItemTreeItem& node, const char* label)
     CTraceFile* file = GetSyncApp().traceFile;
     if (!file)
         return;
-    std::string line(static_cast<std::size_t>(node.GetDepth()), '\t');
+    std::string& line = TraceLine();
+    line.append(static_cast<std::size_t>(node.GetDepth()), '\t');
     line += '[';
     line += label;
     line += "][";
@@ -196,8 +212,13 @@ void CItemTree::Dump(CTraceFile& file) const
         return;
     if (!parent)
         file.Write(FormatString("Size: %ld  Pre-sync moves: %ld\n", CountItems(), CountMoved()));
+    DumpNodes(file, items.front()->GetDepth());
+}
+
+void CItemTree::DumpNodes(CTraceFile& file, int depth) const
+{
     for (const auto& node : items)
-        node->Dump(file);
+        node->Dump(file, depth);
 }
 
 void CItemTree::IndexTree(const CItemTree& tree, Index& index)

@@ -49,6 +49,8 @@ public:
     // One merge step, written while the library's trace file is open.
     static void Trace(const CItemTreeItem& node, const char* label);
     void Dump(CTraceFile& file) const;
+    // The nodes and their subtrees, the nodes at the depth given.
+    void DumpNodes(CTraceFile& file, int depth) const;
 
     void Clear() { items.clear(); }
     bool IsEmpty() const { return items.empty(); }
@@ -95,6 +97,8 @@ public:
     // Adopts the tree as this node's children.
     void SetChildTree(std::unique_ptr<CItemTree> tree);
     void Dump(CTraceFile& file) const;
+    // The same with the node's depth known.
+    void Dump(CTraceFile& file, int depth) const;
 
     COutlineRecord* record;
     std::unique_ptr<CItemTree> childTree;  // null while the node has no children
