@@ -164,6 +164,11 @@ void COutlineRecord::LoadFromItem(const COutlineItem& source)
 
 int COutlineRecord::StoreToItem()
 {
+    return StoreToItem(COleDateTime::GetCurrentTime());
+}
+
+int COutlineRecord::StoreToItem(const COleDateTime& now)
+{
     if (!item)
         return 0;
     // A record re-keyed during the merge carries its new id into the item; otherwise the item would
@@ -177,7 +182,7 @@ int COutlineRecord::StoreToItem()
     item->SetCompletedDate(COleDateTime(completedField.GetValue()));
     item->SetPercentComplete(percentField.GetValue());
     item->SetLevel(static_cast<std::uint32_t>(levelField.GetValue()));
-    item->SetPosition(positionField.GetValue());
+    item->SetPosition(positionField.GetValue(), now);
     item->SetPosHint(static_cast<std::uint32_t>(previousField.GetValue()));
     // Text, note and link setters mark and stamp even an equal value; the mask is replaced and the
     // item stamped below anyway, so an equal value is left alone (each stamp reads the clock).
@@ -197,7 +202,7 @@ int COutlineRecord::StoreToItem()
     if (item->GetNote() != notesField.GetValue())
         item->SetNote(notesField.GetValue());
     item->SetCategory(categoryField.GetValue());
-    item->SetLastModified(COleDateTime::GetCurrentTime());
+    item->SetLastModified(now);
     // The record's mask is 0 after the build; what is left in it are the bits of conflicts skipped in
     // this merge, which must stay marked so that the conflict is presented again.
     item->SetModifiedMask(GetModMask());
@@ -207,8 +212,13 @@ int COutlineRecord::StoreToItem()
 
 void COutlineRecord::AttachItem(COutlineItem* target)
 {
+    AttachItem(target, COleDateTime::GetCurrentTime());
+}
+
+void COutlineRecord::AttachItem(COutlineItem* target, const COleDateTime& now)
+{
     item = target;
-    StoreToItem();
+    StoreToItem(now);
 }
 
 void COutlineRecord::OnAdded(std::uint8_t side)

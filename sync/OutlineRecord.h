@@ -48,7 +48,10 @@ public:
     // Writes the values into the item through its setters; the item keeps the record's id and, as its
     // change mask, the bits the merge raised again for skipped conflicts. Returns 0.
     int StoreToItem();
+    // The same with the time to stamp the item with, so that a pass over many records reads the clock once.
+    int StoreToItem(const COleDateTime& now);
     void AttachItem(COutlineItem* target);
+    void AttachItem(COutlineItem* target, const COleDateTime& now);
     COutlineItem* GetItem() const { return item; }
     void SetAdded(bool flag) { isAdded = flag; }
 

@@ -238,7 +238,7 @@ void COutlineTable::RemoveDeletedItems()
 
 int COutlineTable::WriteChangedRecord(CSyncRecord& record)
 {
-    return AsOutlineRecord(record).StoreToItem();
+    return AsOutlineRecord(record).StoreToItem(Now());
 }
 
 std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* source, const CSyncTable& sourceTable)
@@ -270,10 +270,19 @@ std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* sour
         record->SetId(static_cast<std::int32_t>(item->GetId()));
     ShiftPositions(insertPosition);
     record->positionField.SetValue(insertPosition);
-    record->AttachItem(item);
+    record->AttachItem(item, Now());
     createdIndex.emplace(record.get(), createdPositions.size());
     createdPositions.emplace_back(record.get(), insertPosition);
     return record;
+}
+
+const COleDateTime& COutlineTable::Now()
+{
+    if (!nowTaken) {
+        now = COleDateTime::GetCurrentTime();
+        nowTaken = true;
+    }
+    return now;
 }
 
 COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
@@ -534,7 +543,7 @@ int COutlineTable::CopyOutlineFrom(COutlineTable& other)
         COutlineItem* item = AppendNewItem(static_cast<std::uint32_t>(source->GetId()));
         if (static_cast<std::int32_t>(item->GetId()) != record->GetId())
             record->SetId(static_cast<std::int32_t>(item->GetId()));
-        record->AttachItem(item);
+        record->AttachItem(item, Now());
         record->SetAdded(true);
         if (AddRecord(std::move(record)))
             throw CSyncError(FormatString("Error copying item '%s': its id is used twice.", item->GetText().c_str()));
