@@ -47,13 +47,6 @@ std::string_view ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
     return std::string_view(text).substr(0, cut);
 }
 
-// One line of the trace, made in a buffer that keeps its room from line to line.
-std::string& TraceLine()
-{
-    thread_local std::string line;
-    line.clear();
-    return line;
-}
 
 }  // namespace
 
@@ -108,7 +101,7 @@ void CItemTreeItem::Dump(CTraceFile& file) const
 
 void CItemTreeItem::Dump(CTraceFile& file, int depth) const
 {
-    std::string& line = TraceLine();
+    std::string& line = file.EmptyLine();
     line.append(static_cast<std::size_t>(depth), '\t');
     line += '[';
     AppendHex8(line, static_cast<std::uint32_t>(GetId()));
@@ -194,7 +187,7 @@ void CItemTree::Trace(const CItemTreeItem& node, const char* label)
     CTraceFile* file = GetSyncApp().traceFile;
     if (!file)
         return;
-    std::string& line = TraceLine();
+    std::string& line = file->EmptyLine();
     line.append(static_cast<std::size_t>(node.GetDepth()), '\t');
     line += '[';
     line += label;
