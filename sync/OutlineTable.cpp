@@ -95,7 +95,20 @@ void COutlineTable::SetGeneration(std::uint32_t value)
 
 void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
 {
-    outline.GetDeletedItemIds(ids);
+    // The outline's own answer (the remembered ids that no item has), with the items' ids in a sorted
+    // vector walked beside the remembered set instead of a tree set of every id.
+    ids.clear();
+    std::vector<std::uint32_t> present;
+    present.reserve(outline.items.size());
+    for (const COutlineItem* item : outline.items)
+        present.push_back(item->GetId());
+    std::sort(present.begin(), present.end());
+    auto next = present.begin();
+    for (std::uint32_t id : outline.knownIds) {
+        next = std::lower_bound(next, present.end(), id);
+        if (next == present.end() || *next != id)
+            ids.insert(ids.end(), id);
+    }
 }
 
 COutlineRecord* COutlineTable::FindOutlineRecord(std::int32_t id) const
