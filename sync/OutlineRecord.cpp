@@ -7,6 +7,7 @@
 #include "SyncApp.h"
 #include "SyncStringIds.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -105,16 +106,22 @@ COutlineRecord::COutlineRecord(COutlineItem* source) : isNew(source && source->G
 
 void COutlineRecord::RegisterFields()
 {
-    CSyncField* ordered[fieldCount] = {
-        &modField,      &idField,        &createdField,  &startField,   &dueField,        &completedField,
-        &positionField, &previousField,  &linkField,     &levelField,   &percentField,    &priorityField,
-        &typeField,     &resvField,      &resv2Field,    &spare15Field, &customField,     &resv3Field,
-        &contactField,  &keywordsField,  &textField,     &notesField,   &spareFields[0],  &spareFields[1],
-        &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
-        &spareFields[8], &categoryField,
-    };
-    for (CSyncField* f : ordered)
-        AddField(f);
+    // The same distances in every record: worked out once, from the first.
+    static const std::array<std::uint16_t, fieldCount> table = [this] {
+        const CSyncField* ordered[fieldCount] = {
+            &modField,       &idField,        &createdField,   &startField,     &dueField,       &completedField,
+            &positionField,  &previousField,  &linkField,      &levelField,     &percentField,   &priorityField,
+            &typeField,      &resvField,      &resv2Field,     &spare15Field,   &customField,    &resv3Field,
+            &contactField,   &keywordsField,  &textField,      &notesField,     &spareFields[0], &spareFields[1],
+            &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
+            &spareFields[8], &categoryField,
+        };
+        std::array<std::uint16_t, fieldCount> offsets{};
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = OffsetOf(ordered[i]);
+        return offsets;
+    }();
+    UseFieldTable(table.data(), table.size());
 
     modField.SetHex(true);
     customField.SetDecimals(2);

@@ -15,12 +15,30 @@ CSyncRecord::CSyncRecord(const CSyncRecord& other)
 {
 }
 
+std::uint16_t CSyncRecord::OffsetOf(const CSyncField* field) const
+{
+    std::ptrdiff_t offset = reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(this);
+    return offset < 0 || offset > 0xFFFF ? 0 : static_cast<std::uint16_t>(offset);
+}
+
 void CSyncRecord::AddField(CSyncField* field)
 {
-    std::ptrdiff_t offset = reinterpret_cast<char*>(field) - reinterpret_cast<char*>(this);
-    if (registeredFields >= maxFields || offset < 0 || offset > 0xFFFF)
+    std::uint16_t offset = OffsetOf(field);
+    if (registeredFields >= maxFields || offset == 0)
         return;
-    fieldOffsets[registeredFields++] = static_cast<std::uint16_t>(offset);
+    if (!ownOffsets) {
+        ownOffsets = std::make_unique<std::uint16_t[]>(maxFields);
+        std::copy(fieldOffsets, fieldOffsets + registeredFields, ownOffsets.get());
+        fieldOffsets = ownOffsets.get();
+    }
+    ownOffsets[registeredFields++] = offset;
+}
+
+void CSyncRecord::UseFieldTable(const std::uint16_t* offsets, std::size_t count)
+{
+    ownOffsets.reset();
+    fieldOffsets = offsets;
+    registeredFields = static_cast<std::uint8_t>(std::min(count, maxFields));
 }
 
 bool CSyncRecord::ResolveConflict(CSyncField& field, CSyncField& otherField, int& answer)

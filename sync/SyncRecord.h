@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 
 class CSyncField;
@@ -125,10 +126,16 @@ protected:
         return reinterpret_cast<CSyncField*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + fieldOffsets[i]);
     }
 
+    // Instead of AddField: the fields as their distances from this record in a table that every record
+    // of the class shares (made with OffsetOf from the first one).
+    void UseFieldTable(const std::uint16_t* offsets, std::size_t count);
+    std::uint16_t OffsetOf(const CSyncField* field) const;
+
     // The fields, members of the derived record, as their distances from this record: a merge holds a
     // record per item of both outlines, and a list of pointers would cost each of them an allocation.
     static constexpr std::size_t maxFields = 32;
-    std::uint16_t fieldOffsets[maxFields] = {};
+    const std::uint16_t* fieldOffsets = nullptr;
+    std::unique_ptr<std::uint16_t[]> ownOffsets;  // the table of a record whose fields were added one by one
     std::uint8_t registeredFields = 0;
     COleDateTime date;                // last-modified date
     bool archived = false;
