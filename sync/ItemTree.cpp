@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "OutlineRecord.h"
 #include "StringTable.h"
+#include "SlotPool.h"
 #include "SyncApp.h"
 #include "TraceFile.h"
 
@@ -51,6 +52,24 @@ std::string_view ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
 }  // namespace
 
 // CItemTreeItem
+
+void* CItemTreeItem::operator new(std::size_t size)
+{
+    if (size != sizeof(CItemTreeItem))
+        return ::operator new(size);
+    return CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Allocate();
+}
+
+void CItemTreeItem::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(CItemTreeItem)) {
+        ::operator delete(memory);
+        return;
+    }
+    CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Release(memory);
+}
 
 CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record) {}
 
@@ -214,6 +233,14 @@ void CItemTree::DumpNodes(CTraceFile& file, int depth) const
         node->Dump(file, depth);
 }
 
+void CItemTree::IndexWholeTree(const CItemTree& tree, Index& index)
+{
+    // Room for every node first: growing a table of a hundred thousand entries step by step rehashes it
+    // many times over.
+    index.reserve(index.size() + static_cast<std::size_t>(tree.CountItems()));
+    IndexTree(tree, index);
+}
+
 void CItemTree::IndexTree(const CItemTree& tree, Index& index)
 {
     for (const auto& node : tree.items) {
@@ -231,9 +258,9 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
     GetRoot()->CollectIds(ids);
     context.placed.insert(ids.begin(), ids.end());
     if (childrenA)
-        IndexTree(*childrenA->GetRoot(), context.sideA);
+        IndexWholeTree(*childrenA->GetRoot(), context.sideA);
     if (childrenB)
-        IndexTree(*childrenB->GetRoot(), context.sideB);
+        IndexWholeTree(*childrenB->GetRoot(), context.sideB);
     AppendMerged(node, childrenA, childrenB, label, context);
 }
 
@@ -244,9 +271,10 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b)
     GetRoot()->CollectIds(ids);
     context.placed.insert(ids.begin(), ids.end());
     if (a)
-        IndexTree(*a->GetRoot(), context.sideA);
+        IndexWholeTree(*a->GetRoot(), context.sideA);
     if (b)
-        IndexTree(*b->GetRoot(), context.sideB);
+        IndexWholeTree(*b->GetRoot(), context.sideB);
+    context.placed.reserve(ids.size() + context.sideA.size() + context.sideB.size());
     MergeSiblings(a, b, context);
 }
 
@@ -454,8 +482,8 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
     IndexMerged(*this, placed);
     Index sideA;
     Index sideB;
-    IndexTree(a, sideA);
-    IndexTree(b, sideB);
+    IndexWholeTree(a, sideA);
+    IndexWholeTree(b, sideB);
 
     // The items to place, in each side's pre-order, each under the one side its place comes from. An
     // item the other side deleted is not placed: the record merge removes it.

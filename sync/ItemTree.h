@@ -5,6 +5,7 @@
 // pre-order then gives both outlines their common order and nesting. Every step is written to the
 // merge trace while one is open.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -69,6 +70,7 @@ private:
         Index sideB;
     };
     static void IndexTree(const CItemTree& tree, Index& index);
+    static void IndexWholeTree(const CItemTree& tree, Index& index);
     void AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
                       const char* label, MergeContext& context);
     void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
@@ -88,6 +90,10 @@ public:
     CItemTreeItem(const CItemTreeItem& other);
     CItemTreeItem& operator=(const CItemTreeItem&) = delete;
     virtual ~CItemTreeItem() = default;
+
+    // Nodes come from blocks of many: a merge makes three trees of every item.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     std::int32_t GetId() const;
     // Created since the last synchronisation (Previous hint 0x80000001).

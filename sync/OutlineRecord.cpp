@@ -3,134 +3,19 @@
 #include "ConflictResolution.h"
 #include "OutlineItem.h"
 #include "OutlineTable.h"
+#include "SlotPool.h"
 #include "StringTable.h"
 #include "SyncApp.h"
 #include "SyncStringIds.h"
 
-#include <sys/mman.h>
-
 #include <array>
-#include <cstdint>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <utility>
-#include <vector>
-
-namespace {
-
-// Fixed-size slots cut from blocks, with a free list. The first blocks are small and come from the heap;
-// a large merge goes on in blocks of huge pages, as touching fresh memory a small page at a time costs
-// more than building the records. The blocks are given back when the last record goes, so a finished
-// merge keeps no memory.
-class CRecordPool {
-public:
-    void* Allocate()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (freeList) {
-            Slot* slot = freeList;
-            freeList = slot->next;
-            ++live;
-            return slot;
-        }
-        if (blocks.empty() || usedInBlock == blocks.back().count) {
-            blocks.push_back(blocks.size() < smallBlocks ? Block::FromHeap(smallBlockSlots) : Block::Mapped());
-            usedInBlock = 0;
-        }
-        ++live;
-        return &blocks.back().slots[usedInBlock++];
-    }
-    void Release(void* memory)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto* slot = static_cast<Slot*>(memory);
-        slot->next = freeList;
-        freeList = slot;
-        if (--live == 0) {
-            blocks.clear();
-            freeList = nullptr;
-            usedInBlock = 0;
-        }
-    }
-
-private:
-    union Slot {
-        Slot* next;
-        alignas(COutlineRecord) std::byte bytes[sizeof(COutlineRecord)];
-    };
-    static constexpr std::size_t smallBlocks = 8;
-    static constexpr std::size_t smallBlockSlots = 64;
-    static constexpr std::size_t hugePage = 2 * 1024 * 1024;
-
-    // Slots left unset: each record sets its own.
-    struct Block {
-        Slot* slots = nullptr;
-        std::size_t count = 0;
-        void* mapping = nullptr;  // else the slots came from the heap
-        Block() = default;
-        Block(Block&& other) noexcept
-            : slots(std::exchange(other.slots, nullptr)), count(other.count), mapping(std::exchange(other.mapping, nullptr))
-        {
-        }
-        Block& operator=(Block&&) = delete;
-        ~Block()
-        {
-            if (mapping)
-                ::munmap(mapping, hugePage);
-            else
-                delete[] slots;
-        }
-        static Block FromHeap(std::size_t count)
-        {
-            Block block;
-            block.slots = new Slot[count];
-            block.count = count;
-            return block;
-        }
-        static Block Mapped()
-        {
-            // Twice the size, cut down to one huge page on a huge-page boundary.
-            void* wide = ::mmap(nullptr, 2 * hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (wide == MAP_FAILED)
-                throw std::bad_alloc();
-            auto start = reinterpret_cast<std::uintptr_t>(wide);
-            std::uintptr_t aligned = (start + hugePage - 1) & ~static_cast<std::uintptr_t>(hugePage - 1);
-            if (aligned > start)
-                ::munmap(wide, aligned - start);
-            if (std::uintptr_t end = start + 2 * hugePage; end > aligned + hugePage)
-                ::munmap(reinterpret_cast<void*>(aligned + hugePage), end - (aligned + hugePage));
-            ::madvise(reinterpret_cast<void*>(aligned), hugePage, MADV_HUGEPAGE);  // a hint; small pages work too
-            Block block;
-            block.mapping = reinterpret_cast<void*>(aligned);
-            block.slots = static_cast<Slot*>(block.mapping);
-            block.count = hugePage / sizeof(Slot);
-            return block;
-        }
-    };
-
-    std::mutex mutex;
-    std::vector<Block> blocks;
-    Slot* freeList = nullptr;
-    std::size_t usedInBlock = 0;
-    std::size_t live = 0;
-};
-
-CRecordPool& RecordPool()
-{
-    // Never destroyed: a record freed late in the process's exit still finds its pool.
-    static CRecordPool* pool = new CRecordPool;
-    return *pool;
-}
-
-}  // namespace
 
 void* COutlineRecord::operator new(std::size_t size)
 {
     // A class derived from the record, larger than a slot, takes the general allocator.
     if (size != sizeof(COutlineRecord))
         return ::operator new(size);
-    return RecordPool().Allocate();
+    return CSlotPool<sizeof(COutlineRecord), alignof(COutlineRecord)>::Instance().Allocate();
 }
 
 void COutlineRecord::operator delete(void* memory, std::size_t size) noexcept
@@ -141,7 +26,7 @@ void COutlineRecord::operator delete(void* memory, std::size_t size) noexcept
         ::operator delete(memory);
         return;
     }
-    RecordPool().Release(memory);
+    CSlotPool<sizeof(COutlineRecord), alignof(COutlineRecord)>::Instance().Release(memory);
 }
 
 COutlineRecord::COutlineRecord()
