@@ -115,3 +115,33 @@ private:
     std::size_t usedInBlock = 0;
     std::size_t live = 0;
 };
+
+// An allocator for node containers (the record maps): single nodes come from the slot pool of their size.
+template <class T>
+class CSlotAllocator {
+public:
+    using value_type = T;
+    CSlotAllocator() = default;
+    template <class U>
+    CSlotAllocator(const CSlotAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n == 1)
+            return static_cast<T*>(CSlotPool<sizeof(T), alignof(T)>::Instance().Allocate());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n == 1)
+            CSlotPool<sizeof(T), alignof(T)>::Instance().Release(p);
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const CSlotAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};

@@ -3,6 +3,7 @@
 // other side, and the write-back pass that hands each record to its handler. It knows nothing of
 // outlines; the outline table derives from it.
 
+#include "SlotPool.h"
 #include "SyncRecord.h"
 
 #include <cstdint>
@@ -47,7 +48,8 @@ private:
 
 class CSyncTable {
 public:
-    using RecordMap = std::map<std::int32_t, std::unique_ptr<CSyncRecord>>;
+    using RecordMap = std::map<std::int32_t, std::unique_ptr<CSyncRecord>, std::less<std::int32_t>,
+                               CSlotAllocator<std::pair<const std::int32_t, std::unique_ptr<CSyncRecord>>>>;
 
     CSyncTable(std::string description, int side);
     virtual ~CSyncTable();
