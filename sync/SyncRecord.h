@@ -12,18 +12,18 @@
 #include <string>
 
 class CSyncField;
-class CSyncRecord;
 
 // The fields of a record in bit order, as pointers; a view, valid while the record lives.
 class CSyncFieldList {
 public:
     class iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = CSyncField*;
         using difference_type = std::ptrdiff_t;
         using pointer = CSyncField* const*;
         using reference = CSyncField*;
+        iterator() = default;
         iterator(char* base, const std::uint16_t* at) : base(base), at(at) {}
         CSyncField* operator*() const { return reinterpret_cast<CSyncField*>(base + *at); }
         iterator& operator++()
@@ -31,12 +31,18 @@ public:
             ++at;
             return *this;
         }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++at;
+            return before;
+        }
         bool operator==(const iterator& other) const { return at == other.at; }
         bool operator!=(const iterator& other) const { return at != other.at; }
 
     private:
-        char* base;
-        const std::uint16_t* at;
+        char* base = nullptr;
+        const std::uint16_t* at = nullptr;
     };
     CSyncFieldList(char* base, const std::uint16_t* offsets, std::size_t count)
         : base(base), offsets(offsets), count(count)
