@@ -62,6 +62,11 @@ bool LoadOutlineFile(COutline& outline, const std::string& path, std::string* er
         SetError(errorText, path, reason);
         return false;
     }
+    return LoadOutlineSource(outline, source, path, errorText);
+}
+
+bool LoadOutlineSource(COutline& outline, CXmlSource& source, const std::string& path, std::string* errorText)
+{
     return LoadOutline(outline, source.GetBytes(), &source, path, errorText);
 }
 

@@ -9,10 +9,13 @@
 
 class CFile;
 class COutline;
+class CXmlSource;
 
 // Reads the file at path into the outline, replacing its content, then normalises it and records its
 // linked items. False with the reason in *errorText (the file, the reason and, for XML, the line).
 bool LoadOutlineFile(COutline& outline, const std::string& path, std::string* errorText = nullptr);
+// The same over a file already read (CXmlSource::ReadFile), which is parsed where it was read.
+bool LoadOutlineSource(COutline& outline, CXmlSource& source, const std::string& path, std::string* errorText = nullptr);
 // The same over the file's bytes; path names the file in error texts.
 bool LoadOutlineBytes(COutline& outline, std::string_view bytes, const std::string& path,
                       std::string* errorText = nullptr);

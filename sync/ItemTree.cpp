@@ -3,10 +3,12 @@
 #include "CodePage.h"
 #include "OutlineRecord.h"
 #include "StringTable.h"
+#include "SlotPool.h"
 #include "SyncApp.h"
 #include "TraceFile.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,25 +32,44 @@ void AppendHex8(std::string& out, std::uint32_t value)
         out += digits[(value >> shift) & 0xF];
 }
 
-std::string ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
+std::string_view ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
 {
     if (!node.record)
-        return std::string();
+        return std::string_view();
     const std::string& text = node.record->textField.GetValue();
     if (text.size() <= maxBytes)
         return text;
     if (GetAnsiCodePage() != CP_UTF8)
-        return CutOnCharBoundary(text, maxBytes);
+        return std::string_view(text).substr(0, PrefixOnCharBoundary(text, maxBytes));
     // UTF-8: step back over continuation bytes to the start of the character that does not fit.
     std::size_t cut = maxBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return text.substr(0, cut);
+    return std::string_view(text).substr(0, cut);
 }
+
 
 }  // namespace
 
 // CItemTreeItem
+
+void* CItemTreeItem::operator new(std::size_t size)
+{
+    if (size != sizeof(CItemTreeItem))
+        return ::operator new(size);
+    return CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Allocate();
+}
+
+void CItemTreeItem::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(CItemTreeItem)) {
+        ::operator delete(memory);
+        return;
+    }
+    CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Release(memory);
+}
 
 CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record) {}
 
@@ -94,7 +115,13 @@ void CItemTreeItem::SetChildTree(std::unique_ptr<CItemTree> tree)
 
 void CItemTreeItem::Dump(CTraceFile& file) const
 {
-    std::string line(static_cast<std::size_t>(GetDepth()), '\t');
+    Dump(file, GetDepth());
+}
+
+void CItemTreeItem::Dump(CTraceFile& file, int depth) const
+{
+    std::string& line = file.EmptyLine();
+    line.append(static_cast<std::size_t>(depth), '\t');
     line += '[';
     AppendHex8(line, static_cast<std::uint32_t>(GetId()));
     line += "] ";
@@ -108,7 +135,7 @@ void CItemTreeItem::Dump(CTraceFile& file) const
     line += "\n";
     file.Write(line);
     if (childTree)
-        childTree->Dump(file);
+        childTree->DumpNodes(file, depth + 1);
 }
 
 // CItemTree
@@ -179,7 +206,8 @@ void CItemTree::Trace(const CItemTreeItem& node, const char* label)
     CTraceFile* file = GetSyncApp().traceFile;
     if (!file)
         return;
-    std::string line(static_cast<std::size_t>(node.GetDepth()), '\t');
+    std::string& line = file->EmptyLine();
+    line.append(static_cast<std::size_t>(node.GetDepth()), '\t');
     line += '[';
     line += label;
     line += "][";
@@ -196,8 +224,21 @@ void CItemTree::Dump(CTraceFile& file) const
         return;
     if (!parent)
         file.Write(FormatString("Size: %ld  Pre-sync moves: %ld\n", CountItems(), CountMoved()));
+    DumpNodes(file, items.front()->GetDepth());
+}
+
+void CItemTree::DumpNodes(CTraceFile& file, int depth) const
+{
     for (const auto& node : items)
-        node->Dump(file);
+        node->Dump(file, depth);
+}
+
+void CItemTree::IndexWholeTree(const CItemTree& tree, Index& index)
+{
+    // Room for every node first: growing a table of a hundred thousand entries step by step rehashes it
+    // many times over.
+    index.reserve(index.size() + static_cast<std::size_t>(tree.CountItems()));
+    IndexTree(tree, index);
 }
 
 void CItemTree::IndexTree(const CItemTree& tree, Index& index)
@@ -217,9 +258,9 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
     GetRoot()->CollectIds(ids);
     context.placed.insert(ids.begin(), ids.end());
     if (childrenA)
-        IndexTree(*childrenA->GetRoot(), context.sideA);
+        IndexWholeTree(*childrenA->GetRoot(), context.sideA);
     if (childrenB)
-        IndexTree(*childrenB->GetRoot(), context.sideB);
+        IndexWholeTree(*childrenB->GetRoot(), context.sideB);
     AppendMerged(node, childrenA, childrenB, label, context);
 }
 
@@ -230,9 +271,10 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b)
     GetRoot()->CollectIds(ids);
     context.placed.insert(ids.begin(), ids.end());
     if (a)
-        IndexTree(*a->GetRoot(), context.sideA);
+        IndexWholeTree(*a->GetRoot(), context.sideA);
     if (b)
-        IndexTree(*b->GetRoot(), context.sideB);
+        IndexWholeTree(*b->GetRoot(), context.sideB);
+    context.placed.reserve(ids.size() + context.sideA.size() + context.sideB.size());
     MergeSiblings(a, b, context);
 }
 
@@ -440,8 +482,8 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
     IndexMerged(*this, placed);
     Index sideA;
     Index sideB;
-    IndexTree(a, sideA);
-    IndexTree(b, sideB);
+    IndexWholeTree(a, sideA);
+    IndexWholeTree(b, sideB);
 
     // The items to place, in each side's pre-order, each under the one side its place comes from. An
     // item the other side deleted is not placed: the record merge removes it.

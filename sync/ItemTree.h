@@ -5,6 +5,7 @@
 // pre-order then gives both outlines their common order and nesting. Every step is written to the
 // merge trace while one is open.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -49,6 +50,8 @@ public:
     // One merge step, written while the library's trace file is open.
     static void Trace(const CItemTreeItem& node, const char* label);
     void Dump(CTraceFile& file) const;
+    // The nodes and their subtrees, the nodes at the depth given.
+    void DumpNodes(CTraceFile& file, int depth) const;
 
     void Clear() { items.clear(); }
     bool IsEmpty() const { return items.empty(); }
@@ -67,6 +70,7 @@ private:
         Index sideB;
     };
     static void IndexTree(const CItemTree& tree, Index& index);
+    static void IndexWholeTree(const CItemTree& tree, Index& index);
     void AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
                       const char* label, MergeContext& context);
     void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
@@ -87,6 +91,10 @@ public:
     CItemTreeItem& operator=(const CItemTreeItem&) = delete;
     virtual ~CItemTreeItem() = default;
 
+    // Nodes come from blocks of many: a merge makes three trees of every item.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+
     std::int32_t GetId() const;
     // Created since the last synchronisation (Previous hint 0x80000001).
     bool IsNew() const;
@@ -95,6 +103,8 @@ public:
     // Adopts the tree as this node's children.
     void SetChildTree(std::unique_ptr<CItemTree> tree);
     void Dump(CTraceFile& file) const;
+    // The same with the node's depth known.
+    void Dump(CTraceFile& file, int depth) const;
 
     COutlineRecord* record;
     std::unique_ptr<CItemTree> childTree;  // null while the node has no children

@@ -3,20 +3,21 @@
 #include "File.h"
 #include "Outline.h"
 #include "OutlineFile.h"
+#include "XmlNode.h"
 
 OutlineReadResult ReadOutlineFromFile(const std::string& path, COutline& outline, std::string& errorText)
 {
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes, &errorText))
+    // Read as the program opens a file: parsed where it was read, with no second copy of the bytes.
+    CXmlSource source;
+    if (!source.ReadFile(path, &errorText))
         return OutlineReadResult::notOpened;
-    if (!LoadOutlineBytes(outline, bytes, path, &errorText))
+    if (!LoadOutlineSource(outline, source, path, &errorText))
         return OutlineReadResult::failed;
     return OutlineReadResult::ok;
 }
 
-std::string FormatOutlineFile(COutline& outline)
+
+void WriteOutlineFile(COutline& outline, CFile& file)
 {
-    CMemFile file;
     SaveOutline(outline, file);
-    return file.TakeData();
 }

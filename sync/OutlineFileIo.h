@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CFile;
 class COutline;
 
 enum class OutlineReadResult {
@@ -16,6 +17,6 @@ enum class OutlineReadResult {
 // that the caller has just constructed. errorText receives the reader's own message of a failure.
 OutlineReadResult ReadOutlineFromFile(const std::string& path, COutline& outline, std::string& errorText);
 
-// The bytes of the native outline file of the outline, as a save writes them (items in position order,
-// the outline normalised, its own category in the head).
-std::string FormatOutlineFile(COutline& outline);
+// Writes the native outline file of the outline to file as a save writes it (items in position order,
+// the outline normalised, its own category in the head), piece by piece as the bytes are made.
+void WriteOutlineFile(COutline& outline, CFile& file);

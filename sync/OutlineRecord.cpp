@@ -3,9 +3,31 @@
 #include "ConflictResolution.h"
 #include "OutlineItem.h"
 #include "OutlineTable.h"
+#include "SlotPool.h"
 #include "StringTable.h"
 #include "SyncApp.h"
 #include "SyncStringIds.h"
+
+#include <array>
+
+void* COutlineRecord::operator new(std::size_t size)
+{
+    // A class derived from the record, larger than a slot, takes the general allocator.
+    if (size != sizeof(COutlineRecord))
+        return ::operator new(size);
+    return CSlotPool<sizeof(COutlineRecord), alignof(COutlineRecord)>::Instance().Allocate();
+}
+
+void COutlineRecord::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(COutlineRecord)) {
+        ::operator delete(memory);
+        return;
+    }
+    CSlotPool<sizeof(COutlineRecord), alignof(COutlineRecord)>::Instance().Release(memory);
+}
 
 COutlineRecord::COutlineRecord()
 {
@@ -25,17 +47,22 @@ COutlineRecord::COutlineRecord(COutlineItem* source) : isNew(source && source->G
 
 void COutlineRecord::RegisterFields()
 {
-    CSyncField* ordered[fieldCount] = {
-        &modField,      &idField,        &createdField,  &startField,   &dueField,        &completedField,
-        &positionField, &previousField,  &linkField,     &levelField,   &percentField,    &priorityField,
-        &typeField,     &resvField,      &resv2Field,    &spare15Field, &customField,     &resv3Field,
-        &contactField,  &keywordsField,  &textField,     &notesField,   &spareFields[0],  &spareFields[1],
-        &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
-        &spareFields[8], &categoryField,
-    };
-    fields.reserve(fieldCount);
-    for (CSyncField* f : ordered)
-        AddField(f);
+    // The same distances in every record: worked out once, from the first.
+    static const std::array<std::uint16_t, fieldCount> table = [this] {
+        const CSyncField* ordered[fieldCount] = {
+            &modField,       &idField,        &createdField,   &startField,     &dueField,       &completedField,
+            &positionField,  &previousField,  &linkField,      &levelField,     &percentField,   &priorityField,
+            &typeField,      &resvField,      &resv2Field,     &spare15Field,   &customField,    &resv3Field,
+            &contactField,   &keywordsField,  &textField,      &notesField,     &spareFields[0], &spareFields[1],
+            &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
+            &spareFields[8], &categoryField,
+        };
+        std::array<std::uint16_t, fieldCount> offsets{};
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = OffsetOf(ordered[i]);
+        return offsets;
+    }();
+    UseFieldTable(table.data(), table.size());
 
     modField.SetHex(true);
     customField.SetDecimals(2);
@@ -85,6 +112,11 @@ void COutlineRecord::LoadFromItem(const COutlineItem& source)
 
 int COutlineRecord::StoreToItem()
 {
+    return StoreToItem(COleDateTime::GetCurrentTime());
+}
+
+int COutlineRecord::StoreToItem(const COleDateTime& now)
+{
     if (!item)
         return 0;
     // A record re-keyed during the merge carries its new id into the item; otherwise the item would
@@ -98,7 +130,7 @@ int COutlineRecord::StoreToItem()
     item->SetCompletedDate(COleDateTime(completedField.GetValue()));
     item->SetPercentComplete(percentField.GetValue());
     item->SetLevel(static_cast<std::uint32_t>(levelField.GetValue()));
-    item->SetPosition(positionField.GetValue());
+    item->SetPosition(positionField.GetValue(), now);
     item->SetPosHint(static_cast<std::uint32_t>(previousField.GetValue()));
     // Text, note and link setters mark and stamp even an equal value; the mask is replaced and the
     // item stamped below anyway, so an equal value is left alone (each stamp reads the clock).
@@ -118,7 +150,7 @@ int COutlineRecord::StoreToItem()
     if (item->GetNote() != notesField.GetValue())
         item->SetNote(notesField.GetValue());
     item->SetCategory(categoryField.GetValue());
-    item->SetLastModified(COleDateTime::GetCurrentTime());
+    item->SetLastModified(now);
     // The record's mask is 0 after the build; what is left in it are the bits of conflicts skipped in
     // this merge, which must stay marked so that the conflict is presented again.
     item->SetModifiedMask(GetModMask());
@@ -128,8 +160,13 @@ int COutlineRecord::StoreToItem()
 
 void COutlineRecord::AttachItem(COutlineItem* target)
 {
+    AttachItem(target, COleDateTime::GetCurrentTime());
+}
+
+void COutlineRecord::AttachItem(COutlineItem* target, const COleDateTime& now)
+{
     item = target;
-    StoreToItem();
+    StoreToItem(now);
 }
 
 void COutlineRecord::OnAdded(std::uint8_t side)

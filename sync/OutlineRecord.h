@@ -6,6 +6,7 @@
 #include "SyncField.h"
 #include "SyncRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ public:
     COutlineRecord(const COutlineRecord&) = delete;
     COutlineRecord& operator=(const COutlineRecord&) = delete;
     ~COutlineRecord() override = default;
+
+    // Records come from blocks of many: a merge makes one per item of both outlines, and they all go
+    // when the merge ends.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     bool IsAdded() const override { return isAdded; }
     void OnAdded(std::uint8_t side) override;
@@ -42,7 +48,10 @@ public:
     // Writes the values into the item through its setters; the item keeps the record's id and, as its
     // change mask, the bits the merge raised again for skipped conflicts. Returns 0.
     int StoreToItem();
+    // The same with the time to stamp the item with, so that a pass over many records reads the clock once.
+    int StoreToItem(const COleDateTime& now);
     void AttachItem(COutlineItem* target);
+    void AttachItem(COutlineItem* target, const COleDateTime& now);
     COutlineItem* GetItem() const { return item; }
     void SetAdded(bool flag) { isAdded = flag; }
 

@@ -1,5 +1,6 @@
 #include "OutlineTable.h"
 
+#include "File.h"
 #include "OutlineFileIo.h"
 #include "StringTable.h"
 #include "SyncApp.h"
@@ -12,6 +13,31 @@
 #include <unistd.h>
 
 namespace {
+
+// Writes straight to an open descriptor; the writer collects its output in large pieces first.
+class CDescriptorFile : public CFile {
+public:
+    explicit CDescriptorFile(int fd) : fd(fd) {}
+    void Write(const void* data, std::size_t size) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            ssize_t n = ::write(fd, bytes, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                throw CFileException(std::string(), "write failed");
+            }
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    int error = 0;  // the errno of a failed write
+
+private:
+    int fd;
+};
 
 COutlineRecord& AsOutlineRecord(CSyncRecord& record)
 {
@@ -69,7 +95,20 @@ void COutlineTable::SetGeneration(std::uint32_t value)
 
 void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
 {
-    outline.GetDeletedItemIds(ids);
+    // The outline's own answer (the remembered ids that no item has), with the items' ids in a sorted
+    // vector walked beside the remembered set instead of a tree set of every id.
+    ids.clear();
+    std::vector<std::uint32_t> present;
+    present.reserve(outline.items.size());
+    for (const COutlineItem* item : outline.items)
+        present.push_back(item->GetId());
+    std::sort(present.begin(), present.end());
+    auto next = present.begin();
+    for (std::uint32_t id : outline.knownIds) {
+        next = std::lower_bound(next, present.end(), id);
+        if (next == present.end() || *next != id)
+            ids.insert(ids.end(), id);
+    }
 }
 
 COutlineRecord* COutlineTable::FindOutlineRecord(std::int32_t id) const
@@ -119,8 +158,8 @@ int COutlineTable::SeparateSameIdNewItems(COutlineTable& desktop)
     // The same item on both sides holds the same values in every field the merge compares; the
     // change mask, the id and the tree's own fields say nothing about which item it is.
     auto sameContent = [](const COutlineRecord& a, const COutlineRecord& b) {
-        const std::vector<CSyncField*>& mine = a.GetFields();
-        const std::vector<CSyncField*>& theirs = b.GetFields();
+        const CSyncFieldList mine = a.GetFields();
+        const CSyncFieldList theirs = b.GetFields();
         for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
             const CSyncField* field = mine[i];
             if (field == &a.modField || field == &a.idField || field->IsSettled())
@@ -212,7 +251,7 @@ void COutlineTable::RemoveDeletedItems()
 
 int COutlineTable::WriteChangedRecord(CSyncRecord& record)
 {
-    return AsOutlineRecord(record).StoreToItem();
+    return AsOutlineRecord(record).StoreToItem(Now());
 }
 
 std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* source, const CSyncTable& sourceTable)
@@ -244,10 +283,19 @@ std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* sour
         record->SetId(static_cast<std::int32_t>(item->GetId()));
     ShiftPositions(insertPosition);
     record->positionField.SetValue(insertPosition);
-    record->AttachItem(item);
+    record->AttachItem(item, Now());
     createdIndex.emplace(record.get(), createdPositions.size());
     createdPositions.emplace_back(record.get(), insertPosition);
     return record;
+}
+
+const COleDateTime& COutlineTable::Now()
+{
+    if (!nowTaken) {
+        now = COleDateTime::GetCurrentTime();
+        nowTaken = true;
+    }
+    return now;
 }
 
 COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
@@ -412,8 +460,6 @@ int COutlineTable::SaveOutlineFile()
         app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(ENOENT)), 0);
         return ENOENT;
     }
-    std::string bytes = FormatOutlineFile(outline);
-
     // A new numbered file beside the target, created exclusively so that nothing already there (or a
     // link planted under that name) is written through.
     mode_t mode = 0666;
@@ -437,15 +483,16 @@ int COutlineTable::SaveOutlineFile()
     if (targetStat.st_mode != 0)
         ::fchmod(fd, mode);  // the umask must not narrow the mode of an existing outline
 
-    std::size_t done = 0;
-    while (done < bytes.size() && error == 0) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
-        }
-        done += static_cast<std::size_t>(n);
+    // The bytes go out as the writer makes them: a copy of the whole file would only cost memory.
+    CDescriptorFile file(fd);
+    try {
+        WriteOutlineFile(outline, file);
+    } catch (const CFileException&) {
+        error = file.error ? file.error : EIO;
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
     }
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
@@ -509,7 +556,7 @@ int COutlineTable::CopyOutlineFrom(COutlineTable& other)
         COutlineItem* item = AppendNewItem(static_cast<std::uint32_t>(source->GetId()));
         if (static_cast<std::int32_t>(item->GetId()) != record->GetId())
             record->SetId(static_cast<std::int32_t>(item->GetId()));
-        record->AttachItem(item);
+        record->AttachItem(item, Now());
         record->SetAdded(true);
         if (AddRecord(std::move(record)))
             throw CSyncError(FormatString("Error copying item '%s': its id is used twice.", item->GetText().c_str()));

@@ -98,6 +98,8 @@ public:
     void FlushPositions();
 
 private:
+    // The time this synchronisation stamps the items it changes with, read once.
+    const COleDateTime& Now();
     // A new item at the end of the outline with the id, or a fresh one when the id is 0 or taken.
     COutlineItem* AppendNewItem(std::uint32_t id);
     void ShiftPositions(int insertPosition);
@@ -107,6 +109,8 @@ private:
 
     std::string path;
     COutline outline;
+    COleDateTime now;
+    bool nowTaken = false;
     // Items taken out of the outline by deletions; they stay alive while records may point at them.
     std::vector<std::unique_ptr<COutlineItem>> removedItems;
     std::unordered_set<const COutlineItem*> itemsToRemove;

@@ -3,6 +3,7 @@
 // to show its value, compare it with the other side's field of the same class and take over the other
 // side's value; the merge works through these operations only.
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <ostream>
@@ -10,7 +11,7 @@
 
 class CSyncField {
 public:
-    explicit CSyncField(int type = 0) : type(type) {}
+    explicit CSyncField(int type = 0) : type(static_cast<std::uint16_t>(type)) {}
     virtual ~CSyncField() = default;
 
     // The value as display text.
@@ -25,26 +26,30 @@ public:
     // Takes the other field's value and all of its flags and type.
     void Assign(const CSyncField& other);
 
-    bool IsModified() const { return modified; }
-    void SetModified(bool flag) { modified = flag; }
-    bool IsDirty() const { return dirty; }
-    void SetDirty(bool flag) { dirty = flag; }
+    bool IsModified() const { return modified != 0; }
+    void SetModified(bool flag) { modified = flag ? 1 : 0; }
+    bool IsDirty() const { return dirty != 0; }
+    void SetDirty(bool flag) { dirty = flag ? 1 : 0; }
     int GetType() const { return type; }
-    void SetType(int value) { type = value; }
-    bool IsQuiet() const { return quiet; }
-    void SetQuiet(bool flag) { quiet = flag; }
-    bool IsSettled() const { return settled; }
-    void SetSettled(bool flag) { settled = flag; }
+    void SetType(int value) { type = static_cast<std::uint16_t>(value); }
+    bool IsQuiet() const { return quiet != 0; }
+    void SetQuiet(bool flag) { quiet = flag ? 1 : 0; }
+    bool IsSettled() const { return settled != 0; }
+    void SetSettled(bool flag) { settled = flag ? 1 : 0; }
 
 protected:
     CSyncField(const CSyncField&) = default;
     CSyncField& operator=(const CSyncField&) = default;
 
-    bool modified = false;  // changed on its own side since the last synchronisation
-    bool dirty = false;     // a value was assigned since the record was built
-    int type = 0;           // type id, also the string id of its name
-    bool quiet = false;     // no log lines, no conflict dialog
-    bool settled = false;   // the field merge leaves it alone
+    // Packed into twelve bytes with the pointer to the class, so that a numeric field's value fills the
+    // rest of sixteen: a record holds thirty-two fields and a merge a record per item of both outlines.
+    std::uint16_t type = 0;      // type id, also the string id of its name
+    std::uint8_t modified : 1 = 0;  // changed on its own side since the last synchronisation
+    std::uint8_t dirty : 1 = 0;    // a value was assigned since the record was built
+    std::uint8_t quiet : 1 = 0;    // no log lines, no conflict dialog
+    std::uint8_t settled : 1 = 0;  // the field merge leaves it alone
+    std::uint8_t hex : 1 = 0;      // numeric fields: shown as 0x and eight hex digits
+    std::int8_t decimals = 0;    // numeric fields: implied decimal places of the display text
 };
 
 class CSyncNumericField : public CSyncField {
@@ -59,21 +64,19 @@ public:
     void SetValue(std::int32_t v)
     {
         value = v;
-        dirty = true;
+        dirty = 1;
     }
     void SetValue(std::uint8_t v) { SetValue(static_cast<std::int32_t>(v)); }
     std::int32_t GetValue() const { return value; }
-    void SetHex(bool flag) { hex = flag; }
-    bool IsHex() const { return hex; }
-    void SetDecimals(int count) { decimals = count; }
+    void SetHex(bool flag) { hex = flag ? 1 : 0; }
+    bool IsHex() const { return hex != 0; }
+    void SetDecimals(int count) { decimals = static_cast<std::int8_t>(std::clamp(count, 0, 127)); }
     int GetDecimals() const { return decimals; }
 
 protected:
     std::string GetNumericText() const;
 
     std::int32_t value = 0;
-    bool hex = false;
-    int decimals = 0;  // implied decimal places of the display text
 };
 
 class CSyncPercentageField : public CSyncNumericField {
@@ -107,7 +110,7 @@ public:
     void SetValue(double v)
     {
         value = v;
-        dirty = true;
+        dirty = 1;
     }
     void SetTime(std::time_t time);
     double GetValue() const { return value; }
@@ -129,12 +132,12 @@ public:
     void SetValue(const char* text)
     {
         value = text ? text : "";
-        dirty = true;
+        dirty = 1;
     }
     void SetValue(const std::string& text)
     {
         value = text;
-        dirty = true;
+        dirty = 1;
     }
     void SetValue(const CSyncStringField& other) { SetValue(other.value); }
     const std::string& GetValue() const { return value; }

@@ -15,6 +15,32 @@ CSyncRecord::CSyncRecord(const CSyncRecord& other)
 {
 }
 
+std::uint16_t CSyncRecord::OffsetOf(const CSyncField* field) const
+{
+    std::ptrdiff_t offset = reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(this);
+    return offset < 0 || offset > 0xFFFF ? 0 : static_cast<std::uint16_t>(offset);
+}
+
+void CSyncRecord::AddField(CSyncField* field)
+{
+    std::uint16_t offset = OffsetOf(field);
+    if (registeredFields >= maxFields || offset == 0)
+        return;
+    if (!ownOffsets) {
+        ownOffsets = std::make_unique<std::uint16_t[]>(maxFields);
+        std::copy(fieldOffsets, fieldOffsets + registeredFields, ownOffsets.get());
+        fieldOffsets = ownOffsets.get();
+    }
+    ownOffsets[registeredFields++] = offset;
+}
+
+void CSyncRecord::UseFieldTable(const std::uint16_t* offsets, std::size_t count)
+{
+    ownOffsets.reset();
+    fieldOffsets = offsets;
+    registeredFields = static_cast<std::uint8_t>(std::min(count, maxFields));
+}
+
 bool CSyncRecord::ResolveConflict(CSyncField& field, CSyncField& otherField, int& answer)
 {
     switch (answer) {
@@ -38,29 +64,32 @@ void CSyncRecord::ApplyModMask()
     std::uint32_t mask = GetModMask();
     if (mask == 0)
         return;
-    for (std::size_t i = 0; i < fields.size() && i < 32; ++i)
+    for (std::size_t i = 0; i < registeredFields; ++i)
         if (mask & (std::uint32_t{1} << i))
-            fields[i]->SetModified(true);
+            Field(i)->SetModified(true);
     ClearModMask();
 }
 
 void CSyncRecord::SetFieldsDirty(bool flag)
 {
-    for (CSyncField* f : fields)
-        f->SetDirty(flag);
+    for (std::size_t i = 0; i < registeredFields; ++i)
+        Field(i)->SetDirty(flag);
 }
 
 bool CSyncRecord::HasDirtyField() const
 {
-    return std::any_of(fields.begin(), fields.end(), [](const CSyncField* f) { return f->IsDirty(); });
+    for (std::size_t i = 0; i < registeredFields; ++i)
+        if (Field(i)->IsDirty())
+            return true;
+    return false;
 }
 
 void CSyncRecord::CopyFieldsFrom(const CSyncRecord& other)
 {
-    std::size_t n = std::min(fields.size(), other.fields.size());
+    std::size_t n = std::min(registeredFields, other.registeredFields);
     for (std::size_t i = 0; i < n; ++i) {
-        fields[i]->CopyFrom(*other.fields[i]);
-        fields[i]->SetDirty(other.fields[i]->IsDirty());
+        Field(i)->CopyFrom(*other.Field(i));
+        Field(i)->SetDirty(other.Field(i)->IsDirty());
     }
     archived = other.archived;
 }
@@ -84,9 +113,9 @@ bool CSyncRecord::MergeRecord(CSyncRecord& other)
     }
 
     bool differed = false;
-    std::size_t n = std::min(fields.size(), other.fields.size());
-    for (std::size_t i = 0; i < n && i < 32; ++i)
-        if (MergeField(other, *fields[i], *other.fields[i], std::uint32_t{1} << i))
+    std::size_t n = std::min(registeredFields, other.registeredFields);
+    for (std::size_t i = 0; i < n; ++i)
+        if (MergeField(other, *Field(i), *other.Field(i), std::uint32_t{1} << i))
             differed = true;
     return differed;
 }

@@ -5,11 +5,60 @@
 
 #include "OleDate.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
-#include <vector>
 
 class CSyncField;
+
+// The fields of a record in bit order, as pointers; a view, valid while the record lives.
+class CSyncFieldList {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CSyncField*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = CSyncField* const*;
+        using reference = CSyncField*;
+        iterator() = default;
+        iterator(char* base, const std::uint16_t* at) : base(base), at(at) {}
+        CSyncField* operator*() const { return reinterpret_cast<CSyncField*>(base + *at); }
+        iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++at;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return at == other.at; }
+        bool operator!=(const iterator& other) const { return at != other.at; }
+
+    private:
+        char* base = nullptr;
+        const std::uint16_t* at = nullptr;
+    };
+    CSyncFieldList(char* base, const std::uint16_t* offsets, std::size_t count)
+        : base(base), offsets(offsets), count(count)
+    {
+    }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    CSyncField* operator[](std::size_t i) const { return reinterpret_cast<CSyncField*>(base + offsets[i]); }
+    iterator begin() const { return iterator(base, offsets); }
+    iterator end() const { return iterator(base, offsets + count); }
+
+private:
+    char* base;
+    const std::uint16_t* offsets;
+    std::size_t count;
+};
 
 class CSyncRecord {
 public:
@@ -55,7 +104,8 @@ public:
     }
 
     bool IsDeleted() const { return deleted || (archivedCountsAsDeleted && archived); }
-    void AddField(CSyncField* field) { fields.push_back(field); }
+    // The field must be a member of this record (of the derived record); at most 32 are kept.
+    void AddField(CSyncField* field);
     // Sets modified on field i for every set bit i of the change mask, then clears the mask.
     void ApplyModMask();
     void SetFieldsDirty(bool flag);
@@ -67,14 +117,32 @@ public:
     bool MergeRecord(CSyncRecord& other);
     bool MergeField(CSyncRecord& other, CSyncField& field, CSyncField& otherField, std::uint32_t bit);
 
-    const std::vector<CSyncField*>& GetFields() const { return fields; }
+    CSyncFieldList GetFields() const
+    {
+        return CSyncFieldList(const_cast<char*>(reinterpret_cast<const char*>(this)), fieldOffsets, registeredFields);
+    }
     const COleDateTime& GetDate() const { return date; }
     void SetDate(const COleDateTime& value) { date = value; }
     bool IsArchived() const { return archived; }
     void SetArchived(bool flag) { archived = flag; }
 
 protected:
-    std::vector<CSyncField*> fields;  // owned by the derived record, as members
+    CSyncField* Field(std::size_t i) const
+    {
+        return reinterpret_cast<CSyncField*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + fieldOffsets[i]);
+    }
+
+    // Instead of AddField: the fields as their distances from this record in a table that every record
+    // of the class shares (made with OffsetOf from the first one).
+    void UseFieldTable(const std::uint16_t* offsets, std::size_t count);
+    std::uint16_t OffsetOf(const CSyncField* field) const;
+
+    // The fields, members of the derived record, as their distances from this record: a merge holds a
+    // record per item of both outlines, and a list of pointers would cost each of them an allocation.
+    static constexpr std::size_t maxFields = 32;
+    const std::uint16_t* fieldOffsets = nullptr;
+    std::unique_ptr<std::uint16_t[]> ownOffsets;  // the table of a record whose fields were added one by one
+    std::uint8_t registeredFields = 0;
     COleDateTime date;                // last-modified date
     bool archived = false;
     bool deleted = false;

@@ -5,6 +5,77 @@
 #include <utility>
 #include <vector>
 
+CSyncRecord* CRecordIndex::Find(std::int32_t id) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (std::size_t i = Home(id);; i = (i + 1) & (slots.size() - 1)) {
+        const Slot& slot = slots[i];
+        if (!slot.record)
+            return nullptr;
+        if (slot.id == id)
+            return slot.record;
+    }
+}
+
+void CRecordIndex::Insert(std::int32_t id, CSyncRecord* record)
+{
+    // At most half full, so that a probe ends soon.
+    if (2 * (count + 1) > slots.size())
+        Grow();
+    std::size_t i = Home(id);
+    while (slots[i].record)
+        i = (i + 1) & (slots.size() - 1);
+    slots[i] = Slot{id, record};
+    ++count;
+}
+
+void CRecordIndex::Erase(std::int32_t id)
+{
+    if (slots.empty())
+        return;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = Home(id);
+    while (slots[i].record && slots[i].id != id)
+        i = (i + 1) & mask;
+    if (!slots[i].record)
+        return;
+    // Later entries of the run move back into the gap when their home allows, so no probe stops early.
+    std::size_t gap = i;
+    for (std::size_t j = (gap + 1) & mask; slots[j].record; j = (j + 1) & mask) {
+        std::size_t home = Home(slots[j].id);
+        bool movable = gap <= j ? (home <= gap || home > j) : (home <= gap && home > j);
+        if (movable) {
+            slots[gap] = slots[j];
+            gap = j;
+        }
+    }
+    slots[gap] = Slot{};
+    --count;
+}
+
+void CRecordIndex::Clear()
+{
+    slots.clear();
+    slots.shrink_to_fit();
+    count = 0;
+    shift = 32;
+}
+
+void CRecordIndex::Grow()
+{
+    std::vector<Slot> old = std::move(slots);
+    std::size_t size = old.empty() ? 64 : old.size() * 2;
+    slots.assign(size, Slot{});
+    shift = 32;
+    for (std::size_t n = size; n > 1; n >>= 1)
+        --shift;
+    count = 0;
+    for (const Slot& slot : old)
+        if (slot.record)
+            Insert(slot.id, slot.record);
+}
+
 CSyncTable::CSyncTable(std::string description, int side) : side(side), description(std::move(description)) {}
 
 CSyncTable::~CSyncTable() = default;
@@ -18,13 +89,13 @@ std::unique_ptr<CSyncRecord> CSyncTable::AddRecord(std::unique_ptr<CSyncRecord> 
     if (!inserted)
         return record;
     it->second = std::move(record);
+    index.Insert(id, it->second.get());
     return nullptr;
 }
 
 CSyncRecord* CSyncTable::FindRecord(std::int32_t id) const
 {
-    auto it = records.find(id);
-    return it == records.end() ? nullptr : it->second.get();
+    return index.Find(id);
 }
 
 int CSyncTable::WriteChanges()
@@ -119,11 +190,13 @@ void CSyncTable::RekeyRecords()
             continue;
         moving.emplace_back(oldId, std::move(it->second));
         records.erase(it);
+        index.Erase(oldId);
     }
     for (std::size_t i = 0; i < moving.size(); ++i) {
         CSyncRecord& record = *moving[i].second;
         std::int32_t newId = record.GetId();
         if (!records.count(newId)) {
+            index.Insert(newId, moving[i].second.get());
             records.emplace(newId, std::move(moving[i].second));
             continue;
         }
@@ -133,8 +206,10 @@ void CSyncTable::RekeyRecords()
                                            record.GetItemText().c_str(), static_cast<unsigned>(oldId),
                                            static_cast<unsigned>(newId));
         // Put the records that are still out back under their old ids, so the table loses none.
-        for (std::size_t j = i; j < moving.size(); ++j)
+        for (std::size_t j = i; j < moving.size(); ++j) {
+            index.Insert(moving[j].first, moving[j].second.get());
             records.emplace(moving[j].first, std::move(moving[j].second));
+        }
         throw CSyncError(message);
     }
 }

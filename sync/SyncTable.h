@@ -3,6 +3,7 @@
 // other side, and the write-back pass that hands each record to its handler. It knows nothing of
 // outlines; the outline table derives from it.
 
+#include "SlotPool.h"
 #include "SyncRecord.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A merge step that cannot go on without losing a record; the driver stops before writing anything.
 class CSyncError : public std::runtime_error {
@@ -17,9 +19,37 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The records by id for lookups, beside the map that keeps them in id order: a merge looks records up
+// several times per item, and a flat table finds one in a probe or two. Open addressing with linear
+// probing; a null record marks a free slot.
+class CRecordIndex {
+public:
+    CSyncRecord* Find(std::int32_t id) const;
+    // The id must not be in the index.
+    void Insert(std::int32_t id, CSyncRecord* record);
+    void Erase(std::int32_t id);
+    void Clear();
+
+private:
+    struct Slot {
+        std::int32_t id = 0;
+        CSyncRecord* record = nullptr;
+    };
+    std::size_t Home(std::int32_t id) const
+    {
+        return static_cast<std::size_t>((static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> shift) & (slots.size() - 1);
+    }
+    void Grow();
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+    unsigned shift = 32;
+};
+
 class CSyncTable {
 public:
-    using RecordMap = std::map<std::int32_t, std::unique_ptr<CSyncRecord>>;
+    using RecordMap = std::map<std::int32_t, std::unique_ptr<CSyncRecord>, std::less<std::int32_t>,
+                               CSlotAllocator<std::pair<const std::int32_t, std::unique_ptr<CSyncRecord>>>>;
 
     CSyncTable(std::string description, int side);
     virtual ~CSyncTable();
@@ -28,7 +58,11 @@ public:
 
     virtual bool IsModified() const { return modifiedTime > lastSyncTime; }
     virtual std::string GetPath() const { return name; }
-    virtual void Clear() { records.clear(); }
+    virtual void Clear()
+    {
+        records.clear();
+        index.Clear();
+    }
     // The record merge, run on the handheld table with the desktop table.
     virtual int MergeRecordsWith(CSyncTable& other);
     // The write-back pass; returns the result of the last handler called, 0 when none was.
@@ -74,6 +108,7 @@ protected:
     int side;
     std::string description;
     RecordMap records;
+    CRecordIndex index;  // the same records by the same keys
     std::int64_t modifiedTime = 0;
     std::int64_t lastSyncTime = 0;
     std::map<std::int32_t, std::int32_t> rekeyMap;  // old id -> new id

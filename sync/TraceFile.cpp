@@ -32,10 +32,16 @@ void CTraceFile::Write(std::string_view text)
 {
     if (fd < 0)
         return;
-    for (char c : text) {
-        if (c == '\n')
-            buffer += '\r';
-        buffer += c;
+    // Whole runs up to each line break at a time: the merge writes a line per node and step.
+    while (!text.empty()) {
+        std::size_t lf = text.find('\n');
+        if (lf == std::string_view::npos) {
+            buffer.append(text);
+            break;
+        }
+        buffer.append(text.data(), lf);
+        buffer.append("\r\n", 2);
+        text.remove_prefix(lf + 1);
     }
     if (buffer.size() >= 64 * 1024)
         Flush();

@@ -18,10 +18,18 @@ public:
     bool IsOpen() const { return fd >= 0; }
     void Write(std::string_view text);
     void Close();
+    // An empty string for the caller to make a line in before writing it; it keeps its room from line
+    // to line, as a merge writes a line per node and step.
+    std::string& EmptyLine()
+    {
+        line.clear();
+        return line;
+    }
 
 private:
     void Flush();
 
     int fd = -1;
     std::string buffer;
+    std::string line;
 };

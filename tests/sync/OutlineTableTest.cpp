@@ -250,3 +250,23 @@ TEST_F(OutlineTableTest, CreatedItemsShiftPositionsAsPlainShiftingWould)
     for (const auto& [r, position] : expected)
         EXPECT_EQ(r->positionField.GetValue(), position) << "seed " << seed;
 }
+
+// The table's deleted ids are the outline's own: remembered ids that no item has, whatever order the
+// items are in, at both ends of the id range and with bit 31 set.
+TEST_F(OutlineTableTest, DeletedIdsAreTheRememberedIdsNoItemHas)
+{
+    COutline& outline = desktop.GetOutline();
+    for (std::uint32_t id : {40u, 7u, 0x80000005u, 12u, 3u})
+        AddItem(outline, id, "item");
+    outline.knownIds = COutlineItemSet{1u, 3u, 7u, 8u, 12u, 13u, 40u, 41u, 0x80000004u, 0x80000005u, 0xFFFFFFF0u};
+    COutlineItemSet expected;
+    outline.GetDeletedItemIds(expected);
+    COutlineItemSet deleted{99u};  // replaced, not added to
+    desktop.GetDeletedIds(deleted);
+    EXPECT_EQ(deleted, expected);
+    EXPECT_EQ(deleted, (COutlineItemSet{1u, 8u, 13u, 41u, 0x80000004u, 0xFFFFFFF0u}));
+
+    outline.knownIds.clear();
+    desktop.GetDeletedIds(deleted);
+    EXPECT_TRUE(deleted.empty());
+}

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -300,4 +303,38 @@ TEST_F(SyncRecordMerge, AddRecordKeepsTheFirstOfAnId)
     auto refused = desktop.AddRecord(std::move(second));
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(desktop.Get(1).textField.GetValue(), "first");
+}
+
+// The table's id index against a plain map after random inserts and erases: ids crowd into few home
+// slots (multiples of a power of two) so that runs wrap and erased entries must move back.
+TEST(RecordIndex, AgreesWithAMapAfterRandomInsertsAndErases)
+{
+    const unsigned seed = 20261217;
+    std::mt19937 random(seed);
+    CRecordIndex index;
+    std::map<std::int32_t, CSyncRecord*> reference;
+    std::vector<std::unique_ptr<CTestRecord>> owned;
+    std::set<std::int32_t> used;
+    for (int step = 0; step < 20000; ++step) {
+        const auto id = static_cast<std::int32_t>((random() % 700) * ((step / 5000) % 2 == 0 ? 1 : 4096)) -
+                        (random() % 8 == 0 ? 1000000 : 0);
+        if (random() % 3 != 0) {
+            if (reference.count(id))
+                continue;
+            owned.push_back(std::make_unique<CTestRecord>(id));
+            index.Insert(id, owned.back().get());
+            reference[id] = owned.back().get();
+        } else {
+            index.Erase(id);
+            reference.erase(id);
+        }
+        used.insert(id);
+        if (step % 97 == 0 || step == 19999) {
+            for (std::int32_t probe : used)
+                ASSERT_EQ(index.Find(probe), reference.count(probe) ? reference[probe] : nullptr)
+                    << "seed " << seed << " step " << step << " id " << probe;
+        }
+    }
+    index.Clear();
+    EXPECT_EQ(index.Find(reference.empty() ? 0 : reference.begin()->first), nullptr);
 }
