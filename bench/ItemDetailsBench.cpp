@@ -3,6 +3,7 @@
 // and on the Links page, which lists every contact of the outline. The 1,000-item runs are the baseline.
 
 #include "BenchSupport.h"
+#include "ContactsOutline.h"
 #include "ItemDetailsSheet.h"
 #include "OutlinerDoc.h"
 #include "RegistryStore.h"
@@ -14,34 +15,6 @@
 
 namespace {
 
-constexpr int kDistinctContacts = 5000;
-
-// Nested to four levels, every third a task with dates, some with notes, most with a contact.
-void Fill(COutline& outline, int count)
-{
-    static const char* const firstNames[] = {"Anna", "Bert", "Chloé", "Dieter", "Eva", "Farid", "Greta", "Hugo"};
-    outline.ReserveItems(count);
-    for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
-        item->SetId(static_cast<std::uint32_t>(i + 1));
-        item->SetLevel(i == 0 ? 0 : static_cast<std::uint32_t>((i * 7) % 4));
-        item->SetText("item " + std::to_string(i) + (i % 5 == 0 ? " with a somewhat longer text" : " of the outline"));
-        if (i % 3 == 0) {
-            item->SetType(kItemTask);
-            item->SetDueDate(COleDateTime(2026, 1 + i % 12, 1 + i % 28, 0, 0, 0));
-            item->SetPercentComplete(i % 101);
-        }
-        if (i % 7 == 0)
-            item->SetNote("A note of item " + std::to_string(i) + "\r\nwith a second line.");
-        if (i % 4 != 0) {
-            const int who = (i * 7919) % kDistinctContacts;
-            item->SetContact(std::string(firstNames[who % 8]) + " " + std::to_string(who));
-        }
-        item->SetKeywords(i % 2 == 0 ? "call|email" : "");
-        outline.AppendItem(item);
-    }
-}
-
 struct Outline {
     CRegistryStore store;
     CRegistryStoreScope scope{store};
@@ -50,7 +23,7 @@ struct Outline {
     explicit Outline(int count)
     {
         App();
-        Fill(doc.outline, count);
+        bench::FillWithContacts(doc.outline, count);
         doc.outline.currentItem = count / 2;
     }
 };
