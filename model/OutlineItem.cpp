@@ -56,7 +56,13 @@ void SetCompared(COutlineItem& item, T& field, const T& value, int bit)
         MarkModified(FieldBit(bit));           \
     } while (false)
 
-void COutlineItem::SetId(std::uint32_t value) { SetCompared(*this, id, value, kFieldId); }
+void COutlineItem::SetId(std::uint32_t value)
+{
+    if (id == value)
+        return;
+    id = value;
+    MarkModified(FieldBit(kFieldId));
+}
 void COutlineItem::SetCreateDate(const COleDateTime& date) { TARVIK_SET_DATE(createDate, date, kFieldCreated); }
 void COutlineItem::SetStartDate(const COleDateTime& date) { TARVIK_SET_DATE(startDate, date, kFieldStart); }
 void COutlineItem::SetDueDate(const COleDateTime& date) { TARVIK_SET_DATE(dueDate, date, kFieldDue); }
