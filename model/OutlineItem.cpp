@@ -70,14 +70,6 @@ void COutlineItem::SetCompletedDate(const COleDateTime& date) { TARVIK_SET_DATE(
 void COutlineItem::SetResvDate(const COleDateTime& date) { TARVIK_SET_DATE(resvDate, date, kFieldResv); }
 void COutlineItem::SetPosition(int value) { SetCompared(*this, position, value, kFieldPosition); }
 
-void COutlineItem::SetPosition(int value, const COleDateTime& now)
-{
-    if (position == value)
-        return;
-    position = value;
-    modifiedMask |= FieldBit(kFieldPosition);
-    lastModified = now;
-}
 void COutlineItem::SetPosHint(std::uint32_t value) { SetCompared(*this, posHint, value, kFieldPrevious); }
 void COutlineItem::SetPercentComplete(int value) { SetCompared(*this, percentComplete, value, kFieldPercent); }
 void COutlineItem::SetPriority(int value) { SetCompared(*this, priority, value, kFieldPriority); }

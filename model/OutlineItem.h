@@ -180,8 +180,16 @@ public:
     void SetDueDate(const COleDateTime& date);
     void SetCompletedDate(const COleDateTime& date);
     void SetPosition(int value);
-    // The same with "now" given: renumbering many items reads the clock once.
-    void SetPosition(int value, const COleDateTime& now);
+    // The same with "now" given: renumbering many items reads the clock once. Inline, as renumbering
+    // runs it over long runs of items.
+    void SetPosition(int value, const COleDateTime& now)
+    {
+        if (position == value)
+            return;
+        position = value;
+        modifiedMask |= FieldBit(kFieldPosition);
+        lastModified = now;
+    }
     void SetPosHint(std::uint32_t value);
     void SetLink(std::uint32_t value);  // always marks
     void SetLevel(std::uint32_t value);  // compares with the value given; 30 or more is stored as 0

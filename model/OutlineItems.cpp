@@ -408,9 +408,19 @@ void COutlineItems::RenumberPositions(int start)
 
 void COutlineItems::RenumberPositions(int start, int end)
 {
-    // Every item whose position changes is marked with the same time, read once.
+    // Every item whose position changes is marked with the same time, read once. Long runs are bound
+    // by fetching the items, so the loop asks for each item's memory some items ahead.
+    const int first = std::max(start, 0);
+    const int last = std::min(end, GetCount());
+    constexpr int kAhead = 8;
     std::optional<COleDateTime> now;
-    for (int i = std::max(start, 0); i < std::min(end, GetCount()); ++i) {
+    for (int i = first; i < last; ++i) {
+        if (i + kAhead < last) {
+            const char* ahead = reinterpret_cast<const char*>(GetItem(i + kAhead));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
         COutlineItem* item = GetItem(i);
         if (item->GetPosition() == i)
             continue;
