@@ -98,7 +98,7 @@ std::uint32_t RandomIdStep()
 
 std::uint32_t COutline::NewItemId() const
 {
-    const std::uint32_t highest = std::max(items.GetMaxId(), knownIds.GetMaxId());
+    const std::uint32_t highest = std::max(items.GetMaxIdIndexed(), knownIds.GetMaxId());
     const std::uint32_t id = NextIdAbove(highest);
     // Ahead of the clock the id is highest + 1 on every copy; a random step keeps copies apart. The
     // clock's own ids stay as they are: they collide only within the same second.
@@ -130,9 +130,12 @@ COutlineItem* COutline::CreateNewItem(std::uint32_t id) const
 
 int COutline::InsertNewItem(int index, std::uint32_t id)
 {
-    if (id == 0 || items.FindItemById(id) != nullptr)
+    if (id == 0 || items.ContainsId(id))
         id = NewItemId();
+    // The new item's id is set before it joins the list.
+    const auto stamp = items.GetIdIndexStamp();
     std::unique_ptr<COutlineItem> item(CreateNewItem(id));
+    items.ExcuseIdChanges(stamp);
     const int count = GetItemCount();
     if (index < 0 || index >= count) {
         index = count;
@@ -148,10 +151,14 @@ int COutline::InsertNewItem(int index, std::uint32_t id)
 void COutline::AppendItem(COutlineItem* item)
 {
     std::unique_ptr<COutlineItem> owned(item);
-    if (owned->GetId() == 0)
-        owned->SetId(NewItemId());
+    if (owned->GetId() == 0) {
+        const std::uint32_t id = NewItemId();
+        const auto stamp = items.GetIdIndexStamp();
+        owned->SetId(id);
+        items.ExcuseIdChanges(stamp);
+    }
     owned->SetPosition(GetItemCount());
-    items.push_back(owned.release());
+    items.AppendItem(owned.release());
 }
 
 std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source, int followerCount)
@@ -160,14 +167,11 @@ std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source,
     if (source.empty())
         return 0;
 
-    std::unordered_set<std::uint32_t> used;
-    used.reserve(items.size() + source.size());
-    std::uint32_t highest = knownIds.GetMaxId();
-    for (const COutlineItem* item : items) {
-        used.insert(item->GetId());
-        if (static_cast<std::int32_t>(item->GetId()) >= 0)
-            highest = std::max(highest, item->GetId());
-    }
+    // The outline's ids come from its id index; the copies' own ids are added as they are taken.
+    std::uint32_t highest = std::max(knownIds.GetMaxId(), items.GetMaxIdIndexed());
+    std::unordered_set<std::uint32_t> taken;
+    taken.reserve(source.size());
+    const auto used = [&](std::uint32_t id) { return taken.count(id) != 0 || items.ContainsId(id); };
 
     const CCategoryList& sourceCategories = source.GetCategories();
     const COleDateTime now = COleDateTime::GetCurrentTime();
@@ -176,16 +180,19 @@ std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source,
     try {
         for (const COutlineItem* original : source) {
             auto copy = std::make_unique<COutlineItem>(*original);
-            if (used.count(copy->GetId()) != 0) {
+            if (used(copy->GetId())) {
                 const std::uint32_t oldId = copy->GetId();
                 const std::uint32_t newId = NextIdAbove(highest);
+                // The copy is not in the list yet: its new id leaves the index current.
+                const auto stamp = items.GetIdIndexStamp();
                 copy->SetId(newId);
+                items.ExcuseIdChanges(stamp);
                 copy->SetCreateDate(now);
                 copy->SetLink(kNoLink);
                 if (collapsedIds.Contains(oldId))
                     collapsedIds.insert(newId);
             }
-            used.insert(copy->GetId());
+            taken.insert(copy->GetId());
             if (static_cast<std::int32_t>(copy->GetId()) >= 0)
                 highest = std::max(highest, copy->GetId());
 
@@ -195,13 +202,12 @@ std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source,
             copy->SetCategory(items.FindOrAddCategory(sourceCategories.GetName(slot)));
             copies.push_back(copy.release());
         }
-        items.insert(items.begin() + index, copies.begin(), copies.end());
+        items.InsertItems(index, copies);
     } catch (...) {
         for (COutlineItem* copy : copies)
             delete copy;
         throw;
     }
-    items.RenumberPositions(index);
 
     const int end = index + static_cast<int>(copies.size());
     for (int i = end; i < end + followerCount && i < GetItemCount(); ++i)
@@ -257,7 +263,7 @@ bool COutline::RemoveItemById(std::uint32_t id)
     const int index = items.FindIndexById(id);
     if (index == -1)
         return false;
-    items.erase(items.begin() + index);
+    items.TakeItemAt(index);
     return true;
 }
 

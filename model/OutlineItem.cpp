@@ -56,7 +56,13 @@ void SetCompared(COutlineItem& item, T& field, const T& value, int bit)
         MarkModified(FieldBit(bit));           \
     } while (false)
 
-void COutlineItem::SetId(std::uint32_t value) { SetCompared(*this, id, value, kFieldId); }
+void COutlineItem::SetId(std::uint32_t value)
+{
+    if (id == value)
+        return;
+    id = value;
+    MarkModified(FieldBit(kFieldId));
+}
 void COutlineItem::SetCreateDate(const COleDateTime& date) { TARVIK_SET_DATE(createDate, date, kFieldCreated); }
 void COutlineItem::SetStartDate(const COleDateTime& date) { TARVIK_SET_DATE(startDate, date, kFieldStart); }
 void COutlineItem::SetDueDate(const COleDateTime& date) { TARVIK_SET_DATE(dueDate, date, kFieldDue); }
@@ -64,14 +70,6 @@ void COutlineItem::SetCompletedDate(const COleDateTime& date) { TARVIK_SET_DATE(
 void COutlineItem::SetResvDate(const COleDateTime& date) { TARVIK_SET_DATE(resvDate, date, kFieldResv); }
 void COutlineItem::SetPosition(int value) { SetCompared(*this, position, value, kFieldPosition); }
 
-void COutlineItem::SetPosition(int value, const COleDateTime& now)
-{
-    if (position == value)
-        return;
-    position = value;
-    modifiedMask |= FieldBit(kFieldPosition);
-    lastModified = now;
-}
 void COutlineItem::SetPosHint(std::uint32_t value) { SetCompared(*this, posHint, value, kFieldPrevious); }
 void COutlineItem::SetPercentComplete(int value) { SetCompared(*this, percentComplete, value, kFieldPercent); }
 void COutlineItem::SetPriority(int value) { SetCompared(*this, priority, value, kFieldPriority); }

@@ -6,6 +6,7 @@
 
 #include "OleDate.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -64,6 +65,37 @@ constexpr std::uint32_t kPosHintNew = 0x80000001u;    // created since the last 
 // Levels at or above this are stored as 0.
 constexpr std::uint32_t kMaxLevels = 30;
 
+// An item id that, once its item has been in a list, counts every change of its value (by setter,
+// archive, file or copy assignment) in one process-wide counter. A list's id index (COutlineItems)
+// compares the counter with the one it last saw: an id changed behind its back makes it rebuild rather
+// than answer wrongly. Ids given to items before they join a list (new items, copies) count nothing, so
+// one outline's new items leave another outline's index alone.
+class CItemIdField {
+public:
+    static std::uint64_t ChangeCount() { return changes.load(std::memory_order_relaxed); }
+
+    CItemIdField() = default;
+    // A copy is a new item, in no list yet.
+    CItemIdField(const CItemIdField& other) : value(other.value) {}
+    CItemIdField& operator=(const CItemIdField& other) { return *this = other.value; }
+    CItemIdField& operator=(std::uint32_t id)
+    {
+        if (id != value) {
+            value = id;
+            if (listed)
+                changes.fetch_add(1, std::memory_order_relaxed);
+        }
+        return *this;
+    }
+    operator std::uint32_t() const { return value; }
+    void MarkListed() { listed = true; }
+
+private:
+    static inline std::atomic<std::uint64_t> changes{0};
+    std::uint32_t value = 0;
+    bool listed = false;
+};
+
 class COutlineItem {
 public:
     COutlineItem() = default;
@@ -71,6 +103,8 @@ public:
     COutlineItem& operator=(const COutlineItem&) = default;
     virtual ~COutlineItem() = default;
     void CopyFrom(const COutlineItem& other) { *this = other; }
+    // Called by a list the item joins: from then on changes of its id are counted (see CItemIdField).
+    void MarkListed() { id.MarkListed(); }
 
     // Legacy archive: reads one item when loading, does nothing when storing. Throws CArchiveException on
     // a short record or a schema above 5.
@@ -146,8 +180,16 @@ public:
     void SetDueDate(const COleDateTime& date);
     void SetCompletedDate(const COleDateTime& date);
     void SetPosition(int value);
-    // The same with "now" given: renumbering many items reads the clock once.
-    void SetPosition(int value, const COleDateTime& now);
+    // The same with "now" given: renumbering many items reads the clock once. Inline, as renumbering
+    // runs it over long runs of items.
+    void SetPosition(int value, const COleDateTime& now)
+    {
+        if (position == value)
+            return;
+        position = value;
+        modifiedMask |= FieldBit(kFieldPosition);
+        lastModified = now;
+    }
     void SetPosHint(std::uint32_t value);
     void SetLink(std::uint32_t value);  // always marks
     void SetLevel(std::uint32_t value);  // compares with the value given; 30 or more is stored as 0
@@ -190,7 +232,7 @@ public:
     static std::string FormatCustom1Csv(std::int32_t hundredths);
 
 private:
-    std::uint32_t id = 0;
+    CItemIdField id;
     int newFlag = 0;
     int deletedFlag = 0;
     std::uint32_t modifiedMask = 0;

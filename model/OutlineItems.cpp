@@ -7,7 +7,9 @@
 #include "OutlineItemSet.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -46,9 +48,11 @@ COutlineItems& COutlineItems::operator=(const COutlineItems& source)
 
 COutlineItems::COutlineItems(COutlineItems&& source) noexcept
     : std::vector<COutlineItem*>(std::move(static_cast<std::vector<COutlineItem*>&>(source))),
-      categories(std::move(source.categories))
+      categories(std::move(source.categories)),
+      idIndex(std::move(source.idIndex))
 {
     source.clear();
+    source.InvalidateIdIndex();
 }
 
 COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
@@ -57,6 +61,7 @@ COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
         DeleteAllItems();
         swap(source);
         std::swap(categories, source.categories);
+        std::swap(idIndex, source.idIndex);
     }
     return *this;
 }
@@ -68,10 +73,13 @@ COutlineItems::~COutlineItems()
 
 void COutlineItems::CopyFrom(const COutlineItems& source)
 {
+    const bool indexed = IsIdIndexCurrent();
+    const std::size_t before = size();
     reserve(size() + source.size());
     for (const COutlineItem* item : source)
         push_back(new COutlineItem(*item));
     categories = source.categories;
+    UpdateIdIndex(indexed, data() + before, size() - before, nullptr, 0);
 }
 
 void COutlineItems::DeleteAllItems()
@@ -79,12 +87,126 @@ void COutlineItems::DeleteAllItems()
     for (COutlineItem* item : *this)
         delete item;
     clear();
+    ResetIdIndexEmpty();
+}
+
+// ---- id index ----
+
+bool COutlineItems::IsIdIndexCurrent() const
+{
+    return idIndex.size == size() && idIndex.changes == CItemIdField::ChangeCount();
+}
+
+void COutlineItems::BuildIdIndex() const
+{
+    idIndex.size = std::numeric_limits<std::size_t>::max();
+    idIndex.changes = CItemIdField::ChangeCount();
+    idIndex.ids.clear();
+    idIndex.ids.reserve(size());
+    for (COutlineItem* item : *this) {
+        item->MarkListed();
+        idIndex.ids.push_back(item->GetId());
+    }
+    std::sort(idIndex.ids.begin(), idIndex.ids.end());
+    idIndex.size = size();
+}
+
+void COutlineItems::ResetIdIndexEmpty() const
+{
+    idIndex.ids.clear();
+    idIndex.size = size();
+    idIndex.changes = CItemIdField::ChangeCount();
+}
+
+void COutlineItems::UpdateIdIndex(bool wasCurrent, COutlineItem* const* added, std::size_t addedCount,
+                                  const COutlineItem* const* removed, std::size_t removedCount) const
+{
+    for (std::size_t i = 0; i < addedCount; ++i)
+        added[i]->MarkListed();
+    InvalidateIdIndex();  // until the ids below are in
+    if (!wasCurrent)
+        return;
+    try {
+        ApplyIdIndexChanges(added, addedCount, removed, removedCount);
+    } catch (const std::bad_alloc&) {
+        // Left stale: the next question rebuilds it.
+    }
+}
+
+void COutlineItems::ApplyIdIndexChanges(COutlineItem* const* added, std::size_t addedCount,
+                                        const COutlineItem* const* removed, std::size_t removedCount) const
+{
+    std::vector<std::uint32_t>& ids = idIndex.ids;
+    // A few ids go in and out one by one; many are merged in one pass, so a large paste or cut costs
+    // the length of the index once rather than once per item.
+    constexpr std::size_t kOneByOne = 16;
+    if (removedCount > 0) {
+        std::vector<std::uint32_t> gone;
+        gone.reserve(removedCount);
+        for (std::size_t i = 0; i < removedCount; ++i)
+            gone.push_back(removed[i]->GetId());
+        std::sort(gone.begin(), gone.end());
+        if (removedCount <= kOneByOne) {
+            for (std::uint32_t id : gone) {
+                auto at = std::lower_bound(ids.begin(), ids.end(), id);
+                if (at == ids.end() || *at != id)
+                    return;  // not an id of this list: leave the index to be rebuilt
+                ids.erase(at);
+            }
+        } else {
+            std::vector<std::uint32_t> kept;
+            kept.reserve(ids.size());
+            std::set_difference(ids.begin(), ids.end(), gone.begin(), gone.end(), std::back_inserter(kept));
+            if (kept.size() + gone.size() != ids.size())
+                return;
+            ids.swap(kept);
+        }
+    }
+    if (addedCount > 0) {
+        if (addedCount <= kOneByOne) {
+            for (std::size_t i = 0; i < addedCount; ++i) {
+                const std::uint32_t id = added[i]->GetId();
+                ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
+            }
+        } else {
+            const std::size_t middle = ids.size();
+            for (std::size_t i = 0; i < addedCount; ++i)
+                ids.push_back(added[i]->GetId());
+            std::sort(ids.begin() + static_cast<std::ptrdiff_t>(middle), ids.end());
+            std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(middle), ids.end());
+        }
+    }
+    idIndex.size = size();
+    idIndex.changes = CItemIdField::ChangeCount();
+}
+
+std::optional<std::uint64_t> COutlineItems::GetIdIndexStamp() const
+{
+    if (!IsIdIndexCurrent())
+        return std::nullopt;
+    return idIndex.changes;
+}
+
+void COutlineItems::ExcuseIdChanges(const std::optional<std::uint64_t>& stamp) const
+{
+    if (stamp && idIndex.size == size() && idIndex.changes == *stamp)
+        idIndex.changes = CItemIdField::ChangeCount();
+}
+
+bool COutlineItems::ContainsId(std::uint32_t id) const
+{
+    if (!IsIdIndexCurrent())
+        BuildIdIndex();
+    return std::binary_search(idIndex.ids.begin(), idIndex.ids.end(), id);
 }
 
 // ---- lookup ----
 
 int COutlineItems::FindIndexById(std::uint32_t id) const
 {
+    // An id the current index does not hold is answered without the scan.
+    if (IsIdIndexCurrent() && !std::binary_search(idIndex.ids.begin(), idIndex.ids.end(), id))
+        return -1;
     for (std::size_t i = 0; i < size(); ++i)
         if ((*this)[i]->GetId() == id)
             return static_cast<int>(i);
@@ -97,8 +219,20 @@ COutlineItem* COutlineItems::FindItemById(std::uint32_t id) const
     return index < 0 ? nullptr : GetItem(index);
 }
 
+std::uint32_t COutlineItems::GetMaxIdIndexed() const
+{
+    if (!IsIdIndexCurrent())
+        BuildIdIndex();
+    return GetMaxId();
+}
+
 std::uint32_t COutlineItems::GetMaxId() const
 {
+    if (IsIdIndexCurrent()) {
+        // Ids with bit 31 set are not counted by the new-id rule.
+        const auto it = std::lower_bound(idIndex.ids.begin(), idIndex.ids.end(), 0x80000000u);
+        return it == idIndex.ids.begin() ? 0 : *std::prev(it);
+    }
     std::uint32_t maxId = 0;
     for (const COutlineItem* item : *this)
         if (static_cast<std::int32_t>(item->GetId()) >= 0 && item->GetId() > maxId)
@@ -213,8 +347,38 @@ int COutlineItems::GetBranchSize(int index) const
 void COutlineItems::InsertItem(int index, COutlineItem* item)
 {
     index = std::clamp(index, 0, GetCount());
+    const bool indexed = IsIdIndexCurrent();
     insert(begin() + index, item);
+    COutlineItem* const added[] = {item};
+    UpdateIdIndex(indexed, added, 1, nullptr, 0);
     RenumberPositions(index);
+}
+
+void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run)
+{
+    index = std::clamp(index, 0, GetCount());
+    const bool indexed = IsIdIndexCurrent();
+    insert(begin() + index, run.begin(), run.end());
+    UpdateIdIndex(indexed, run.data(), run.size(), nullptr, 0);
+    RenumberPositions(index);
+}
+
+void COutlineItems::TakeItemAt(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    const bool indexed = IsIdIndexCurrent();
+    COutlineItem* const taken[] = {GetItem(index)};
+    erase(begin() + index);
+    UpdateIdIndex(indexed, nullptr, 0, taken, 1);
+}
+
+void COutlineItems::AppendItem(COutlineItem* item)
+{
+    const bool indexed = IsIdIndexCurrent();
+    push_back(item);
+    COutlineItem* const added[] = {item};
+    UpdateIdIndex(indexed, added, 1, nullptr, 0);
 }
 
 void COutlineItems::IndentItem(int index, bool withBranch)
@@ -244,9 +408,19 @@ void COutlineItems::RenumberPositions(int start)
 
 void COutlineItems::RenumberPositions(int start, int end)
 {
-    // Every item whose position changes is marked with the same time, read once.
+    // Every item whose position changes is marked with the same time, read once. Long runs are bound
+    // by fetching the items, so the loop asks for each item's memory some items ahead.
+    const int first = std::max(start, 0);
+    const int last = std::min(end, GetCount());
+    constexpr int kAhead = 8;
     std::optional<COleDateTime> now;
-    for (int i = std::max(start, 0); i < std::min(end, GetCount()); ++i) {
+    for (int i = first; i < last; ++i) {
+        if (i + kAhead < last) {
+            const char* ahead = reinterpret_cast<const char*>(GetItem(i + kAhead));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
         COutlineItem* item = GetItem(i);
         if (item->GetPosition() == i)
             continue;
@@ -396,8 +570,11 @@ void COutlineItems::InsertItemsFrom(int index, COutlineItems& source)
         return;
     for (COutlineItem* item : source)
         item->SetCategory(source.MapCategoryInto(*item, *this));
+    const bool indexed = IsIdIndexCurrent();
     insert(begin() + index, source.begin(), source.end());
+    UpdateIdIndex(indexed, source.data(), source.size(), nullptr, 0);
     source.clear();
+    source.ResetIdIndexEmpty();
     RenumberPositions(index);
 }
 
@@ -407,11 +584,14 @@ void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) con
     const int end = count > 0 ? start + std::min(count, GetCount() - start) : start;
     if (target.empty())
         target.categories = categories;
+    const bool indexed = target.IsIdIndexCurrent();
+    const std::size_t before = target.size();
     for (int i = start; i < end; ++i) {
         auto copy = std::make_unique<COutlineItem>(*GetItem(i));
         copy->SetCategory(MapCategoryInto(*copy, target));
         target.push_back(copy.release());
     }
+    target.UpdateIdIndex(indexed, target.data() + before, target.size() - before, nullptr, 0);
 }
 
 void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& target) const
@@ -419,6 +599,8 @@ void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& ta
     const CItemPositionBits bits(*this, ids);
     if (target.empty())
         target.categories = categories;
+    const bool indexed = target.IsIdIndexCurrent();
+    const std::size_t before = target.size();
     // Ancestors of the current index (a stack of indexes with rising levels) give each item's parent in
     // constant time, so the walk stays linear.
     std::vector<int> ancestors;
@@ -442,6 +624,7 @@ void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& ta
         copy->SetCategory(MapCategoryInto(*copy, target));
         target.push_back(copy.release());
     }
+    target.UpdateIdIndex(indexed, target.data() + before, target.size() - before, nullptr, 0);
 }
 
 void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int* promoted)
@@ -456,6 +639,9 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
         return;
     if (target.empty())
         target.categories = categories;
+    const bool indexed = IsIdIndexCurrent();
+    const bool targetIndexed = target.IsIdIndexCurrent();
+    const std::size_t before = target.size();
     for (int i = start; i < end; ++i) {
         COutlineItem* item = GetItem(i);
         item->SetCategory(MapCategoryInto(*item, target));
@@ -465,6 +651,9 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     // right after the gap.
     const int promotedChildren = HasChildren(end - 1) ? PromoteChildren(end - 1) : 0;
     erase(begin() + start, begin() + end);
+    const std::size_t moved = target.size() - before;
+    target.UpdateIdIndex(targetIndexed, target.data() + before, moved, nullptr, 0);
+    UpdateIdIndex(indexed, nullptr, 0, target.data() + before, moved);
 
     // A run that started shallower than it ended leaves items after the gap deeper than their new
     // predecessor allows: re-level them as RepairLevels would. The items right after the gap that went up
@@ -493,12 +682,18 @@ void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
         return;
     if (target.empty())
         target.categories = categories;
+    const bool indexed = IsIdIndexCurrent();
+    const bool targetIndexed = target.IsIdIndexCurrent();
+    const std::size_t before = target.size();
     for (int i = start; i < end; ++i) {
         COutlineItem* item = GetItem(i);
         item->SetCategory(MapCategoryInto(*item, target));
         target.push_back(item);
     }
     erase(begin() + start, begin() + end);
+    const std::size_t moved = target.size() - before;
+    target.UpdateIdIndex(targetIndexed, target.data() + before, moved, nullptr, 0);
+    UpdateIdIndex(indexed, nullptr, 0, target.data() + before, moved);
     RenumberPositions(start);
 }
 
@@ -584,6 +779,7 @@ void COutlineItems::Serialize(CArchive& ar)
     for (std::uint32_t i = 0; i < count; ++i) {
         auto item = std::make_unique<COutlineItem>();
         item->Serialize(ar);
+        item->MarkListed();
         push_back(item.release());
     }
     if (version >= 2) {
@@ -598,6 +794,7 @@ void COutlineItems::Serialize(CArchive& ar)
             categories.SetIcon(i, static_cast<std::int16_t>(ar.ReadWord()), true);
     if (version >= 4)
         ar.Skip(2);
+    InvalidateIdIndex();
     RenumberPositions(0);
 }
 

@@ -11,6 +11,8 @@
 #include "OutlineItem.h"
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,15 @@ public:
     // Lookup.
     int FindIndexById(std::uint32_t id) const;
     COutlineItem* FindItemById(std::uint32_t id) const;
+    // The highest id below bit 31 (0 for none).
     std::uint32_t GetMaxId() const;
+    // The same, building the id index if it is not current (for callers that ask again after each edit).
+    std::uint32_t GetMaxIdIndexed() const;
+    bool ContainsId(std::uint32_t id) const;
+    // For callers that set the ids of items not yet in this list: the stamp taken before, given back
+    // after, keeps a current id index current (id changes count process-wide, see CItemIdField).
+    std::optional<std::uint64_t> GetIdIndexStamp() const;
+    void ExcuseIdChanges(const std::optional<std::uint64_t>& stamp) const;
     void GetItemIds(std::vector<std::uint32_t>& ids) const;
     // The ids of the items from start to end (not included), in order.
     void GetItemIds(std::vector<std::uint32_t>& ids, int start, int end) const;
@@ -61,6 +71,12 @@ public:
 
     // Structure.
     void InsertItem(int index, COutlineItem* item);  // takes ownership; index may equal the count
+    // Takes ownership of the run and inserts it at index (which may equal the count).
+    void InsertItems(int index, const std::vector<COutlineItem*>& run);
+    // Takes ownership and appends, leaving the positions alone.
+    void AppendItem(COutlineItem* item);
+    // Takes the item out without deleting or renumbering; the caller owns it afterwards.
+    void TakeItemAt(int index);
     void IndentItem(int index, bool withBranch);
     int PromoteChildren(int index);
     void RenumberPositions(int start);
@@ -123,8 +139,30 @@ public:
     }
 
 private:
+    // The ids of the items, sorted (a multiset: a list may briefly hold one id twice), for the new-id rule
+    // and the id checks of pasting and undo, which would otherwise scan the whole list per item. Built on
+    // first use and kept by every change made through this class; it is current while the list's size
+    // and the process-wide id change count are what they were at its last update. Items erased from and
+    // pushed onto the vector directly go unseen only when as many go out as come in between two uses.
+    struct IdIndex {
+        std::vector<std::uint32_t> ids;
+        std::size_t size = std::numeric_limits<std::size_t>::max();
+        std::uint64_t changes = 0;
+    };
+    bool IsIdIndexCurrent() const;
+    void BuildIdIndex() const;
+    void InvalidateIdIndex() const { idIndex.size = std::numeric_limits<std::size_t>::max(); }
+    // After the list changed through this class: adds and removes the given items' ids if the index was
+    // current before the change (wasCurrent), and marks it current for the list as it is now.
+    void UpdateIdIndex(bool wasCurrent, COutlineItem* const* added, std::size_t addedCount,
+                       const COutlineItem* const* removed, std::size_t removedCount) const;
+    void ApplyIdIndexChanges(COutlineItem* const* added, std::size_t addedCount,
+                             const COutlineItem* const* removed, std::size_t removedCount) const;
+    void ResetIdIndexEmpty() const;
+
     // The target slot for an item of this list: its slot's name looked up (or added) in the target.
     int MapCategoryInto(const COutlineItem& item, COutlineItems& target) const;
 
     CCategoryList categories;
+    mutable IdIndex idIndex;
 };
