@@ -7,6 +7,7 @@
 #include "TextOffsets.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -620,12 +621,27 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
 {
     const auto total = static_cast<std::size_t>(outline.GetItemCount());
     const std::size_t old = stamps.size();
-    if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == old || total == 0)
+    if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == 0)
         return false;
     const std::size_t shorter = std::min(total, old);
     std::size_t first = 0;
     while (first < shorter && StampOf(outline, static_cast<int>(first)) == stamps[first])
         ++first;
+    if (total == old) {
+        if (first == total)
+            return true;  // nothing moved
+        std::size_t end = total;
+        while (end > first && StampOf(outline, static_cast<int>(end - 1)) == stamps[end - 1])
+            --end;
+        // Items below a changed one may have changed parents (an item indented without its children):
+        // the window takes in the rest of every changed item's branch, before and after.
+        std::uint32_t minLevel = UINT32_MAX;
+        for (std::size_t i = first; i < end; ++i)
+            minLevel = std::min({minLevel, stamps[i].level, outline.GetItem(static_cast<int>(i))->GetLevel()});
+        while (end < total && outline.GetItem(static_cast<int>(end))->GetLevel() > minLevel)
+            ++end;
+        return ReplaceItems(outline, context, first, end);
+    }
     if (total > old) {
         const std::size_t count = total - old;
         if (count > static_cast<std::size_t>(kMaxIncrementalInsert))
@@ -648,6 +664,161 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
         if (!(StampOf(outline, static_cast<int>(i)) == stamps[i + count]))
             return false;
     return RemoveItems(outline, context, static_cast<int>(first), static_cast<int>(count));
+}
+
+void COutlineLayout::CountersOfItem(const COutline& outline, int item, int* counters) const
+{
+    std::fill(counters, counters + kLevelCounters, 0);
+    const int zoomDepth = ZoomDepth(outline);
+    for (int i = 0; i < zoomDepth; ++i)
+        counters[i] = -1;
+    for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
+        const int level = LevelOf(outline, p);
+        if (level < zoomDepth)
+            break;
+        const int pr = RowIndexOfItem(p);
+        counters[level] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+    }
+    const int sibling = outline.items.FindPrevSibling(item, false);
+    const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
+    counters[LevelOf(outline, item)] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
+}
+
+bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first,
+                                  std::size_t end)
+{
+    if (!wrapsValid || end > stamps.size() || first >= end)
+        return false;
+    const auto byItem = [](const LayoutRow& row, std::uint32_t value) { return row.item < value; };
+    const auto from = static_cast<std::size_t>(
+        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(first), byItem) - rows.begin());
+    const auto to = static_cast<std::size_t>(
+        std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.end(), static_cast<std::uint32_t>(end), byItem) -
+        rows.begin());
+
+    // The window's rows as they were, by item, to take their wrapped lines again.
+    std::unordered_map<const void*, LayoutRow> previous;
+    previous.reserve(to - from);
+    int removedHeight = 0;
+    std::uint32_t removedLines = 0;
+    std::uint32_t minLevel = UINT32_MAX;
+    for (std::size_t i = first; i < end; ++i) {
+        minLevel = std::min({minLevel, stamps[i].level, outline.GetItem(static_cast<int>(i))->GetLevel()});
+        itemMap[i] = CItemMap::kHidden;
+    }
+    for (std::size_t r = from; r < to; ++r) {
+        removedHeight += rows[r].height;
+        removedLines += rows[r].lineCount;
+        previous.emplace(stamps[rows[r].item].item, std::move(rows[r]));
+    }
+    const int stopLevel = static_cast<int>(std::min<std::uint32_t>(minLevel, kLevelCounters - 1));
+
+    // The window's items in their new order: shown when their parent is shown and expanded.
+    struct Open {
+        std::uint32_t level;
+        bool open;
+    };
+    std::vector<Open> chain;
+    std::vector<LayoutRow> fresh;
+    int counters[kLevelCounters];
+    bool counting = false;
+    int d = 0;
+    const auto count = [&](int item) {
+        const int level = LevelOf(outline, item);
+        if (!counting) {
+            CountersOfItem(outline, item, counters);
+            d = level;
+            counting = true;
+            return;
+        }
+        while (d < level)
+            counters[++d] = 0;
+        if (level < d)
+            d = level;
+        counters[d] += 1;
+    };
+    int addedHeight = 0;
+    std::uint32_t addedLines = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const int index = static_cast<int>(i);
+        const COutlineItem& item = *outline.GetItem(index);
+        const std::uint32_t level = item.GetLevel();
+        while (!chain.empty() && chain.back().level >= level)
+            chain.pop_back();
+        bool shown = true;
+        if (!chain.empty()) {
+            shown = chain.back().open;
+        } else {
+            const int parent = ParentOf(outline, index);
+            shown = parent < 0 || (RowIndexOfItem(parent) >= 0 && !outline.IsCollapsedAt(parent));
+        }
+        chain.push_back({level, shown && !outline.IsCollapsedAt(index)});
+        if (!shown)
+            continue;
+        count(index);
+        LayoutRow& row = fresh.emplace_back();
+        row.item = static_cast<std::uint32_t>(i);
+        row.numberAtLevel = counters[d];
+        outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
+        const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+        const auto found = previous.find(&item);
+        if (found != previous.end() && found->second.textLeft == x && found->second.textHash == HashOf(item)) {
+            LayoutRow& source = found->second;
+            row.lines = std::move(source.lines);
+            row.lineCount = source.lineCount;
+            row.height = source.height;
+            row.links = std::move(source.links);
+            row.textLeft = x;
+            row.textHash = source.textHash;
+            UpdateWidest(outline, context, row);
+        } else {
+            row.links.ScanLinks(item.GetText());
+            LayoutItem(outline, context, row);
+        }
+        addedHeight += row.height;
+        addedLines += row.lineCount;
+    }
+
+    // The new rows take the old rows' places.
+    if (fresh.size() == to - from) {
+        std::move(fresh.begin(), fresh.end(), rows.begin() + static_cast<std::ptrdiff_t>(from));
+    } else {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(fresh.begin()),
+                    std::make_move_iterator(fresh.end()));
+    }
+    lineCount = lineCount - removedLines + addedLines;
+    nextLine = nextLine - static_cast<int>(removedLines) + static_cast<int>(addedLines);
+    nextY = nextY - removedHeight + addedHeight;
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    RestackFrom(from);
+    for (std::size_t i = first; i < end; ++i)
+        stamps[i] = StampOf(outline, static_cast<int>(i));
+
+    // The siblings after the window (and their branches) count on from the window's last number, up to the
+    // end of the enclosing branch or the first sibling whose number stays.
+    for (std::size_t k = from + fresh.size(); k < rows.size(); ++k) {
+        const int item = static_cast<int>(rows[k].item);
+        const int level = LevelOf(outline, item);
+        if (level < stopLevel)
+            break;
+        count(item);
+        if (level == stopLevel && counters[d] == rows[k].numberAtLevel)
+            break;
+        rows[k].numberAtLevel = counters[d];
+        int parts = 0;
+        int chars = 0;
+        outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
+        if (parts == rows[k].numberParts && chars == rows[k].numberChars)
+            continue;
+        rows[k].numberParts = parts;
+        rows[k].numberChars = chars;
+        RelayoutItem(outline, context, item, width);
+    }
+    // The row before may have gained or lost children, which changes how it is drawn.
+    if (from > 0)
+        RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+    return true;
 }
 
 void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t r)

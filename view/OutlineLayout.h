@@ -89,7 +89,10 @@ public:
     // count items were removed at index from the outline since the layout was built.
     bool RemoveItems(const COutline& outline, const CLayoutContext& context, int index, int count);
     // Follows a structural change the layout was not told the details of: when the item list differs from
-    // the one laid out by whole branches inserted or removed in one place, only their rows change.
+    // the one laid out by whole branches inserted or removed in one place, only their rows change; when
+    // it holds as many items as before (an indent, outdent or move, or its undo), only the rows of the
+    // items between the first and the last that changed (with the branches below them) are laid out
+    // again, and the siblings after them renumbered.
     bool FollowItemChange(const COutline& outline, const CLayoutContext& context);
 
     // ---- queries (item: index into the outline's items; line: index among all lines) ----
@@ -169,6 +172,10 @@ private:
     static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
     void RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level);
+    // Lays out again the items [first, end) of an outline whose other items kept their places and levels.
+    bool ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first, std::size_t end);
+    // The number counters of a shown item from its ancestors' rows and its previous sibling's row.
+    void CountersOfItem(const COutline& outline, int item, int* counters) const;
     std::vector<ItemStamp> stamps;
 
     // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.

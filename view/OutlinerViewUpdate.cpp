@@ -240,6 +240,22 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
                 SetCurrentItem(index, -1);
         }
     }
+    // An indent, outdent or move (or its undo) changes only the rows between the first and the last item
+    // it touched.
+    if (!done && (hint == UpdateHint::itemsIndented || hint == UpdateHint::itemsMoved) && lineHeight > 0 &&
+        layout.MatchesItemCount(doc.GetItemCount())) {
+        done = layout.FollowItemChange(doc.outline, MakeLayoutContext());
+        if (done) {
+            caretRow = -1;
+            const int current = CurrentItemIndex();
+            if (!layout.rows.empty() && !layout.IsLaidOut(current)) {
+                selStart = selEnd = -1;
+                const int target = layout.NearestLaidOutItem(current);
+                if (doc.GetItemOrNull(target) != nullptr)
+                    SetCurrentItem(target, -1);
+            }
+        }
+    }
     if (!done) {
         const int current = CurrentItemIndex();
         RelayoutAll();

@@ -106,6 +106,12 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         level = i == 0 ? 0 : std::max(0, level + pick(3) - 1);
         AddItem(doc.outline, words[pick(5)], level);
     }
+    // Half the runs show numbers, whose widths move the text of the rows after a change.
+    if (pick(2) == 0) {
+        for (std::uint8_t& style : doc.outline.numberingStyles)
+            style = 1;
+        doc.outline.fullNumberTo = static_cast<std::uint32_t>(pick(4));
+    }
     MakeView();
     for (int i = 0; i < 6; ++i)
         doc.SetItemCollapsed(doc.GetItem(pick(doc.GetItemCount())), true);
@@ -114,6 +120,9 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         const int count = doc.GetItemCount();
         const int at = pick(count);
         std::string what;
+        // Indents, outdents and moves change only the rows they touch.
+        QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
+        bool followed = false;
         switch (pick(11)) {
         case 0:
             what = "delete branch at " + std::to_string(at);
@@ -144,14 +153,17 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         case 5:
             what = "indent at " + std::to_string(at);
             doc.IndentItem(at, pick(2) == 0, 1);
+            followed = true;
             break;
         case 6:
             what = "outdent at " + std::to_string(at);
             doc.OutdentItem(at, pick(2) == 0, 1);
+            followed = true;
             break;
         case 7:
             what = "move " + std::to_string(at);
             doc.MoveItem(at, pick(count + 1) == count ? -1 : pick(count), -1);
+            followed = true;
             break;
         case 8:
             what = "text of " + std::to_string(at);
@@ -176,6 +188,9 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         ExpectSameAsRebuilt("step " + std::to_string(step) + ": " + what);
         if (HasFatalFailure())
             return;
+        if (followed) {
+            EXPECT_EQ(rebuilt.count(), 0) << "step " << step << ": " << what;
+        }
     }
 }
 
