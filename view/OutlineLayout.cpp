@@ -607,6 +607,38 @@ void COutlineLayout::StampItems(const COutline& outline)
         stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
 }
 
+std::size_t COutlineLayout::MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
+{
+    // The scan crosses the outline's items in memory order: read a few ahead so that it waits on memory
+    // once per batch rather than once per item.
+    constexpr std::size_t kAhead = 16;
+    const COutlineItems& items = outline.items;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(items[index + k + kAhead]);
+        const COutlineItem* item = items[index + k];
+        const ItemStamp& was = stamps[stamp + k];
+        if (item != was.item || item->GetLevel() != was.level || item->GetId() != was.id)
+            return k;
+    }
+    return n;
+}
+
+std::size_t COutlineLayout::MatchingRunBack(const COutline& outline, std::size_t end, std::size_t n) const
+{
+    constexpr std::size_t kAhead = 16;
+    const COutlineItems& items = outline.items;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(items[end - 1 - k - kAhead]);
+        const COutlineItem* item = items[end - 1 - k];
+        const ItemStamp& was = stamps[end - 1 - k];
+        if (item != was.item || item->GetLevel() != was.level || item->GetId() != was.id)
+            return k;
+    }
+    return n;
+}
+
 bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::size_t index, std::size_t count)
 {
     const std::uint32_t level = list[index].level;
@@ -624,15 +656,11 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
     if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == 0)
         return false;
     const std::size_t shorter = std::min(total, old);
-    std::size_t first = 0;
-    while (first < shorter && StampOf(outline, static_cast<int>(first)) == stamps[first])
-        ++first;
+    const std::size_t first = MatchingRun(outline, 0, 0, shorter);
     if (total == old) {
         if (first == total)
             return true;  // nothing moved
-        std::size_t end = total;
-        while (end > first && StampOf(outline, static_cast<int>(end - 1)) == stamps[end - 1])
-            --end;
+        std::size_t end = total - MatchingRunBack(outline, total, total - first);
         // Items below a changed one may have changed parents (an item indented without its children):
         // the window takes in the rest of every changed item's branch, before and after.
         std::uint32_t minLevel = UINT32_MAX;
@@ -652,17 +680,15 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
             changed.push_back(StampOf(outline, static_cast<int>(i)));
         if (!IsWholeBranches(changed, 0, count))
             return false;
-        for (std::size_t i = first; i < old; ++i)
-            if (!(StampOf(outline, static_cast<int>(i + count)) == stamps[i]))
-                return false;
+        if (MatchingRun(outline, first + count, first, old - first) != old - first)
+            return false;
         return InsertItems(outline, context, static_cast<int>(first), static_cast<int>(count));
     }
     const std::size_t count = old - total;
     if (!IsWholeBranches(stamps, first, count))
         return false;
-    for (std::size_t i = first; i < total; ++i)
-        if (!(StampOf(outline, static_cast<int>(i)) == stamps[i + count]))
-            return false;
+    if (MatchingRun(outline, first, first + count, total - first) != total - first)
+        return false;
     return RemoveItems(outline, context, static_cast<int>(first), static_cast<int>(count));
 }
 

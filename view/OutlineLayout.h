@@ -168,6 +168,10 @@ private:
     };
     static ItemStamp StampOf(const COutline& outline, int item);
     void StampItems(const COutline& outline);
+    // How many of the n items from index match the stamps from stamp on; how many of the n items before
+    // end match the stamps before end.
+    std::size_t MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const;
+    std::size_t MatchingRunBack(const COutline& outline, std::size_t end, std::size_t n) const;
     // Whether [index, index + count) of the outline holds whole branches, the item after it included.
     static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
