@@ -51,6 +51,7 @@ void COutlineLayout::Clear()
     nextY = 0;
     sorted = false;
     stamps.clear();
+    levelJumps = 0;
 }
 
 void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
@@ -518,7 +519,10 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         added.reserve(static_cast<std::size_t>(count));
         for (int i = index; i < index + count; ++i)
             added.push_back(StampOf(outline, i));
+        const auto at = static_cast<std::size_t>(index);
+        levelJumps -= JumpsIn(at, at);
         stamps.insert(stamps.begin() + index, added.begin(), added.end());
+        levelJumps += JumpsIn(at, at + added.size());
     } else {
         stamps.clear();
     }
@@ -550,7 +554,9 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     }
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
     itemMap.erase(itemMap.begin() + static_cast<std::ptrdiff_t>(first), itemMap.begin() + static_cast<std::ptrdiff_t>(end));
+    levelJumps -= JumpsIn(first, end);
     stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(first), stamps.begin() + static_cast<std::ptrdiff_t>(end));
+    levelJumps += JumpsIn(first, first);
     for (std::size_t r = from; r < rows.size(); ++r)
         rows[r].item -= static_cast<std::uint32_t>(count);
     lineCount -= removedLines;
@@ -605,6 +611,15 @@ void COutlineLayout::StampItems(const COutline& outline)
     stamps.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
+    levelJumps = stamps.empty() ? 0 : JumpsIn(0, stamps.size() - 1);
+}
+
+std::size_t COutlineLayout::JumpsIn(std::size_t from, std::size_t last) const
+{
+    std::size_t jumps = 0;
+    for (std::size_t i = from; i <= last && i < stamps.size(); ++i)
+        jumps += stamps[i].level > (i == 0 ? 0 : stamps[i - 1].level + 1) ? 1 : 0;
+    return jumps;
 }
 
 std::size_t COutlineLayout::MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
@@ -649,18 +664,77 @@ bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::si
     return index + count >= list.size() || list[index + count].level <= level;
 }
 
-bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context)
+bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const
+{
+    const COutlineItem* item = outline.items[index];
+    const ItemStamp& was = stamps[stamp];
+    return item == was.item && item->GetLevel() == was.level && item->GetId() == was.id;
+}
+
+std::size_t COutlineLayout::PointerRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
+{
+    const COutlineItem* const* items = outline.items.data() + index;
+    const ItemStamp* was = stamps.data() + stamp;
+    for (std::size_t k = 0; k < n; ++k)
+        if (items[k] != was[k].item)
+            return k;
+    return n;
+}
+
+std::size_t COutlineLayout::PointerRunBack(const COutline& outline, std::size_t end, std::size_t n) const
+{
+    const COutlineItem* const* items = outline.items.data();
+    for (std::size_t k = 0; k < n; ++k)
+        if (items[end - 1 - k] != stamps[end - 1 - k].item)
+            return k;
+    return n;
+}
+
+bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context, int levelsChangedAt)
 {
     const auto total = static_cast<std::size_t>(outline.GetItemCount());
     const std::size_t old = stamps.size();
     if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == 0)
         return false;
+    // The item vector is compared by address first, a compact scan; the items' own fields (id, level) are
+    // read only at the edges of what changed, where an item may have been replaced by another at the
+    // same address or taken another level. No edit changes levels away from the items it moved,
+    // inserted or removed, except an indent or outdent, which moves nothing.
+    // An outline with level jumps (a child deeper than one below its parent) has them repaired by the
+    // edits, anywhere after the change: there every item is read.
+    const bool addressesOnly = levelJumps == 0;
+    const auto run = [&](std::size_t index, std::size_t stamp, std::size_t n) {
+        return addressesOnly ? PointerRun(outline, index, stamp, n) : MatchingRun(outline, index, stamp, n);
+    };
     const std::size_t shorter = std::min(total, old);
-    const std::size_t first = MatchingRun(outline, 0, 0, shorter);
+    std::size_t first = run(0, 0, shorter);
+    while (first > 0 && !SameAt(outline, first - 1, first - 1))
+        --first;
     if (total == old) {
-        if (first == total)
-            return true;  // nothing moved
-        std::size_t end = total - MatchingRunBack(outline, total, total - first);
+        std::size_t end = total;
+        if (first == total) {
+            // Only levels changed, or nothing. An indent through this view says where; otherwise every
+            // item is read.
+            const auto at = static_cast<std::size_t>(levelsChangedAt);
+            if (levelsChangedAt >= 0 && at < total && !SameAt(outline, at, at)) {
+                first = at;
+                while (first > 0 && !SameAt(outline, first - 1, first - 1))
+                    --first;
+                end = at + 1;
+                while (end < total && !SameAt(outline, end, end))
+                    ++end;
+            } else {
+                first = MatchingRun(outline, 0, 0, total);
+                if (first == total)
+                    return true;  // nothing moved
+                end = total - MatchingRunBack(outline, total, total - first);
+            }
+        } else {
+            end = total - (addressesOnly ? PointerRunBack(outline, total, total - first)
+                                         : MatchingRunBack(outline, total, total - first));
+            while (end < total && !SameAt(outline, end, end))
+                ++end;
+        }
         // Items below a changed one may have changed parents (an item indented without its children):
         // the window takes in the rest of every changed item's branch, before and after.
         std::uint32_t minLevel = UINT32_MAX;
@@ -680,14 +754,16 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
             changed.push_back(StampOf(outline, static_cast<int>(i)));
         if (!IsWholeBranches(changed, 0, count))
             return false;
-        if (MatchingRun(outline, first + count, first, old - first) != old - first)
+        if (run(first + count, first, old - first) != old - first ||
+            (first < old && !SameAt(outline, first + count, first)))
             return false;
         return InsertItems(outline, context, static_cast<int>(first), static_cast<int>(count));
     }
     const std::size_t count = old - total;
     if (!IsWholeBranches(stamps, first, count))
         return false;
-    if (MatchingRun(outline, first, first + count, total - first) != total - first)
+    if (run(first, first + count, total - first) != total - first ||
+        (first < total && !SameAt(outline, first, first + count)))
         return false;
     return RemoveItems(outline, context, static_cast<int>(first), static_cast<int>(count));
 }
@@ -818,8 +894,10 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     nextY = nextY - removedHeight + addedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
     RestackFrom(from);
+    levelJumps -= JumpsIn(first, end);
     for (std::size_t i = first; i < end; ++i)
         stamps[i] = StampOf(outline, static_cast<int>(i));
+    levelJumps += JumpsIn(first, end);
 
     // The siblings after the window (and their branches) count on from the window's last number, up to the
     // end of the enclosing branch or the first sibling whose number stays.

@@ -93,7 +93,8 @@ public:
     // it holds as many items as before (an indent, outdent or move, or its undo), only the rows of the
     // items between the first and the last that changed (with the branches below them) are laid out
     // again, and the siblings after them renumbered.
-    bool FollowItemChange(const COutline& outline, const CLayoutContext& context);
+    // levelsChangedAt: an item whose level the change altered, when the caller knows (its own indent).
+    bool FollowItemChange(const COutline& outline, const CLayoutContext& context, int levelsChangedAt = -1);
 
     // ---- queries (item: index into the outline's items; line: index among all lines) ----
     // True when the layout was built for an outline of that many items (no structural change since).
@@ -172,6 +173,11 @@ private:
     // end match the stamps before end.
     std::size_t MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const;
     std::size_t MatchingRunBack(const COutline& outline, std::size_t end, std::size_t n) const;
+    // The same by address only.
+    std::size_t PointerRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const;
+    std::size_t PointerRunBack(const COutline& outline, std::size_t end, std::size_t n) const;
+    // The item at index is the one stamped at stamp, at the same level.
+    bool SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const;
     // Whether [index, index + count) of the outline holds whole branches, the item after it included.
     static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
@@ -181,6 +187,10 @@ private:
     // The number counters of a shown item from its ancestors' rows and its previous sibling's row.
     void CountersOfItem(const COutline& outline, int item, int* counters) const;
     std::vector<ItemStamp> stamps;
+    // How many stamped items stand deeper than one level below the item before them (or than the top, for
+    // the first), and the count among the stamps from..last (inclusive, within the list).
+    std::size_t levelJumps = 0;
+    std::size_t JumpsIn(std::size_t from, std::size_t last) const;
 
     // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.
     struct Reusable {

@@ -244,7 +244,8 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
     // it touched.
     if (!done && (hint == UpdateHint::itemsIndented || hint == UpdateHint::itemsMoved) && lineHeight > 0 &&
         layout.MatchesItemCount(doc.GetItemCount())) {
-        done = layout.FollowItemChange(doc.outline, MakeLayoutContext());
+        done = layout.FollowItemChange(doc.outline, MakeLayoutContext(),
+                                       hint == UpdateHint::itemsIndented ? indentingItem : -1);
         if (done) {
             caretRow = -1;
             const int current = CurrentItemIndex();

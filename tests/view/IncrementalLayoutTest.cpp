@@ -3,6 +3,7 @@
 // branches does not rebuild.
 
 #include "AppSettings.h"
+#include "CommandIds.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "UpdateHints.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -94,16 +96,21 @@ protected:
 
 TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
 {
-    const unsigned seed = std::random_device{}();
+    // LAYOUT_SEED replays a failed run.
+    const char* replay = std::getenv("LAYOUT_SEED");
+    const unsigned seed = replay != nullptr ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* const words[] = {"alpha", "a longer item text that wraps over more than one line of this narrow grid column",
                                  "", "see http://example.com/x", "b"};
 
+    // Half the runs start with a few items two levels below the one before, which edits repair anywhere
+    // after the place they change.
+    const bool jumps = pick(2) == 0;
     int level = 0;
     for (int i = 0; i < 60; ++i) {
-        level = i == 0 ? 0 : std::max(0, level + pick(3) - 1);
+        level = i == 0 ? 0 : std::max(0, level + pick(3) - 1 + (jumps && pick(10) == 0 ? 2 : 0));
         AddItem(doc.outline, words[pick(5)], level);
     }
     // Half the runs show numbers, whose widths move the text of the rows after a change.
@@ -152,8 +159,18 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
             break;
         case 5:
             what = "indent at " + std::to_string(at);
-            doc.IndentItem(at, pick(2) == 0, 1);
-            followed = true;
+            if (pick(2) == 0) {
+                // Through the view, which tells the layout where the levels changed (an item going under a
+                // collapsed one is revealed, which expands it).
+                what += " in the view";
+                doc.SetCurrentItem(at, 0, nullptr);
+                const int sibling = doc.outline.items.FindPrevSibling(at, false);
+                followed = view->GetLayout().itemMap.IsShown(at - 1) && (sibling < 0 || !doc.outline.IsCollapsedAt(sibling));
+                view->ExecuteCommand(pick(2) == 0 ? Cmd::indent : Cmd::indentBranch);
+            } else {
+                doc.IndentItem(at, pick(2) == 0, 1);
+                followed = true;
+            }
             break;
         case 6:
             what = "outdent at " + std::to_string(at);
@@ -215,6 +232,31 @@ TEST_F(IncrementalLayoutTest, UndoingADeletionOfManyBranchesDoesNotRebuild)
     EXPECT_EQ(doc.GetItemCount(), 80);
     EXPECT_EQ(rebuilt.count(), 0);
     ExpectSameAsRebuilt("undone");
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting an item repairs levels that jump by more than one anywhere after it: the items two places
+// away change level without moving.
+TEST_F(IncrementalLayoutTest, LevelsRepairedAwayFromADeletionAreFollowed)
+{
+    const std::string wrapping = "a longer item text that wraps over more than one line of this narrow grid column";
+    AddItem(doc.outline, "top", 0);
+    AddItem(doc.outline, "deleted", 1);
+    AddItem(doc.outline, "next", 0);
+    AddItem(doc.outline, wrapping, 3);
+    AddItem(doc.outline, wrapping, 4);
+    AddItem(doc.outline, "last", 0);
+    // Numbers written in full show the depth.
+    for (std::uint8_t& style : doc.outline.numberingStyles)
+        style = 1;
+    doc.outline.fullNumberTo = 8;
+    MakeView();
+    doc.DeleteItems(1, false, nullptr);
+    ASSERT_EQ(doc.GetItem(2)->GetLevel(), 1u);
+    ExpectSameAsRebuilt("deleted");
 }
 
 }  // namespace
