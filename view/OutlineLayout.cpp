@@ -52,6 +52,8 @@ void COutlineLayout::Clear()
     sorted = false;
     stamps.clear();
     levelJumps = 0;
+    rowLines.Clear();
+    rowHeights.Clear();
 }
 
 void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
@@ -92,6 +94,7 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         AddRow(outline, context, i, counters, d);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
+    SyncSums();
     reusable = nullptr;
     wrapKey = key;
     wrapsValid = true;
@@ -113,6 +116,7 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
         LayoutRow& row = rows.emplace_back();
         row.item = static_cast<std::uint32_t>(i);
     }
+    SyncSums();
     if (IsFlatList(outline))
         SortRows(outline);
 }
@@ -120,19 +124,23 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
 void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d)
 {
     itemMap[static_cast<std::size_t>(item)] = static_cast<std::int32_t>(rows.size());
-    LayoutRow& row = rows.emplace_back();
+    const LayoutRow& row = rows.emplace_back();
+    MakeRow(outline, context, item, counters, d, rows.back());
+    nextLine += static_cast<int>(row.lineCount);
+    lineCount += row.lineCount;
+    nextY += row.height;
+}
+
+void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
+                             LayoutRow& row)
+{
     outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
     row.item = static_cast<std::uint32_t>(item);
     row.numberAtLevel = counters[d];
-    row.firstLine = static_cast<std::uint32_t>(nextLine);
-    row.y = nextY;
     if (!TakeWrap(outline, context, row)) {
         row.links.ScanLinks(outline.GetItem(item)->GetText());
         LayoutItem(outline, context, row);
     }
-    nextLine += static_cast<int>(row.lineCount);
-    lineCount += row.lineCount;
-    nextY += row.height;
 }
 
 void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row)
@@ -309,27 +317,43 @@ void COutlineLayout::SortRows(const COutline& outline)
         return CompareItems(items.GetItem(static_cast<int>(a.item)), items.GetItem(static_cast<int>(b.item))) < 0;
     });
     sorted = true;
-    RestackFrom(0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        itemMap[rows[r].item] = static_cast<std::int32_t>(r);
+    SyncSums();
 }
 
-void COutlineLayout::RestackFrom(std::size_t from)
+void COutlineLayout::SyncSums()
 {
-    std::uint32_t line = 0;
-    int y = 0;
-    if (from > 0 && from <= rows.size()) {
-        const LayoutRow& previous = rows[from - 1];
-        line = previous.firstLine + previous.lineCount;
-        y = previous.y + previous.height;
+    std::vector<int> lines(rows.size());
+    std::vector<int> heights(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        lines[r] = static_cast<int>(rows[r].lineCount);
+        heights[r] = rows[r].height;
     }
-    for (std::size_t r = from; r < rows.size(); ++r) {
-        LayoutRow& row = rows[r];
-        row.firstLine = line;
-        row.y = y;
-        line += row.lineCount;
-        y += row.height;
-        if (row.item < itemMap.size())
-            itemMap[row.item] = static_cast<std::int32_t>(r);
+    rowLines.Assign(std::move(lines));
+    rowHeights.Assign(std::move(heights));
+}
+
+void COutlineLayout::InsertSums(std::size_t at, std::size_t count)
+{
+    std::vector<int> lines(count);
+    std::vector<int> heights(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        lines[k] = static_cast<int>(rows[at + k].lineCount);
+        heights[k] = rows[at + k].height;
     }
+    rowLines.Insert(at, lines);
+    rowHeights.Insert(at, heights);
+}
+
+void COutlineLayout::ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta)
+{
+    if (delta == 0)
+        return;
+    // Rows are in item order here: every shown item from firstItem on has its row moved by delta.
+    for (std::size_t i = firstItem; i < itemMap.size(); ++i)
+        if (itemMap[i] >= 0)
+            itemMap[i] = static_cast<std::int32_t>(itemMap[i] + delta);
 }
 
 bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width)
@@ -350,10 +374,9 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     lineCount = static_cast<std::uint32_t>(lineCount + lineDelta);
     nextLine = static_cast<int>(nextLine + lineDelta);
     nextY += heightDelta;
-    for (std::size_t k = static_cast<std::size_t>(r) + 1; k < rows.size(); ++k) {
-        rows[k].firstLine = static_cast<std::uint32_t>(rows[k].firstLine + lineDelta);
-        rows[k].y += heightDelta;
-    }
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    rowLines.Set(static_cast<std::size_t>(r), static_cast<int>(row.lineCount));
+    rowHeights.Set(static_cast<std::size_t>(r), row.height);
     return true;
 }
 
@@ -393,17 +416,11 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows[at].item) < branchEnd))
         return true;  // no children, or already shown
 
-    // The new rows are built at the end of the vector and rotated into place.
+    // The new rows are built apart and inserted in one move.
     int counters[kLevelCounters];
     CountersOfRow(outline, static_cast<std::size_t>(r), counters);
     int d = LevelOf(outline, item);
-    const std::size_t oldSize = rows.size();
-    const int savedLine = nextLine;
-    const int savedY = nextY;
-    nextLine = static_cast<int>(rows[static_cast<std::size_t>(r)].firstLine + rows[static_cast<std::size_t>(r)].lineCount);
-    nextY = rows[static_cast<std::size_t>(r)].y + rows[static_cast<std::size_t>(r)].height;
-    const int firstNewLine = nextLine;
-    const int firstNewY = nextY;
+    std::vector<LayoutRow> fresh;
     for (int i = item + 1; i < branchEnd;) {
         const int level = LevelOf(outline, i);
         while (d < level)
@@ -411,16 +428,19 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
         if (level < d)
             d = level;
         counters[d] += 1;
-        AddRow(outline, context, i, counters, d);
+        LayoutRow& row = fresh.emplace_back();
+        MakeRow(outline, context, i, counters, d, row);
+        nextLine += static_cast<int>(row.lineCount);
+        lineCount += row.lineCount;
+        nextY += row.height;
         i = outline.IsCollapsedAt(i) ? i + outline.items.GetBranchSize(i) : i + 1;
     }
-    const int addedLines = nextLine - firstNewLine;
-    const int addedHeight = nextY - firstNewY;
-    // AddRow counted the new lines; RestackFrom below gives them and the following rows their places.
-    nextLine = savedLine + addedLines;
-    nextY = savedY + addedHeight;
-    std::rotate(rows.begin() + static_cast<std::ptrdiff_t>(at), rows.begin() + static_cast<std::ptrdiff_t>(oldSize), rows.end());
-    RestackFrom(at);
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+    ShiftRowIndexes(static_cast<std::size_t>(branchEnd), static_cast<std::ptrdiff_t>(fresh.size()));
+    for (std::size_t k = at; k < at + fresh.size(); ++k)
+        itemMap[rows[k].item] = static_cast<std::int32_t>(k);
+    InsertSums(at, fresh.size());
     totalHeight = static_cast<std::uint32_t>(nextY);
     return true;
 }
@@ -450,7 +470,9 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
-    RestackFrom(from);
+    ShiftRowIndexes(static_cast<std::size_t>(branchEnd), -static_cast<std::ptrdiff_t>(to - from));
+    rowLines.Erase(from, to - from);
+    rowHeights.Erase(from, to - from);
     return true;
 }
 
@@ -463,9 +485,10 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
 
     // The items behind the insertion moved up by count.
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
-    for (LayoutRow& row : rows)
-        if (row.item >= static_cast<std::uint32_t>(index))
-            row.item += static_cast<std::uint32_t>(count);
+    const auto behind = std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(index),
+                                         [](const LayoutRow& row, std::uint32_t value) { return row.item < value; });
+    for (auto row = behind; row != rows.end(); ++row)
+        row->item += static_cast<std::uint32_t>(count);
 
     // The shown range: the zoomed branch, or everything.
     int rangeFirst = 0;
@@ -500,17 +523,15 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         const int siblingRow = sibling >= rangeFirst ? RowIndexOfItem(sibling) : -1;
         counters[level] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
 
-        const int savedLine = nextLine;
-        const int savedY = nextY;
-        nextLine = at > 0 ? static_cast<int>(rows[at - 1].firstLine + rows[at - 1].lineCount) : 0;
-        nextY = at > 0 ? rows[at - 1].y + rows[at - 1].height : 0;
-        AddRow(outline, context, i, counters, level);
-        LayoutRow added = std::move(rows.back());
-        rows.pop_back();
-        nextLine = savedLine + static_cast<int>(added.lineCount);
-        nextY = savedY + added.height;
+        LayoutRow added;
+        MakeRow(outline, context, i, counters, level, added);
+        nextLine += static_cast<int>(added.lineCount);
+        lineCount += added.lineCount;
+        nextY += added.height;
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
-        RestackFrom(at);
+        ShiftRowIndexes(static_cast<std::size_t>(i) + 1, 1);
+        itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
+        InsertSums(at, 1);
         RenumberAfter(outline, context, at);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
@@ -562,7 +583,10 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
-    RestackFrom(from);
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    ShiftRowIndexes(first, -static_cast<std::ptrdiff_t>(to - from));
+    rowLines.Erase(from, to - from);
+    rowHeights.Erase(from, to - from);
     if (to > from) {
         // The row before may have lost its last child, which changes how it is drawn.
         if (from > 0)
@@ -884,16 +908,25 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     // The new rows take the old rows' places.
     if (fresh.size() == to - from) {
         std::move(fresh.begin(), fresh.end(), rows.begin() + static_cast<std::ptrdiff_t>(from));
+        for (std::size_t r = from; r < to; ++r) {
+            rowLines.Set(r, static_cast<int>(rows[r].lineCount));
+            rowHeights.Set(r, rows[r].height);
+        }
     } else {
         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(fresh.begin()),
                     std::make_move_iterator(fresh.end()));
+        ShiftRowIndexes(end, static_cast<std::ptrdiff_t>(fresh.size()) - static_cast<std::ptrdiff_t>(to - from));
+        rowLines.Erase(from, to - from);
+        rowHeights.Erase(from, to - from);
+        InsertSums(from, fresh.size());
     }
+    for (std::size_t r = from; r < from + fresh.size(); ++r)
+        itemMap[rows[r].item] = static_cast<std::int32_t>(r);
     lineCount = lineCount - removedLines + addedLines;
     nextLine = nextLine - static_cast<int>(removedLines) + static_cast<int>(addedLines);
     nextY = nextY - removedHeight + addedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
-    RestackFrom(from);
     levelJumps -= JumpsIn(first, end);
     for (std::size_t i = first; i < end; ++i)
         stamps[i] = StampOf(outline, static_cast<int>(i));
@@ -974,7 +1007,7 @@ const LayoutRow* COutlineLayout::RowOfItem(int item) const
 int COutlineLayout::FirstLineOfItem(int item) const
 {
     const LayoutRow* row = RowOfItem(item);
-    return row != nullptr ? static_cast<int>(row->firstLine) : -1;
+    return row != nullptr ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(row - rows.data()))) : -1;
 }
 
 int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
@@ -999,21 +1032,17 @@ int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
 int COutlineLayout::LineOfOffset(int item, std::uint32_t offset) const
 {
     const LayoutRow* row = RowOfItem(item);
-    return row != nullptr ? static_cast<int>(row->firstLine) + LineInRow(*row, offset) : -1;
+    return row != nullptr ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(row - rows.data()))) + LineInRow(*row, offset) : -1;
 }
 
 int COutlineLayout::RowAtLine(int line) const
 {
     if (line < 0 || static_cast<std::uint32_t>(line) >= lineCount || rows.empty())
         return -1;
-    const auto after = std::upper_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(line),
-                                        [](std::uint32_t value, const LayoutRow& row) { return value < row.firstLine; });
-    if (after == rows.begin())
+    const std::size_t r = rowLines.Find(line);
+    if (static_cast<std::uint32_t>(line) >= RowFirstLine(r) + rows[r].lineCount)
         return -1;
-    const LayoutRow& row = *std::prev(after);
-    if (static_cast<std::uint32_t>(line) >= row.firstLine + row.lineCount)
-        return -1;
-    return static_cast<int>(std::prev(after) - rows.begin());
+    return static_cast<int>(r);
 }
 
 int COutlineLayout::ItemAtLine(int line) const
@@ -1028,9 +1057,9 @@ int COutlineLayout::LineTop(int line) const
         return 0;
     const int r = RowAtLine(line);
     if (r < 0)
-        return rows.empty() ? 0 : rows.back().y + rows.back().height;
-    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
-    return row.y + row.lines[static_cast<std::size_t>(line) - row.firstLine].y;
+        return rows.empty() ? 0 : static_cast<int>(rowHeights.Total());
+    const auto index = static_cast<std::size_t>(r);
+    return RowTop(index) + rows[index].lines[static_cast<std::size_t>(line) - RowFirstLine(index)].y;
 }
 
 int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
@@ -1040,19 +1069,18 @@ int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
 
 int COutlineLayout::LineAtY(int y, bool floor) const
 {
-    if (rows.empty())
-        return floor ? -1 : 0;
-    const auto after = std::upper_bound(rows.begin(), rows.end(), y,
-                                        [](int value, const LayoutRow& row) { return value < row.y; });
-    if (after == rows.begin())
+    if (rows.empty() || y < 0)
         return floor ? -1 : 0;  // above the first line
-    const LayoutRow& row = *std::prev(after);
+    // The last row whose top is at or above y.
+    const std::size_t r = rowHeights.Find(y);
+    const LayoutRow& row = rows[r];
+    const int top = RowTop(r);
     // The last line of the row whose top is at or above y.
     std::size_t k = 0;
-    while (k + 1 < row.lines.size() && row.y + row.lines[k + 1].y <= y)
+    while (k + 1 < row.lines.size() && top + row.lines[k + 1].y <= y)
         ++k;
-    const int line = static_cast<int>(row.firstLine + k);
-    if (floor || row.y + row.lines[k].y == y)
+    const int line = static_cast<int>(RowFirstLine(r) + k);
+    if (floor || top + row.lines[k].y == y)
         return line;
     return line + 1;  // the next line, lineCount below every top
 }

@@ -11,6 +11,7 @@
 #include "HyperLinks.h"
 #include "ItemMap.h"
 #include "OutlineGeometry.h"
+#include "RunningSums.h"
 
 #include <cstdint>
 #include <string>
@@ -33,12 +34,11 @@ struct LayoutLine {
     bool operator==(const LayoutLine&) const = default;
 };
 
-// One laid-out item.
+// One laid-out item. Where it stands (its first line, its top) the layout keeps apart, in running sums
+// over the rows: COutlineLayout::RowFirstLine and RowTop.
 struct LayoutRow {
     std::uint32_t item = 0;       // index in the outline's item vector
     int numberAtLevel = 0;        // ordinal among the shown children of its parent (1-based)
-    std::uint32_t firstLine = 0;  // index of the row's first line among all lines
-    int y = 0;                    // top of the row from the top of the layout
     std::uint32_t lineCount = 0;
     int height = 0;
     std::vector<LayoutLine> lines;  // text lines first, then note lines
@@ -103,6 +103,9 @@ public:
     int RowIndexOfItem(int item) const;
     const LayoutRow* RowOfItem(int item) const;
     int FirstLineOfItem(int item) const;
+    // The first line and the top of the row at index r (found in logarithmic time).
+    std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rowLines.SumBefore(r)); }
+    int RowTop(std::size_t r) const { return static_cast<int>(rowHeights.SumBefore(r)); }
     // The row line that holds a byte offset of the item's text.
     static int LineInRow(const LayoutRow& row, std::uint32_t offset);
     int LineOfOffset(int item, std::uint32_t offset) const;
@@ -146,12 +149,20 @@ public:
 
 private:
     void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
+    // Numbers and lays out one row without placing it.
+    void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
     void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
     void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
                       LayoutRow& row, std::uint8_t part);
     void SortRows(const COutline& outline);
-    // Running sums of firstLine and y, and the map entries, from row `from` on.
-    void RestackFrom(std::size_t from);
+    // The running sums of the rows' line counts and heights: all of them from the rows; the count rows from
+    // at, just inserted into the rows.
+    void SyncSums();
+    void InsertSums(std::size_t at, std::size_t count);
+    // The rows of the items from firstItem on moved by delta places.
+    void ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta);
+    CRunningSums rowLines;
+    CRunningSums rowHeights;
     // The number counters of a laid-out row: its own ordinal and its ancestors' (-1 above the zoom).
     void CountersOfRow(const COutline& outline, std::size_t row, int* counters) const;
     // After a row was inserted at `row`: renumbers the following rows of its parent's branch and lays

@@ -43,9 +43,11 @@ struct LayoutState {
 LayoutState StateOf(const COutlineLayout& layout)
 {
     LayoutState state{{}, {layout.itemMap.begin(), layout.itemMap.end()}, layout.lineCount, layout.Height()};
-    for (const LayoutRow& row : layout.rows)
-        state.rows.push_back({row.item, row.numberAtLevel, row.firstLine, row.y, row.lineCount, row.height, row.lines,
-                              row.numberChars, row.numberParts});
+    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+        const LayoutRow& row = layout.rows[r];
+        state.rows.push_back({row.item, row.numberAtLevel, layout.RowFirstLine(r), layout.RowTop(r), row.lineCount,
+                              row.height, row.lines, row.numberChars, row.numberParts});
+    }
     return state;
 }
 
