@@ -485,10 +485,21 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
 
     // The items behind the insertion moved up by count.
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
-    const auto behind = std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(index),
-                                         [](const LayoutRow& row, std::uint32_t value) { return row.item < value; });
-    for (auto row = behind; row != rows.end(); ++row)
-        row->item += static_cast<std::uint32_t>(count);
+    const auto behindRow = static_cast<std::size_t>(
+        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(index),
+                         [](const LayoutRow& row, std::uint32_t value) { return row.item < value; }) -
+        rows.begin());
+    // One inserted item (a new item, an undone deletion of one): its row goes where the rows behind it
+    // start, and one pass moves those rows on and renumbers their items.
+    const bool single = count == 1;
+    bool shifted = false;
+    const auto shiftBehind = [&] {
+        for (std::size_t r = behindRow; r < rows.size(); ++r)
+            rows[r].item += static_cast<std::uint32_t>(count);
+        shifted = true;
+    };
+    if (!single)
+        shiftBehind();
 
     // The shown range: the zoomed branch, or everything.
     int rangeFirst = 0;
@@ -506,9 +517,12 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
             continue;
 
         // The row goes after the last row of an earlier item (rows are in item order).
-        const auto place = std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(i),
-                                            [](const LayoutRow& row, std::uint32_t value) { return row.item < value; });
-        const std::size_t at = static_cast<std::size_t>(place - rows.begin());
+        const std::size_t at =
+            single ? behindRow
+                   : static_cast<std::size_t>(
+                         std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(i),
+                                          [](const LayoutRow& row, std::uint32_t value) { return row.item < value; }) -
+                         rows.begin());
 
         int counters[kLevelCounters] = {};
         const int zoomDepth = ZoomDepth(outline);
@@ -528,12 +542,24 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         nextLine += static_cast<int>(added.lineCount);
         lineCount += added.lineCount;
         nextY += added.height;
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+        if (single) {
+            rows.emplace_back();
+            for (std::size_t k = rows.size() - 1; k > at; --k) {
+                rows[k] = std::move(rows[k - 1]);
+                rows[k].item += 1;
+            }
+            rows[at] = std::move(added);
+            shifted = true;
+        } else {
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+        }
         ShiftRowIndexes(static_cast<std::size_t>(i) + 1, 1);
         itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
         InsertSums(at, 1);
         RenumberAfter(outline, context, at);
     }
+    if (!shifted)
+        shiftBehind();
     totalHeight = static_cast<std::uint32_t>(nextY);
     if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
         std::vector<ItemStamp> added;
@@ -573,13 +599,18 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
         removedHeight += rows[r].height;
         removedLines += rows[r].lineCount;
     }
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+    // The rows behind move into the gap, their items renumbered in the same pass.
+    const std::size_t removed = to - from;
+    for (std::size_t k = from; k + removed < rows.size(); ++k) {
+        if (removed > 0)
+            rows[k] = std::move(rows[k + removed]);
+        rows[k].item -= static_cast<std::uint32_t>(count);
+    }
+    rows.resize(rows.size() - removed);
     itemMap.erase(itemMap.begin() + static_cast<std::ptrdiff_t>(first), itemMap.begin() + static_cast<std::ptrdiff_t>(end));
     levelJumps -= JumpsIn(first, end);
     stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(first), stamps.begin() + static_cast<std::ptrdiff_t>(end));
     levelJumps += JumpsIn(first, first);
-    for (std::size_t r = from; r < rows.size(); ++r)
-        rows[r].item -= static_cast<std::uint32_t>(count);
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;

@@ -54,10 +54,17 @@ LayoutState StateOf(const COutlineLayout& layout)
 std::string Describe(const LayoutState& state)
 {
     std::ostringstream out;
-    out << "lines " << state.lineCount << " height " << state.height << "\n";
-    for (const RowState& row : state.rows)
+    out << "lines " << state.lineCount << " height " << state.height << "\nmap";
+    for (const std::int32_t entry : state.map)
+        out << " " << entry;
+    out << "\n";
+    for (const RowState& row : state.rows) {
         out << " item " << row.item << " #" << row.number << " line " << row.firstLine << " y " << row.y << " lines "
-            << row.lineCount << " h " << row.height << " chars " << row.numberChars << "\n";
+            << row.lineCount << " h " << row.height << " chars " << row.numberChars << " parts " << row.numberParts;
+        for (const LayoutLine& line : row.lines)
+            out << " [" << line.start << "+" << line.length << " w" << line.width << " y" << line.y << "]";
+        out << "\n";
+    }
     return out.str();
 }
 
