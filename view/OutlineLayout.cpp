@@ -73,7 +73,9 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
     // A fresh map: kept ancestors are those of this state of the filter, not of an earlier one.
     itemMap = CItemMap();
     itemMap.Build(outline, outline.collapsedIds);
-    rows.reserve(static_cast<std::size_t>(outline.GetItemCount()));
+    // Room for the items a user adds next, so that the first of them does not copy every row.
+    const auto items = static_cast<std::size_t>(outline.GetItemCount());
+    rows.reserve(items + items / 32 + 16);
 
     int counters[kLevelCounters] = {};
     // Levels above a zoomed branch take no part in the numbers.
