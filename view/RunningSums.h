@@ -2,8 +2,8 @@
 // Running sums over a sequence of non-negative counts (the heights and line counts of the grid's rows),
 // held in a Fenwick tree: changing one count, the sum of the counts before a position and the position a
 // running total falls in each take logarithmic time, so a row that grows or shrinks does not move every
-// following row. Inserting or erasing positions shifts the compact count array and rebuilds the tree in
-// one linear pass over plain integers.
+// following row. Inserting or erasing positions shifts the compact count array and rebuilds the part of
+// the tree from there on, in one pass over plain integers.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,20 +69,51 @@ public:
     void Insert(std::size_t at, std::size_t count, int value)
     {
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), count, value);
-        Rebuild();
+        RebuildFrom(at);
     }
     void Insert(std::size_t at, const std::vector<int>& counts)
     {
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), counts.begin(), counts.end());
-        Rebuild();
+        RebuildFrom(at);
     }
     void Erase(std::size_t at, std::size_t count)
     {
         values.erase(values.begin() + static_cast<std::ptrdiff_t>(at), values.begin() + static_cast<std::ptrdiff_t>(at + count));
-        Rebuild();
+        RebuildFrom(at);
     }
 
 private:
+    // The counts from position at on changed (shifted by an insert or erase). The nodes up to at cover
+    // positions before it only and stay; of them, the ones a prefix query of at visits are exactly those
+    // whose parents lie past at, and they pass their sums on as the linear build would.
+    void RebuildFrom(std::size_t at)
+    {
+        const std::size_t n = values.size();
+        tree.resize(n + 1);
+        std::int64_t sum = 0;
+        for (std::size_t i = at + 1; i <= n; ++i) {
+            tree[i] = values[i - 1];
+            sum += values[i - 1];
+        }
+        for (std::size_t j = at; j > 0; j &= j - 1) {
+            sum += tree[j];
+            const std::size_t parent = j + (j & (~j + 1));
+            if (parent <= n)
+                tree[parent] += tree[j];
+        }
+        for (std::size_t i = at + 1; i <= n; ++i) {
+            const std::size_t parent = i + (i & (~i + 1));
+            if (parent <= n)
+                tree[parent] += tree[i];
+        }
+        total = sum;
+        topStep = 1;
+        while (topStep * 2 <= n)
+            topStep *= 2;
+        if (n == 0)
+            topStep = 0;
+    }
+
     // The linear build: every node passes its sum to the node above it.
     void Rebuild()
     {
