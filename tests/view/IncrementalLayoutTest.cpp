@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "CommandIds.h"
+#include "GridColumns.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "UpdateHints.h"
@@ -202,6 +203,16 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
                 font.height = font.height == -13 ? -16 : -13;
                 GetAppFonts().SetOutlineFont(font);
                 doc.UpdateAllViews(nullptr, UpdateHint::appearanceChanged, nullptr);
+                break;
+            }
+            if (pick(8) == 0) {
+                // Another width of the " Outline" column wraps every row again.
+                COutlineColumns& columns = doc.outline.viewDefs.GetCurrentView().columns;
+                for (int i = 0; i < columns.GetCount(); ++i)
+                    if (columns.GetColumnId(i) == ColumnKind::outline)
+                        columns.SetColumnWidth(i, 150 + 100 * pick(4));
+                what = "column width";
+                doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
                 break;
             }
             [[fallthrough]];
