@@ -1,7 +1,8 @@
 // How the grid follows the document's update broadcast: hints about the caret, the current item and one
 // item's fields take the light path (one row laid out again and repainted); everything else rebuilds the
-// layout, except that a collapse or expand of one item and the view's own insertions update the layout
-// incrementally, so their cost follows the changed branch rather than the whole outline.
+// layout, except that a collapse or expand of one item, insertions and removals of whole branches in one
+// place, indents, outdents and moves update the layout incrementally, so their cost follows the changed
+// branch rather than the whole outline.
 
 #include "OutlinerView.h"
 
