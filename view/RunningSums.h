@@ -66,11 +66,6 @@ public:
         // position counts the leading positions whose whole span lies at or below value.
         return position < values.size() ? position : values.size() - 1;
     }
-    void Insert(std::size_t at, std::size_t count, int value)
-    {
-        values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), count, value);
-        RebuildFrom(at);
-    }
     void Insert(std::size_t at, const std::vector<int>& counts)
     {
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), counts.begin(), counts.end());
