@@ -1,9 +1,10 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
-// (a keystroke, Enter, indent, move up, delete a branch, undo of Enter), each timed from the command
-// through the repaint it causes (the event loop runs until no event is left). Outlines of 1,000 and
-// 100,000 items with varied nesting, text lengths, notes and dates. Each edit at 100k also reports its
-// ratio against the same edit at 1k measured in the same run (counter "x1k"; the goal is <= 2), and every
-// edit checks that it really changed the outline and that the grid painted.
+// (a keystroke, Enter, indent, move up, delete a branch, undo of Enter) and scrolling to the end, each
+// timed from the command through the repaint it causes (the event loop runs until no event is left).
+// Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
+// 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
+// goal is <= 2), and every case checks that it did its work (the outline changed, or the view scrolled)
+// and that the grid painted.
 //
 // This program needs the grid's library (tarvik_view, which brings Qt). Until the benchmark build links
 // it, the grid's headers are not on the include path and the program measures nothing.
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,6 +175,11 @@ const Edit kMoveUp{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::moveU
                    Undo};
 const Edit kDeleteBranch{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::deleteBranch); },
                          [](const Grid& g, const Before& b) { return g.doc.GetItemCount() < b.count - 1; }, Undo};
+// Scrolling from the top to the end of the outline: the rows there are found by their tops, with no edit.
+const Edit kScrollToEnd{[](Grid&) {},
+                        [](Grid& g) { g.view->verticalScrollBar()->setValue(g.view->verticalScrollBar()->maximum()); },
+                        [](const Grid& g, const Before&) { return g.view->verticalScrollBar()->value() > 0; },
+                        [](Grid& g) { g.view->verticalScrollBar()->setValue(0); }};
 const Edit kUndoEnter{[](Grid& g) {
                           SelectEdited(g);
                           g.view->OnCommand(ViewCommand::newItem);
@@ -242,6 +249,7 @@ void BM_Indent(benchmark::State& state) { RunEdit(state, kIndent); }
 void BM_MoveUp(benchmark::State& state) { RunEdit(state, kMoveUp); }
 void BM_DeleteBranch(benchmark::State& state) { RunEdit(state, kDeleteBranch); }
 void BM_UndoEnter(benchmark::State& state) { RunEdit(state, kUndoEnter); }
+void BM_ScrollToEnd(benchmark::State& state) { RunEdit(state, kScrollToEnd); }
 
 #define GRID_EDIT(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15)
 GRID_EDIT(BM_Keystroke);
@@ -250,6 +258,7 @@ GRID_EDIT(BM_Indent);
 GRID_EDIT(BM_MoveUp);
 GRID_EDIT(BM_DeleteBranch);
 GRID_EDIT(BM_UndoEnter);
+GRID_EDIT(BM_ScrollToEnd);
 
 void BM_FirstLayoutAndPaint(benchmark::State& state)
 {

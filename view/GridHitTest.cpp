@@ -45,7 +45,8 @@ bool HitTestGrid(const COutline& outline, const COutlineLayout& layout, const CG
 
     hit.item = static_cast<int>(row.item);
     hit.line = line;
-    hit.firstLineOfRow = static_cast<std::uint32_t>(line) == row.firstLine;
+    const std::uint32_t rowFirstLine = layout.RowFirstLine(static_cast<std::size_t>(r));
+    hit.firstLineOfRow = static_cast<std::uint32_t>(line) == rowFirstLine;
     const int layoutX = x + viewport.scrollX;
     hit.column = columns.ColumnAt(layoutX);
     const int top = viewport.originY + layout.LineTop(line) - viewport.scrollY;
@@ -80,7 +81,7 @@ bool HitTestGrid(const COutline& outline, const COutlineLayout& layout, const CG
     if (hit.zone >= HitZone::expandBox && hit.zone <= HitZone::number && !hit.firstLineOfRow)
         hit.zone = HitZone::continuation;
     if (hit.zone == HitZone::text) {
-        const LayoutLine& wrapped = row.lines[static_cast<std::size_t>(line) - row.firstLine];
+        const LayoutLine& wrapped = row.lines[static_cast<std::size_t>(line) - rowFirstLine];
         if (wrapped.part == 0) {
             const std::string& text = item.GetText();
             const std::size_t start = std::min<std::size_t>(wrapped.start, text.size());

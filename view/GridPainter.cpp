@@ -187,13 +187,14 @@ void CGridPainter::PaintLines(IPaintSurface& surface, int first, int last)
     int row = layout.RowAtLine(first);
     if (row < 0)
         return;
+    std::uint32_t rowEnd = layout.RowFirstLine(static_cast<std::size_t>(row)) + layout.rows[static_cast<std::size_t>(row)].lineCount;
     for (int line = first; line <= last && static_cast<std::uint32_t>(line) < layout.lineCount; ++line) {
-        while (static_cast<std::size_t>(row) < layout.rows.size() &&
-               static_cast<std::uint32_t>(line) >= layout.rows[static_cast<std::size_t>(row)].firstLine +
-                                                        layout.rows[static_cast<std::size_t>(row)].lineCount)
+        while (static_cast<std::uint32_t>(line) >= rowEnd) {
             ++row;
-        if (static_cast<std::size_t>(row) >= layout.rows.size())
-            return;
+            if (static_cast<std::size_t>(row) >= layout.rows.size())
+                return;
+            rowEnd += layout.rows[static_cast<std::size_t>(row)].lineCount;
+        }
         PaintLine(surface, line, row);
     }
 }
@@ -210,9 +211,8 @@ void CGridPainter::DrawGridLines(IPaintSurface& surface)
 
 void CGridPainter::PaintLine(IPaintSurface& surface, int line, int rowIndex)
 {
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
     const int top = state.viewport.originY + layout.LineTop(line) - state.viewport.scrollY;
-    const int lineInRow = line - static_cast<int>(row.firstLine);
+    const int lineInRow = line - static_cast<int>(layout.RowFirstLine(static_cast<std::size_t>(rowIndex)));
     const bool first = lineInRow == 0;
     const std::uint32_t background = RowBackground(rowIndex);
     const int sx = state.viewport.scrollX;
@@ -471,7 +471,7 @@ void CGridPainter::PaintTextLine(IPaintSurface& surface, int line, int rowIndex,
     if (state.editMode == 1 && index == state.currentItem)
         return;  // the spelling editor covers the text
     const COutlineItem& item = *outline.GetItem(index);
-    const LayoutLine& wrapped = row.lines[static_cast<std::size_t>(line) - row.firstLine];
+    const LayoutLine& wrapped = row.lines[static_cast<std::size_t>(line) - layout.RowFirstLine(static_cast<std::size_t>(rowIndex))];
     const COutlinePieces pieces = Pieces(row);
     const int sx = state.viewport.scrollX;
     int x = pieces.TextLeft() - sx;
@@ -558,5 +558,6 @@ void CGridPainter::DrawFocusFrame(IPaintSurface& surface)
     const int sx = state.viewport.scrollX;
     const int sy = state.viewport.scrollY - state.viewport.originY;
     const int textRight = pieces.TextLeft() + layout.RowWidth(state.currentItem);
-    surface.DrawFocusFrame({pieces.StatusLeft() + 1 - sx, row->y - sy, textRight + 5 - sx, row->y + row->height - 1 - sy});
+    const int top = layout.RowTop(static_cast<std::size_t>(layout.RowIndexOfItem(state.currentItem)));
+    surface.DrawFocusFrame({pieces.StatusLeft() + 1 - sx, top - sy, textRight + 5 - sx, top + row->height - 1 - sy});
 }

@@ -7,6 +7,7 @@
 #include "TextOffsets.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -50,6 +51,9 @@ void COutlineLayout::Clear()
     nextY = 0;
     sorted = false;
     stamps.clear();
+    levelJumps = 0;
+    rowLines.Clear();
+    rowHeights.Clear();
 }
 
 void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
@@ -69,7 +73,9 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
     // A fresh map: kept ancestors are those of this state of the filter, not of an earlier one.
     itemMap = CItemMap();
     itemMap.Build(outline, outline.collapsedIds);
-    rows.reserve(static_cast<std::size_t>(outline.GetItemCount()));
+    // Room for the items a user adds next, so that the first of them does not copy every row.
+    const auto items = static_cast<std::size_t>(outline.GetItemCount());
+    rows.reserve(items + items / 32 + 16);
 
     int counters[kLevelCounters] = {};
     // Levels above a zoomed branch take no part in the numbers.
@@ -90,6 +96,7 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         AddRow(outline, context, i, counters, d);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
+    SyncSums();
     reusable = nullptr;
     wrapKey = key;
     wrapsValid = true;
@@ -111,6 +118,7 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
         LayoutRow& row = rows.emplace_back();
         row.item = static_cast<std::uint32_t>(i);
     }
+    SyncSums();
     if (IsFlatList(outline))
         SortRows(outline);
 }
@@ -118,19 +126,23 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
 void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d)
 {
     itemMap[static_cast<std::size_t>(item)] = static_cast<std::int32_t>(rows.size());
-    LayoutRow& row = rows.emplace_back();
+    const LayoutRow& row = rows.emplace_back();
+    MakeRow(outline, context, item, counters, d, rows.back());
+    nextLine += static_cast<int>(row.lineCount);
+    lineCount += row.lineCount;
+    nextY += row.height;
+}
+
+void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
+                             LayoutRow& row)
+{
     outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
     row.item = static_cast<std::uint32_t>(item);
     row.numberAtLevel = counters[d];
-    row.firstLine = static_cast<std::uint32_t>(nextLine);
-    row.y = nextY;
     if (!TakeWrap(outline, context, row)) {
         row.links.ScanLinks(outline.GetItem(item)->GetText());
         LayoutItem(outline, context, row);
     }
-    nextLine += static_cast<int>(row.lineCount);
-    lineCount += row.lineCount;
-    nextY += row.height;
 }
 
 void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row)
@@ -307,27 +319,43 @@ void COutlineLayout::SortRows(const COutline& outline)
         return CompareItems(items.GetItem(static_cast<int>(a.item)), items.GetItem(static_cast<int>(b.item))) < 0;
     });
     sorted = true;
-    RestackFrom(0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        itemMap[rows[r].item] = static_cast<std::int32_t>(r);
+    SyncSums();
 }
 
-void COutlineLayout::RestackFrom(std::size_t from)
+void COutlineLayout::SyncSums()
 {
-    std::uint32_t line = 0;
-    int y = 0;
-    if (from > 0 && from <= rows.size()) {
-        const LayoutRow& previous = rows[from - 1];
-        line = previous.firstLine + previous.lineCount;
-        y = previous.y + previous.height;
+    std::vector<int> lines(rows.size());
+    std::vector<int> heights(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        lines[r] = static_cast<int>(rows[r].lineCount);
+        heights[r] = rows[r].height;
     }
-    for (std::size_t r = from; r < rows.size(); ++r) {
-        LayoutRow& row = rows[r];
-        row.firstLine = line;
-        row.y = y;
-        line += row.lineCount;
-        y += row.height;
-        if (row.item < itemMap.size())
-            itemMap[row.item] = static_cast<std::int32_t>(r);
+    rowLines.Assign(std::move(lines));
+    rowHeights.Assign(std::move(heights));
+}
+
+void COutlineLayout::InsertSums(std::size_t at, std::size_t count)
+{
+    std::vector<int> lines(count);
+    std::vector<int> heights(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        lines[k] = static_cast<int>(rows[at + k].lineCount);
+        heights[k] = rows[at + k].height;
     }
+    rowLines.Insert(at, lines);
+    rowHeights.Insert(at, heights);
+}
+
+void COutlineLayout::ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta)
+{
+    if (delta == 0)
+        return;
+    // Rows are in item order here: every shown item from firstItem on has its row moved by delta.
+    for (std::size_t i = firstItem; i < itemMap.size(); ++i)
+        if (itemMap[i] >= 0)
+            itemMap[i] = static_cast<std::int32_t>(itemMap[i] + delta);
 }
 
 bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width)
@@ -348,10 +376,9 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     lineCount = static_cast<std::uint32_t>(lineCount + lineDelta);
     nextLine = static_cast<int>(nextLine + lineDelta);
     nextY += heightDelta;
-    for (std::size_t k = static_cast<std::size_t>(r) + 1; k < rows.size(); ++k) {
-        rows[k].firstLine = static_cast<std::uint32_t>(rows[k].firstLine + lineDelta);
-        rows[k].y += heightDelta;
-    }
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    rowLines.Set(static_cast<std::size_t>(r), static_cast<int>(row.lineCount));
+    rowHeights.Set(static_cast<std::size_t>(r), row.height);
     return true;
 }
 
@@ -391,17 +418,11 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows[at].item) < branchEnd))
         return true;  // no children, or already shown
 
-    // The new rows are built at the end of the vector and rotated into place.
+    // The new rows are built apart and inserted in one move.
     int counters[kLevelCounters];
     CountersOfRow(outline, static_cast<std::size_t>(r), counters);
     int d = LevelOf(outline, item);
-    const std::size_t oldSize = rows.size();
-    const int savedLine = nextLine;
-    const int savedY = nextY;
-    nextLine = static_cast<int>(rows[static_cast<std::size_t>(r)].firstLine + rows[static_cast<std::size_t>(r)].lineCount);
-    nextY = rows[static_cast<std::size_t>(r)].y + rows[static_cast<std::size_t>(r)].height;
-    const int firstNewLine = nextLine;
-    const int firstNewY = nextY;
+    std::vector<LayoutRow> fresh;
     for (int i = item + 1; i < branchEnd;) {
         const int level = LevelOf(outline, i);
         while (d < level)
@@ -409,16 +430,19 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
         if (level < d)
             d = level;
         counters[d] += 1;
-        AddRow(outline, context, i, counters, d);
+        LayoutRow& row = fresh.emplace_back();
+        MakeRow(outline, context, i, counters, d, row);
+        nextLine += static_cast<int>(row.lineCount);
+        lineCount += row.lineCount;
+        nextY += row.height;
         i = outline.IsCollapsedAt(i) ? i + outline.items.GetBranchSize(i) : i + 1;
     }
-    const int addedLines = nextLine - firstNewLine;
-    const int addedHeight = nextY - firstNewY;
-    // AddRow counted the new lines; RestackFrom below gives them and the following rows their places.
-    nextLine = savedLine + addedLines;
-    nextY = savedY + addedHeight;
-    std::rotate(rows.begin() + static_cast<std::ptrdiff_t>(at), rows.begin() + static_cast<std::ptrdiff_t>(oldSize), rows.end());
-    RestackFrom(at);
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+    ShiftRowIndexes(static_cast<std::size_t>(branchEnd), static_cast<std::ptrdiff_t>(fresh.size()));
+    for (std::size_t k = at; k < at + fresh.size(); ++k)
+        itemMap[rows[k].item] = static_cast<std::int32_t>(k);
+    InsertSums(at, fresh.size());
     totalHeight = static_cast<std::uint32_t>(nextY);
     return true;
 }
@@ -448,7 +472,9 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
-    RestackFrom(from);
+    ShiftRowIndexes(static_cast<std::size_t>(branchEnd), -static_cast<std::ptrdiff_t>(to - from));
+    rowLines.Erase(from, to - from);
+    rowHeights.Erase(from, to - from);
     return true;
 }
 
@@ -461,9 +487,21 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
 
     // The items behind the insertion moved up by count.
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
-    for (LayoutRow& row : rows)
-        if (row.item >= static_cast<std::uint32_t>(index))
-            row.item += static_cast<std::uint32_t>(count);
+    const auto behindRow = static_cast<std::size_t>(
+        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(index),
+                         [](const LayoutRow& row, std::uint32_t value) { return row.item < value; }) -
+        rows.begin());
+    // One inserted item (a new item, an undone deletion of one): its row goes where the rows behind it
+    // start, and one pass moves those rows on and renumbers their items.
+    const bool single = count == 1;
+    bool shifted = false;
+    const auto shiftBehind = [&] {
+        for (std::size_t r = behindRow; r < rows.size(); ++r)
+            rows[r].item += static_cast<std::uint32_t>(count);
+        shifted = true;
+    };
+    if (!single)
+        shiftBehind();
 
     // The shown range: the zoomed branch, or everything.
     int rangeFirst = 0;
@@ -481,9 +519,12 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
             continue;
 
         // The row goes after the last row of an earlier item (rows are in item order).
-        const auto place = std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(i),
-                                            [](const LayoutRow& row, std::uint32_t value) { return row.item < value; });
-        const std::size_t at = static_cast<std::size_t>(place - rows.begin());
+        const std::size_t at =
+            single ? behindRow
+                   : static_cast<std::size_t>(
+                         std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(i),
+                                          [](const LayoutRow& row, std::uint32_t value) { return row.item < value; }) -
+                         rows.begin());
 
         int counters[kLevelCounters] = {};
         const int zoomDepth = ZoomDepth(outline);
@@ -498,26 +539,39 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         const int siblingRow = sibling >= rangeFirst ? RowIndexOfItem(sibling) : -1;
         counters[level] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
 
-        const int savedLine = nextLine;
-        const int savedY = nextY;
-        nextLine = at > 0 ? static_cast<int>(rows[at - 1].firstLine + rows[at - 1].lineCount) : 0;
-        nextY = at > 0 ? rows[at - 1].y + rows[at - 1].height : 0;
-        AddRow(outline, context, i, counters, level);
-        LayoutRow added = std::move(rows.back());
-        rows.pop_back();
-        nextLine = savedLine + static_cast<int>(added.lineCount);
-        nextY = savedY + added.height;
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
-        RestackFrom(at);
+        LayoutRow added;
+        MakeRow(outline, context, i, counters, level, added);
+        nextLine += static_cast<int>(added.lineCount);
+        lineCount += added.lineCount;
+        nextY += added.height;
+        if (single) {
+            rows.emplace_back();
+            for (std::size_t k = rows.size() - 1; k > at; --k) {
+                rows[k] = std::move(rows[k - 1]);
+                rows[k].item += 1;
+            }
+            rows[at] = std::move(added);
+            shifted = true;
+        } else {
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+        }
+        ShiftRowIndexes(static_cast<std::size_t>(i) + 1, 1);
+        itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
+        InsertSums(at, 1);
         RenumberAfter(outline, context, at);
     }
+    if (!shifted)
+        shiftBehind();
     totalHeight = static_cast<std::uint32_t>(nextY);
     if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
         std::vector<ItemStamp> added;
         added.reserve(static_cast<std::size_t>(count));
         for (int i = index; i < index + count; ++i)
             added.push_back(StampOf(outline, i));
+        const auto at = static_cast<std::size_t>(index);
+        levelJumps -= JumpsIn(at, at);
         stamps.insert(stamps.begin() + index, added.begin(), added.end());
+        levelJumps += JumpsIn(at, at + added.size());
     } else {
         stamps.clear();
     }
@@ -547,15 +601,25 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
         removedHeight += rows[r].height;
         removedLines += rows[r].lineCount;
     }
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+    // The rows behind move into the gap, their items renumbered in the same pass.
+    const std::size_t removed = to - from;
+    for (std::size_t k = from; k + removed < rows.size(); ++k) {
+        if (removed > 0)
+            rows[k] = std::move(rows[k + removed]);
+        rows[k].item -= static_cast<std::uint32_t>(count);
+    }
+    rows.resize(rows.size() - removed);
     itemMap.erase(itemMap.begin() + static_cast<std::ptrdiff_t>(first), itemMap.begin() + static_cast<std::ptrdiff_t>(end));
+    levelJumps -= JumpsIn(first, end);
     stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(first), stamps.begin() + static_cast<std::ptrdiff_t>(end));
-    for (std::size_t r = from; r < rows.size(); ++r)
-        rows[r].item -= static_cast<std::uint32_t>(count);
+    levelJumps += JumpsIn(first, first);
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
-    RestackFrom(from);
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    ShiftRowIndexes(first, -static_cast<std::ptrdiff_t>(to - from));
+    rowLines.Erase(from, to - from);
+    rowHeights.Erase(from, to - from);
     if (to > from) {
         // The row before may have lost its last child, which changes how it is drawn.
         if (from > 0)
@@ -604,6 +668,47 @@ void COutlineLayout::StampItems(const COutline& outline)
     stamps.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
+    levelJumps = stamps.empty() ? 0 : JumpsIn(0, stamps.size() - 1);
+}
+
+std::size_t COutlineLayout::JumpsIn(std::size_t from, std::size_t last) const
+{
+    std::size_t jumps = 0;
+    for (std::size_t i = from; i <= last && i < stamps.size(); ++i)
+        jumps += stamps[i].level > (i == 0 ? 0 : stamps[i - 1].level + 1) ? 1 : 0;
+    return jumps;
+}
+
+std::size_t COutlineLayout::MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
+{
+    // The scan crosses the outline's items in memory order: read a few ahead so that it waits on memory
+    // once per batch rather than once per item.
+    constexpr std::size_t kAhead = 16;
+    const COutlineItems& items = outline.items;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(items[index + k + kAhead]);
+        const COutlineItem* item = items[index + k];
+        const ItemStamp& was = stamps[stamp + k];
+        if (item != was.item || item->GetLevel() != was.level || item->GetId() != was.id)
+            return k;
+    }
+    return n;
+}
+
+std::size_t COutlineLayout::MatchingRunBack(const COutline& outline, std::size_t end, std::size_t n) const
+{
+    constexpr std::size_t kAhead = 16;
+    const COutlineItems& items = outline.items;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(items[end - 1 - k - kAhead]);
+        const COutlineItem* item = items[end - 1 - k];
+        const ItemStamp& was = stamps[end - 1 - k];
+        if (item != was.item || item->GetLevel() != was.level || item->GetId() != was.id)
+            return k;
+    }
+    return n;
 }
 
 bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::size_t index, std::size_t count)
@@ -616,16 +721,86 @@ bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::si
     return index + count >= list.size() || list[index + count].level <= level;
 }
 
-bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context)
+bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const
+{
+    const COutlineItem* item = outline.items[index];
+    const ItemStamp& was = stamps[stamp];
+    return item == was.item && item->GetLevel() == was.level && item->GetId() == was.id;
+}
+
+std::size_t COutlineLayout::PointerRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
+{
+    const COutlineItem* const* items = outline.items.data() + index;
+    const ItemStamp* was = stamps.data() + stamp;
+    for (std::size_t k = 0; k < n; ++k)
+        if (items[k] != was[k].item)
+            return k;
+    return n;
+}
+
+std::size_t COutlineLayout::PointerRunBack(const COutline& outline, std::size_t end, std::size_t n) const
+{
+    const COutlineItem* const* items = outline.items.data();
+    for (std::size_t k = 0; k < n; ++k)
+        if (items[end - 1 - k] != stamps[end - 1 - k].item)
+            return k;
+    return n;
+}
+
+bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context, int levelsChangedAt)
 {
     const auto total = static_cast<std::size_t>(outline.GetItemCount());
     const std::size_t old = stamps.size();
-    if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == old || total == 0)
+    if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == 0)
         return false;
+    // The item vector is compared by address first, a compact scan; the items' own fields (id, level) are
+    // read only at the edges of what changed, where an item may have been replaced by another at the
+    // same address or taken another level. No edit changes levels away from the items it moved,
+    // inserted or removed, except an indent or outdent, which moves nothing.
+    // An outline with level jumps (a child deeper than one below its parent) has them repaired by the
+    // edits, anywhere after the change: there every item is read.
+    const bool addressesOnly = levelJumps == 0;
+    const auto run = [&](std::size_t index, std::size_t stamp, std::size_t n) {
+        return addressesOnly ? PointerRun(outline, index, stamp, n) : MatchingRun(outline, index, stamp, n);
+    };
     const std::size_t shorter = std::min(total, old);
-    std::size_t first = 0;
-    while (first < shorter && StampOf(outline, static_cast<int>(first)) == stamps[first])
-        ++first;
+    std::size_t first = run(0, 0, shorter);
+    while (first > 0 && !SameAt(outline, first - 1, first - 1))
+        --first;
+    if (total == old) {
+        std::size_t end = total;
+        if (first == total) {
+            // Only levels changed, or nothing. An indent through this view says where; otherwise every
+            // item is read.
+            const auto at = static_cast<std::size_t>(levelsChangedAt);
+            if (levelsChangedAt >= 0 && at < total && !SameAt(outline, at, at)) {
+                first = at;
+                while (first > 0 && !SameAt(outline, first - 1, first - 1))
+                    --first;
+                end = at + 1;
+                while (end < total && !SameAt(outline, end, end))
+                    ++end;
+            } else {
+                first = MatchingRun(outline, 0, 0, total);
+                if (first == total)
+                    return true;  // nothing moved
+                end = total - MatchingRunBack(outline, total, total - first);
+            }
+        } else {
+            end = total - (addressesOnly ? PointerRunBack(outline, total, total - first)
+                                         : MatchingRunBack(outline, total, total - first));
+            while (end < total && !SameAt(outline, end, end))
+                ++end;
+        }
+        // Items below a changed one may have changed parents (an item indented without its children):
+        // the window takes in the rest of every changed item's branch, before and after.
+        std::uint32_t minLevel = UINT32_MAX;
+        for (std::size_t i = first; i < end; ++i)
+            minLevel = std::min({minLevel, stamps[i].level, outline.GetItem(static_cast<int>(i))->GetLevel()});
+        while (end < total && outline.GetItem(static_cast<int>(end))->GetLevel() > minLevel)
+            ++end;
+        return ReplaceItems(outline, context, first, end);
+    }
     if (total > old) {
         const std::size_t count = total - old;
         if (count > static_cast<std::size_t>(kMaxIncrementalInsert))
@@ -636,18 +811,184 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
             changed.push_back(StampOf(outline, static_cast<int>(i)));
         if (!IsWholeBranches(changed, 0, count))
             return false;
-        for (std::size_t i = first; i < old; ++i)
-            if (!(StampOf(outline, static_cast<int>(i + count)) == stamps[i]))
-                return false;
+        if (run(first + count, first, old - first) != old - first ||
+            (first < old && !SameAt(outline, first + count, first)))
+            return false;
         return InsertItems(outline, context, static_cast<int>(first), static_cast<int>(count));
     }
     const std::size_t count = old - total;
     if (!IsWholeBranches(stamps, first, count))
         return false;
-    for (std::size_t i = first; i < total; ++i)
-        if (!(StampOf(outline, static_cast<int>(i)) == stamps[i + count]))
-            return false;
+    if (run(first, first + count, total - first) != total - first ||
+        (first < total && !SameAt(outline, first, first + count)))
+        return false;
     return RemoveItems(outline, context, static_cast<int>(first), static_cast<int>(count));
+}
+
+void COutlineLayout::CountersOfItem(const COutline& outline, int item, int* counters) const
+{
+    std::fill(counters, counters + kLevelCounters, 0);
+    const int zoomDepth = ZoomDepth(outline);
+    for (int i = 0; i < zoomDepth; ++i)
+        counters[i] = -1;
+    for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
+        const int level = LevelOf(outline, p);
+        if (level < zoomDepth)
+            break;
+        const int pr = RowIndexOfItem(p);
+        counters[level] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+    }
+    const int sibling = outline.items.FindPrevSibling(item, false);
+    const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
+    counters[LevelOf(outline, item)] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
+}
+
+bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first,
+                                  std::size_t end)
+{
+    if (!wrapsValid || end > stamps.size() || first >= end)
+        return false;
+    const auto byItem = [](const LayoutRow& row, std::uint32_t value) { return row.item < value; };
+    const auto from = static_cast<std::size_t>(
+        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(first), byItem) - rows.begin());
+    const auto to = static_cast<std::size_t>(
+        std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.end(), static_cast<std::uint32_t>(end), byItem) -
+        rows.begin());
+
+    // The window's rows as they were, by item, to take their wrapped lines again.
+    std::unordered_map<const void*, LayoutRow> previous;
+    previous.reserve(to - from);
+    int removedHeight = 0;
+    std::uint32_t removedLines = 0;
+    std::uint32_t minLevel = UINT32_MAX;
+    for (std::size_t i = first; i < end; ++i) {
+        minLevel = std::min({minLevel, stamps[i].level, outline.GetItem(static_cast<int>(i))->GetLevel()});
+        itemMap[i] = CItemMap::kHidden;
+    }
+    for (std::size_t r = from; r < to; ++r) {
+        removedHeight += rows[r].height;
+        removedLines += rows[r].lineCount;
+        previous.emplace(stamps[rows[r].item].item, std::move(rows[r]));
+    }
+    const int stopLevel = static_cast<int>(std::min<std::uint32_t>(minLevel, kLevelCounters - 1));
+
+    // The window's items in their new order: shown when their parent is shown and expanded.
+    struct Open {
+        std::uint32_t level;
+        bool open;
+    };
+    std::vector<Open> chain;
+    std::vector<LayoutRow> fresh;
+    int counters[kLevelCounters];
+    bool counting = false;
+    int d = 0;
+    const auto count = [&](int item) {
+        const int level = LevelOf(outline, item);
+        if (!counting) {
+            CountersOfItem(outline, item, counters);
+            d = level;
+            counting = true;
+            return;
+        }
+        while (d < level)
+            counters[++d] = 0;
+        if (level < d)
+            d = level;
+        counters[d] += 1;
+    };
+    int addedHeight = 0;
+    std::uint32_t addedLines = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const int index = static_cast<int>(i);
+        const COutlineItem& item = *outline.GetItem(index);
+        const std::uint32_t level = item.GetLevel();
+        while (!chain.empty() && chain.back().level >= level)
+            chain.pop_back();
+        bool shown = true;
+        if (!chain.empty()) {
+            shown = chain.back().open;
+        } else {
+            const int parent = ParentOf(outline, index);
+            shown = parent < 0 || (RowIndexOfItem(parent) >= 0 && !outline.IsCollapsedAt(parent));
+        }
+        chain.push_back({level, shown && !outline.IsCollapsedAt(index)});
+        if (!shown)
+            continue;
+        count(index);
+        LayoutRow& row = fresh.emplace_back();
+        row.item = static_cast<std::uint32_t>(i);
+        row.numberAtLevel = counters[d];
+        outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
+        const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+        const auto found = previous.find(&item);
+        if (found != previous.end() && found->second.textLeft == x && found->second.textHash == HashOf(item)) {
+            LayoutRow& source = found->second;
+            row.lines = std::move(source.lines);
+            row.lineCount = source.lineCount;
+            row.height = source.height;
+            row.links = std::move(source.links);
+            row.textLeft = x;
+            row.textHash = source.textHash;
+            UpdateWidest(outline, context, row);
+        } else {
+            row.links.ScanLinks(item.GetText());
+            LayoutItem(outline, context, row);
+        }
+        addedHeight += row.height;
+        addedLines += row.lineCount;
+    }
+
+    // The new rows take the old rows' places.
+    if (fresh.size() == to - from) {
+        std::move(fresh.begin(), fresh.end(), rows.begin() + static_cast<std::ptrdiff_t>(from));
+        for (std::size_t r = from; r < to; ++r) {
+            rowLines.Set(r, static_cast<int>(rows[r].lineCount));
+            rowHeights.Set(r, rows[r].height);
+        }
+    } else {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(fresh.begin()),
+                    std::make_move_iterator(fresh.end()));
+        ShiftRowIndexes(end, static_cast<std::ptrdiff_t>(fresh.size()) - static_cast<std::ptrdiff_t>(to - from));
+        rowLines.Erase(from, to - from);
+        rowHeights.Erase(from, to - from);
+        InsertSums(from, fresh.size());
+    }
+    for (std::size_t r = from; r < from + fresh.size(); ++r)
+        itemMap[rows[r].item] = static_cast<std::int32_t>(r);
+    lineCount = lineCount - removedLines + addedLines;
+    nextLine = nextLine - static_cast<int>(removedLines) + static_cast<int>(addedLines);
+    nextY = nextY - removedHeight + addedHeight;
+    totalHeight = static_cast<std::uint32_t>(nextY);
+    levelJumps -= JumpsIn(first, end);
+    for (std::size_t i = first; i < end; ++i)
+        stamps[i] = StampOf(outline, static_cast<int>(i));
+    levelJumps += JumpsIn(first, end);
+
+    // The siblings after the window (and their branches) count on from the window's last number, up to the
+    // end of the enclosing branch or the first sibling whose number stays.
+    for (std::size_t k = from + fresh.size(); k < rows.size(); ++k) {
+        const int item = static_cast<int>(rows[k].item);
+        const int level = LevelOf(outline, item);
+        if (level < stopLevel)
+            break;
+        count(item);
+        if (level == stopLevel && counters[d] == rows[k].numberAtLevel)
+            break;
+        rows[k].numberAtLevel = counters[d];
+        int parts = 0;
+        int chars = 0;
+        outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
+        if (parts == rows[k].numberParts && chars == rows[k].numberChars)
+            continue;
+        rows[k].numberParts = parts;
+        rows[k].numberChars = chars;
+        RelayoutItem(outline, context, item, width);
+    }
+    // The row before may have gained or lost children, which changes how it is drawn.
+    if (from > 0)
+        RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+    return true;
 }
 
 void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t r)
@@ -699,7 +1040,7 @@ const LayoutRow* COutlineLayout::RowOfItem(int item) const
 int COutlineLayout::FirstLineOfItem(int item) const
 {
     const LayoutRow* row = RowOfItem(item);
-    return row != nullptr ? static_cast<int>(row->firstLine) : -1;
+    return row != nullptr ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(row - rows.data()))) : -1;
 }
 
 int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
@@ -724,21 +1065,17 @@ int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
 int COutlineLayout::LineOfOffset(int item, std::uint32_t offset) const
 {
     const LayoutRow* row = RowOfItem(item);
-    return row != nullptr ? static_cast<int>(row->firstLine) + LineInRow(*row, offset) : -1;
+    return row != nullptr ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(row - rows.data()))) + LineInRow(*row, offset) : -1;
 }
 
 int COutlineLayout::RowAtLine(int line) const
 {
     if (line < 0 || static_cast<std::uint32_t>(line) >= lineCount || rows.empty())
         return -1;
-    const auto after = std::upper_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(line),
-                                        [](std::uint32_t value, const LayoutRow& row) { return value < row.firstLine; });
-    if (after == rows.begin())
+    const std::size_t r = rowLines.Find(line);
+    if (static_cast<std::uint32_t>(line) >= RowFirstLine(r) + rows[r].lineCount)
         return -1;
-    const LayoutRow& row = *std::prev(after);
-    if (static_cast<std::uint32_t>(line) >= row.firstLine + row.lineCount)
-        return -1;
-    return static_cast<int>(std::prev(after) - rows.begin());
+    return static_cast<int>(r);
 }
 
 int COutlineLayout::ItemAtLine(int line) const
@@ -753,9 +1090,9 @@ int COutlineLayout::LineTop(int line) const
         return 0;
     const int r = RowAtLine(line);
     if (r < 0)
-        return rows.empty() ? 0 : rows.back().y + rows.back().height;
-    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
-    return row.y + row.lines[static_cast<std::size_t>(line) - row.firstLine].y;
+        return rows.empty() ? 0 : static_cast<int>(rowHeights.Total());
+    const auto index = static_cast<std::size_t>(r);
+    return RowTop(index) + rows[index].lines[static_cast<std::size_t>(line) - RowFirstLine(index)].y;
 }
 
 int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
@@ -765,19 +1102,18 @@ int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
 
 int COutlineLayout::LineAtY(int y, bool floor) const
 {
-    if (rows.empty())
-        return floor ? -1 : 0;
-    const auto after = std::upper_bound(rows.begin(), rows.end(), y,
-                                        [](int value, const LayoutRow& row) { return value < row.y; });
-    if (after == rows.begin())
+    if (rows.empty() || y < 0)
         return floor ? -1 : 0;  // above the first line
-    const LayoutRow& row = *std::prev(after);
+    // The last row whose top is at or above y.
+    const std::size_t r = rowHeights.Find(y);
+    const LayoutRow& row = rows[r];
+    const int top = RowTop(r);
     // The last line of the row whose top is at or above y.
     std::size_t k = 0;
-    while (k + 1 < row.lines.size() && row.y + row.lines[k + 1].y <= y)
+    while (k + 1 < row.lines.size() && top + row.lines[k + 1].y <= y)
         ++k;
-    const int line = static_cast<int>(row.firstLine + k);
-    if (floor || row.y + row.lines[k].y == y)
+    const int line = static_cast<int>(RowFirstLine(r) + k);
+    if (floor || top + row.lines[k].y == y)
         return line;
     return line + 1;  // the next line, lineCount below every top
 }

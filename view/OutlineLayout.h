@@ -11,6 +11,7 @@
 #include "HyperLinks.h"
 #include "ItemMap.h"
 #include "OutlineGeometry.h"
+#include "RunningSums.h"
 
 #include <cstdint>
 #include <string>
@@ -33,12 +34,11 @@ struct LayoutLine {
     bool operator==(const LayoutLine&) const = default;
 };
 
-// One laid-out item.
+// One laid-out item. Where it stands (its first line, its top) the layout keeps apart, in running sums
+// over the rows: COutlineLayout::RowFirstLine and RowTop.
 struct LayoutRow {
     std::uint32_t item = 0;       // index in the outline's item vector
     int numberAtLevel = 0;        // ordinal among the shown children of its parent (1-based)
-    std::uint32_t firstLine = 0;  // index of the row's first line among all lines
-    int y = 0;                    // top of the row from the top of the layout
     std::uint32_t lineCount = 0;
     int height = 0;
     std::vector<LayoutLine> lines;  // text lines first, then note lines
@@ -89,8 +89,12 @@ public:
     // count items were removed at index from the outline since the layout was built.
     bool RemoveItems(const COutline& outline, const CLayoutContext& context, int index, int count);
     // Follows a structural change the layout was not told the details of: when the item list differs from
-    // the one laid out by whole branches inserted or removed in one place, only their rows change.
-    bool FollowItemChange(const COutline& outline, const CLayoutContext& context);
+    // the one laid out by whole branches inserted or removed in one place, only their rows change; when
+    // it holds as many items as before (an indent, outdent or move, or its undo), only the rows of the
+    // items between the first and the last that changed (with the branches below them) are laid out
+    // again, and the siblings after them renumbered.
+    // levelsChangedAt: an item whose level the change altered, when the caller knows (its own indent).
+    bool FollowItemChange(const COutline& outline, const CLayoutContext& context, int levelsChangedAt = -1);
 
     // ---- queries (item: index into the outline's items; line: index among all lines) ----
     // True when the layout was built for an outline of that many items (no structural change since).
@@ -99,6 +103,9 @@ public:
     int RowIndexOfItem(int item) const;
     const LayoutRow* RowOfItem(int item) const;
     int FirstLineOfItem(int item) const;
+    // The first line and the top of the row at index r (found in logarithmic time).
+    std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rowLines.SumBefore(r)); }
+    int RowTop(std::size_t r) const { return static_cast<int>(rowHeights.SumBefore(r)); }
     // The row line that holds a byte offset of the item's text.
     static int LineInRow(const LayoutRow& row, std::uint32_t offset);
     int LineOfOffset(int item, std::uint32_t offset) const;
@@ -142,12 +149,20 @@ public:
 
 private:
     void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
+    // Numbers and lays out one row without placing it.
+    void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
     void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
     void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
                       LayoutRow& row, std::uint8_t part);
     void SortRows(const COutline& outline);
-    // Running sums of firstLine and y, and the map entries, from row `from` on.
-    void RestackFrom(std::size_t from);
+    // The running sums of the rows' line counts and heights: all of them from the rows; the count rows from
+    // at, just inserted into the rows.
+    void SyncSums();
+    void InsertSums(std::size_t at, std::size_t count);
+    // The rows of the items from firstItem on moved by delta places.
+    void ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta);
+    CRunningSums rowLines;
+    CRunningSums rowHeights;
     // The number counters of a laid-out row: its own ordinal and its ancestors' (-1 above the zoom).
     void CountersOfRow(const COutline& outline, std::size_t row, int* counters) const;
     // After a row was inserted at `row`: renumbers the following rows of its parent's branch and lays
@@ -165,11 +180,28 @@ private:
     };
     static ItemStamp StampOf(const COutline& outline, int item);
     void StampItems(const COutline& outline);
+    // How many of the n items from index match the stamps from stamp on; how many of the n items before
+    // end match the stamps before end.
+    std::size_t MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const;
+    std::size_t MatchingRunBack(const COutline& outline, std::size_t end, std::size_t n) const;
+    // The same by address only.
+    std::size_t PointerRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const;
+    std::size_t PointerRunBack(const COutline& outline, std::size_t end, std::size_t n) const;
+    // The item at index is the one stamped at stamp, at the same level.
+    bool SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const;
     // Whether [index, index + count) of the outline holds whole branches, the item after it included.
     static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
     void RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level);
+    // Lays out again the items [first, end) of an outline whose other items kept their places and levels.
+    bool ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first, std::size_t end);
+    // The number counters of a shown item from its ancestors' rows and its previous sibling's row.
+    void CountersOfItem(const COutline& outline, int item, int* counters) const;
     std::vector<ItemStamp> stamps;
+    // How many stamped items stand deeper than one level below the item before them (or than the top, for
+    // the first), and the count among the stamps from..last (inclusive, within the list).
+    std::size_t levelJumps = 0;
+    std::size_t JumpsIn(std::size_t from, std::size_t last) const;
 
     // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.
     struct Reusable {

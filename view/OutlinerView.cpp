@@ -495,7 +495,7 @@ void COutlinerView::RepaintRow(int line)
     if (r < 0)
         return;
     const LayoutRow& row = layout.rows[static_cast<std::size_t>(r)];
-    const int top = row.y - ScrollY();
+    const int top = layout.RowTop(static_cast<std::size_t>(r)) - ScrollY();
     if (top + row.height < 0 || top > viewport()->height())
         return;
     viewport()->update(QRect(0, std::max(top, 0), viewport()->width(), row.height));

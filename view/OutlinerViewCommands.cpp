@@ -491,7 +491,9 @@ void COutlinerView::IndentCurrent(bool withBranch)
         return;
     const std::uint32_t id = doc.GetItem(current)->GetId();
     if (layout.itemMap.IsShown(current - 1)) {
+        indentingItem = current;
         doc.IndentItem(current, withBranch, 1);
+        indentingItem = -1;
     } else {
         // A filter hides the item above: the current item goes under the nearest sibling that is shown.
         int sibling = doc.outline.items.FindPrevSibling(current, false);
@@ -638,7 +640,9 @@ void COutlinerView::OnOutdent()
     if (doc.GetCurrentItem() == nullptr)
         return;
     DeselectAll();
+    indentingItem = doc.outline.currentItem;
     doc.OutdentItem(doc.outline.currentItem, true, 1);
+    indentingItem = -1;
 }
 
 void COutlinerView::OnDeleteItem()

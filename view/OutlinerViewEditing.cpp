@@ -174,7 +174,7 @@ static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int
     const COutlinePieces pieces = ComputeOutlinePieces(doc.outline, *doc.GetItem(item), row, left,
                                                        {view.GetLineHeight(), view.GetAvgCharWidth(), false});
     x = pieces.TextLeft() + inLine;
-    y = view.GetLayout().LineTop(static_cast<int>(row->firstLine) + k);
+    y = view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(item) + k);
     return true;
 }
 

@@ -59,7 +59,7 @@ static int LinkAtHit(const COutlinerView& view, const CGridHit& hit, int x)
     const LayoutRow* row = view.GetLayout().RowOfItem(hit.item);
     if (row == nullptr || row->links.empty())
         return -1;
-    const LayoutLine& line = row->lines[static_cast<std::size_t>(hit.line) - row->firstLine];
+    const LayoutLine& line = row->lines[static_cast<std::size_t>(hit.line - view.GetLayout().FirstLineOfItem(hit.item))];
     const int outline = view.GetColumns().FindKind(ColumnKind::outline);
     const COutlinePieces pieces = ComputeOutlinePieces(
         view.GetDoc().outline, *view.GetDoc().GetItem(hit.item), row,
@@ -401,7 +401,7 @@ void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modif
         int character = hit.charPos;
         if (hit.zone != HitZone::text) {
             const LayoutRow* row = layout.RowOfItem(hit.item);
-            character = row != nullptr ? static_cast<int>(row->lines[static_cast<std::size_t>(hit.line) - row->firstLine].start) : 0;
+            character = row != nullptr ? static_cast<int>(row->lines[static_cast<std::size_t>(hit.line - layout.FirstLineOfItem(hit.item))].start) : 0;
         }
         character = SnapToCharBoundary(hit.item, std::max(character, 0));
         int start = selStart;

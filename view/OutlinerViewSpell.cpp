@@ -41,7 +41,7 @@ int COutlinerView::SpellCheckCurrentItem(int& wordCount, bool quiet)
     const COutlinePieces pieces = ComputeOutlinePieces(doc.outline, *item, row, context.columnLeft, context.metrics);
     const int left = pieces.TextLeft() - ScrollX() - 2;
     const int right = GetOutlineRight() - ScrollX() - 3;
-    const int top = row != nullptr ? layout.LineTop(static_cast<int>(row->firstLine)) - ScrollY() : 0;
+    const int top = row != nullptr ? layout.LineTop(layout.FirstLineOfItem(index)) - ScrollY() : 0;
     int lines = 1;
     if (row != nullptr) {
         lines = 0;

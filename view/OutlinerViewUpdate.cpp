@@ -1,7 +1,8 @@
 // How the grid follows the document's update broadcast: hints about the caret, the current item and one
 // item's fields take the light path (one row laid out again and repainted); everything else rebuilds the
-// layout, except that a collapse or expand of one item and the view's own insertions update the layout
-// incrementally, so their cost follows the changed branch rather than the whole outline.
+// layout, except that a collapse or expand of one item, insertions and removals of whole branches in one
+// place, indents, outdents and moves update the layout incrementally, so their cost follows the changed
+// branch rather than the whole outline.
 
 #include "OutlinerView.h"
 
@@ -239,6 +240,23 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
                                                     : layout.ExpandItem(doc.outline, MakeLayoutContext(), index);
             if (done && !layout.IsLaidOut(CurrentItemIndex()))
                 SetCurrentItem(index, -1);
+        }
+    }
+    // An indent, outdent or move (or its undo) changes only the rows between the first and the last item
+    // it touched.
+    if (!done && (hint == UpdateHint::itemsIndented || hint == UpdateHint::itemsMoved) && lineHeight > 0 &&
+        layout.MatchesItemCount(doc.GetItemCount())) {
+        done = layout.FollowItemChange(doc.outline, MakeLayoutContext(),
+                                       hint == UpdateHint::itemsIndented ? indentingItem : -1);
+        if (done) {
+            caretRow = -1;
+            const int current = CurrentItemIndex();
+            if (!layout.rows.empty() && !layout.IsLaidOut(current)) {
+                selStart = selEnd = -1;
+                const int target = layout.NearestLaidOutItem(current);
+                if (doc.GetItemOrNull(target) != nullptr)
+                    SetCurrentItem(target, -1);
+            }
         }
     }
     if (!done) {

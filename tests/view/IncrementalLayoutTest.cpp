@@ -3,6 +3,8 @@
 // branches does not rebuild.
 
 #include "AppSettings.h"
+#include "CommandIds.h"
+#include "GridColumns.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "UpdateHints.h"
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -41,19 +44,28 @@ struct LayoutState {
 LayoutState StateOf(const COutlineLayout& layout)
 {
     LayoutState state{{}, {layout.itemMap.begin(), layout.itemMap.end()}, layout.lineCount, layout.Height()};
-    for (const LayoutRow& row : layout.rows)
-        state.rows.push_back({row.item, row.numberAtLevel, row.firstLine, row.y, row.lineCount, row.height, row.lines,
-                              row.numberChars, row.numberParts});
+    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+        const LayoutRow& row = layout.rows[r];
+        state.rows.push_back({row.item, row.numberAtLevel, layout.RowFirstLine(r), layout.RowTop(r), row.lineCount,
+                              row.height, row.lines, row.numberChars, row.numberParts});
+    }
     return state;
 }
 
 std::string Describe(const LayoutState& state)
 {
     std::ostringstream out;
-    out << "lines " << state.lineCount << " height " << state.height << "\n";
-    for (const RowState& row : state.rows)
+    out << "lines " << state.lineCount << " height " << state.height << "\nmap";
+    for (const std::int32_t entry : state.map)
+        out << " " << entry;
+    out << "\n";
+    for (const RowState& row : state.rows) {
         out << " item " << row.item << " #" << row.number << " line " << row.firstLine << " y " << row.y << " lines "
-            << row.lineCount << " h " << row.height << " chars " << row.numberChars << "\n";
+            << row.lineCount << " h " << row.height << " chars " << row.numberChars << " parts " << row.numberParts;
+        for (const LayoutLine& line : row.lines)
+            out << " [" << line.start << "+" << line.length << " w" << line.width << " y" << line.y << "]";
+        out << "\n";
+    }
     return out.str();
 }
 
@@ -94,17 +106,28 @@ protected:
 
 TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
 {
-    const unsigned seed = std::random_device{}();
+    // LAYOUT_SEED replays a failed run.
+    const char* replay = std::getenv("LAYOUT_SEED");
+    const unsigned seed = replay != nullptr ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* const words[] = {"alpha", "a longer item text that wraps over more than one line of this narrow grid column",
                                  "", "see http://example.com/x", "b"};
 
+    // Half the runs start with a few items two levels below the one before, which edits repair anywhere
+    // after the place they change.
+    const bool jumps = pick(2) == 0;
     int level = 0;
     for (int i = 0; i < 60; ++i) {
-        level = i == 0 ? 0 : std::max(0, level + pick(3) - 1);
+        level = i == 0 ? 0 : std::max(0, level + pick(3) - 1 + (jumps && pick(10) == 0 ? 2 : 0));
         AddItem(doc.outline, words[pick(5)], level);
+    }
+    // Half the runs show numbers, whose widths move the text of the rows after a change.
+    if (pick(2) == 0) {
+        for (std::uint8_t& style : doc.outline.numberingStyles)
+            style = 1;
+        doc.outline.fullNumberTo = static_cast<std::uint32_t>(pick(4));
     }
     MakeView();
     for (int i = 0; i < 6; ++i)
@@ -114,6 +137,9 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         const int count = doc.GetItemCount();
         const int at = pick(count);
         std::string what;
+        // Indents, outdents and moves change only the rows they touch.
+        QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
+        bool followed = false;
         switch (pick(11)) {
         case 0:
             what = "delete branch at " + std::to_string(at);
@@ -143,15 +169,28 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
             break;
         case 5:
             what = "indent at " + std::to_string(at);
-            doc.IndentItem(at, pick(2) == 0, 1);
+            if (pick(2) == 0) {
+                // Through the view, which tells the layout where the levels changed (an item going under a
+                // collapsed one is revealed, which expands it).
+                what += " in the view";
+                doc.SetCurrentItem(at, 0, nullptr);
+                const int sibling = doc.outline.items.FindPrevSibling(at, false);
+                followed = view->GetLayout().itemMap.IsShown(at - 1) && (sibling < 0 || !doc.outline.IsCollapsedAt(sibling));
+                view->ExecuteCommand(pick(2) == 0 ? Cmd::indent : Cmd::indentBranch);
+            } else {
+                doc.IndentItem(at, pick(2) == 0, 1);
+                followed = true;
+            }
             break;
         case 6:
             what = "outdent at " + std::to_string(at);
             doc.OutdentItem(at, pick(2) == 0, 1);
+            followed = true;
             break;
         case 7:
             what = "move " + std::to_string(at);
             doc.MoveItem(at, pick(count + 1) == count ? -1 : pick(count), -1);
+            followed = true;
             break;
         case 8:
             what = "text of " + std::to_string(at);
@@ -166,6 +205,16 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
                 doc.UpdateAllViews(nullptr, UpdateHint::appearanceChanged, nullptr);
                 break;
             }
+            if (pick(8) == 0) {
+                // Another width of the " Outline" column wraps every row again.
+                COutlineColumns& columns = doc.outline.viewDefs.GetCurrentView().columns;
+                for (int i = 0; i < columns.GetCount(); ++i)
+                    if (columns.GetColumnId(i) == ColumnKind::outline)
+                        columns.SetColumnWidth(i, 150 + 100 * pick(4));
+                what = "column width";
+                doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
+                break;
+            }
             [[fallthrough]];
         default:
             what = "undo";
@@ -176,6 +225,9 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         ExpectSameAsRebuilt("step " + std::to_string(step) + ": " + what);
         if (HasFatalFailure())
             return;
+        if (followed) {
+            EXPECT_EQ(rebuilt.count(), 0) << "step " << step << ": " << what;
+        }
     }
 }
 
@@ -200,6 +252,31 @@ TEST_F(IncrementalLayoutTest, UndoingADeletionOfManyBranchesDoesNotRebuild)
     EXPECT_EQ(doc.GetItemCount(), 80);
     EXPECT_EQ(rebuilt.count(), 0);
     ExpectSameAsRebuilt("undone");
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting an item repairs levels that jump by more than one anywhere after it: the items two places
+// away change level without moving.
+TEST_F(IncrementalLayoutTest, LevelsRepairedAwayFromADeletionAreFollowed)
+{
+    const std::string wrapping = "a longer item text that wraps over more than one line of this narrow grid column";
+    AddItem(doc.outline, "top", 0);
+    AddItem(doc.outline, "deleted", 1);
+    AddItem(doc.outline, "next", 0);
+    AddItem(doc.outline, wrapping, 3);
+    AddItem(doc.outline, wrapping, 4);
+    AddItem(doc.outline, "last", 0);
+    // Numbers written in full show the depth.
+    for (std::uint8_t& style : doc.outline.numberingStyles)
+        style = 1;
+    doc.outline.fullNumberTo = 8;
+    MakeView();
+    doc.DeleteItems(1, false, nullptr);
+    ASSERT_EQ(doc.GetItem(2)->GetLevel(), 1u);
+    ExpectSameAsRebuilt("deleted");
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ protected:
             SCOPED_TRACE("row " + std::to_string(r));
             EXPECT_EQ(a.rows[r].item, b.rows[r].item);
             EXPECT_EQ(a.rows[r].numberAtLevel, b.rows[r].numberAtLevel);
-            EXPECT_EQ(a.rows[r].firstLine, b.rows[r].firstLine);
-            EXPECT_EQ(a.rows[r].y, b.rows[r].y);
+            EXPECT_EQ(a.RowFirstLine(r), b.RowFirstLine(r));
+            EXPECT_EQ(a.RowTop(r), b.RowTop(r));
             EXPECT_EQ(a.rows[r].numberChars, b.rows[r].numberChars);
             EXPECT_EQ(a.rows[r].lines, b.rows[r].lines);
         }
@@ -135,8 +135,8 @@ TEST_F(OutlineLayoutTest, LinesStackAndAreFoundByY)
     Build();
     ASSERT_EQ(layout.lineCount, 5u);
     EXPECT_EQ(RowItems(), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(layout.rows[1].firstLine, 2u);
-    EXPECT_EQ(layout.rows[2].y, 3 * kLineHeight);
+    EXPECT_EQ(layout.RowFirstLine(1), 2u);
+    EXPECT_EQ(layout.RowTop(2), 3 * kLineHeight);
     EXPECT_EQ(layout.Height(), 5 * kLineHeight);
 
     struct YCase {
@@ -267,7 +267,7 @@ TEST_F(OutlineLayoutTest, FlatListFollowsTheSortKeyThenTextThenId)
     EXPECT_EQ(RowItems(), (std::vector<int>{1, 3, 2, 0, 4}));
     for (std::size_t r = 0; r < layout.rows.size(); ++r)
         EXPECT_EQ(layout.itemMap[layout.rows[r].item], static_cast<int>(r));
-    EXPECT_EQ(layout.rows[3].y, 3 * kLineHeight);
+    EXPECT_EQ(layout.RowTop(3), 3 * kLineHeight);
     // A flat list indents every item by 2 pixels and has no markers: the text starts at 2.
     EXPECT_EQ(layout.widest, 2u + 10u);
 }
@@ -279,8 +279,8 @@ TEST_F(OutlineLayoutTest, RelayoutOfOneItemMovesTheRowsBelow)
     outline.GetItem(1)->SetText("abcdefghijklmnopqrstuvwxyz");
     EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 50));
     EXPECT_EQ(layout.lineCount, 5u);
-    EXPECT_EQ(layout.rows[2].firstLine, 4u);
-    EXPECT_EQ(layout.rows[2].y, 4 * kLineHeight);
+    EXPECT_EQ(layout.RowFirstLine(2), 4u);
+    EXPECT_EQ(layout.RowTop(2), 4 * kLineHeight);
     outline.GetItem(1)->SetText("abcdefghijklmnopqrstuvwxyZ");
     EXPECT_FALSE(layout.RelayoutItem(outline, context, 1, 50));
 }
