@@ -2,7 +2,10 @@
 // An outline as the dialog benches need it: nested to four levels, every third a task with dates, some with
 // notes, most with one of up to 5,000 distinct contacts, half with keywords.
 
+#include "BenchSupport.h"
 #include "Outline.h"
+#include "OutlinerDoc.h"
+#include "RegistryStore.h"
 
 #include <string>
 
@@ -34,5 +37,19 @@ inline void FillWithContacts(COutline& outline, int count)
         outline.AppendItem(item);
     }
 }
+
+// A document holding such an outline, with its own settings store.
+struct ContactsDocument {
+    CRegistryStore store;
+    CRegistryStoreScope scope{store};
+    COutlinerDoc doc;
+
+    explicit ContactsDocument(int count)
+    {
+        App();
+        FillWithContacts(doc.outline, count);
+        doc.outline.currentItem = count / 2;
+    }
+};
 
 }  // namespace bench

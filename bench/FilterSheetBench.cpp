@@ -2,12 +2,9 @@
 // collected from every item of an outline of 1,000 and 100,000 items with up to 5,000 distinct contacts.
 // The 1,000-item run is the baseline.
 
-#include "BenchSupport.h"
 #include "ContactsOutline.h"
 #include "DialogsStringIds.h"
 #include "FilterSheet.h"
-#include "OutlinerDoc.h"
-#include "RegistryStore.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,21 +14,9 @@ namespace {
 
 constexpr int kDatesPage = 2;
 
-struct Outline {
-    CRegistryStore store;
-    CRegistryStoreScope scope{store};
-    COutlinerDoc doc;
-
-    explicit Outline(int count)
-    {
-        App();
-        bench::FillWithContacts(doc.outline, count);
-    }
-};
-
 void BM_OpenFilterSheetDatesPage(benchmark::State& state)
 {
-    Outline outline(static_cast<int>(state.range(0)));
+    bench::ContactsDocument outline(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, outline.doc.outline, nullptr, kDatesPage);
         // The sheet builds its pages when it runs: close it once its first paint is through.

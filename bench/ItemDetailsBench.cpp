@@ -2,11 +2,8 @@
 // outline of 1,000 and 100,000 items whose contacts hold up to 5,000 distinct names: on the General page,
 // and on the Links page, which lists every contact of the outline. The 1,000-item runs are the baseline.
 
-#include "BenchSupport.h"
 #include "ContactsOutline.h"
 #include "ItemDetailsSheet.h"
-#include "OutlinerDoc.h"
-#include "RegistryStore.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -15,22 +12,9 @@
 
 namespace {
 
-struct Outline {
-    CRegistryStore store;
-    CRegistryStoreScope scope{store};
-    COutlinerDoc doc;
-
-    explicit Outline(int count)
-    {
-        App();
-        bench::FillWithContacts(doc.outline, count);
-        doc.outline.currentItem = count / 2;
-    }
-};
-
 void BM_OpenItemDetailsSheet(benchmark::State& state)
 {
-    Outline outline(static_cast<int>(state.range(0)));
+    bench::ContactsDocument outline(static_cast<int>(state.range(0)));
     const int page = static_cast<int>(state.range(1));
     for (auto _ : state) {
         CItemDetailsSheet sheet(CItemDetailsSheet::kCaption, outline.doc, nullptr, page);

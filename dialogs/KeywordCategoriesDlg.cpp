@@ -122,13 +122,8 @@ bool CKeywordCategoriesDlg::AskName(std::string& name)
 
 void CKeywordCategoriesDlg::OnNew()
 {
-    // The first free slot after slot 0, which stands for "no category" and is never handed out.
-    int slot = -1;
-    for (int i = 1; i < working.GetCount() && slot < 0; ++i)
-        if (working.GetName(i).empty())
-            slot = i;
-    if (slot < 0 && working.GetCount() < static_cast<int>(working.GetMaxCount()))
-        slot = std::max(1, working.GetCount());
+    // Slot 0 stands for "no category" and is never handed out.
+    const int slot = working.FindFreeSlot(1);
     if (slot < 0) {
         Tell(kTooManyCategories, LoadString(kTooManyCategories), PromptButtons::ok, PromptIcon::warning);
         return;

@@ -1,5 +1,6 @@
 #include "NewKeywordDlg.h"
 
+#include "CategoryMenu.h"
 #include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
@@ -10,7 +11,6 @@
 #include "SelectIconDlg.h"
 #include "Services.h"
 #include "StringTable.h"
-#include "TextCase.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -136,17 +136,7 @@ int CNewKeywordDlg::exec()
 void CNewKeywordDlg::FillCategories(int selectSlot)
 {
     categoryCombo->clear();
-    const CCategoryList& categories = db.GetCategories();
-    for (int slot = 0; slot < categories.GetCount(); ++slot) {
-        const std::string& name = categories.GetName(slot);
-        if (name.empty())
-            continue;
-        int at = 0;
-        while (at < categoryCombo->count() &&
-               CompareNoCase(categoryCombo->itemText(at).toStdString(), name) <= 0)
-            ++at;
-        categoryCombo->insertItem(at, QString::fromStdString(name), slot);
-    }
+    AddCategoryEntries(*categoryCombo, db.GetCategories());
     categoryCombo->setCurrentIndex(categoryCombo->findData(selectSlot));
 }
 

@@ -109,13 +109,8 @@ bool COutlineCategoriesDlg::AskName(std::string& name)
 
 void COutlineCategoriesDlg::OnNew()
 {
-    // The first free user slot (slot 0 is never handed out), else the next one while there is room.
-    int slot = -1;
-    for (int i = 1; i < categories.GetCount() && slot < 0; ++i)
-        if (categories.GetName(i).empty())
-            slot = i;
-    if (slot < 0 && categories.GetCount() < static_cast<int>(categories.GetMaxCount()))
-        slot = std::max(1, categories.GetCount());
+    // Slot 0 stands for "no category" and is never handed out.
+    const int slot = categories.FindFreeSlot(1);
     if (slot < 0) {
         Tell(idTooManyCategories, LoadString(idTooManyCategories), PromptButtons::ok, PromptIcon::warning);
         return;

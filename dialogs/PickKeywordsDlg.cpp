@@ -1,5 +1,6 @@
 #include "PickKeywordsDlg.h"
 
+#include "CategoryMenu.h"
 #include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
@@ -8,7 +9,6 @@
 #include "Services.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
-#include "TextCase.h"
 #include "UpdateHints.h"
 
 #include <QCheckBox>
@@ -113,16 +113,7 @@ int CPickKeywordsDlg::exec()
 void CPickKeywordsDlg::FillCategories()
 {
     categoryCombo->clear();
-    const CCategoryList& categories = db.GetCategories();
-    for (int slot = 0; slot < categories.GetCount(); ++slot) {
-        const std::string& name = categories.GetName(slot);
-        if (name.empty())
-            continue;
-        int at = 0;
-        while (at < categoryCombo->count() && CompareNoCase(categoryCombo->itemText(at).toStdString(), name) <= 0)
-            ++at;
-        categoryCombo->insertItem(at, QString::fromStdString(name), slot);
-    }
+    AddCategoryEntries(*categoryCombo, db.GetCategories());
     categoryCombo->insertItem(0, QString::fromStdString(LoadString(kAll)), -1);
 }
 

@@ -6,6 +6,7 @@
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -112,12 +113,14 @@ int CCategoryList::FindByName(const std::string& name, int skipSlot) const
     return -1;
 }
 
-int CCategoryList::FindFreeSlot() const
+int CCategoryList::FindFreeSlot(int firstSlot) const
 {
-    for (std::size_t i = 0; i < names.size(); ++i)
+    const auto first = static_cast<std::size_t>(std::max(firstSlot, 0));
+    for (std::size_t i = first; i < names.size(); ++i)
         if (names[i].empty())
             return static_cast<int>(i);
-    return names.size() < maxSlots ? static_cast<int>(names.size()) : -1;
+    const std::size_t next = std::max(first, names.size());
+    return next < maxSlots ? static_cast<int>(next) : -1;
 }
 
 bool CCategoryList::operator==(const CCategoryList& other) const

@@ -41,7 +41,9 @@ public:
     bool HasIcons() const;
 
     int FindByName(const std::string& name, int skipSlot) const;
-    int FindFreeSlot() const;
+    // The first slot from firstSlot on with an empty name, else the next new slot while there is room; -1
+    // when full. Dialogs pass 1: slot 0 stands for "no category" and is never handed out.
+    int FindFreeSlot(int firstSlot = 0) const;
 
     // Counts, names and icon ids; the modified flags are not compared.
     bool operator==(const CCategoryList& other) const;

@@ -5,6 +5,7 @@
 #include "ViewFonts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QTextDocument>
 
@@ -82,4 +83,18 @@ std::map<unsigned, int> BuildCategoryMenu(QMenu& menu, int keep, const CCategory
         ids[id] = slot;
     }
     return ids;
+}
+
+void AddCategoryEntries(QComboBox& combo, const CCategoryList& categories)
+{
+    const int first = combo.count();
+    for (int slot = 0; slot < categories.GetCount(); ++slot) {
+        const std::string& name = categories.GetName(slot);
+        if (name.empty())
+            continue;
+        int at = first;
+        while (at < combo.count() && CompareNoCase(combo.itemText(at).toStdString(), name) <= 0)
+            ++at;
+        combo.insertItem(at, QString::fromStdString(name), slot);
+    }
 }

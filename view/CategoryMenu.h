@@ -13,6 +13,7 @@
 #include <vector>
 
 class CCategoryList;
+class QComboBox;
 class QMenu;
 
 // A name from user data as menu text: shown literally ("&" doubled so it marks no mnemonic).
@@ -27,6 +28,10 @@ void TrimMenu(QMenu& menu, int keep);
 // The non-empty names with their slots in menu order: sorted without regard to case, and of two names that
 // differ only in case the later slot first.
 std::vector<std::pair<std::string, int>> SortCategoryNames(const CCategoryList& categories);
+
+// Appends the non-empty names to a combo box, each with its slot as item data, sorted without regard to
+// case (of equal names the earlier slot first); shown as plain text.
+void AddCategoryEntries(QComboBox& combo, const CCategoryList& categories);
 
 // Keeps the first keep entries, then appends the non-empty category names as firstId + sorted position
 // (at most lastId - firstId + 1 of them), checking the entry whose name is that of currentSlot (-1: none).

@@ -65,10 +65,8 @@ void CHyperEdit::OnTextChanged()
     emit Changed();
 }
 
-void CHyperEdit::InsertDateOrTime(bool time)
+std::string CHyperEdit::DateOrTimeText(bool time)
 {
-    if (isReadOnly())
-        return;
     const COleDateTime now = COleDateTime::GetCurrentTime();
     std::string text;
     if (time)
@@ -79,7 +77,14 @@ void CHyperEdit::InsertDateOrTime(bool time)
         FormatItemDate(now.DatePart(), text);
     if (GetAppSettings().GetSpaceAfterTime())
         text += ' ';
-    insertPlainText(AnsiToQString(text));
+    return text;
+}
+
+void CHyperEdit::InsertDateOrTime(bool time)
+{
+    if (isReadOnly())
+        return;
+    insertPlainText(AnsiToQString(DateOrTimeText(time)));
 }
 
 void CHyperEdit::keyPressEvent(QKeyEvent* event)

@@ -27,6 +27,8 @@ public:
     // The local date (false) or time (true) in the user's short format, with the trailing blank the
     // settings ask for, in place of the selection.
     void InsertDateOrTime(bool time);
+    // What Ctrl+D and Ctrl+T insert, here and in the grid's caret.
+    static std::string DateOrTimeText(bool time);
 
 signals:
     // The user changed the text (loading does not count).

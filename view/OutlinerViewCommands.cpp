@@ -10,6 +10,7 @@
 #include "CategoryMenu.h"
 #include "CommandIds.h"
 #include "DocumentStringIds.h"
+#include "HyperEdit.h"
 #include "ItemFilter.h"
 #include "Keywords.h"
 #include "OutlineGeometry.h"
@@ -535,16 +536,7 @@ void COutlinerView::InsertDateOrTime(bool time)
 {
     if (doc.GetCurrentItem() == nullptr || editMode != EditMode::caret)
         return;
-    const COleDateTime now = COleDateTime::GetCurrentTime();
-    std::string text;
-    if (time)
-        text = QLocale::system()
-                   .toString(QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), QLocale::ShortFormat)
-                   .toStdString();
-    else
-        FormatItemDate(now.DatePart(), text);
-    if (GetAppSettings().GetSpaceAfterTime())
-        text += ' ';
+    const std::string text = CHyperEdit::DateOrTimeText(time);
     DeselectAll();
     if (!doc.InsertItemText(doc.outline.currentItem, doc.outline.cursor, text, nullptr))
         QApplication::beep();

@@ -40,12 +40,14 @@ TEST(CategoryListTest, SlotsGrowAndFreeSlotsAreFound)
     CCategoryList list;
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.FindFreeSlot(), 0);
+    EXPECT_EQ(list.FindFreeSlot(1), 1);  // the dialogs never hand out slot 0
     EXPECT_EQ(list.GetName(0), "");  // an empty list reads as an empty name
     list.SetName(0, "Unfiled", false);
     EXPECT_EQ(list.GetCount(), 1);
 
     list.SetName(2, "Personal", false);
     EXPECT_EQ(list.FindFreeSlot(), 1);
+    EXPECT_EQ(list.FindFreeSlot(2), 3);
     list.SetName(5, "Far", true);
     EXPECT_EQ(list.GetCount(), 6);
     for (int slot : {3, 4}) {
