@@ -1,7 +1,11 @@
 #include "DialogsTestSupport.h"
+#include "PalmBitmap.h"
+#include "support/IconResourceFile.h"
 
 #include <QApplication>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 QApplication& App()
@@ -14,6 +18,23 @@ QApplication& App()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+void LoadIcons(CIconDb& db, const std::vector<std::uint16_t>& numbers, const std::string& path)
+{
+    std::vector<CPrcResource> resources;
+    for (std::uint16_t number : numbers) {
+        std::vector<std::uint8_t> bytes(16 + 256, 0);
+        StoreBigEndian16(&bytes[0], 16);  // width
+        StoreBigEndian16(&bytes[2], 16);  // height
+        StoreBigEndian16(&bytes[4], 16);  // row bytes
+        bytes[8] = 8;                     // bits per pixel
+        bytes[9] = 2;                     // version
+        std::fill(bytes.begin() + 16, bytes.end(), static_cast<std::uint8_t>(number));
+        resources.emplace_back(MakeFourCC("Tbmp"), number, bytes.data(), bytes.size());
+    }
+    ASSERT_TRUE(WriteIconResourceFile(resources, path));
+    ASSERT_TRUE(db.LoadPrcFile(path));
 }
 
 // Fontconfig keeps its caches for the life of the process, which the leak checker cannot see as

@@ -9,7 +9,6 @@
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
 #include "PalmBitmap.h"
-#include "PrcFile.h"
 #include "RegistryStore.h"
 #include "SelectIconDlg.h"
 #include "Services.h"
@@ -40,32 +39,6 @@ public:
     std::vector<unsigned> asked;
     std::vector<std::string> texts;
 };
-
-// An icon database of 16 x 16 8-bit icons with the given numbers, written to a resource file and loaded.
-void LoadIcons(CIconDb& db, const std::vector<std::uint16_t>& numbers)
-{
-    std::vector<CPrcResource> resources;
-    for (std::uint16_t number : numbers) {
-        std::vector<std::uint8_t> bytes(16 + 256, 0);
-        StoreBigEndian16(&bytes[0], 16);  // width
-        StoreBigEndian16(&bytes[2], 16);  // height
-        StoreBigEndian16(&bytes[4], 16);  // row bytes
-        bytes[8] = 8;                     // bits per pixel
-        bytes[9] = 2;                     // version
-        std::fill(bytes.begin() + 16, bytes.end(), static_cast<std::uint8_t>(number));
-        resources.emplace_back(MakeFourCC("Tbmp"), number, bytes.data(), bytes.size());
-    }
-    CPrcFile file(nullptr, false);
-    PdbHeader header;
-    header.SetName("Icons");
-    header.SetType("rsrc");
-    header.SetCreator("test");
-    file.SetHeader(header);
-    file.GetResources() = resources;
-    const std::string path = (std::filesystem::path(::testing::TempDir()) / "tarvik-dialog-icons.prc").string();
-    ASSERT_TRUE(file.WriteFile(path));
-    ASSERT_TRUE(db.LoadPrcFile(path));
-}
 
 class CategoriesPage : public ::testing::Test {
 protected:
@@ -255,7 +228,7 @@ TEST_F(CategoriesPage, IconNeedsAnIconSetAndTheChosenIconIsKept)
     EXPECT_EQ(pickerRuns, 0);
 
     CIconDb icons;
-    LoadIcons(icons, {5, 7});
+    LoadIcons(icons, {5, 7}, (std::filesystem::path(::testing::TempDir()) / "tarvik-dialog-icons.prc").string());
     SetDialogIconDb(&icons);
     prompt.asked.clear();
     page.OnIcon();
@@ -295,7 +268,7 @@ TEST(SelectIconDlg, ListsTheIconsClearsAndReopensWithinTheScreen)
     CRegistryStore store;
     CRegistryStoreScope scope{store};
     CIconDb icons;
-    LoadIcons(icons, {5, 7, 9});
+    LoadIcons(icons, {5, 7, 9}, (std::filesystem::path(::testing::TempDir()) / "tarvik-dialog-icons.prc").string());
     {
         CSelectIconDlg dialog(nullptr, &icons);
         dialog.iconId = 7;

@@ -11,7 +11,6 @@
 #include "Outline.h"
 #include "PalmBitmap.h"
 #include "PickKeywordsDlg.h"
-#include "PrcFile.h"
 #include "SelectIconDlg.h"
 #include "Services.h"
 #include "TarvikUserConfig.h"
@@ -55,32 +54,6 @@ public:
     CTarvikUserConfig* GetUserConfig() override { return &config; }
     void UpdateAllDocuments(std::uint32_t hint) override { hints.push_back(hint); }
 };
-
-// An icon database of blank 16 x 16 icons with the given numbers.
-void LoadIcons(CIconDb& db, const std::vector<std::uint16_t>& numbers, const std::string& folder)
-{
-    std::vector<CPrcResource> resources;
-    for (std::uint16_t number : numbers) {
-        std::vector<std::uint8_t> bytes(16 + 256, 0);
-        StoreBigEndian16(&bytes[0], 16);
-        StoreBigEndian16(&bytes[2], 16);
-        StoreBigEndian16(&bytes[4], 16);
-        bytes[8] = 8;
-        bytes[9] = 2;
-        std::fill(bytes.begin() + 16, bytes.end(), static_cast<std::uint8_t>(number));
-        resources.emplace_back(MakeFourCC("Tbmp"), number, bytes.data(), bytes.size());
-    }
-    CPrcFile file(nullptr, false);
-    PdbHeader header;
-    header.SetName("Icons");
-    header.SetType("rsrc");
-    header.SetCreator("test");
-    file.SetHeader(header);
-    file.GetResources() = resources;
-    const std::string path = folder + "/icons.prc";
-    ASSERT_TRUE(file.WriteFile(path));
-    ASSERT_TRUE(db.LoadPrcFile(path));
-}
 
 class KeywordDialogs : public ::testing::Test {
 protected:
@@ -398,7 +371,7 @@ TEST_F(KeywordDialogs, EntryIconNeedsAnIconSetAndTakesThePickersChoice)
     EXPECT_EQ(entry.iconId, 5);
 
     CIconDb icons;
-    LoadIcons(icons, {5, 12}, home.path().toStdString());
+    LoadIcons(icons, {5, 12}, home.path().toStdString() + "/icons.prc");
     SetDialogIconDb(&icons);
     int offered = -2;
     scripts.push_back([&offered](QDialog& dialog) {

@@ -2,6 +2,7 @@
 
 #include "File.h"
 #include "PrcFile.h"
+#include "support/IconResourceFile.h"
 
 #include <gtest/gtest.h>
 
@@ -820,15 +821,8 @@ std::string WriteResourceFile(const std::vector<CPrcResource>& resources, const 
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "tarvik-icondb-test";
     std::filesystem::create_directories(folder);
-    CPrcFile file(nullptr, false);
-    PdbHeader header;
-    header.SetName("Icons");
-    header.SetType("rsrc");
-    header.SetCreator("test");
-    file.SetHeader(header);
-    file.GetResources() = resources;
     const std::string path = (folder / name).string();
-    EXPECT_TRUE(file.WriteFile(path));
+    EXPECT_TRUE(WriteIconResourceFile(resources, path));
     return path;
 }
 
