@@ -49,12 +49,7 @@ protected:
         FillOutline(document.outline, lines);
         document.outline.currentItem = 0;
         document.outline.cursor = 0;
-        auto view = std::make_unique<COutlinerView>(document);
-        view->resize(700, 300);
-        view->show();
-        view->OnInitialUpdate();
-        view->OnActivateView(true);
-        views.push_back(std::move(view));
+        views.push_back(ShowTestGrid(document));
         return *views.back();
     }
     COutlinerView& Open(std::initializer_list<const char*> lines) { return Open(doc, lines); }

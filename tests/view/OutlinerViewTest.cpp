@@ -46,12 +46,7 @@ protected:
     }
     COutlinerView& AddView()
     {
-        auto view = std::make_unique<COutlinerView>(doc);
-        view->resize(700, 300);
-        view->show();
-        view->OnInitialUpdate();
-        view->OnActivateView(true);
-        views.push_back(std::move(view));
+        views.push_back(ShowTestGrid(doc));
         return *views.back();
     }
     COutlinerView& View() { return *views.front(); }

@@ -170,3 +170,13 @@ std::unique_ptr<COutlinerView> OpenTaskGrid(COutlinerDoc& doc, std::initializer_
     view->OnActivateView(true);
     return view;
 }
+
+std::unique_ptr<COutlinerView> ShowTestGrid(COutlinerDoc& doc)
+{
+    auto view = std::make_unique<COutlinerView>(doc);
+    view->resize(700, 300);
+    view->show();
+    view->OnInitialUpdate();
+    view->OnActivateView(true);
+    return view;
+}

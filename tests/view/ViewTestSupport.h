@@ -29,6 +29,8 @@ class COutlinerDoc;
 class COutlinerView;
 std::unique_ptr<COutlinerView> OpenTaskGrid(COutlinerDoc& doc, std::initializer_list<const char*> lines,
                                             std::initializer_list<int> kinds, int otherWidth);
+// A shown, active 700 x 300 grid over the document as it stands.
+std::unique_ptr<COutlinerView> ShowTestGrid(COutlinerDoc& doc);
 // The texts of the items in order.
 std::vector<std::string> ItemTexts(const COutline& outline);
 
