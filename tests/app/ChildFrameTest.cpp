@@ -60,6 +60,17 @@ protected:
         PumpEvents(50);
         return doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
     }
+    // The same with the real grid and notes pane in the window.
+    CChildFrame* StartWithGridAndNotes()
+    {
+        SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+            outline = new COutlinerView(doc, &frame);
+            notes = new CNotesEditView(doc, &frame);
+        });
+        CChildFrame* frame = StartWithOutline();
+        SetChildPaneFactory({});
+        return frame;
+    }
     std::string alpha = home.File("alpha.otl");
 };
 
@@ -125,12 +136,7 @@ TEST_F(ChildFrame, PanesFollowTheDocument)
 TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
 {
     // The grid builds the entries and maps their ids to slots.
-    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-        outline = new COutlinerView(doc, &frame);
-        notes = new CNotesEditView(doc, &frame);
-    });
-    CChildFrame* frame = StartWithOutline();
-    SetChildPaneFactory({});
+    CChildFrame* frame = StartWithGridAndNotes();
     ASSERT_NE(frame, nullptr);
     COutlinerDoc* doc = frame->GetDocument();
     QMenu* menu = frame->GetCategoryMenu();
@@ -153,12 +159,7 @@ TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
 
 TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
 {
-    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-        outline = new COutlinerView(doc, &frame);
-        notes = new CNotesEditView(doc, &frame);
-    });
-    CChildFrame* frame = StartWithOutline();
-    SetChildPaneFactory({});
+    CChildFrame* frame = StartWithGridAndNotes();
     ASSERT_NE(frame, nullptr);
     COutlinerDoc* doc = frame->GetDocument();
     auto* grid = dynamic_cast<COutlinerView*>(frame->FindView(false));
