@@ -13,6 +13,7 @@
 #include "RegistryStore.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -717,23 +718,6 @@ TEST_F(FileLifeCycleTest, AFileTimeSetInWholeSecondsComparesInWholeSeconds)
     doc.fileTime = seen.tv_sec - 1;
     EXPECT_FALSE(doc.CheckFileChangedOnDisk());
     EXPECT_EQ(prompt.asked.size(), 1u);
-}
-
-// Sets the umask for a scope.
-class CUmaskScope {
-public:
-    explicit CUmaskScope(mode_t mask) : previous(umask(mask)) {}
-    ~CUmaskScope() { umask(previous); }
-
-private:
-    mode_t previous;
-};
-
-int ModeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return static_cast<int>(st.st_mode & 07777);
 }
 
 TEST_F(FileLifeCycleTest, SavedOutlinesAndTheirBackupsGetTheUsualModes)

@@ -1,4 +1,5 @@
 #include "File.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -69,23 +70,6 @@ TEST_F(FileTest, CommitReplacesTheTargetAndKeepsItsMode)
     EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
 
 }
-
-int ModeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
-// Sets the umask for a scope.
-class CUmaskScope {
-public:
-    explicit CUmaskScope(mode_t mask) : previous(umask(mask)) {}
-    ~CUmaskScope() { umask(previous); }
-
-private:
-    mode_t previous;
-};
 
 TEST_F(FileTest, NewFilesGetTheUsualModeRewrittenOnesKeepTheirsAndPrivateOnesStayPrivate)
 {
