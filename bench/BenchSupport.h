@@ -1,6 +1,8 @@
 #pragma once
 // What the benchmarks of the windows share: one application object per program, offscreen unless a
-// platform was chosen.
+// platform was chosen, and one fixed outline font.
+
+#include "AppFonts.h"
 
 #include <QApplication>
 
@@ -16,4 +18,15 @@ inline QApplication& App()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Makes DejaVu Sans at 13 pixels the outline font and returns it, so that the measured layout does not
+// depend on the machine's default font.
+inline CLogFont UseBenchOutlineFont()
+{
+    CLogFont font = CLogFont::DefaultOutlineFont();
+    font.SetFaceName("DejaVu Sans");
+    font.height = -13;
+    GetAppFonts().SetOutlineFont(font);
+    return font;
 }

@@ -3,7 +3,6 @@
 // 1,000 and 100,000 items; and the keywords context menu with 4,000 keywords in the user's database.
 
 #include "BenchSupport.h"
-#include "AppFonts.h"
 #include "CellEditors.h"
 #include "Keywords.h"
 #include "OutlinerDoc.h"
@@ -53,10 +52,7 @@ struct Grid {
     explicit Grid(int count)
     {
         App();
-        CLogFont font = CLogFont::DefaultOutlineFont();
-        font.SetFaceName("DejaVu Sans");
-        font.height = -13;
-        GetAppFonts().SetOutlineFont(font);
+        UseBenchOutlineFont();
         Fill(doc.outline, count);
         COutlineColumns columns;
         columns.SetColumn(0, ColumnKind::outline, 300);

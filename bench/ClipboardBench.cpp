@@ -6,7 +6,6 @@
 #if __has_include("OutlinerView.h")
 
 #include "BenchSupport.h"
-#include "AppFonts.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "QtClipboard.h"
@@ -53,10 +52,7 @@ struct Grid {
     {
         App();
         SetClipboard(&clipboard);
-        CLogFont font = CLogFont::DefaultOutlineFont();
-        font.SetFaceName("DejaVu Sans");
-        font.height = -13;
-        GetAppFonts().SetOutlineFont(font);
+        UseBenchOutlineFont();
         Fill(doc.outline, count);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);

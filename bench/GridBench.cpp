@@ -12,7 +12,6 @@
 #if __has_include("OutlinerView.h")
 
 #include "BenchSupport.h"
-#include "AppFonts.h"
 #include "AppSettings.h"
 #include "CommandIds.h"
 #include "OutlinerDoc.h"
@@ -96,10 +95,7 @@ struct Grid {
     Grid(int items, bool withView)
     {
         App();
-        CLogFont font = CLogFont::DefaultOutlineFont();
-        font.SetFaceName("DejaVu Sans");
-        font.height = -13;
-        GetAppFonts().SetOutlineFont(font);
+        UseBenchOutlineFont();
         count = items;
         Fill(doc.outline, items);
         if (withView)

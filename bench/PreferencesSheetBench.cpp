@@ -4,7 +4,6 @@
 // the same change followed by the same repaint.
 
 #include "BenchSupport.h"
-#include "AppFonts.h"
 #include "GeneralPropPage.h"
 #include "OutlinePrefs.h"
 #include "OutlinerDoc.h"
@@ -51,10 +50,7 @@ struct Grid {
     explicit Grid(int count)
     {
         App();
-        CLogFont font = CLogFont::DefaultOutlineFont();
-        font.SetFaceName("DejaVu Sans");
-        font.height = -13;
-        GetAppFonts().SetOutlineFont(font);
+        UseBenchOutlineFont();
         Fill(doc.outline, count);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);

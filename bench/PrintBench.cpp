@@ -74,10 +74,7 @@ struct Printed {
     explicit Printed(int count)
     {
         App();
-        CLogFont font = CLogFont::DefaultOutlineFont();
-        font.SetFaceName("DejaVu Sans");
-        font.height = -13;
-        GetAppFonts().SetOutlineFont(font);
+        const CLogFont font = UseBenchOutlineFont();
         GetAppFonts().SetPrinterFonts(font, font);
         GetAppSettings().SetPrintNotes(true);
         GetAppSettings().SetPrintPageNumbers(true);
