@@ -8,6 +8,7 @@
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "RegistryStore.h"
+#include "TaskOutline.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,29 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Realistic items: nested to four levels, every third a task with dates, some with notes and contacts.
-void Fill(COutline& outline, int count)
-{
-    outline.ReserveItems(count);
-    for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
-        item->SetId(static_cast<std::uint32_t>(i + 1));
-        item->SetLevel(i == 0 ? 0 : static_cast<std::uint32_t>((i * 7) % 4));
-        item->SetText("item " + std::to_string(i) + (i % 5 == 0 ? " with a somewhat longer text that may wrap in the column" : " of the outline"));
-        if (i % 3 == 0) {
-            item->SetType(kItemTask);
-            item->SetDueDate(COleDateTime(2026, 1 + i % 12, 1 + i % 28, 0, 0, 0));
-            item->SetStartDate(COleDateTime(2025, 1 + i % 12, 1 + i % 28, 0, 0, 0));
-        }
-        if (i % 7 == 0)
-            item->SetNote("A note of item " + std::to_string(i) + "\r\nwith a second line.");
-        if (i % 11 == 0)
-            item->SetContact("Contact " + std::to_string(i % 50));
-        item->SetPriority(i % 6);
-        outline.AppendItem(item);
-    }
-}
 
 struct Grid {
     CRegistryStore store;
@@ -53,7 +31,7 @@ struct Grid {
     {
         App();
         UseBenchOutlineFont();
-        Fill(doc.outline, count);
+        FillTaskOutline(doc.outline, count, true);
         COutlineColumns columns;
         columns.SetColumn(0, ColumnKind::outline, 300);
         columns.SetColumn(1, ColumnKind::dueDate, 90);

@@ -10,6 +10,7 @@
 #include "OutlinerView.h"
 #include "PreferencesSheet.h"
 #include "RegistryStore.h"
+#include "TaskOutline.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,27 +20,6 @@
 #include <memory>
 
 namespace {
-
-// Nested to four levels, every third a task with dates, some with notes.
-void Fill(COutline& outline, int count)
-{
-    outline.ReserveItems(count);
-    for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
-        item->SetId(static_cast<std::uint32_t>(i + 1));
-        item->SetLevel(i == 0 ? 0 : static_cast<std::uint32_t>((i * 7) % 4));
-        item->SetText("item " + std::to_string(i) + (i % 5 == 0 ? " with a somewhat longer text that may wrap in the column" : " of the outline"));
-        if (i % 3 == 0) {
-            item->SetType(kItemTask);
-            item->SetDueDate(COleDateTime(2026, 1 + i % 12, 1 + i % 28, 0, 0, 0));
-            item->SetStartDate(COleDateTime(2025, 1 + i % 12, 1 + i % 28, 0, 0, 0));
-        }
-        if (i % 7 == 0)
-            item->SetNote("A note of item " + std::to_string(i) + "\r\nwith a second line.");
-        item->SetPriority(i % 6);
-        outline.AppendItem(item);
-    }
-}
 
 struct Grid {
     CRegistryStore store;
@@ -51,7 +31,7 @@ struct Grid {
     {
         App();
         UseBenchOutlineFont();
-        Fill(doc.outline, count);
+        FillTaskOutline(doc.outline, count, false);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);
         view->show();
