@@ -11,6 +11,7 @@
 #include "OutlinerDoc.h"
 #include "RegistryStore.h"
 #include "Services.h"
+#include "ShellBenchSupport.h"
 #include "TemplateExport.h"
 
 #include <QApplication>
@@ -34,12 +35,6 @@ public:
     }
 };
 
-class CBenchApp : public COutlinerApp {
-public:
-    using COutlinerApp::COutlinerApp;
-    bool RunUserDialog(const std::string&, std::string&) override { return false; }
-};
-
 struct Session {
     std::string home;
     CRegistryStore store;
@@ -51,21 +46,7 @@ struct Session {
 
     Session()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-bench-XXXXXX").string();
-        home = mkdtemp(pattern.data());
-        for (const char* sub : {"data", "config", "run", "program", "work"})
-            std::filesystem::create_directories(home + "/" + sub);
-        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_ExportCommandsBench";
-        static char* argv[] = {name, nullptr};
-        static QApplication* qapp = new QApplication(argc, argv);
-        (void)qapp;
+        home = MakeBenchHome();
         scope = std::make_unique<CRegistryStoreScope>(store);
         SetPrompt(&prompt);
 
@@ -82,13 +63,7 @@ struct Session {
         SaveOutlineFile(outline, path);
         std::ofstream(home + "/program/Report.oxt") << "[OPTIONS]\nEXTENSION=txt\n[ITEM_BEGIN]\n#LEVEL(\"  \")##TEXT#\n";
 
-        CAppOptions options;
-        options.programFolder = home + "/program";
-        options.programPath = home + "/program/tarvik";
-        options.installPrompt = false;
-        options.refreshShellCaches = false;
-        app = std::make_unique<CBenchApp>(options);
-        app->InitInstance({});
+        app = StartBenchApp(home);
         doc = app->OpenDocumentFile(path);
         frame = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
         CChildFrame::SetSaveDialog([this](QWidget*, const CChildFrame::SaveDialogRequest& request) {

@@ -12,6 +12,7 @@
 #include "OutlinerDoc.h"
 #include "RegistryStore.h"
 #include "Services.h"
+#include "ShellBenchSupport.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -27,12 +28,6 @@ namespace {
 class CBenchPrompt : public IPrompt {
 public:
     PromptAnswer Ask(unsigned, const std::string&, const PromptStyle&) override { return PromptAnswer::no; }
-};
-
-class CBenchApp : public COutlinerApp {
-public:
-    using COutlinerApp::COutlinerApp;
-    bool RunUserDialog(const std::string&, std::string&) override { return false; }
 };
 
 // Varied nesting, dates, notes and priorities.
@@ -70,31 +65,11 @@ struct Session {
 
     Session()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-bench-XXXXXX").string();
-        home = mkdtemp(pattern.data());
-        for (const char* sub : {"data", "config", "run", "program", "work"})
-            std::filesystem::create_directories(home + "/" + sub);
-        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_ToolBarsBench";
-        static char* argv[] = {name, nullptr};
-        static QApplication* qapp = new QApplication(argc, argv);
-        (void)qapp;
+        home = MakeBenchHome();
         scope = std::make_unique<CRegistryStoreScope>(store);
         SetPrompt(&prompt);
 
-        CAppOptions options;
-        options.programFolder = home + "/program";
-        options.programPath = home + "/program/tarvik";
-        options.installPrompt = false;
-        options.refreshShellCaches = false;
-        app = std::make_unique<CBenchApp>(options);
-        app->InitInstance({});
+        app = StartBenchApp(home);
         for (int count : {1000, 100000}) {
             const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
             WriteOutline(path, count);

@@ -1,0 +1,47 @@
+#pragma once
+// What the benchmarks of the whole program share: a private home below the temporary folder that the
+// environment points into, and the application started there without its first-run prompts.
+
+#include "BenchSupport.h"
+#include "OutlinerApp.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class CBenchApp : public COutlinerApp {
+public:
+    using COutlinerApp::COutlinerApp;
+    bool RunUserDialog(const std::string&, std::string&) override { return false; }
+};
+
+// A fresh home with data, config, runtime, program and work folders; HOME and the XDG folders point into
+// it. The application object is made after, so it sees them.
+inline std::string MakeBenchHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-bench-XXXXXX").string();
+    std::string home = mkdtemp(pattern.data());
+    for (const char* sub : {"data", "config", "run", "program", "work"})
+        std::filesystem::create_directories(home + "/" + sub);
+    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    App();
+    return home;
+}
+
+// The application with its program folder in the home, started.
+inline std::unique_ptr<CBenchApp> StartBenchApp(const std::string& home)
+{
+    CAppOptions options;
+    options.programFolder = home + "/program";
+    options.programPath = home + "/program/tarvik";
+    options.installPrompt = false;
+    options.refreshShellCaches = false;
+    auto app = std::make_unique<CBenchApp>(options);
+    app->InitInstance({});
+    return app;
+}
