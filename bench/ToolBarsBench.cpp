@@ -113,7 +113,8 @@ void Step(COutlinerDoc& doc, int& step)
     ++step;
 }
 
-void BM_BarsIdleUpdate(benchmark::State& state)
+// Idle passes over the bars of the outline of state.range(0) items, after the command enabling where asked.
+void RunIdlePasses(benchmark::State& state, bool withCommands)
 {
     Session& session = GetSession();
     CMainFrame* main = Activate(session, static_cast<int>(state.range(0)));
@@ -125,29 +126,17 @@ void BM_BarsIdleUpdate(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         Step(doc, step);
+        if (withCommands)
+            main->UpdateCommandActions();
         main->IdleUpdateBars();
         QApplication::processEvents();
     }
 }
+
+void BM_BarsIdleUpdate(benchmark::State& state) { RunIdlePasses(state, false); }
 BENCHMARK(BM_BarsIdleUpdate)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void BM_WholeIdlePass(benchmark::State& state)
-{
-    Session& session = GetSession();
-    CMainFrame* main = Activate(session, static_cast<int>(state.range(0)));
-    if (main == nullptr) {
-        state.SkipWithError("no outline window");
-        return;
-    }
-    COutlinerDoc& doc = *session.frames[static_cast<int>(state.range(0))]->GetDocument();
-    int step = 0;
-    for (auto _ : state) {
-        Step(doc, step);
-        main->UpdateCommandActions();
-        main->IdleUpdateBars();
-        QApplication::processEvents();
-    }
-}
+void BM_WholeIdlePass(benchmark::State& state) { RunIdlePasses(state, true); }
 BENCHMARK(BM_WholeIdlePass)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
