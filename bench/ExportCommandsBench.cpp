@@ -73,9 +73,7 @@ struct Session {
     ~Session()
     {
         CChildFrame::SetSaveDialog({});
-        SetPrompt(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(home, error);
+        EndBenchHome(home);
     }
 };
 

@@ -4,11 +4,13 @@
 
 #include "BenchSupport.h"
 #include "OutlinerApp.h"
+#include "Services.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 class CBenchApp : public COutlinerApp {
 public:
@@ -44,4 +46,12 @@ inline std::unique_ptr<CBenchApp> StartBenchApp(const std::string& home)
     auto app = std::make_unique<CBenchApp>(options);
     app->InitInstance({});
     return app;
+}
+
+// Drops the session's prompt and removes the home with all in it.
+inline void EndBenchHome(const std::string& home)
+{
+    SetPrompt(nullptr);
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
 }

@@ -79,9 +79,7 @@ struct Session {
     }
     ~Session()
     {
-        SetPrompt(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(home, error);
+        EndBenchHome(home);
     }
 };
 
