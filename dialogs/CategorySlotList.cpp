@@ -65,10 +65,9 @@ bool SelectCategorySlot(QListWidget& list, int slot)
     return found;
 }
 
-int NewCategorySlot(CCategoryList& categories, const CategoryNameAsker& askName)
+int NewCategorySlot(CCategoryList& categories, const CategoryNameAsker& askName, int firstSlot)
 {
-    // Slot 0 stands for "no category" and is never handed out.
-    const int slot = categories.FindFreeSlot(1);
+    const int slot = categories.FindFreeSlot(firstSlot);
     if (slot < 0) {
         Tell(idTooManyCategories, LoadString(idTooManyCategories), PromptButtons::ok, PromptIcon::warning);
         return -1;

@@ -20,9 +20,9 @@ int SelectedCategorySlot(const QListWidget& list);
 // Makes the row of a slot current; false when no row has it.
 bool SelectCategorySlot(QListWidget& list, int slot);
 
-// Names the first free slot from 1 on with an asked name; the slot, or -1 when the list is full, the
-// name was not given or it is in use (each warned).
-int NewCategorySlot(CCategoryList& categories, const CategoryNameAsker& askName);
+// Names the first free slot from firstSlot on with an asked name; the slot, or -1 when the list is full,
+// the name was not given or it is in use (each warned).
+int NewCategorySlot(CCategoryList& categories, const CategoryNameAsker& askName, int firstSlot = 1);
 // Renames a slot (from 1) with an asked name; false when nothing changed.
 bool RenameCategorySlot(CCategoryList& categories, int slot, const CategoryNameAsker& askName);
 // Clears a slot (from 1) once the user agrees; false when nothing changed.

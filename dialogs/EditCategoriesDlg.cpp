@@ -1,6 +1,7 @@
 #include "EditCategoriesDlg.h"
 
 #include "CategoryNameDlg.h"
+#include "CategorySlotList.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
 #include "OutlineDefaults.h"
@@ -39,6 +40,12 @@ bool AskName(QWidget* parent, std::string& name)
         return false;
     name = dialog.name;
     return true;
+}
+
+// A blank name would empty the slot and silently send its items to "Unfiled".
+bool AskUsableName(QWidget* parent, std::string& name)
+{
+    return AskName(parent, name) && CCategoryNameDlg::IsUsableName(name);
 }
 
 bool PickIcon(QWidget* parent, int& iconId)
@@ -177,49 +184,22 @@ void CEditCategoriesDlg::Changed(int selectSlot)
 
 void CEditCategoriesDlg::OnNew()
 {
-    const int slot = working.FindFreeSlot();
-    if (slot < 0) {
-        Warn(idTooManyCategories, LoadString(idTooManyCategories));
-        return;
-    }
-    std::string name;
-    if (!AskName(this, name) || !CCategoryNameDlg::IsUsableName(name))
-        return;
-    if (working.FindByName(name, -1) >= 0) {
-        Warn(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()));
-        return;
-    }
-    working.SetName(slot, name, true);
-    Changed(slot);
+    const int slot = NewCategorySlot(working, [this](std::string& name) { return AskUsableName(this, name); }, 0);
+    if (slot >= 0)
+        Changed(slot);
 }
 
 void CEditCategoriesDlg::OnRename()
 {
     const int slot = GetSelectedSlot();
-    if (slot <= 0)
-        return;
-    std::string name = working.GetName(slot);
-    // A blank name would empty the slot and silently send its items to "Unfiled".
-    if (!AskName(this, name) || !CCategoryNameDlg::IsUsableName(name))
-        return;
-    if (working.FindByName(name, slot) >= 0) {
-        Warn(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()));
-        return;
-    }
-    working.SetName(slot, name, true);
-    Changed(slot);
+    if (RenameCategorySlot(working, slot, [this](std::string& name) { return AskUsableName(this, name); }))
+        Changed(slot);
 }
 
 void CEditCategoriesDlg::OnDelete()
 {
-    const int slot = GetSelectedSlot();
-    if (slot <= 0)
-        return;
-    const std::string question = FormatStringId(idAskDeleteCategory, working.GetName(slot).c_str());
-    if (GetPrompt().Ask(idAskDeleteCategory, question, {PromptButtons::okCancel, PromptIcon::question, 0}) != PromptAnswer::ok)
-        return;
-    working.SetName(slot, std::string(), true);
-    Changed(-1);
+    if (DeleteCategorySlot(working, GetSelectedSlot()))
+        Changed(-1);
 }
 
 void CEditCategoriesDlg::OnIcon()

@@ -83,6 +83,7 @@ bool CKeywordCategoriesDlg::AskName(std::string& name)
 
 void CKeywordCategoriesDlg::OnNew()
 {
+    // Slot 0 stands for "no category" and is never handed out.
     const int slot = NewCategorySlot(working, [this](std::string& name) { return AskName(name); });
     if (slot < 0)
         return;

@@ -74,6 +74,7 @@ bool COutlineCategoriesDlg::AskName(std::string& name)
 
 void COutlineCategoriesDlg::OnNew()
 {
+    // Slot 0 stands for "no category" and is never handed out.
     const int slot = NewCategorySlot(categories, [this](std::string& name) { return AskName(name) && !name.empty(); });
     if (slot >= 0)
         FillList(slot);
