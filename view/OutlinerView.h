@@ -357,6 +357,9 @@ public:
     // ---- update handling (OutlinerViewUpdate.cpp) ----
     // The rebuild path of OnUpdate for a hint.
     void RebuildForHint(std::uint32_t hint, const COutlineItem* object);
+    // After the layout followed a change: the caret leaves a current item that is no longer laid out for
+    // the nearest one that is.
+    void KeepCurrentLaidOut();
     // After the view itself inserted count items at index through the document: the layout follows
     // incrementally when it can.
     void ItemsInsertedHere(int index, int count);
