@@ -266,6 +266,8 @@ public:
     bool IsCellOpen() const;
     // A press or double click on a cell: true when the press table opened or handled something.
     bool PressCell(const CGridHit& hit);
+    // A press on a cell starts from a plain caret on the pressed item.
+    void MakePressedCurrent(const CGridHit& hit);
     bool DoubleClickCell(const CGridHit& hit);
     // The calendar picked a day (MCN_SELECT).
     void OnCalendarPick(const COleDateTime& date);
