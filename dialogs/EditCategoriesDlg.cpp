@@ -4,6 +4,7 @@
 #include "CategorySlotList.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
+#include "Markup.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
 #include "PalmBitmap.h"
@@ -63,17 +64,6 @@ bool PickIcon(QWidget* parent, int& iconId)
 void Warn(unsigned id, const std::string& text)
 {
     GetPrompt().Ask(id, text, {PromptButtons::ok, PromptIcon::warning, 0});
-}
-
-std::string DoubleAmpersands(const std::string& text)
-{
-    std::string shown;
-    for (char c : text) {
-        shown += c;
-        if (c == '&')
-            shown += '&';
-    }
-    return shown;
 }
 
 }  // namespace
