@@ -2,23 +2,17 @@
 
 #include "CategoryNameDlg.h"
 #include "CategorySlotList.h"
-#include "DialogsStringIds.h"
 #include "IconListBox.h"
 #include "Markup.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
-#include "PalmBitmap.h"
 #include "SelectIconDlg.h"
-#include "Services.h"
-#include "StringTable.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-using namespace DialogsStringId;
 
 CEditCategoriesDlg::NameAsker& NameAskerHook()
 {
@@ -59,11 +53,6 @@ bool PickIcon(QWidget* parent, int& iconId)
         return false;
     iconId = dialog.iconId;
     return true;
-}
-
-void Warn(unsigned id, const std::string& text)
-{
-    GetPrompt().Ask(id, text, {PromptButtons::ok, PromptIcon::warning, 0});
 }
 
 }  // namespace
@@ -197,11 +186,8 @@ void CEditCategoriesDlg::OnIcon()
     const int slot = GetSelectedSlot();
     if (slot < 0)
         return;
-    const CIconDb* icons = GetDialogIconDb();
-    if (icons == nullptr || icons->GetIcons().empty()) {
-        Warn(idNoIconSet, LoadString(idNoIconSet));
+    if (GetPickableDialogIconDb() == nullptr)
         return;
-    }
     int iconId = working.GetIcon(slot);
     if (!PickIcon(this, iconId) || iconId == working.GetIcon(slot))
         return;
