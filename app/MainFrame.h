@@ -191,6 +191,9 @@ private:
     void RegisterOutlineCommands();
     void SaveUserConfig();
     void OnSynchronizeOutlines();
+    // Turns an outline's synchronisation on or off, in its open document too, and tells the sync pipe
+    // when it was turned on.
+    void ToggleOutlineSync(COutlineEntry& entry);
     void OnDeleteOutlines(unsigned id);
     void OnForgetOutlines();
     void OnMoveOutlines();

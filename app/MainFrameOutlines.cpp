@@ -249,18 +249,23 @@ void CMainFrame::RegisterOutlineCommands()
 
 // ---- synchronisation ----
 
+void CMainFrame::ToggleOutlineSync(COutlineEntry& entry)
+{
+    entry.noSync = !entry.noSync;
+    if (COutlinerDoc* doc = app.FindOpenDocumentForEntry(entry))
+        doc->ApplySyncSettings(entry);
+    SaveUserConfig();
+    if (!entry.noSync)
+        app.NotifySyncPipe(SyncPipeCode::synchronised, entry.path);
+}
+
 void CMainFrame::OnSynchronizeOutlines()
 {
     for (const unsigned index : outlinesBar->GetSelectedEntries()) {
         COutlineEntry* entry = EntryAt(static_cast<int>(index));
         if (entry == nullptr || entry->missing)
             continue;
-        entry->noSync = !entry->noSync;
-        if (COutlinerDoc* doc = app.FindOpenDocumentForEntry(*entry))
-            doc->ApplySyncSettings(*entry);
-        SaveUserConfig();
-        if (!entry->noSync)
-            app.NotifySyncPipe(SyncPipeCode::synchronised, entry->path);
+        ToggleOutlineSync(*entry);
     }
     outlinesBar->Rebuild();
 }
@@ -273,12 +278,7 @@ void CMainFrame::SetSelectedOutlinesSync(bool key)
         COutlineEntry* entry = EntryAt(static_cast<int>(index));
         if (entry == nullptr || entry->noSync != key)
             continue;
-        entry->noSync = !entry->noSync;
-        if (COutlinerDoc* doc = app.FindOpenDocumentForEntry(*entry))
-            doc->ApplySyncSettings(*entry);
-        SaveUserConfig();
-        if (!entry->noSync)
-            app.NotifySyncPipe(SyncPipeCode::synchronised, entry->path);
+        ToggleOutlineSync(*entry);
     }
     outlinesBar->Rebuild();
 }

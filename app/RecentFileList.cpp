@@ -1,5 +1,6 @@
 #include "RecentFileList.h"
 
+#include "Markup.h"
 #include "PathMacros.h"
 #include "Profile.h"
 
@@ -8,17 +9,6 @@
 namespace {
 
 std::string EntryName(int index) { return "File" + std::to_string(index + 1); }
-
-std::string EscapeAmpersands(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '&')
-            out += '&';
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -87,6 +77,6 @@ std::string CRecentFileList::GetMenuText(int index) const
         text += '&';
     text += std::to_string(index + 1);
     text += ' ';
-    text += EscapeAmpersands(shared ? path : name);
+    text += DoubleAmpersands(shared ? path : name);
     return text;
 }

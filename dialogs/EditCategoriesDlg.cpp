@@ -1,22 +1,18 @@
 #include "EditCategoriesDlg.h"
 
 #include "CategoryNameDlg.h"
-#include "DialogsStringIds.h"
+#include "CategorySlotList.h"
 #include "IconListBox.h"
+#include "Markup.h"
 #include "OutlineDefaults.h"
 #include "OutlinerDoc.h"
-#include "PalmBitmap.h"
 #include "SelectIconDlg.h"
-#include "Services.h"
-#include "StringTable.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-using namespace DialogsStringId;
 
 CEditCategoriesDlg::NameAsker& NameAskerHook()
 {
@@ -41,6 +37,12 @@ bool AskName(QWidget* parent, std::string& name)
     return true;
 }
 
+// A blank name would empty the slot and silently send its items to "Unfiled".
+bool AskUsableName(QWidget* parent, std::string& name)
+{
+    return AskName(parent, name) && CCategoryNameDlg::IsUsableName(name);
+}
+
 bool PickIcon(QWidget* parent, int& iconId)
 {
     if (IconPickerHook())
@@ -51,22 +53,6 @@ bool PickIcon(QWidget* parent, int& iconId)
         return false;
     iconId = dialog.iconId;
     return true;
-}
-
-void Warn(unsigned id, const std::string& text)
-{
-    GetPrompt().Ask(id, text, {PromptButtons::ok, PromptIcon::warning, 0});
-}
-
-std::string DoubleAmpersands(const std::string& text)
-{
-    std::string shown;
-    for (char c : text) {
-        shown += c;
-        if (c == '&')
-            shown += '&';
-    }
-    return shown;
 }
 
 }  // namespace
@@ -177,49 +163,22 @@ void CEditCategoriesDlg::Changed(int selectSlot)
 
 void CEditCategoriesDlg::OnNew()
 {
-    const int slot = working.FindFreeSlot();
-    if (slot < 0) {
-        Warn(idTooManyCategories, LoadString(idTooManyCategories));
-        return;
-    }
-    std::string name;
-    if (!AskName(this, name) || !CCategoryNameDlg::IsUsableName(name))
-        return;
-    if (working.FindByName(name, -1) >= 0) {
-        Warn(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()));
-        return;
-    }
-    working.SetName(slot, name, true);
-    Changed(slot);
+    const int slot = NewCategorySlot(working, [this](std::string& name) { return AskUsableName(this, name); }, 0);
+    if (slot >= 0)
+        Changed(slot);
 }
 
 void CEditCategoriesDlg::OnRename()
 {
     const int slot = GetSelectedSlot();
-    if (slot <= 0)
-        return;
-    std::string name = working.GetName(slot);
-    // A blank name would empty the slot and silently send its items to "Unfiled".
-    if (!AskName(this, name) || !CCategoryNameDlg::IsUsableName(name))
-        return;
-    if (working.FindByName(name, slot) >= 0) {
-        Warn(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()));
-        return;
-    }
-    working.SetName(slot, name, true);
-    Changed(slot);
+    if (RenameCategorySlot(working, slot, [this](std::string& name) { return AskUsableName(this, name); }))
+        Changed(slot);
 }
 
 void CEditCategoriesDlg::OnDelete()
 {
-    const int slot = GetSelectedSlot();
-    if (slot <= 0)
-        return;
-    const std::string question = FormatStringId(idAskDeleteCategory, working.GetName(slot).c_str());
-    if (GetPrompt().Ask(idAskDeleteCategory, question, {PromptButtons::okCancel, PromptIcon::question, 0}) != PromptAnswer::ok)
-        return;
-    working.SetName(slot, std::string(), true);
-    Changed(-1);
+    if (DeleteCategorySlot(working, GetSelectedSlot()))
+        Changed(-1);
 }
 
 void CEditCategoriesDlg::OnIcon()
@@ -227,11 +186,8 @@ void CEditCategoriesDlg::OnIcon()
     const int slot = GetSelectedSlot();
     if (slot < 0)
         return;
-    const CIconDb* icons = GetDialogIconDb();
-    if (icons == nullptr || icons->GetIcons().empty()) {
-        Warn(idNoIconSet, LoadString(idNoIconSet));
+    if (GetPickableDialogIconDb() == nullptr)
         return;
-    }
     int iconId = working.GetIcon(slot);
     if (!PickIcon(this, iconId) || iconId == working.GetIcon(slot))
         return;

@@ -1,7 +1,10 @@
 #include "IconListBox.h"
 
+#include "DialogsStringIds.h"
 #include "PalmBitmap.h"
 #include "QtPaintSurface.h"
+#include "Services.h"
+#include "StringTable.h"
 #include "TextCase.h"
 #include "ViewFonts.h"
 
@@ -67,6 +70,17 @@ void SetDialogIconDb(const CIconDb* icons)
 const CIconDb* GetDialogIconDb()
 {
     return DialogIcons();
+}
+
+const CIconDb* GetPickableDialogIconDb()
+{
+    const CIconDb* icons = GetDialogIconDb();
+    if (icons == nullptr || icons->GetIcons().empty()) {
+        GetPrompt().Ask(DialogsStringId::idNoIconSet, LoadString(DialogsStringId::idNoIconSet),
+                        PromptStyle{PromptButtons::ok, PromptIcon::warning, 0});
+        return nullptr;
+    }
+    return icons;
 }
 
 bool PaintDbIcon(QPainter& painter, const CIconDb* icons, int iconId, const QColor& background, const QRect& rect)

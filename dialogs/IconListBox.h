@@ -18,6 +18,8 @@ class QRect;
 // The icon database the dialogs draw from (the shell registers the program's; not owned).
 void SetDialogIconDb(const CIconDb* icons);
 const CIconDb* GetDialogIconDb();
+// The same when it holds icons to pick from; otherwise null, after telling the user there is no icon set.
+const CIconDb* GetPickableDialogIconDb();
 
 class CIconListBox : public QListWidget {
     Q_OBJECT

@@ -44,7 +44,6 @@ private:
     // is selected.
     void FillList(int selectSlot = -1);
     int SelectedSlot() const;
-    bool IsNameTaken(const std::string& name, int skipSlot) const;
     bool AskName(std::string& name);
 
     CKeywordDb& db;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr unsigned kNoIconSet = DialogsStringId::idNoIconSet;
 constexpr unsigned kBadName = DialogsStringId::idBadKeywordName;
 
 // The icon preview: the window colour, the icon and a sunken edge.
@@ -149,11 +148,9 @@ int CNewKeywordDlg::SelectedSlot() const
 
 void CNewKeywordDlg::OnChangeIcon()
 {
-    const CIconDb* icons = GetDialogIconDb();
-    if (icons == nullptr || icons->GetIcons().empty()) {
-        GetPrompt().Ask(kNoIconSet, LoadString(kNoIconSet), PromptStyle{PromptButtons::ok, PromptIcon::warning, 0});
+    const CIconDb* icons = GetPickableDialogIconDb();
+    if (icons == nullptr)
         return;
-    }
     CSelectIconDlg dialog(this, icons);
     dialog.iconId = iconId;
     if (RunModal(dialog) != QDialog::Accepted)

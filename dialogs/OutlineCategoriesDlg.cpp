@@ -1,9 +1,7 @@
 #include "OutlineCategoriesDlg.h"
 
+#include "CategorySlotList.h"
 #include "DialogHelp.h"
-#include "DialogsStringIds.h"
-#include "Services.h"
-#include "StringTable.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -12,20 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-
-namespace {
-using namespace DialogsStringId;
-
-PromptAnswer Tell(unsigned id, const std::string& text, PromptButtons buttons, PromptIcon icon)
-{
-    PromptStyle style;
-    style.buttons = buttons;
-    style.icon = icon;
-    return GetPrompt().Ask(id, text, style);
-}
-}  // namespace
 
 COutlineCategoriesDlg::COutlineCategoriesDlg(QWidget* parent) : QDialog(parent), list(new QListWidget(this))
 {
@@ -64,36 +48,17 @@ void COutlineCategoriesDlg::SetCategories(const CCategoryList& source)
 
 bool COutlineCategoriesDlg::IsNameTaken(const std::string& name, int skipSlot) const
 {
-    for (int slot = 0; slot < categories.GetCount(); ++slot)
-        if (slot != skipSlot && categories.GetName(slot) == name)
-            return true;
-    return false;
+    return categories.FindByName(name, skipSlot) != -1;
 }
 
 void COutlineCategoriesDlg::FillList(int selectSlot)
 {
-    list->clear();
-    int last = 0;
-    for (int slot = 1; slot < categories.GetCount(); ++slot)
-        if (!categories.GetName(slot).empty())
-            last = slot;
-    for (int slot = 1; slot <= last; ++slot) {
-        auto* row = new QListWidgetItem(QString::fromStdString(categories.GetName(slot)), list);
-        row->setData(Qt::UserRole, slot);
-    }
-    list->sortItems();
-    QListWidgetItem* chosen = list->count() > 0 ? list->item(0) : nullptr;
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toInt() == selectSlot)
-            chosen = list->item(row);
-    if (chosen != nullptr)
-        list->setCurrentItem(chosen);
+    FillCategorySlotList(*list, categories, selectSlot, true);
 }
 
 int COutlineCategoriesDlg::SelectedSlot() const
 {
-    const QListWidgetItem* row = list->currentItem();
-    return row == nullptr ? -1 : row->data(Qt::UserRole).toInt();
+    return SelectedCategorySlot(*list);
 }
 
 bool COutlineCategoriesDlg::AskName(std::string& name)
@@ -110,47 +75,20 @@ bool COutlineCategoriesDlg::AskName(std::string& name)
 void COutlineCategoriesDlg::OnNew()
 {
     // Slot 0 stands for "no category" and is never handed out.
-    const int slot = categories.FindFreeSlot(1);
-    if (slot < 0) {
-        Tell(idTooManyCategories, LoadString(idTooManyCategories), PromptButtons::ok, PromptIcon::warning);
-        return;
-    }
-    std::string name;
-    if (!AskName(name) || name.empty())
-        return;
-    if (IsNameTaken(name, -1)) {
-        Tell(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()), PromptButtons::ok, PromptIcon::warning);
-        return;
-    }
-    categories.SetName(slot, name, true);
-    FillList(slot);
+    const int slot = NewCategorySlot(categories, [this](std::string& name) { return AskName(name) && !name.empty(); });
+    if (slot >= 0)
+        FillList(slot);
 }
 
 void COutlineCategoriesDlg::OnRename()
 {
     const int slot = SelectedSlot();
-    if (slot < 1)
-        return;
-    std::string name = categories.GetName(slot);
-    if (!AskName(name) || name.empty())
-        return;
-    if (IsNameTaken(name, slot)) {
-        Tell(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()), PromptButtons::ok, PromptIcon::warning);
-        return;
-    }
-    categories.SetName(slot, name, true);
-    FillList(slot);
+    if (RenameCategorySlot(categories, slot, [this](std::string& name) { return AskName(name) && !name.empty(); }))
+        FillList(slot);
 }
 
 void COutlineCategoriesDlg::OnDelete()
 {
-    const int slot = SelectedSlot();
-    if (slot < 1)
-        return;
-    const std::string name = categories.GetName(slot);
-    if (Tell(idAskDeleteCategory, FormatStringId(idAskDeleteCategory, name.c_str()), PromptButtons::okCancel, PromptIcon::question) !=
-        PromptAnswer::ok)
-        return;
-    categories.SetName(slot, "", true);
-    FillList();
+    if (DeleteCategorySlot(categories, SelectedSlot()))
+        FillList();
 }

@@ -4,6 +4,7 @@
 #include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
+#include "Markup.h"
 #include "ModalRunner.h"
 #include "NewKeywordDlg.h"
 #include "Services.h"
@@ -27,19 +28,6 @@ constexpr unsigned kAll = DialogsStringId::idAllCategories;
 constexpr unsigned kEditKeywordCaption = DialogsStringId::idEditKeywordCaption;
 constexpr unsigned kDeleteQuestion = DialogsStringId::idAskDeleteKeywords;
 constexpr unsigned kCannotSave = DialogsStringId::idKeywordListNotSaved;
-
-// The list draws "&" as a mnemonic prefix: doubled, a name shows as it is.
-std::string Literal(const std::string& text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text) {
-        shown += c;
-        if (c == '&')
-            shown += '&';
-    }
-    return shown;
-}
 
 }  // namespace
 
@@ -143,12 +131,12 @@ void CPickKeywordsDlg::FillList(int selectRecord)
         const CKeywordRec& record = db.GetKeyword(i);
         if (chosen != -1 && record.category != chosen)
             continue;
-        std::string text = Literal(record.name);
+        std::string text = DoubleAmpersands(record.name);
         if (chosen == -1 && record.category != 0) {
             // A slot beyond the list reads as slot 0's name.
             const std::string& category = categories.GetName(record.category);
             if (!category.empty())
-                text += " : " + Literal(category);
+                text += " : " + DoubleAmpersands(category);
         }
         const int row = list->AppendString(text, record.icon, i);
         if (i == selectRecord) {

@@ -633,27 +633,9 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
         *promoted = 0;
     if (&target == this)
         return;
-    start = std::clamp(start, 0, GetCount());
-    const int end = count > 0 ? start + std::min(count, GetCount() - start) : start;
-    if (end == start)
+    int promotedChildren = 0;
+    if (!DetachRunTo(start, count, target, &promotedChildren))
         return;
-    if (target.empty())
-        target.categories = categories;
-    const bool indexed = IsIdIndexCurrent();
-    const bool targetIndexed = target.IsIdIndexCurrent();
-    const std::size_t before = target.size();
-    for (int i = start; i < end; ++i) {
-        COutlineItem* item = GetItem(i);
-        item->SetCategory(MapCategoryInto(*item, target));
-        target.push_back(item);
-    }
-    // Children of the last item that were not part of the run go one level up; after the erase they stand
-    // right after the gap.
-    const int promotedChildren = HasChildren(end - 1) ? PromoteChildren(end - 1) : 0;
-    erase(begin() + start, begin() + end);
-    const std::size_t moved = target.size() - before;
-    target.UpdateIdIndex(targetIndexed, target.data() + before, moved, nullptr, 0);
-    UpdateIdIndex(indexed, nullptr, 0, target.data() + before, moved);
 
     // A run that started shallower than it ended leaves items after the gap deeper than their new
     // predecessor allows: re-level them as RepairLevels would. The items right after the gap that went up
@@ -672,14 +654,12 @@ void COutlineItems::MoveBranchTo(int index, bool withBranch, COutlineItems& targ
     MoveItemsTo(index, withBranch ? GetBranchSize(index) : 1, target, promoted);
 }
 
-void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
+bool COutlineItems::DetachRunTo(int& start, int count, COutlineItems& target, int* promotedChildren)
 {
-    if (&target == this)
-        return;
     start = std::clamp(start, 0, GetCount());
     const int end = count > 0 ? start + std::min(count, GetCount() - start) : start;
     if (end == start)
-        return;
+        return false;
     if (target.empty())
         target.categories = categories;
     const bool indexed = IsIdIndexCurrent();
@@ -690,11 +670,23 @@ void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
         item->SetCategory(MapCategoryInto(*item, target));
         target.push_back(item);
     }
+    // Children of the last item that were not part of the run go one level up; after the erase they stand
+    // right after the gap.
+    if (promotedChildren != nullptr)
+        *promotedChildren = HasChildren(end - 1) ? PromoteChildren(end - 1) : 0;
     erase(begin() + start, begin() + end);
     const std::size_t moved = target.size() - before;
     target.UpdateIdIndex(targetIndexed, target.data() + before, moved, nullptr, 0);
     UpdateIdIndex(indexed, nullptr, 0, target.data() + before, moved);
-    RenumberPositions(start);
+    return true;
+}
+
+void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
+{
+    if (&target == this)
+        return;
+    if (DetachRunTo(start, count, target, nullptr))
+        RenumberPositions(start);
 }
 
 void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShift)

@@ -162,6 +162,10 @@ private:
 
     // The target slot for an item of this list: its slot's name looked up (or added) in the target.
     int MapCategoryInto(const COutlineItem& item, COutlineItems& target) const;
+    // Moves the run [start, start + count) (clamped; start in place) to the end of the target, keeping both
+    // id indexes; false when the run is empty. With promotedChildren, children of the run's last item that
+    // are not part of it first go one level up and *promotedChildren receives how many did.
+    bool DetachRunTo(int& start, int count, COutlineItems& target, int* promotedChildren);
 
     CCategoryList categories;
     mutable IdIndex idIndex;

@@ -24,3 +24,15 @@ std::string EscapeHtml(const std::string& text)
     }
     return out;
 }
+
+std::string DoubleAmpersands(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        shown += c;
+        if (c == '&')
+            shown += '&';
+    }
+    return shown;
+}

@@ -36,6 +36,17 @@ int ParentOf(const COutline& outline, int item)
     return outline.GetItem(item)->GetLevel() == 0 ? -1 : outline.items.FindParent(item);
 }
 
+// Steps the outline numbers from the previous shown item, at depth d, to the next one at level: deeper
+// levels start afresh and the item counts one more at its own level.
+void StepCounters(int* counters, int& d, int level)
+{
+    while (d < level)
+        counters[++d] = 0;
+    if (level < d)
+        d = level;
+    counters[d] += 1;
+}
+
 }  // namespace
 
 // ---- building ----
@@ -88,11 +99,7 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kShown)
             continue;
         const int level = std::max(LevelOf(outline, i), zoomDepth);
-        while (d < level)
-            counters[++d] = 0;
-        if (level < d)
-            d = level;
-        counters[d] += 1;
+        StepCounters(counters, d, level);
         AddRow(outline, context, i, counters, d);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
@@ -425,11 +432,7 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     std::vector<LayoutRow> fresh;
     for (int i = item + 1; i < branchEnd;) {
         const int level = LevelOf(outline, i);
-        while (d < level)
-            counters[++d] = 0;
-        if (level < d)
-            d = level;
-        counters[d] += 1;
+        StepCounters(counters, d, level);
         LayoutRow& row = fresh.emplace_back();
         MakeRow(outline, context, i, counters, d, row);
         nextLine += static_cast<int>(row.lineCount);
@@ -890,11 +893,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
             counting = true;
             return;
         }
-        while (d < level)
-            counters[++d] = 0;
-        if (level < d)
-            d = level;
-        counters[d] += 1;
+        StepCounters(counters, d, level);
     };
     int addedHeight = 0;
     std::uint32_t addedLines = 0;
@@ -1003,11 +1002,7 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
         // Numbers beyond the parent's branch do not depend on the inserted item.
         if (level < baseLevel)
             break;
-        while (d < level)
-            counters[++d] = 0;
-        if (level < d)
-            d = level;
-        counters[d] += 1;
+        StepCounters(counters, d, level);
         row.numberAtLevel = counters[d];
         int parts = 0;
         int chars = 0;

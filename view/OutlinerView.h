@@ -266,6 +266,8 @@ public:
     bool IsCellOpen() const;
     // A press or double click on a cell: true when the press table opened or handled something.
     bool PressCell(const CGridHit& hit);
+    // A press on a cell starts from a plain caret on the pressed item.
+    void MakePressedCurrent(const CGridHit& hit);
     bool DoubleClickCell(const CGridHit& hit);
     // The calendar picked a day (MCN_SELECT).
     void OnCalendarPick(const COleDateTime& date);
@@ -357,6 +359,9 @@ public:
     // ---- update handling (OutlinerViewUpdate.cpp) ----
     // The rebuild path of OnUpdate for a hint.
     void RebuildForHint(std::uint32_t hint, const COutlineItem* object);
+    // After the layout followed a change: the caret leaves a current item that is no longer laid out for
+    // the nearest one that is.
+    void KeepCurrentLaidOut();
     // After the view itself inserted count items at index through the document: the layout follows
     // incrementally when it can.
     void ItemsInsertedHere(int index, int count);

@@ -507,24 +507,26 @@ void COutlinerView::MoveToAdjacentCell(bool forward)
 
 // ---- presses ----
 
+void COutlinerView::MakePressedCurrent(const CGridHit& hit)
+{
+    ClearTextSelection();
+    doc.ClearSelection(nullptr);
+    if (hit.item != CurrentItemIndex())
+        SetCurrentItemAtLine(hit.line, 1000);
+}
+
 bool COutlinerView::PressCell(const CGridHit& hit)
 {
     const bool continuation = hit.zone == HitZone::continuation;
     const COutlineItem* item = doc.GetItemOrNull(hit.item);
     if (item == nullptr)
         return false;
-    const auto makeCurrent = [&] {
-        ClearTextSelection();
-        doc.ClearSelection(nullptr);
-        if (hit.item != CurrentItemIndex())
-            SetCurrentItemAtLine(hit.line, 1000);
-    };
     switch (hit.kind) {
     case ColumnKind::startDate:
     case ColumnKind::dueDate:
     case ColumnKind::completedDate:
         if (!continuation && doc.CanEditItemDates(hit.item)) {
-            makeCurrent();
+            MakePressedCurrent(hit);
             ShowDateCell(DateOfKind(*item, hit.kind), CellRect(hit.item, hit.column), EditMode::startDateCell + hit.kind);
         }
         return true;
@@ -542,14 +544,14 @@ bool COutlinerView::PressCell(const CGridHit& hit)
     case ColumnKind::category:
         doc.ClearSelection(nullptr);
         if (!continuation) {
-            makeCurrent();
+            MakePressedCurrent(hit);
             ShowCategoryList(item->GetCategory(), CellRect(hit.item, hit.column));
         }
         return true;
     case ColumnKind::contact:
         doc.ClearSelection(nullptr);
         if (!continuation) {
-            makeCurrent();
+            MakePressedCurrent(hit);
             ShowContactList(item->GetContact(), CellRect(hit.item, hit.column));
         }
         return true;

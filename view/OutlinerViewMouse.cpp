@@ -120,12 +120,6 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
     if (PressCell(hit))
         return;
     const bool continuation = hit.zone == HitZone::continuation;
-    const auto makeCurrent = [&] {
-        ClearTextSelection();
-        doc.ClearSelection(nullptr);
-        if (hit.item != CurrentItemIndex())
-            SetCurrentItemAtLine(hit.line, 1000);
-    };
 
     switch (hit.kind) {
     case ColumnKind::status:
@@ -168,7 +162,7 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
         break;
     default:
         if (!continuation)
-            makeCurrent();
+            MakePressedCurrent(hit);
         break;
     }
 }

@@ -87,16 +87,8 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
             return;
         }
         extentsStale = true;
-        if (followed) {
-            caretRow = -1;
-            const int current = CurrentItemIndex();
-            if (!layout.rows.empty() && !layout.IsLaidOut(current)) {
-                selStart = selEnd = -1;
-                const int target = layout.NearestLaidOutItem(current);
-                if (doc.GetItemOrNull(target) != nullptr)
-                    SetCurrentItem(target, -1);
-            }
-        }
+        if (followed)
+            KeepCurrentLaidOut();
         UpdateScrollSizes();
         viewport()->update();
         if (followed && !IsLightClass(cls)) {
@@ -180,6 +172,18 @@ void COutlinerView::RelayoutItemRow(int item)
     }
 }
 
+void COutlinerView::KeepCurrentLaidOut()
+{
+    caretRow = -1;
+    const int current = CurrentItemIndex();
+    if (!layout.rows.empty() && !layout.IsLaidOut(current)) {
+        selStart = selEnd = -1;
+        const int target = layout.NearestLaidOutItem(current);
+        if (doc.GetItemOrNull(target) != nullptr)
+            SetCurrentItem(target, -1);
+    }
+}
+
 void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* object)
 {
     // A collapsed or expanded item keeps its place on the screen.
@@ -248,16 +252,8 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
         layout.MatchesItemCount(doc.GetItemCount())) {
         done = layout.FollowItemChange(doc.outline, MakeLayoutContext(),
                                        hint == UpdateHint::itemsIndented ? indentingItem : -1);
-        if (done) {
-            caretRow = -1;
-            const int current = CurrentItemIndex();
-            if (!layout.rows.empty() && !layout.IsLaidOut(current)) {
-                selStart = selEnd = -1;
-                const int target = layout.NearestLaidOutItem(current);
-                if (doc.GetItemOrNull(target) != nullptr)
-                    SetCurrentItem(target, -1);
-            }
-        }
+        if (done)
+            KeepCurrentLaidOut();
     }
     if (!done) {
         const int current = CurrentItemIndex();

@@ -44,6 +44,25 @@ PromptAnswer Tell(unsigned id, const std::string& text, PromptIcon icon)
     return GetPrompt().Ask(id, text, style);
 }
 
+// True, after telling the user, when there is no checker to work with.
+bool TellIfMissing(const CSpellChecker& checker)
+{
+    if (checker.IsCreated())
+        return false;
+    Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
+    return true;
+}
+
+// Adds OK and Cancel below what the dialog holds and runs it; true on OK.
+bool ExecOkCancel(QDialog& dialog, QVBoxLayout& layout)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout.addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 // The check dialog: the word, what to change it to, the suggestions and the six choices.
 class CSpellCheckDialog : public QDialog {
 public:
@@ -172,10 +191,8 @@ void CSpellChecker::UnlinkTextControl()
 
 int CSpellChecker::CheckTextControl(QPlainTextEdit* edit, int& wordCount, bool quiet)
 {
-    if (!IsCreated()) {
-        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
+    if (TellIfMissing(*this))
         return 1;
-    }
     if (!HasDictionaries()) {
         Tell(idNoDictionaries, LoadString(idNoDictionaries), PromptIcon::warning);
         return 1;
@@ -260,10 +277,8 @@ int CSpellChecker::CheckTextControl(QPlainTextEdit* edit, int& wordCount, bool q
 
 void CSpellChecker::ShowOptions(QWidget* parent)
 {
-    if (!IsCreated()) {
-        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
+    if (TellIfMissing(*this))
         return;
-    }
     QDialog dialog(parent);
     dialog.setObjectName("spellOptionsDialog");
     dialog.setWindowTitle(QObject::tr("Spell Checker Options"));
@@ -300,12 +315,8 @@ void CSpellChecker::ShowOptions(QWidget* parent)
     auto* activeEdit = new QLineEdit(AnsiToQString(active));
     form->addRow(QObject::tr("Add words &to:"), activeEdit);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
     // Cancel stores nothing.
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ExecOkCancel(dialog, *layout))
         return;
     CSpellOptions value = options;
     checks.Store(value);
@@ -335,10 +346,8 @@ void CSpellChecker::ShowOptions(QWidget* parent)
 
 void CSpellChecker::ShowAutoCorrectOptions(QWidget* parent)
 {
-    if (!IsCreated()) {
-        Tell(idSpellCheckerMissing, LoadString(idSpellCheckerMissing), PromptIcon::warning);
+    if (TellIfMissing(*this))
         return;
-    }
     QDialog dialog(parent);
     dialog.setObjectName("autoCorrectDialog");
     dialog.setWindowTitle(QObject::tr("Auto-Correct Options"));
@@ -376,11 +385,7 @@ void CSpellChecker::ShowAutoCorrectOptions(QWidget* parent)
         if (table->currentRow() >= 0)
             table->removeRow(table->currentRow());
     });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ExecOkCancel(dialog, *layout))
         return;
     CSpellOptions value = options;
     checks.Store(value);
