@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 class CBenchApp : public COutlinerApp {
 public:
@@ -18,12 +19,26 @@ public:
     bool RunUserDialog(const std::string&, std::string&) override { return false; }
 };
 
+// The homes made so far; removed when the program exits, since the sessions that own them live until then.
+inline std::vector<std::string>& BenchHomesToRemove()
+{
+    static std::vector<std::string> homes;
+    return homes;
+}
+
 // A fresh home with data, config, runtime, program and work folders; HOME and the XDG folders point into
 // it. The application object is made after, so it sees them.
 inline std::string MakeBenchHome()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-bench-XXXXXX").string();
     std::string home = mkdtemp(pattern.data());
+    if (BenchHomesToRemove().empty())
+        std::atexit([] {
+            std::error_code error;
+            for (const std::string& made : BenchHomesToRemove())
+                std::filesystem::remove_all(made, error);
+        });
+    BenchHomesToRemove().push_back(home);
     for (const char* sub : {"data", "config", "run", "program", "work"})
         std::filesystem::create_directories(home + "/" + sub);
     std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
