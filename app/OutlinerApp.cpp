@@ -24,6 +24,7 @@
 #include "PalmUserSource.h"
 #include "PathMacros.h"
 #include "PreferencesSheet.h"
+#include "PrintGeometry.h"
 #include "Profile.h"
 #include "QtClipboard.h"
 #include "QtPrompt.h"
@@ -127,16 +128,6 @@ QString DialogFilter(const std::string& pairs)
     }
     return filters.join(";;");
 }
-
-// Windows paper codes of the stored page setup, and the page sizes they stand for.
-struct PaperCode {
-    short code;
-    QPageSize::PageSizeId size;
-};
-constexpr PaperCode kPaperCodes[] = {
-    {1, QPageSize::Letter}, {5, QPageSize::Legal}, {7, QPageSize::Executive}, {8, QPageSize::A3},
-    {9, QPageSize::A4},     {11, QPageSize::A5},   {13, QPageSize::B5},
-};
 
 std::uint32_t ToColorRef(const QColor& color)
 {
@@ -1159,15 +1150,10 @@ void COutlinerApp::AddToRecentFileList(const std::string& path)
 void COutlinerApp::OnPageSetup()
 {
     QPrinter printer;
-    QPageLayout pageLayout = printer.pageLayout();
     CTarvikAppSettings& settings = GetAppSettings();
-    const short portrait = pageLayout.orientation() == QPageLayout::Landscape ? 2 : 1;
-    pageLayout.setOrientation(settings.GetPrintPaperOrientation(portrait) == 2 ? QPageLayout::Landscape
-                                                                              : QPageLayout::Portrait);
-    const short paper = settings.GetPrintPaperSize(0);
-    for (const PaperCode& code : kPaperCodes)
-        if (code.code == paper)
-            pageLayout.setPageSize(QPageSize(code.size));
+    // The same paper codes as printing reads them.
+    ApplySavedPageSetup(printer, settings);
+    QPageLayout pageLayout = printer.pageLayout();
     CPrintMargins margins;
     if (settings.GetPrintMargins(margins)) {
         // Stored in hundredths of an inch.
@@ -1181,9 +1167,8 @@ void COutlinerApp::OnPageSetup()
         return;
     const QPageLayout chosen = printer.pageLayout();
     settings.SetPrintPaperOrientation(chosen.orientation() == QPageLayout::Landscape ? 2 : 1);
-    for (const PaperCode& code : kPaperCodes)
-        if (code.size == chosen.pageSize().id())
-            settings.SetPrintPaperSize(code.code);
+    if (const int code = PageSizeToPaperCode(chosen.pageSize().id()); code != 0)
+        settings.SetPrintPaperSize(static_cast<short>(code));
     const QMarginsF inches = chosen.margins(QPageLayout::Inch);
     CPrintMargins stored;
     stored.left = static_cast<int>(std::lround(inches.left() * 100));

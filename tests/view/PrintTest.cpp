@@ -54,7 +54,9 @@ TEST(PrintGeometryTest, PaperCodesMapBothWaysAndUnknownCodesFallBack)
         QPageSize::PageSizeId size;
     };
     for (const Case& c : {Case{1, QPageSize::Letter}, Case{5, QPageSize::Legal}, Case{9, QPageSize::A4},
-                          Case{11, QPageSize::A5}, Case{8, QPageSize::A3}, Case{3, QPageSize::Tabloid}}) {
+                          Case{11, QPageSize::A5}, Case{8, QPageSize::A3}, Case{3, QPageSize::Tabloid},
+                          // 7.25 x 10.5 in and 182 x 257 mm, not Qt's Executive and ISO B5
+                          Case{7, QPageSize::ExecutiveStandard}, Case{13, QPageSize::JisB5}}) {
         EXPECT_EQ(PaperCodeToPageSize(c.code), c.size) << c.code;
         EXPECT_EQ(PageSizeToPaperCode(c.size), c.code) << c.code;
     }
