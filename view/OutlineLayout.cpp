@@ -209,15 +209,21 @@ bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& con
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
     if (x != source.textLeft || HashOf(item) != source.textHash)
         return false;
+    AdoptWrap(outline, context, row, source, x);
+    return true;
+}
+
+void COutlineLayout::AdoptWrap(const COutline& outline, const CLayoutContext& context, LayoutRow& row,
+                               LayoutRow& source, int textLeft)
+{
     row.lines = std::move(source.lines);
     source.lines.clear();
     row.lineCount = source.lineCount;
     row.height = source.height;
     row.links = std::move(source.links);
-    row.textLeft = x;
+    row.textLeft = textLeft;
     row.textHash = source.textHash;
     UpdateWidest(outline, context, row);
-    return true;
 }
 
 void COutlineLayout::UpdateWidest(const COutline& outline, const CLayoutContext& context, const LayoutRow& row)
@@ -921,14 +927,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
         const auto found = previous.find(&item);
         if (found != previous.end() && found->second.textLeft == x && found->second.textHash == HashOf(item)) {
-            LayoutRow& source = found->second;
-            row.lines = std::move(source.lines);
-            row.lineCount = source.lineCount;
-            row.height = source.height;
-            row.links = std::move(source.links);
-            row.textLeft = x;
-            row.textHash = source.textHash;
-            UpdateWidest(outline, context, row);
+            AdoptWrap(outline, context, row, found->second, x);
         } else {
             row.links.ScanLinks(item.GetText());
             LayoutItem(outline, context, row);

@@ -170,6 +170,9 @@ private:
     void RenumberAfter(const COutline& outline, const CLayoutContext& context, std::size_t row);
     bool CanUpdateIncrementally(const COutline& outline) const;
     void UpdateWidest(const COutline& outline, const CLayoutContext& context, const LayoutRow& row);
+    // Gives row the wrapped lines, height and links source was laid out with (its text and left edge are
+    // unchanged); source keeps no lines.
+    void AdoptWrap(const COutline& outline, const CLayoutContext& context, LayoutRow& row, LayoutRow& source, int textLeft);
 
     // Each laid-out item as it stood at the last update, to find what a later change inserted or removed.
     struct ItemStamp {
