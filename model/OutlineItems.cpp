@@ -640,10 +640,15 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     // A run that started shallower than it ended leaves items after the gap deeper than their new
     // predecessor allows: re-level them as RepairLevels would. The items right after the gap that went up
     // count as promoted, so an undo that deepens them again restores the common cases exactly.
-    std::vector<bool> lowered(static_cast<std::size_t>(GetCount() - start), false);
-    std::fill_n(lowered.begin(), std::min<std::size_t>(lowered.size(), static_cast<std::size_t>(promotedChildren)), true);
+    // Only the stretch that went up is recorded, so a gap in a long outline allocates nothing per item.
+    std::vector<bool> lowered(static_cast<std::size_t>(promotedChildren), true);
     const std::uint64_t allowed = start == 0 ? 0 : std::uint64_t{GetItem(start - 1)->GetLevel()} + 1;
-    RepairLevelsFrom(*this, start, allowed, [&](int j) { lowered[static_cast<std::size_t>(j - start)] = true; });
+    RepairLevelsFrom(*this, start, allowed, [&](int j) {
+        const auto at = static_cast<std::size_t>(j - start);
+        if (at >= lowered.size())
+            lowered.resize(at + 1, false);
+        lowered[at] = true;
+    });
     if (promoted != nullptr)
         *promoted = static_cast<int>(std::find(lowered.begin(), lowered.end(), false) - lowered.begin());
     RenumberPositions(start);
