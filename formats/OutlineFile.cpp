@@ -123,7 +123,7 @@ void SaveOutline(COutline& outline, CFile& file)
     // Items are kept in position order almost always; the sort is only paid for when they are not.
     const auto byPosition = [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); };
     if (!std::is_sorted(outline.items.begin(), outline.items.end(), byPosition))
-        std::stable_sort(outline.items.begin(), outline.items.end(), byPosition);
+        outline.items.StableSort(byPosition);
     outline.DetectLinkChanges();
     outline.ValidateAfterLoad(kLegacyOutlineVersion);
     CXmlExporter exporter(&outline, true);

@@ -320,7 +320,7 @@ bool COutline::ImportTextFile(const std::string& path)
         }
         item->SetModifiedMask(0);
         item->SetPosition(GetItemCount());
-        items.push_back(item.release());
+        items.AppendItem(item.release());
     }
     // Leading tabs can describe any levels; the tree rules must hold afterwards.
     if (!items.empty() && !items.AreLevelsValid())

@@ -32,7 +32,7 @@ void COutlineItemSet::AssignItemIds(const COutlineItems& items)
 
 COutlineItems::COutlineItems() : categories(16) {}
 
-COutlineItems::COutlineItems(const COutlineItems& source) : std::vector<COutlineItem*>(), categories(16)
+COutlineItems::COutlineItems(const COutlineItems& source) : categories(16)
 {
     CopyFrom(source);
 }
@@ -47,11 +47,11 @@ COutlineItems& COutlineItems::operator=(const COutlineItems& source)
 }
 
 COutlineItems::COutlineItems(COutlineItems&& source) noexcept
-    : std::vector<COutlineItem*>(std::move(static_cast<std::vector<COutlineItem*>&>(source))),
+    : list(std::move(source.list)),
       categories(std::move(source.categories)),
       idIndex(std::move(source.idIndex))
 {
-    source.clear();
+    source.list.clear();
     source.InvalidateIdIndex();
 }
 
@@ -59,7 +59,7 @@ COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
 {
     if (this != &source) {
         DeleteAllItems();
-        swap(source);
+        list.swap(source.list);
         std::swap(categories, source.categories);
         std::swap(idIndex, source.idIndex);
     }
@@ -75,18 +75,18 @@ void COutlineItems::CopyFrom(const COutlineItems& source)
 {
     const bool indexed = IsIdIndexCurrent();
     const std::size_t before = size();
-    reserve(size() + source.size());
+    list.reserve(size() + source.size());
     for (const COutlineItem* item : source)
-        push_back(new COutlineItem(*item));
+        list.push_back(new COutlineItem(*item));
     categories = source.categories;
-    UpdateIdIndex(indexed, data() + before, size() - before, nullptr, 0);
+    UpdateIdIndex(indexed, list.data() + before, size() - before, nullptr, 0);
 }
 
 void COutlineItems::DeleteAllItems()
 {
-    for (COutlineItem* item : *this)
+    for (COutlineItem* item : list)
         delete item;
-    clear();
+    list.clear();
     ResetIdIndexEmpty();
 }
 
@@ -208,7 +208,7 @@ int COutlineItems::FindIndexById(std::uint32_t id) const
     if (IsIdIndexCurrent() && !std::binary_search(idIndex.ids.begin(), idIndex.ids.end(), id))
         return -1;
     for (std::size_t i = 0; i < size(); ++i)
-        if ((*this)[i]->GetId() == id)
+        if (list[i]->GetId() == id)
             return static_cast<int>(i);
     return -1;
 }
@@ -348,7 +348,7 @@ void COutlineItems::InsertItem(int index, COutlineItem* item)
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
-    insert(begin() + index, item);
+    list.insert(list.begin() + index, item);
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     RenumberPositions(index);
@@ -358,7 +358,7 @@ void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
-    insert(begin() + index, run.begin(), run.end());
+    list.insert(list.begin() + index, run.begin(), run.end());
     UpdateIdIndex(indexed, run.data(), run.size(), nullptr, 0);
     RenumberPositions(index);
 }
@@ -369,14 +369,14 @@ void COutlineItems::TakeItemAt(int index)
         return;
     const bool indexed = IsIdIndexCurrent();
     COutlineItem* const taken[] = {GetItem(index)};
-    erase(begin() + index);
+    list.erase(list.begin() + index);
     UpdateIdIndex(indexed, nullptr, 0, taken, 1);
 }
 
 void COutlineItems::AppendItem(COutlineItem* item)
 {
     const bool indexed = IsIdIndexCurrent();
-    push_back(item);
+    list.push_back(item);
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
 }
@@ -435,7 +435,7 @@ bool COutlineItems::AreLevelsValid() const
     if (empty() || front()->GetLevel() != 0)
         return false;
     for (std::size_t i = 1; i < size(); ++i)
-        if (std::uint64_t{(*this)[i]->GetLevel()} > std::uint64_t{(*this)[i - 1]->GetLevel()} + 1)
+        if (std::uint64_t{list[i]->GetLevel()} > std::uint64_t{list[i - 1]->GetLevel()} + 1)
             return false;
     return true;
 }
@@ -504,7 +504,7 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int star
         order.push_back(GetItem(start + found->second));
         found->second = next[static_cast<std::size_t>(found->second)];
     }
-    std::copy(order.begin(), order.end(), begin() + start);
+    std::copy(order.begin(), order.end(), list.begin() + start);
     RenumberPositions(start, start + count);
 }
 
@@ -535,7 +535,7 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
         for (int i = oldIndex; i < branchEnd; ++i)
             region.push_back(GetItem(i));
     }
-    std::copy(region.begin(), region.end(), begin() + index);
+    std::copy(region.begin(), region.end(), list.begin() + index);
     RenumberPositions(index, regionEnd);
 }
 
@@ -571,9 +571,9 @@ void COutlineItems::InsertItemsFrom(int index, COutlineItems& source)
     for (COutlineItem* item : source)
         item->SetCategory(source.MapCategoryInto(*item, *this));
     const bool indexed = IsIdIndexCurrent();
-    insert(begin() + index, source.begin(), source.end());
-    UpdateIdIndex(indexed, source.data(), source.size(), nullptr, 0);
-    source.clear();
+    list.insert(list.begin() + index, source.list.begin(), source.list.end());
+    UpdateIdIndex(indexed, source.list.data(), source.size(), nullptr, 0);
+    source.list.clear();
     source.ResetIdIndexEmpty();
     RenumberPositions(index);
 }
@@ -589,9 +589,9 @@ void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) con
     for (int i = start; i < end; ++i) {
         auto copy = std::make_unique<COutlineItem>(*GetItem(i));
         copy->SetCategory(MapCategoryInto(*copy, target));
-        target.push_back(copy.release());
+        target.list.push_back(copy.release());
     }
-    target.UpdateIdIndex(indexed, target.data() + before, target.size() - before, nullptr, 0);
+    target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
 void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& target) const
@@ -622,9 +622,9 @@ void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& ta
         const std::int64_t newLevel = std::int64_t{level} - shift;
         copy->SetLevel(newLevel < 0 ? kMaxLevels : static_cast<std::uint32_t>(newLevel));
         copy->SetCategory(MapCategoryInto(*copy, target));
-        target.push_back(copy.release());
+        target.list.push_back(copy.release());
     }
-    target.UpdateIdIndex(indexed, target.data() + before, target.size() - before, nullptr, 0);
+    target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
 void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int* promoted)
@@ -673,16 +673,16 @@ bool COutlineItems::DetachRunTo(int& start, int count, COutlineItems& target, in
     for (int i = start; i < end; ++i) {
         COutlineItem* item = GetItem(i);
         item->SetCategory(MapCategoryInto(*item, target));
-        target.push_back(item);
+        target.list.push_back(item);
     }
     // Children of the last item that were not part of the run go one level up; after the erase they stand
     // right after the gap.
     if (promotedChildren != nullptr)
         *promotedChildren = HasChildren(end - 1) ? PromoteChildren(end - 1) : 0;
-    erase(begin() + start, begin() + end);
+    list.erase(list.begin() + start, list.begin() + end);
     const std::size_t moved = target.size() - before;
-    target.UpdateIdIndex(targetIndexed, target.data() + before, moved, nullptr, 0);
-    UpdateIdIndex(indexed, nullptr, 0, target.data() + before, moved);
+    target.UpdateIdIndex(targetIndexed, target.list.data() + before, moved, nullptr, 0);
+    UpdateIdIndex(indexed, nullptr, 0, target.list.data() + before, moved);
     return true;
 }
 
@@ -710,10 +710,10 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
         }
     // Only the items between the old and the new place change position.
     if (to < start) {
-        std::rotate(begin() + to, begin() + start, begin() + start + count);
+        std::rotate(list.begin() + to, list.begin() + start, list.begin() + start + count);
         RenumberPositions(to, start + count);
     } else if (to > start + count) {
-        std::rotate(begin() + start, begin() + start + count, begin() + to);
+        std::rotate(list.begin() + start, list.begin() + start + count, list.begin() + to);
         RenumberPositions(start, to);
     }
 }
@@ -772,12 +772,12 @@ void COutlineItems::Serialize(CArchive& ar)
     const std::uint32_t count = ar.ReadDWord();
     // The shortest item record (schema 0 with two empty strings) has 106 bytes.
     ar.CheckCount(count, 106);
-    reserve(size() + count);
+    list.reserve(size() + count);
     for (std::uint32_t i = 0; i < count; ++i) {
         auto item = std::make_unique<COutlineItem>();
         item->Serialize(ar);
         item->MarkListed();
-        push_back(item.release());
+        list.push_back(item.release());
     }
     if (version >= 2) {
         const std::string block = ar.ReadBytes(kHandheldCategoryBlockSize);
@@ -804,4 +804,28 @@ void COutlineItems::WriteCsv(CTextSink& file, const std::string& separator, cons
         item->FormatCsvLine(line, separator, categories);
         file.Write(line);
     }
+}
+
+// ---- direct changes ----
+
+void COutlineItems::DeleteItems(int start, int end)
+{
+    start = std::clamp(start, 0, GetCount());
+    end = std::clamp(end, start, GetCount());
+    if (start == end)
+        return;
+    const bool indexed = IsIdIndexCurrent();
+    std::vector<COutlineItem*> gone(list.begin() + start, list.begin() + end);
+    list.erase(list.begin() + start, list.begin() + end);
+    UpdateIdIndex(indexed, nullptr, 0, gone.data(), gone.size());
+    for (COutlineItem* item : gone)
+        delete item;
+}
+
+std::vector<COutlineItem*> COutlineItems::ReleaseAll()
+{
+    std::vector<COutlineItem*> released;
+    released.swap(list);
+    ResetIdIndexEmpty();
+    return released;
 }

@@ -10,6 +10,7 @@
 #include "CategoryList.h"
 #include "OutlineItem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,8 +22,10 @@ class COutline;
 class COutlineItemSet;
 class CTextSink;
 
-class COutlineItems : public std::vector<COutlineItem*> {
+class COutlineItems {
 public:
+    using const_iterator = std::vector<COutlineItem*>::const_iterator;
+
     COutlineItems();
     COutlineItems(const COutlineItems& source);
     COutlineItems& operator=(const COutlineItems& source);
@@ -40,7 +43,42 @@ public:
     virtual void Serialize(CArchive& ar);
 
     int GetCount() const { return static_cast<int>(size()); }
-    COutlineItem* GetItem(int index) const { return (*this)[static_cast<std::size_t>(index)]; }
+    COutlineItem* GetItem(int index) const { return list[static_cast<std::size_t>(index)]; }
+
+    // Read access to the items in order. Every change goes through the methods below, which keep the
+    // id index current.
+    std::size_t size() const { return list.size(); }
+    bool empty() const { return list.empty(); }
+    const_iterator begin() const { return list.begin(); }
+    const_iterator end() const { return list.end(); }
+    COutlineItem* operator[](std::size_t index) const { return list[index]; }
+    COutlineItem* front() const { return list.front(); }
+    COutlineItem* back() const { return list.back(); }
+    COutlineItem* const* data() const { return list.data(); }
+    void reserve(std::size_t count) { list.reserve(count); }
+
+    // Reorders all items by a strict weak ordering, keeping the order of equal items.
+    template <class Less>
+    void StableSort(Less less)
+    {
+        std::stable_sort(list.begin(), list.end(), less);
+    }
+    // Deletes the items from start to end (not included); the following items move up.
+    void DeleteItems(int start, int end);
+    // Hands every item to the caller, in order, leaving the list empty; the caller owns them.
+    std::vector<COutlineItem*> ReleaseAll();
+    // Takes out the items for which pred is true, keeping the order of the rest, and hands them to the
+    // caller in their order. Positions stay as they are.
+    template <class Pred>
+    std::vector<COutlineItem*> TakeItemsIf(Pred pred)
+    {
+        const auto kept = std::stable_partition(list.begin(), list.end(), [&](COutlineItem* item) { return !pred(item); });
+        std::vector<COutlineItem*> taken(kept, list.end());
+        list.erase(kept, list.end());
+        InvalidateIdIndex();
+        return taken;
+    }
+    std::size_t capacity() const { return list.capacity(); }
 
     // Lookup.
     int FindIndexById(std::uint32_t id) const;
@@ -142,8 +180,7 @@ private:
     // The ids of the items, sorted (a multiset: a list may briefly hold one id twice), for the new-id rule
     // and the id checks of pasting and undo, which would otherwise scan the whole list per item. Built on
     // first use and kept by every change made through this class; it is current while the list's size
-    // and the process-wide id change count are what they were at its last update. Items erased from and
-    // pushed onto the vector directly go unseen only when as many go out as come in between two uses.
+    // and the process-wide id change count are what they were at its last update.
     struct IdIndex {
         std::vector<std::uint32_t> ids;
         std::size_t size = std::numeric_limits<std::size_t>::max();
@@ -167,6 +204,7 @@ private:
     // are not part of it first go one level up and *promotedChildren receives how many did.
     bool DetachRunTo(int& start, int count, COutlineItems& target, int* promotedChildren);
 
+    std::vector<COutlineItem*> list;
     CCategoryList categories;
     mutable IdIndex idIndex;
 };

@@ -241,11 +241,8 @@ void COutlineTable::RemoveDeletedItems()
 {
     if (itemsToRemove.empty())
         return;
-    auto kept = std::stable_partition(outline.items.begin(), outline.items.end(),
-                                      [&](COutlineItem* item) { return !itemsToRemove.count(item); });
-    for (auto it = kept; it != outline.items.end(); ++it)
-        removedItems.emplace_back(*it);
-    outline.items.erase(kept, outline.items.end());
+    for (COutlineItem* item : outline.items.TakeItemsIf([&](COutlineItem* item) { return itemsToRemove.count(item) != 0; }))
+        removedItems.emplace_back(item);
     itemsToRemove.clear();
 }
 
@@ -411,8 +408,7 @@ int COutlineTable::WriteChanges()
 
     // The roll-ups and the zoom index read the tree from the item order, so put the items in their
     // merged order first.
-    std::stable_sort(outline.items.begin(), outline.items.end(),
-                     [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
+    outline.items.StableSort([](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
 
     if (!noRollupRecompute) {
         rollupsRecomputed = outline.RollUpAll();

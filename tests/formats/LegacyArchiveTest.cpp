@@ -594,7 +594,8 @@ TEST(LegacyArchive, SaveSortsByPositionAndFailedSaveKeepsTheMark)
 {
     COutline o;
     ASSERT_TRUE(Load(o, BuildLegacy(13, Header(), SampleItems(), {})));
-    std::swap(o.items[0], o.items[2]);  // positions no longer follow the vector
+    // The three items reversed: positions no longer follow the vector.
+    o.items.StableSort([](const COutlineItem* a, const COutlineItem* b) { return a->GetId() > b->GetId(); });
     ScratchFolder folder;
     std::string error;
     EXPECT_FALSE(SaveOutlineFile(o, folder.File("no/such/folder.otl"), &error));

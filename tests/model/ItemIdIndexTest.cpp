@@ -102,8 +102,8 @@ TEST(ItemIdIndex, AnswersAsAScanAfterRandomEdits)
                 delete removed;
             }
             break;
-        case 7:  // pushed straight onto the vector
-            outline.items.push_back(new COutlineItem);
+        case 7:  // appended as it is
+            outline.items.AppendItem(new COutlineItem);
             outline.items.back()->SetId(rng() % 2 == 0 ? 0x80000000u + rng() % 5 : 5000 + rng() % 50);
             break;
         case 8: {  // many ids at once, in and out (the merging path)

@@ -446,7 +446,7 @@ TEST_F(OutlineItemTest, XmlOfASimpleItemWithStaleTaskValues)
     ASSERT_FALSE(item->GetDueDate().IsZero());
     COutlineItems items;
     items.SetDefaultCategories();
-    items.push_back(item);
+    items.AppendItem(item);
     const std::string xml = WriteItemXml(items, 0, COutlineItemSet());
     EXPECT_EQ(xml.find("percent-complete"), std::string::npos);
     EXPECT_EQ(xml.find("start-date"), std::string::npos);
@@ -748,7 +748,7 @@ TEST_F(CompareItemsTest, SortsAHundredThousandItemsWithMixedDates)
         case 1: item->SetDueDate(Invalid(static_cast<double>(rng() % 1000))); break;
         default: item->SetDueDate(COleDateTime(39000.0 + rng() % 400)); break;
         }
-        items.push_back(item);
+        items.AppendItem(item);
     }
     items.RenumberPositions(0);
     GetItemSortState().undatedLast = true;

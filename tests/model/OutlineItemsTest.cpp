@@ -26,7 +26,7 @@ void Fill(COutlineItems& items, std::initializer_list<std::uint32_t> levels)
         item->SetId(id);
         item->SetText("i" + std::to_string(id));
         item->SetLevel(level);
-        items.push_back(item);
+        items.AppendItem(item);
         ++id;
     }
     items.RenumberPositions(0);
@@ -188,7 +188,7 @@ TEST(OutlineItemsStructure, RepairLevelsOfArchiveLevels)
     for (int i = 0; i < 3; ++i) {
         auto* item = new COutlineItem;
         item->Serialize(in);
-        old.push_back(item);
+        old.AppendItem(item);
     }
     old.RepairLevels();
     EXPECT_EQ(LevelsOf(old), (Levels{0, 0, 0}));
@@ -631,7 +631,7 @@ TEST(OutlineItemsLarge, OperationsOnAHundredThousandItems)
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(i == 0 ? 0 : 1 + static_cast<std::uint32_t>(i % 3 == 0));
         item->SetText(std::to_string((i * 7919) % n));
-        items.push_back(item);
+        items.AppendItem(item);
     }
     items.RenumberPositions(0);
     ASSERT_TRUE(items.AreLevelsValid());

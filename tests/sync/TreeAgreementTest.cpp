@@ -75,9 +75,9 @@ void Flatten(COutline& outline, const Node& root)
         }
     };
     walk(root, 0);
-    outline.items.clear();
+    outline.items.ReleaseAll();  // each comes back below, in tree order
     for (COutlineItem* item : order)
-        outline.items.push_back(item);
+        outline.items.AppendItem(item);
     outline.RenumberPositions();
     outline.syncModified = true;
 }
@@ -370,7 +370,7 @@ TEST_F(TreeAgreement, RandomEditsOnBothSidesEndInOneTree)
                            // own, so both sides often give their first new item the same id
                     int index = outline.InsertNewItem(-1, 0);
                     COutlineItem* fresh = outline.GetItem(index);
-                    outline.items.erase(outline.items.begin() + index);
+                    outline.items.TakeItemAt(index);
                     fresh->SetText("N" + mark + std::to_string(e));
                     created.insert(fresh);
                     Node* parent = FindParent(root, id);
