@@ -8,10 +8,9 @@
 // Between a structural change of the outline and the next rebuild (or incremental update) no query may be
 // made: the item map's row indexes belong to the item vector the layout was built for.
 
-#include "HyperLinks.h"
 #include "ItemMap.h"
+#include "LayoutRows.h"
 #include "OutlineGeometry.h"
-#include "RunningSums.h"
 
 #include <cstdint>
 #include <string>
@@ -22,34 +21,6 @@
 class COutline;
 class COutlineItemSet;
 class ITextMeasurer;
-
-// One wrapped line.
-struct LayoutLine {
-    std::uint32_t start = 0;   // byte offset into the text (part 0) or the note (part 1)
-    std::uint32_t length = 0;  // bytes shown
-    int width = 0;             // pixel extent of the shown characters; 0 for an empty line
-    int y = 0;                 // top of the line from the top of its row
-    std::uint8_t part = 0;     // 0 item text, 1 note
-
-    bool operator==(const LayoutLine&) const = default;
-};
-
-// One laid-out item. Where it stands (its first line, its top) the layout keeps apart, in running sums
-// over the rows: COutlineLayout::RowFirstLine and RowTop.
-struct LayoutRow {
-    std::uint32_t item = 0;       // index in the outline's item vector
-    int numberAtLevel = 0;        // ordinal among the shown children of its parent (1-based)
-    std::uint32_t lineCount = 0;
-    int height = 0;
-    std::vector<LayoutLine> lines;  // text lines first, then note lines
-    int numberChars = 0;            // estimated characters of the number (0 when numbers are hidden)
-    int numberParts = 0;
-    CHyperLinkLocations links;      // the links of the item's text
-    // What the lines were wrapped from: the text's left edge and a hash of the text (and of the note when
-    // notes are laid out). A rebuild takes the lines of an unchanged item as they are.
-    int textLeft = 0;
-    std::size_t textHash = 0;
-};
 
 // What laying out needs of the view: its fonts and metrics and where the " Outline" column starts.
 struct CLayoutContext {
@@ -104,8 +75,8 @@ public:
     const LayoutRow* RowOfItem(int item) const;
     int FirstLineOfItem(int item) const;
     // The first line and the top of the row at index r (found in logarithmic time).
-    std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rowLines.SumBefore(r)); }
-    int RowTop(std::size_t r) const { return static_cast<int>(rowHeights.SumBefore(r)); }
+    std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rows.LinesBefore(r)); }
+    int RowTop(std::size_t r) const { return static_cast<int>(rows.TopBefore(r)); }
     // The row line that holds a byte offset of the item's text.
     static int LineInRow(const LayoutRow& row, std::uint32_t offset);
     int LineOfOffset(int item, std::uint32_t offset) const;
@@ -137,7 +108,7 @@ public:
 
     // ---- members ----
     bool layOutNotes = false;
-    std::vector<LayoutRow> rows;
+    CLayoutRows rows;
     CItemMap itemMap;
     std::uint32_t lineCount = 0;
     std::uint32_t widest = 0;
@@ -155,14 +126,8 @@ private:
     void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
                       LayoutRow& row, std::uint8_t part);
     void SortRows(const COutline& outline);
-    // The running sums of the rows' line counts and heights: all of them from the rows; the count rows from
-    // at, just inserted into the rows.
-    void SyncSums();
-    void InsertSums(std::size_t at, std::size_t count);
     // The rows of the items from firstItem on moved by delta places.
     void ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta);
-    CRunningSums rowLines;
-    CRunningSums rowHeights;
     // The number counters of a laid-out row: its own ordinal and its ancestors' (-1 above the zoom).
     void CountersOfRow(const COutline& outline, std::size_t row, int* counters) const;
     // After a row was inserted at `row`: renumbers the following rows of its parent's branch and lays
@@ -208,7 +173,7 @@ private:
 
     // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.
     struct Reusable {
-        std::vector<LayoutRow> rows;
+        CLayoutRows rows;
         std::vector<ItemStamp> stamps;
         CItemMap itemMap;
         std::ptrdiff_t offset = 0;  // old index - new index of the last item found

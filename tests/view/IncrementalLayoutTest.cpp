@@ -112,6 +112,13 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Blocks of a few rows, so that the edits insert and remove rows across block boundaries.
+    const std::size_t savedBlockRows = CLayoutRows::BlockRows();
+    CLayoutRows::SetBlockRows(static_cast<std::size_t>(2 + pick(6)));
+    struct RestoreBlockRows {
+        std::size_t rows;
+        ~RestoreBlockRows() { CLayoutRows::SetBlockRows(rows); }
+    } restoreBlockRows{savedBlockRows};
     const char* const words[] = {"alpha", "a longer item text that wraps over more than one line of this narrow grid column",
                                  "", "see http://example.com/x", "b"};
 
