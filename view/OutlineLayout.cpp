@@ -338,9 +338,14 @@ void COutlineLayout::ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta
     if (delta == 0)
         return;
     // Rows are in item order here: every shown item from firstItem on has its row moved by delta.
-    for (std::size_t i = firstItem; i < itemMap.size(); ++i)
-        if (itemMap[i] >= 0)
-            itemMap[i] = static_cast<std::int32_t>(itemMap[i] + delta);
+    // A plain select over the entries, which the compiler turns into vector code.
+    std::int32_t* map = itemMap.data();
+    const std::size_t n = itemMap.size();
+    const auto by = static_cast<std::int32_t>(delta);
+    for (std::size_t i = firstItem; i < n; ++i) {
+        const std::int32_t row = map[i];
+        map[i] = row >= 0 ? row + by : row;
+    }
 }
 
 bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width)
@@ -516,7 +521,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
             added.push_back(StampOf(outline, i));
         const auto at = static_cast<std::size_t>(index);
         levelJumps -= JumpsIn(at, at);
-        stamps.insert(stamps.begin() + index, added.begin(), added.end());
+        stamps.insert(at, added.begin(), added.end());
         levelJumps += JumpsIn(at, at + added.size());
     } else {
         stamps.clear();
@@ -547,7 +552,7 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     rows.ShiftItems(from, -static_cast<std::int64_t>(count));
     itemMap.erase(itemMap.begin() + static_cast<std::ptrdiff_t>(first), itemMap.begin() + static_cast<std::ptrdiff_t>(end));
     levelJumps -= JumpsIn(first, end);
-    stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(first), stamps.begin() + static_cast<std::ptrdiff_t>(end));
+    stamps.erase(first, end);
     levelJumps += JumpsIn(first, first);
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
@@ -645,15 +650,6 @@ std::size_t COutlineLayout::MatchingRunBack(const COutline& outline, std::size_t
     return n;
 }
 
-bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::size_t index, std::size_t count)
-{
-    const std::uint32_t level = list[index].level;
-    for (std::size_t i = index + 1; i < index + count; ++i)
-        if (list[i].level < level)
-            return false;
-    // The item after the range must not have been a child of the range's last item.
-    return index + count >= list.size() || list[index + count].level <= level;
-}
 
 bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const
 {
@@ -665,19 +661,31 @@ bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::siz
 std::size_t COutlineLayout::PointerRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
 {
     const COutlineItem* const* items = outline.items.data() + index;
-    const ItemStamp* was = stamps.data() + stamp;
-    for (std::size_t k = 0; k < n; ++k)
-        if (items[k] != was[k].item)
-            return k;
+    for (std::size_t k = 0; k < n;) {
+        std::size_t length = 0;
+        const ItemStamp* was = stamps.Run(stamp + k, length);
+        const std::size_t stop = std::min(n - k, length);
+        for (std::size_t j = 0; j < stop; ++j)
+            if (items[k + j] != was[j].item)
+                return k + j;
+        k += stop;
+    }
     return n;
 }
 
 std::size_t COutlineLayout::PointerRunBack(const COutline& outline, std::size_t end, std::size_t n) const
 {
     const COutlineItem* const* items = outline.items.data();
-    for (std::size_t k = 0; k < n; ++k)
-        if (items[end - 1 - k] != stamps[end - 1 - k].item)
-            return k;
+    for (std::size_t k = 0; k < n;) {
+        // was holds the stamps [end - k - length, end - k).
+        std::size_t length = 0;
+        const ItemStamp* was = stamps.RunBefore(end - k, length);
+        const std::size_t stop = std::min(n - k, length);
+        for (std::size_t j = 0; j < stop; ++j)
+            if (items[end - 1 - k - j] != was[length - 1 - j].item)
+                return k + j;
+        k += stop;
+    }
     return n;
 }
 

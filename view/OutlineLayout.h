@@ -8,6 +8,7 @@
 // Between a structural change of the outline and the next rebuild (or incremental update) no query may be
 // made: the item map's row indexes belong to the item vector the layout was built for.
 
+#include "GapArray.h"
 #include "ItemMap.h"
 #include "LayoutRows.h"
 #include "OutlineGeometry.h"
@@ -158,14 +159,24 @@ private:
     // The item at index is the one stamped at stamp, at the same level.
     bool SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const;
     // Whether [index, index + count) of the outline holds whole branches, the item after it included.
-    static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
+    template <typename Stamps>
+    static bool IsWholeBranches(const Stamps& list, std::size_t index, std::size_t count)
+    {
+        const std::uint32_t level = list[index].level;
+        for (std::size_t i = index + 1; i < index + count; ++i)
+            if (list[i].level < level)
+                return false;
+        // The item after the range must not have been a child of the range's last item.
+        return index + count >= list.size() || list[index + count].level <= level;
+    }
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
     void RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level);
     // Lays out again the items [first, end) of an outline whose other items kept their places and levels.
     bool ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first, std::size_t end);
     // The number counters of a shown item from its ancestors' rows and its previous sibling's row.
     void CountersOfItem(const COutline& outline, int item, int* counters) const;
-    std::vector<ItemStamp> stamps;
+    // Kept with a gap at the last change: an edit and its undo move only the stamps between them.
+    CGapArray<ItemStamp> stamps;
     // How many stamped items stand deeper than one level below the item before them (or than the top, for
     // the first), and the count among the stamps from..last (inclusive, within the list).
     std::size_t levelJumps = 0;
@@ -174,7 +185,7 @@ private:
     // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.
     struct Reusable {
         CLayoutRows rows;
-        std::vector<ItemStamp> stamps;
+        CGapArray<ItemStamp> stamps;
         CItemMap itemMap;
         std::ptrdiff_t offset = 0;  // old index - new index of the last item found
         std::unordered_map<const void*, std::size_t> byItem;  // built at the first item not found by offset
