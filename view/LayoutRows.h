@@ -39,6 +39,8 @@ struct LayoutRow {
     // What the lines were wrapped from: the text's left edge and a hash of the text (and of the note when
     // notes are laid out). A rebuild takes the lines of an unchanged item as they are.
     int textLeft = 0;
+    // The item's level as laid out (every change of levels lays the changed rows out again).
+    std::uint32_t level = 0;
     std::size_t textHash = 0;
 };
 

@@ -118,6 +118,7 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
         itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(rows.size());
         LayoutRow row;
         row.item = static_cast<std::uint32_t>(i);
+        row.level = outline.GetItem(i)->GetLevel();
         rows.push_back(std::move(row));
     }
     if (IsFlatList(outline))
@@ -140,6 +141,7 @@ void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& cont
 {
     outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
     row.item = static_cast<std::uint32_t>(item);
+    row.level = outline.GetItem(item)->GetLevel();
     row.numberAtLevel = counters[d];
     if (!TakeWrap(outline, context, row)) {
         row.links.ScanLinks(outline.GetItem(item)->GetText());
@@ -353,11 +355,16 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     const int r = RowIndexOfItem(item);
     if (r < 0 || item >= outline.GetItemCount())
         return false;
-    LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    this->width = width;
+    return RelayoutRow(outline, context, static_cast<std::size_t>(r));
+}
+
+bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r)
+{
+    LayoutRow& row = rows[r];
     const std::uint32_t oldLines = row.lineCount;
     const int oldHeight = row.height;
-    row.links.ScanLinks(outline.GetItem(item)->GetText());
-    this->width = width;
+    row.links.ScanLinks(outline.GetItem(static_cast<int>(row.item))->GetText());
     LayoutItem(outline, context, row);
     if (row.lineCount == oldLines && row.height == oldHeight)
         return false;
@@ -367,7 +374,7 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     nextLine = static_cast<int>(nextLine + lineDelta);
     nextY += heightDelta;
     totalHeight = static_cast<std::uint32_t>(nextY);
-    rows.Resum(static_cast<std::size_t>(r));
+    rows.Resum(r);
     return true;
 }
 
@@ -471,6 +478,9 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
     const std::size_t behindRow = rows.LowerBoundItem(static_cast<std::uint32_t>(index));
     rows.ShiftItems(behindRow, count);
+    // The rows of the items behind the inserted ones move by the rows inserted, once at the end: until
+    // then nothing looks them up by item.
+    std::size_t insertedRows = 0;
 
     // The shown range: the zoomed branch, or everything.
     int rangeFirst = 0;
@@ -509,10 +519,11 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         lineCount += added.front().lineCount;
         nextY += added.front().height;
         rows.Insert(at, added);
-        ShiftRowIndexes(static_cast<std::size_t>(i) + 1, 1);
+        ++insertedRows;
         itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
         RenumberAfter(outline, context, at);
     }
+    ShiftRowIndexes(static_cast<std::size_t>(index + count), static_cast<std::ptrdiff_t>(insertedRows));
     totalHeight = static_cast<std::uint32_t>(nextY);
     if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
         std::vector<ItemStamp> added;
@@ -562,7 +573,7 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     if (to > from) {
         // The row before may have lost its last child, which changes how it is drawn.
         if (from > 0)
-            RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+            RelayoutRow(outline, context, from - 1);
         RenumberFrom(outline, context, from, level);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
@@ -590,7 +601,7 @@ void COutlineLayout::RenumberFrom(const COutline& outline, const CLayoutContext&
     if (parts != rows[from].numberParts || chars != rows[from].numberChars) {
         rows[from].numberParts = parts;
         rows[from].numberChars = chars;
-        RelayoutItem(outline, context, item, width);
+        RelayoutRow(outline, context, from);
     }
     RenumberAfter(outline, context, from);
 }
@@ -851,6 +862,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         count(index);
         LayoutRow& row = fresh.emplace_back();
         row.item = static_cast<std::uint32_t>(i);
+        row.level = level;
         row.numberAtLevel = counters[d];
         outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
         const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
@@ -905,11 +917,11 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
             continue;
         rows[k].numberParts = parts;
         rows[k].numberChars = chars;
-        RelayoutItem(outline, context, item, width);
+        RelayoutRow(outline, context, k);
     }
     // The row before may have gained or lost children, which changes how it is drawn.
     if (from > 0)
-        RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+        RelayoutRow(outline, context, from - 1);
     return true;
 }
 
@@ -918,13 +930,23 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
     int counters[kLevelCounters];
     CountersOfRow(outline, r, counters);
     const int baseLevel = LevelOf(outline, static_cast<int>(rows[r].item));
+    // Once past the first sibling that follows, the rows below the siblings keep their ordinals: their
+    // numbers change only where they are written in full, with their ancestors' ordinals. (The rows
+    // before that sibling may have become the children of the inserted item and count afresh.)
+    const bool fullBelow = !outline.numbersHidden && static_cast<std::uint32_t>(baseLevel) + 1 <= outline.fullNumberTo;
+    bool pastSibling = false;
     int d = baseLevel;
     for (std::size_t k = r + 1; k < rows.size(); ++k) {
         LayoutRow& row = rows[k];
-        const int level = LevelOf(outline, static_cast<int>(row.item));
+        // The row's own level, without reading the item: the walk may cover much of the outline.
+        const int level = static_cast<int>(std::min<std::uint32_t>(row.level, kLevelCounters - 1));
         // Numbers beyond the parent's branch do not depend on the inserted item.
         if (level < baseLevel)
             break;
+        if (level == baseLevel)
+            pastSibling = true;
+        else if (pastSibling && !fullBelow)
+            continue;
         StepCounters(counters, d, level);
         row.numberAtLevel = counters[d];
         int parts = 0;
@@ -935,7 +957,7 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
         row.numberParts = parts;
         row.numberChars = chars;
         // A wider or narrower number moves the text: wrap the row again.
-        RelayoutItem(outline, context, static_cast<int>(row.item), width);
+        RelayoutRow(outline, context, k);
     }
 }
 

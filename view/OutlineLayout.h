@@ -121,6 +121,8 @@ public:
 
 private:
     void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
+    // RelayoutItem of the row at r.
+    bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r);
     // Numbers and lays out one row without placing it.
     void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
     void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);

@@ -30,6 +30,7 @@ struct RowState {
     std::vector<LayoutLine> lines;
     int numberChars;
     int numberParts;
+    std::uint32_t level;
     bool operator==(const RowState&) const = default;
 };
 
@@ -47,7 +48,7 @@ LayoutState StateOf(const COutlineLayout& layout)
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const LayoutRow& row = layout.rows[r];
         state.rows.push_back({row.item, row.numberAtLevel, layout.RowFirstLine(r), layout.RowTop(r), row.lineCount,
-                              row.height, row.lines, row.numberChars, row.numberParts});
+                              row.height, row.lines, row.numberChars, row.numberParts, row.level});
     }
     return state;
 }
@@ -61,7 +62,8 @@ std::string Describe(const LayoutState& state)
     out << "\n";
     for (const RowState& row : state.rows) {
         out << " item " << row.item << " #" << row.number << " line " << row.firstLine << " y " << row.y << " lines "
-            << row.lineCount << " h " << row.height << " chars " << row.numberChars << " parts " << row.numberParts;
+            << row.lineCount << " h " << row.height << " chars " << row.numberChars << " parts " << row.numberParts
+            << " level " << row.level;
         for (const LayoutLine& line : row.lines)
             out << " [" << line.start << "+" << line.length << " w" << line.width << " y" << line.y << "]";
         out << "\n";
@@ -165,7 +167,10 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
             break;
         }
         case 3: {
-            const int newLevel = at == 0 ? 0 : static_cast<int>(doc.GetItem(at - 1)->GetLevel()) + pick(2);
+            // Now and then shallower than the item before, in the middle of its siblings, which makes
+            // the siblings after it the new item's children, numbered afresh.
+            const int before = at == 0 ? 0 : static_cast<int>(doc.GetItem(at - 1)->GetLevel());
+            const int newLevel = at == 0 ? 0 : pick(4) == 0 ? pick(before + 1) : before + pick(2);
             what = "insert at " + std::to_string(at);
             doc.InsertNewItemAndUpdate(at, words[pick(5)], newLevel, nullptr);
             break;
