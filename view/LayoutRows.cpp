@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+std::uint8_t LevelByte(const LayoutRow& row)
+{
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(row.level, 255));
+}
+
+}  // namespace
+
 void CLayoutRows::clear()
 {
     blocks.clear();
@@ -47,11 +56,13 @@ void CLayoutRows::ResumBlock(std::size_t b, std::size_t k)
     const std::size_t n = block.rows.size();
     block.lineBefore.resize(n);
     block.topBefore.resize(n);
+    block.levels.resize(n);
     int lines = k == 0 ? 0 : block.lineBefore[k - 1] + static_cast<int>(block.rows[k - 1].lineCount);
     int top = k == 0 ? 0 : block.topBefore[k - 1] + block.rows[k - 1].height;
     for (std::size_t i = k; i < n; ++i) {
         block.lineBefore[i] = lines;
         block.topBefore[i] = top;
+        block.levels[i] = LevelByte(block.rows[i]);
         lines += static_cast<int>(block.rows[i].lineCount);
         top += block.rows[i].height;
     }
@@ -91,6 +102,7 @@ void CLayoutRows::push_back(LayoutRow&& row)
         added.front().rows.reserve(blockTarget);
         added.front().lineBefore.reserve(blockTarget);
         added.front().topBefore.reserve(blockTarget);
+        added.front().levels.reserve(blockTarget);
         InsertBlocks(blocks.size(), added);
     }
     const std::size_t b = blocks.size() - 1;
@@ -100,6 +112,7 @@ void CLayoutRows::push_back(LayoutRow&& row)
     const int top = static_cast<int>(blockHeights.At(b));
     block.lineBefore.push_back(lines);
     block.topBefore.push_back(top);
+    block.levels.push_back(LevelByte(row));
     blockRows.Set(b, static_cast<int>(block.rows.size() + 1));
     blockLines.Set(b, lines + static_cast<int>(row.lineCount));
     blockHeights.Set(b, top + row.height);

@@ -110,6 +110,26 @@ public:
     // Replaces every row by those of all (moved out of it).
     void Assign(std::vector<LayoutRow>& all);
 
+    // Calls f(level, row, position) for the rows from position from on, in order, until it returns false:
+    // a walk over much of the layout without a search per row, where the row's level (up to 255) comes
+    // from a compact list and the row itself is read only when f reads it. The rows' item indexes may lag
+    // behind a shift not yet applied to their block: f reads anything but row.item (it may look rows up
+    // by position).
+    template <typename F>
+    void VisitFrom(std::size_t from, F f)
+    {
+        if (from >= count)
+            return;
+        std::size_t k = 0;
+        std::size_t position = from;
+        for (std::size_t b = BlockOf(from, k); b < blocks.size(); ++b, k = 0) {
+            Block& block = blocks[b];
+            for (; k < block.rows.size(); ++k, ++position)
+                if (!f(static_cast<std::uint32_t>(block.levels[k]), block.rows[k], position))
+                    return;
+        }
+    }
+
     // The item index of every row from position from on moves by delta.
     void ShiftItems(std::size_t from, std::int64_t delta);
     // Rows in item order: the first position at or after from whose item is at or after item.
@@ -135,6 +155,8 @@ private:
         // Per row: the lines and the pixels of the rows before it in this block.
         std::vector<int> lineBefore;
         std::vector<int> topBefore;
+        // Per row: its level, up to 255.
+        std::vector<std::uint8_t> levels;
         // Added to every row's item when the block is next read.
         std::int64_t itemDelta = 0;
     };

@@ -936,29 +936,30 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
     const bool fullBelow = !outline.numbersHidden && static_cast<std::uint32_t>(baseLevel) + 1 <= outline.fullNumberTo;
     bool pastSibling = false;
     int d = baseLevel;
-    for (std::size_t k = r + 1; k < rows.size(); ++k) {
-        LayoutRow& row = rows[k];
-        // The row's own level, without reading the item: the walk may cover much of the outline.
-        const int level = static_cast<int>(std::min<std::uint32_t>(row.level, kLevelCounters - 1));
+    // The rows' own levels, without reading the items (or the rows passed over): the walk may cover much
+    // of the outline.
+    rows.VisitFrom(r + 1, [&](std::uint32_t rowLevel, LayoutRow& row, std::size_t k) {
+        const int level = static_cast<int>(std::min<std::uint32_t>(rowLevel, kLevelCounters - 1));
         // Numbers beyond the parent's branch do not depend on the inserted item.
         if (level < baseLevel)
-            break;
+            return false;
         if (level == baseLevel)
             pastSibling = true;
         else if (pastSibling && !fullBelow)
-            continue;
+            return true;
         StepCounters(counters, d, level);
         row.numberAtLevel = counters[d];
         int parts = 0;
         int chars = 0;
         outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
         if (parts == row.numberParts && chars == row.numberChars)
-            continue;
+            return true;
         row.numberParts = parts;
         row.numberChars = chars;
         // A wider or narrower number moves the text: wrap the row again.
         RelayoutRow(outline, context, k);
-    }
+        return true;
+    });
 }
 
 // ---- queries ----

@@ -1,11 +1,12 @@
 // The grid's blocked row storage against a plain vector of rows after random inserts, erasures, item
-// shifts and changed heights, with blocks of a few rows so that every edit crosses block boundaries,
+// shifts and changed heights and levels, with blocks of a few rows so that every edit crosses block boundaries,
 // splits and merges them, and empties the storage now and then.
 
 #include "LayoutRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -26,11 +27,12 @@ LayoutRow MakeRow(std::uint32_t item, std::uint32_t lines, int height)
     row.lineCount = lines;
     row.height = height;
     row.numberAtLevel = static_cast<int>(item) * 7;
+    row.level = item % 5 == 0 ? 300 : item % 4;  // beyond a byte now and then
     return row;
 }
 
 // Every query of the rows against the plain vector.
-void ExpectSame(const CLayoutRows& rows, const std::vector<LayoutRow>& plain, const std::string& step)
+void ExpectSame(CLayoutRows& rows, const std::vector<LayoutRow>& plain, const std::string& step)
 {
     ASSERT_EQ(rows.size(), plain.size()) << step;
     ASSERT_EQ(rows.empty(), plain.empty()) << step;
@@ -72,6 +74,20 @@ void ExpectSame(const CLayoutRows& rows, const std::vector<LayoutRow>& plain, co
     for (const LayoutRow& row : rows)
         ASSERT_EQ(row.item, plain[r++].item) << step;
     ASSERT_EQ(r, plain.size()) << step;
+    // A walk from the middle sees every row after it with its level, and stops when told.
+    const std::size_t from = plain.size() / 3;
+    std::size_t next = from;
+    const std::size_t stopAt = from + (plain.size() - from) / 2;
+    rows.VisitFrom(from, [&](std::uint32_t level, LayoutRow& row, std::size_t position) {
+        EXPECT_EQ(position, next);
+        EXPECT_EQ(level, std::min<std::uint32_t>(plain[position].level, 255)) << step << " row " << position;
+        EXPECT_EQ(row.numberAtLevel, plain[position].numberAtLevel) << step << " row " << position;
+        ++next;
+        return position < stopAt;
+    });
+    if (from < plain.size()) {
+        ASSERT_EQ(next, std::min(plain.size(), stopAt + 1)) << step;
+    }
 }
 
 TEST(LayoutRowsTest, RandomEditsMatchAPlainVector)
@@ -133,8 +149,10 @@ TEST(LayoutRowsTest, RandomEditsMatchAPlainVector)
                 for (std::size_t k = at; k < at + n; ++k) {
                     plain[k].lineCount = static_cast<std::uint32_t>(pick(4));
                     plain[k].height = static_cast<int>(plain[k].lineCount) * 15 + pick(2);
+                    plain[k].level = static_cast<std::uint32_t>(pick(6));
                     rows[k].lineCount = plain[k].lineCount;
                     rows[k].height = plain[k].height;
+                    rows[k].level = plain[k].level;
                 }
                 if (n == 1)
                     rows.Resum(at);
