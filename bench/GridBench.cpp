@@ -1,6 +1,7 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
-// (a keystroke, Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo of Enter) and scrolling to the end, each
-// timed from the command through the repaint it causes (the event loop runs until no event is left).
+// (a keystroke, Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo
+// of Enter) and scrolling to the end, each timed from the command through the repaint it causes (the
+// event loop runs until no event is left).
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
 // goal is <= 2), and every case checks that it did its work (the outline changed, or the view scrolled)
