@@ -1,6 +1,7 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
-// (a keystroke, Enter, indent, move up, delete a branch, undo of Enter) and scrolling to the end, each
-// timed from the command through the repaint it causes (the event loop runs until no event is left).
+// (a keystroke, Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo
+// of Enter) and scrolling to the end, each timed from the command through the repaint it causes (the
+// event loop runs until no event is left).
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
 // goal is <= 2), and every case checks that it did its work (the outline changed, or the view scrolled)
@@ -126,6 +127,14 @@ struct Grid {
         }
         return count / 2;
     }
+    // A top-level item in the middle: a new item after it renumbers every top-level item below it.
+    int TopLevelItem() const
+    {
+        for (int i = count / 2; i < count - 2; ++i)
+            if (doc.GetItem(i)->GetLevel() == 0)
+                return i;
+        return count / 2;
+    }
 };
 
 Grid& CachedGrid(int items)
@@ -156,12 +165,15 @@ struct Edit {
 
 void Undo(Grid& grid) { grid.view->ExecuteCommand(Cmd::editUndo); }
 void SelectEdited(Grid& grid) { grid.doc.SetCurrentItem(grid.EditedItem(), 0, nullptr); }
+void SelectTopLevel(Grid& grid) { grid.doc.SetCurrentItem(grid.TopLevelItem(), 0, nullptr); }
 
 const Edit kKeystroke{SelectEdited, [](Grid& g) { g.view->OnChar("x"); },
                       [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText() != b.text; },
                       [](Grid& g) { g.view->OnCommand(ViewCommand::backspace); }};
 const Edit kEnter{SelectEdited, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
                   [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
+const Edit kEnterTopLevel{SelectTopLevel, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
+                          [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
 const Edit kIndent{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::indent); },
                    [](const Grid& g, const Before& b) { return g.doc.GetItem(b.current)->GetLevel() == b.level + 1; }, Undo};
 const Edit kMoveUp{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::moveUp); },
@@ -241,6 +253,7 @@ void RunEdit(benchmark::State& state, const Edit& edit)
 
 void BM_Keystroke(benchmark::State& state) { RunEdit(state, kKeystroke); }
 void BM_Enter(benchmark::State& state) { RunEdit(state, kEnter); }
+void BM_EnterTopLevel(benchmark::State& state) { RunEdit(state, kEnterTopLevel); }
 void BM_Indent(benchmark::State& state) { RunEdit(state, kIndent); }
 void BM_MoveUp(benchmark::State& state) { RunEdit(state, kMoveUp); }
 void BM_DeleteBranch(benchmark::State& state) { RunEdit(state, kDeleteBranch); }
@@ -250,6 +263,7 @@ void BM_ScrollToEnd(benchmark::State& state) { RunEdit(state, kScrollToEnd); }
 #define GRID_EDIT(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15)
 GRID_EDIT(BM_Keystroke);
 GRID_EDIT(BM_Enter);
+GRID_EDIT(BM_EnterTopLevel);
 GRID_EDIT(BM_Indent);
 GRID_EDIT(BM_MoveUp);
 GRID_EDIT(BM_DeleteBranch);

@@ -63,8 +63,6 @@ void COutlineLayout::Clear()
     sorted = false;
     stamps.clear();
     levelJumps = 0;
-    rowLines.Clear();
-    rowHeights.Clear();
 }
 
 void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
@@ -84,9 +82,6 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
     // A fresh map: kept ancestors are those of this state of the filter, not of an earlier one.
     itemMap = CItemMap();
     itemMap.Build(outline, outline.collapsedIds);
-    // Room for the items a user adds next, so that the first of them does not copy every row.
-    const auto items = static_cast<std::size_t>(outline.GetItemCount());
-    rows.reserve(items + items / 32 + 16);
 
     int counters[kLevelCounters] = {};
     // Levels above a zoomed branch take no part in the numbers.
@@ -103,7 +98,6 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         AddRow(outline, context, i, counters, d);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
-    SyncSums();
     reusable = nullptr;
     wrapKey = key;
     wrapsValid = true;
@@ -122,10 +116,11 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
         if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kShown)
             continue;
         itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(rows.size());
-        LayoutRow& row = rows.emplace_back();
+        LayoutRow row;
         row.item = static_cast<std::uint32_t>(i);
+        row.level = outline.GetItem(i)->GetLevel();
+        rows.push_back(std::move(row));
     }
-    SyncSums();
     if (IsFlatList(outline))
         SortRows(outline);
 }
@@ -133,11 +128,12 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
 void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d)
 {
     itemMap[static_cast<std::size_t>(item)] = static_cast<std::int32_t>(rows.size());
-    const LayoutRow& row = rows.emplace_back();
-    MakeRow(outline, context, item, counters, d, rows.back());
+    LayoutRow row;
+    MakeRow(outline, context, item, counters, d, row);
     nextLine += static_cast<int>(row.lineCount);
     lineCount += row.lineCount;
     nextY += row.height;
+    rows.push_back(std::move(row));
 }
 
 void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
@@ -145,6 +141,7 @@ void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& cont
 {
     outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
     row.item = static_cast<std::uint32_t>(item);
+    row.level = outline.GetItem(item)->GetLevel();
     row.numberAtLevel = counters[d];
     if (!TakeWrap(outline, context, row)) {
         row.links.ScanLinks(outline.GetItem(item)->GetText());
@@ -328,37 +325,14 @@ void COutlineLayout::SortRows(const COutline& outline)
     SetItemSortSpec(spec, &outline.items.GetCategories());
     GetItemSortState().undatedLast = GetAppSettings().GetSortNoDateToEnd();
     const COutlineItems& items = outline.items;
-    std::sort(rows.begin(), rows.end(), [&items](const LayoutRow& a, const LayoutRow& b) {
+    std::vector<LayoutRow> all = rows.TakeAll();
+    std::sort(all.begin(), all.end(), [&items](const LayoutRow& a, const LayoutRow& b) {
         return CompareItems(items.GetItem(static_cast<int>(a.item)), items.GetItem(static_cast<int>(b.item))) < 0;
     });
     sorted = true;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        itemMap[rows[r].item] = static_cast<std::int32_t>(r);
-    SyncSums();
-}
-
-void COutlineLayout::SyncSums()
-{
-    std::vector<int> lines(rows.size());
-    std::vector<int> heights(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        lines[r] = static_cast<int>(rows[r].lineCount);
-        heights[r] = rows[r].height;
-    }
-    rowLines.Assign(std::move(lines));
-    rowHeights.Assign(std::move(heights));
-}
-
-void COutlineLayout::InsertSums(std::size_t at, std::size_t count)
-{
-    std::vector<int> lines(count);
-    std::vector<int> heights(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        lines[k] = static_cast<int>(rows[at + k].lineCount);
-        heights[k] = rows[at + k].height;
-    }
-    rowLines.Insert(at, lines);
-    rowHeights.Insert(at, heights);
+    for (std::size_t r = 0; r < all.size(); ++r)
+        itemMap[all[r].item] = static_cast<std::int32_t>(r);
+    rows.Assign(all);
 }
 
 void COutlineLayout::ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta)
@@ -366,9 +340,14 @@ void COutlineLayout::ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta
     if (delta == 0)
         return;
     // Rows are in item order here: every shown item from firstItem on has its row moved by delta.
-    for (std::size_t i = firstItem; i < itemMap.size(); ++i)
-        if (itemMap[i] >= 0)
-            itemMap[i] = static_cast<std::int32_t>(itemMap[i] + delta);
+    // A plain select over the entries, which the compiler turns into vector code.
+    std::int32_t* map = itemMap.data();
+    const std::size_t n = itemMap.size();
+    const auto by = static_cast<std::int32_t>(delta);
+    for (std::size_t i = firstItem; i < n; ++i) {
+        const std::int32_t row = map[i];
+        map[i] = row >= 0 ? row + by : row;
+    }
 }
 
 bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width)
@@ -376,11 +355,16 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     const int r = RowIndexOfItem(item);
     if (r < 0 || item >= outline.GetItemCount())
         return false;
-    LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    this->width = width;
+    return RelayoutRow(outline, context, static_cast<std::size_t>(r));
+}
+
+bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r)
+{
+    LayoutRow& row = rows[r];
     const std::uint32_t oldLines = row.lineCount;
     const int oldHeight = row.height;
-    row.links.ScanLinks(outline.GetItem(item)->GetText());
-    this->width = width;
+    row.links.ScanLinks(outline.GetItem(static_cast<int>(row.item))->GetText());
     LayoutItem(outline, context, row);
     if (row.lineCount == oldLines && row.height == oldHeight)
         return false;
@@ -390,8 +374,7 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     nextLine = static_cast<int>(nextLine + lineDelta);
     nextY += heightDelta;
     totalHeight = static_cast<std::uint32_t>(nextY);
-    rowLines.Set(static_cast<std::size_t>(r), static_cast<int>(row.lineCount));
-    rowHeights.Set(static_cast<std::size_t>(r), row.height);
+    rows.Resum(r);
     return true;
 }
 
@@ -446,12 +429,11 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
         nextY += row.height;
         i = outline.IsCollapsedAt(i) ? i + outline.items.GetBranchSize(i) : i + 1;
     }
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
-                std::make_move_iterator(fresh.end()));
-    ShiftRowIndexes(static_cast<std::size_t>(branchEnd), static_cast<std::ptrdiff_t>(fresh.size()));
-    for (std::size_t k = at; k < at + fresh.size(); ++k)
-        itemMap[rows[k].item] = static_cast<std::int32_t>(k);
-    InsertSums(at, fresh.size());
+    const std::size_t added = fresh.size();
+    for (std::size_t k = 0; k < added; ++k)
+        itemMap[fresh[k].item] = static_cast<std::int32_t>(at + k);
+    rows.Insert(at, fresh);
+    ShiftRowIndexes(static_cast<std::size_t>(branchEnd), static_cast<std::ptrdiff_t>(added));
     totalHeight = static_cast<std::uint32_t>(nextY);
     return true;
 }
@@ -476,14 +458,12 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     }
     if (to == from)
         return true;
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+    rows.Erase(from, to);
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
     ShiftRowIndexes(static_cast<std::size_t>(branchEnd), -static_cast<std::ptrdiff_t>(to - from));
-    rowLines.Erase(from, to - from);
-    rowHeights.Erase(from, to - from);
     return true;
 }
 
@@ -496,21 +476,11 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
 
     // The items behind the insertion moved up by count.
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
-    const auto behindRow = static_cast<std::size_t>(
-        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(index),
-                         [](const LayoutRow& row, std::uint32_t value) { return row.item < value; }) -
-        rows.begin());
-    // One inserted item (a new item, an undone deletion of one): its row goes where the rows behind it
-    // start, and one pass moves those rows on and renumbers their items.
-    const bool single = count == 1;
-    bool shifted = false;
-    const auto shiftBehind = [&] {
-        for (std::size_t r = behindRow; r < rows.size(); ++r)
-            rows[r].item += static_cast<std::uint32_t>(count);
-        shifted = true;
-    };
-    if (!single)
-        shiftBehind();
+    const std::size_t behindRow = rows.LowerBoundItem(static_cast<std::uint32_t>(index));
+    rows.ShiftItems(behindRow, count);
+    // The rows of the items behind the inserted ones move by the rows inserted, once at the end: until
+    // then nothing looks them up by item.
+    std::size_t insertedRows = 0;
 
     // The shown range: the zoomed branch, or everything.
     int rangeFirst = 0;
@@ -528,12 +498,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
             continue;
 
         // The row goes after the last row of an earlier item (rows are in item order).
-        const std::size_t at =
-            single ? behindRow
-                   : static_cast<std::size_t>(
-                         std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(i),
-                                          [](const LayoutRow& row, std::uint32_t value) { return row.item < value; }) -
-                         rows.begin());
+        const std::size_t at = rows.LowerBoundItem(static_cast<std::uint32_t>(i), behindRow);
 
         int counters[kLevelCounters] = {};
         const int zoomDepth = ZoomDepth(outline);
@@ -548,29 +513,17 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         const int siblingRow = sibling >= rangeFirst ? RowIndexOfItem(sibling) : -1;
         counters[level] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
 
-        LayoutRow added;
-        MakeRow(outline, context, i, counters, level, added);
-        nextLine += static_cast<int>(added.lineCount);
-        lineCount += added.lineCount;
-        nextY += added.height;
-        if (single) {
-            rows.emplace_back();
-            for (std::size_t k = rows.size() - 1; k > at; --k) {
-                rows[k] = std::move(rows[k - 1]);
-                rows[k].item += 1;
-            }
-            rows[at] = std::move(added);
-            shifted = true;
-        } else {
-            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
-        }
-        ShiftRowIndexes(static_cast<std::size_t>(i) + 1, 1);
+        std::vector<LayoutRow> added(1);
+        MakeRow(outline, context, i, counters, level, added.front());
+        nextLine += static_cast<int>(added.front().lineCount);
+        lineCount += added.front().lineCount;
+        nextY += added.front().height;
+        rows.Insert(at, added);
+        ++insertedRows;
         itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
-        InsertSums(at, 1);
         RenumberAfter(outline, context, at);
     }
-    if (!shifted)
-        shiftBehind();
+    ShiftRowIndexes(static_cast<std::size_t>(index + count), static_cast<std::ptrdiff_t>(insertedRows));
     totalHeight = static_cast<std::uint32_t>(nextY);
     if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
         std::vector<ItemStamp> added;
@@ -579,7 +532,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
             added.push_back(StampOf(outline, i));
         const auto at = static_cast<std::size_t>(index);
         levelJumps -= JumpsIn(at, at);
-        stamps.insert(stamps.begin() + index, added.begin(), added.end());
+        stamps.insert(at, added.begin(), added.end());
         levelJumps += JumpsIn(at, at + added.size());
     } else {
         stamps.clear();
@@ -598,41 +551,29 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     const auto end = first + static_cast<std::size_t>(count);
     const int level = static_cast<int>(std::min<std::uint32_t>(stamps[first].level, kLevelCounters - 1));
 
-    const auto byItem = [](const LayoutRow& row, std::uint32_t value) { return row.item < value; };
-    const auto from = static_cast<std::size_t>(
-        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(first), byItem) - rows.begin());
-    const auto to = static_cast<std::size_t>(
-        std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.end(), static_cast<std::uint32_t>(end), byItem) -
-        rows.begin());
+    const std::size_t from = rows.LowerBoundItem(static_cast<std::uint32_t>(first));
+    const std::size_t to = rows.LowerBoundItem(static_cast<std::uint32_t>(end), from);
     int removedHeight = 0;
     std::uint32_t removedLines = 0;
     for (std::size_t r = from; r < to; ++r) {
         removedHeight += rows[r].height;
         removedLines += rows[r].lineCount;
     }
-    // The rows behind move into the gap, their items renumbered in the same pass.
-    const std::size_t removed = to - from;
-    for (std::size_t k = from; k + removed < rows.size(); ++k) {
-        if (removed > 0)
-            rows[k] = std::move(rows[k + removed]);
-        rows[k].item -= static_cast<std::uint32_t>(count);
-    }
-    rows.resize(rows.size() - removed);
+    rows.Erase(from, to);
+    rows.ShiftItems(from, -static_cast<std::int64_t>(count));
     itemMap.erase(itemMap.begin() + static_cast<std::ptrdiff_t>(first), itemMap.begin() + static_cast<std::ptrdiff_t>(end));
     levelJumps -= JumpsIn(first, end);
-    stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(first), stamps.begin() + static_cast<std::ptrdiff_t>(end));
+    stamps.erase(first, end);
     levelJumps += JumpsIn(first, first);
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
     ShiftRowIndexes(first, -static_cast<std::ptrdiff_t>(to - from));
-    rowLines.Erase(from, to - from);
-    rowHeights.Erase(from, to - from);
     if (to > from) {
         // The row before may have lost its last child, which changes how it is drawn.
         if (from > 0)
-            RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+            RelayoutRow(outline, context, from - 1);
         RenumberFrom(outline, context, from, level);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
@@ -660,7 +601,7 @@ void COutlineLayout::RenumberFrom(const COutline& outline, const CLayoutContext&
     if (parts != rows[from].numberParts || chars != rows[from].numberChars) {
         rows[from].numberParts = parts;
         rows[from].numberChars = chars;
-        RelayoutItem(outline, context, item, width);
+        RelayoutRow(outline, context, from);
     }
     RenumberAfter(outline, context, from);
 }
@@ -720,15 +661,6 @@ std::size_t COutlineLayout::MatchingRunBack(const COutline& outline, std::size_t
     return n;
 }
 
-bool COutlineLayout::IsWholeBranches(const std::vector<ItemStamp>& list, std::size_t index, std::size_t count)
-{
-    const std::uint32_t level = list[index].level;
-    for (std::size_t i = index + 1; i < index + count; ++i)
-        if (list[i].level < level)
-            return false;
-    // The item after the range must not have been a child of the range's last item.
-    return index + count >= list.size() || list[index + count].level <= level;
-}
 
 bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const
 {
@@ -740,19 +672,31 @@ bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::siz
 std::size_t COutlineLayout::PointerRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const
 {
     const COutlineItem* const* items = outline.items.data() + index;
-    const ItemStamp* was = stamps.data() + stamp;
-    for (std::size_t k = 0; k < n; ++k)
-        if (items[k] != was[k].item)
-            return k;
+    for (std::size_t k = 0; k < n;) {
+        std::size_t length = 0;
+        const ItemStamp* was = stamps.Run(stamp + k, length);
+        const std::size_t stop = std::min(n - k, length);
+        for (std::size_t j = 0; j < stop; ++j)
+            if (items[k + j] != was[j].item)
+                return k + j;
+        k += stop;
+    }
     return n;
 }
 
 std::size_t COutlineLayout::PointerRunBack(const COutline& outline, std::size_t end, std::size_t n) const
 {
     const COutlineItem* const* items = outline.items.data();
-    for (std::size_t k = 0; k < n; ++k)
-        if (items[end - 1 - k] != stamps[end - 1 - k].item)
-            return k;
+    for (std::size_t k = 0; k < n;) {
+        // was holds the stamps [end - k - length, end - k).
+        std::size_t length = 0;
+        const ItemStamp* was = stamps.RunBefore(end - k, length);
+        const std::size_t stop = std::min(n - k, length);
+        for (std::size_t j = 0; j < stop; ++j)
+            if (items[end - 1 - k - j] != was[length - 1 - j].item)
+                return k + j;
+        k += stop;
+    }
     return n;
 }
 
@@ -857,12 +801,8 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
 {
     if (!wrapsValid || end > stamps.size() || first >= end)
         return false;
-    const auto byItem = [](const LayoutRow& row, std::uint32_t value) { return row.item < value; };
-    const auto from = static_cast<std::size_t>(
-        std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(first), byItem) - rows.begin());
-    const auto to = static_cast<std::size_t>(
-        std::lower_bound(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.end(), static_cast<std::uint32_t>(end), byItem) -
-        rows.begin());
+    const std::size_t from = rows.LowerBoundItem(static_cast<std::uint32_t>(first));
+    const std::size_t to = rows.LowerBoundItem(static_cast<std::uint32_t>(end), from);
 
     // The window's rows as they were, by item, to take their wrapped lines again.
     std::unordered_map<const void*, LayoutRow> previous;
@@ -922,6 +862,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         count(index);
         LayoutRow& row = fresh.emplace_back();
         row.item = static_cast<std::uint32_t>(i);
+        row.level = level;
         row.numberAtLevel = counters[d];
         outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
         const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
@@ -937,23 +878,18 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     }
 
     // The new rows take the old rows' places.
-    if (fresh.size() == to - from) {
-        std::move(fresh.begin(), fresh.end(), rows.begin() + static_cast<std::ptrdiff_t>(from));
-        for (std::size_t r = from; r < to; ++r) {
-            rowLines.Set(r, static_cast<int>(rows[r].lineCount));
-            rowHeights.Set(r, rows[r].height);
-        }
+    const std::size_t freshRows = fresh.size();
+    for (std::size_t k = 0; k < freshRows; ++k)
+        itemMap[fresh[k].item] = static_cast<std::int32_t>(from + k);
+    if (freshRows == to - from) {
+        for (std::size_t k = 0; k < freshRows; ++k)
+            rows[from + k] = std::move(fresh[k]);
+        rows.Resum(from, to);
     } else {
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(fresh.begin()),
-                    std::make_move_iterator(fresh.end()));
-        ShiftRowIndexes(end, static_cast<std::ptrdiff_t>(fresh.size()) - static_cast<std::ptrdiff_t>(to - from));
-        rowLines.Erase(from, to - from);
-        rowHeights.Erase(from, to - from);
-        InsertSums(from, fresh.size());
+        rows.Erase(from, to);
+        rows.Insert(from, fresh);
+        ShiftRowIndexes(end, static_cast<std::ptrdiff_t>(freshRows) - static_cast<std::ptrdiff_t>(to - from));
     }
-    for (std::size_t r = from; r < from + fresh.size(); ++r)
-        itemMap[rows[r].item] = static_cast<std::int32_t>(r);
     lineCount = lineCount - removedLines + addedLines;
     nextLine = nextLine - static_cast<int>(removedLines) + static_cast<int>(addedLines);
     nextY = nextY - removedHeight + addedHeight;
@@ -965,7 +901,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
 
     // The siblings after the window (and their branches) count on from the window's last number, up to the
     // end of the enclosing branch or the first sibling whose number stays.
-    for (std::size_t k = from + fresh.size(); k < rows.size(); ++k) {
+    for (std::size_t k = from + freshRows; k < rows.size(); ++k) {
         const int item = static_cast<int>(rows[k].item);
         const int level = LevelOf(outline, item);
         if (level < stopLevel)
@@ -981,11 +917,11 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
             continue;
         rows[k].numberParts = parts;
         rows[k].numberChars = chars;
-        RelayoutItem(outline, context, item, width);
+        RelayoutRow(outline, context, k);
     }
     // The row before may have gained or lost children, which changes how it is drawn.
     if (from > 0)
-        RelayoutItem(outline, context, static_cast<int>(rows[from - 1].item), width);
+        RelayoutRow(outline, context, from - 1);
     return true;
 }
 
@@ -994,25 +930,36 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
     int counters[kLevelCounters];
     CountersOfRow(outline, r, counters);
     const int baseLevel = LevelOf(outline, static_cast<int>(rows[r].item));
+    // Once past the first sibling that follows, the rows below the siblings keep their ordinals: their
+    // numbers change only where they are written in full, with their ancestors' ordinals. (The rows
+    // before that sibling may have become the children of the inserted item and count afresh.)
+    const bool fullBelow = !outline.numbersHidden && static_cast<std::uint32_t>(baseLevel) + 1 <= outline.fullNumberTo;
+    bool pastSibling = false;
     int d = baseLevel;
-    for (std::size_t k = r + 1; k < rows.size(); ++k) {
-        LayoutRow& row = rows[k];
-        const int level = LevelOf(outline, static_cast<int>(row.item));
+    // The rows' own levels, without reading the items (or the rows passed over): the walk may cover much
+    // of the outline.
+    rows.VisitFrom(r + 1, [&](std::uint32_t rowLevel, LayoutRow& row, std::size_t k) {
+        const int level = static_cast<int>(std::min<std::uint32_t>(rowLevel, kLevelCounters - 1));
         // Numbers beyond the parent's branch do not depend on the inserted item.
         if (level < baseLevel)
-            break;
+            return false;
+        if (level == baseLevel)
+            pastSibling = true;
+        else if (pastSibling && !fullBelow)
+            return true;
         StepCounters(counters, d, level);
         row.numberAtLevel = counters[d];
         int parts = 0;
         int chars = 0;
         outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
         if (parts == row.numberParts && chars == row.numberChars)
-            continue;
+            return true;
         row.numberParts = parts;
         row.numberChars = chars;
         // A wider or narrower number moves the text: wrap the row again.
-        RelayoutItem(outline, context, static_cast<int>(row.item), width);
-    }
+        RelayoutRow(outline, context, k);
+        return true;
+    });
 }
 
 // ---- queries ----
@@ -1033,8 +980,8 @@ const LayoutRow* COutlineLayout::RowOfItem(int item) const
 
 int COutlineLayout::FirstLineOfItem(int item) const
 {
-    const LayoutRow* row = RowOfItem(item);
-    return row != nullptr ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(row - rows.data()))) : -1;
+    const int r = RowIndexOfItem(item);
+    return r >= 0 ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(r))) : -1;
 }
 
 int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
@@ -1058,15 +1005,18 @@ int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
 
 int COutlineLayout::LineOfOffset(int item, std::uint32_t offset) const
 {
-    const LayoutRow* row = RowOfItem(item);
-    return row != nullptr ? static_cast<int>(RowFirstLine(static_cast<std::size_t>(row - rows.data()))) + LineInRow(*row, offset) : -1;
+    const int r = RowIndexOfItem(item);
+    if (r < 0)
+        return -1;
+    const auto index = static_cast<std::size_t>(r);
+    return static_cast<int>(RowFirstLine(index)) + LineInRow(rows[index], offset);
 }
 
 int COutlineLayout::RowAtLine(int line) const
 {
     if (line < 0 || static_cast<std::uint32_t>(line) >= lineCount || rows.empty())
         return -1;
-    const std::size_t r = rowLines.Find(line);
+    const std::size_t r = rows.FindLine(line);
     if (static_cast<std::uint32_t>(line) >= RowFirstLine(r) + rows[r].lineCount)
         return -1;
     return static_cast<int>(r);
@@ -1084,7 +1034,7 @@ int COutlineLayout::LineTop(int line) const
         return 0;
     const int r = RowAtLine(line);
     if (r < 0)
-        return rows.empty() ? 0 : static_cast<int>(rowHeights.Total());
+        return rows.empty() ? 0 : static_cast<int>(rows.TotalHeight());
     const auto index = static_cast<std::size_t>(r);
     return RowTop(index) + rows[index].lines[static_cast<std::size_t>(line) - RowFirstLine(index)].y;
 }
@@ -1099,7 +1049,7 @@ int COutlineLayout::LineAtY(int y, bool floor) const
     if (rows.empty() || y < 0)
         return floor ? -1 : 0;  // above the first line
     // The last row whose top is at or above y.
-    const std::size_t r = rowHeights.Find(y);
+    const std::size_t r = rows.FindTop(y);
     const LayoutRow& row = rows[r];
     const int top = RowTop(r);
     // The last line of the row whose top is at or above y.

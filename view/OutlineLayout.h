@@ -8,10 +8,10 @@
 // Between a structural change of the outline and the next rebuild (or incremental update) no query may be
 // made: the item map's row indexes belong to the item vector the layout was built for.
 
-#include "HyperLinks.h"
+#include "GapArray.h"
 #include "ItemMap.h"
+#include "LayoutRows.h"
 #include "OutlineGeometry.h"
-#include "RunningSums.h"
 
 #include <cstdint>
 #include <string>
@@ -22,34 +22,6 @@
 class COutline;
 class COutlineItemSet;
 class ITextMeasurer;
-
-// One wrapped line.
-struct LayoutLine {
-    std::uint32_t start = 0;   // byte offset into the text (part 0) or the note (part 1)
-    std::uint32_t length = 0;  // bytes shown
-    int width = 0;             // pixel extent of the shown characters; 0 for an empty line
-    int y = 0;                 // top of the line from the top of its row
-    std::uint8_t part = 0;     // 0 item text, 1 note
-
-    bool operator==(const LayoutLine&) const = default;
-};
-
-// One laid-out item. Where it stands (its first line, its top) the layout keeps apart, in running sums
-// over the rows: COutlineLayout::RowFirstLine and RowTop.
-struct LayoutRow {
-    std::uint32_t item = 0;       // index in the outline's item vector
-    int numberAtLevel = 0;        // ordinal among the shown children of its parent (1-based)
-    std::uint32_t lineCount = 0;
-    int height = 0;
-    std::vector<LayoutLine> lines;  // text lines first, then note lines
-    int numberChars = 0;            // estimated characters of the number (0 when numbers are hidden)
-    int numberParts = 0;
-    CHyperLinkLocations links;      // the links of the item's text
-    // What the lines were wrapped from: the text's left edge and a hash of the text (and of the note when
-    // notes are laid out). A rebuild takes the lines of an unchanged item as they are.
-    int textLeft = 0;
-    std::size_t textHash = 0;
-};
 
 // What laying out needs of the view: its fonts and metrics and where the " Outline" column starts.
 struct CLayoutContext {
@@ -104,8 +76,8 @@ public:
     const LayoutRow* RowOfItem(int item) const;
     int FirstLineOfItem(int item) const;
     // The first line and the top of the row at index r (found in logarithmic time).
-    std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rowLines.SumBefore(r)); }
-    int RowTop(std::size_t r) const { return static_cast<int>(rowHeights.SumBefore(r)); }
+    std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rows.LinesBefore(r)); }
+    int RowTop(std::size_t r) const { return static_cast<int>(rows.TopBefore(r)); }
     // The row line that holds a byte offset of the item's text.
     static int LineInRow(const LayoutRow& row, std::uint32_t offset);
     int LineOfOffset(int item, std::uint32_t offset) const;
@@ -137,7 +109,7 @@ public:
 
     // ---- members ----
     bool layOutNotes = false;
-    std::vector<LayoutRow> rows;
+    CLayoutRows rows;
     CItemMap itemMap;
     std::uint32_t lineCount = 0;
     std::uint32_t widest = 0;
@@ -149,20 +121,16 @@ public:
 
 private:
     void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
+    // RelayoutItem of the row at r.
+    bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r);
     // Numbers and lays out one row without placing it.
     void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
     void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
     void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
                       LayoutRow& row, std::uint8_t part);
     void SortRows(const COutline& outline);
-    // The running sums of the rows' line counts and heights: all of them from the rows; the count rows from
-    // at, just inserted into the rows.
-    void SyncSums();
-    void InsertSums(std::size_t at, std::size_t count);
     // The rows of the items from firstItem on moved by delta places.
     void ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta);
-    CRunningSums rowLines;
-    CRunningSums rowHeights;
     // The number counters of a laid-out row: its own ordinal and its ancestors' (-1 above the zoom).
     void CountersOfRow(const COutline& outline, std::size_t row, int* counters) const;
     // After a row was inserted at `row`: renumbers the following rows of its parent's branch and lays
@@ -193,14 +161,24 @@ private:
     // The item at index is the one stamped at stamp, at the same level.
     bool SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const;
     // Whether [index, index + count) of the outline holds whole branches, the item after it included.
-    static bool IsWholeBranches(const std::vector<ItemStamp>& stamps, std::size_t index, std::size_t count);
+    template <typename Stamps>
+    static bool IsWholeBranches(const Stamps& list, std::size_t index, std::size_t count)
+    {
+        const std::uint32_t level = list[index].level;
+        for (std::size_t i = index + 1; i < index + count; ++i)
+            if (list[i].level < level)
+                return false;
+        // The item after the range must not have been a child of the range's last item.
+        return index + count >= list.size() || list[index + count].level <= level;
+    }
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
     void RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level);
     // Lays out again the items [first, end) of an outline whose other items kept their places and levels.
     bool ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first, std::size_t end);
     // The number counters of a shown item from its ancestors' rows and its previous sibling's row.
     void CountersOfItem(const COutline& outline, int item, int* counters) const;
-    std::vector<ItemStamp> stamps;
+    // Kept with a gap at the last change: an edit and its undo move only the stamps between them.
+    CGapArray<ItemStamp> stamps;
     // How many stamped items stand deeper than one level below the item before them (or than the top, for
     // the first), and the count among the stamps from..last (inclusive, within the list).
     std::size_t levelJumps = 0;
@@ -208,8 +186,8 @@ private:
 
     // The rows of the previous build while a rebuild runs, to take the wrapped lines of unchanged items.
     struct Reusable {
-        std::vector<LayoutRow> rows;
-        std::vector<ItemStamp> stamps;
+        CLayoutRows rows;
+        CGapArray<ItemStamp> stamps;
         CItemMap itemMap;
         std::ptrdiff_t offset = 0;  // old index - new index of the last item found
         std::unordered_map<const void*, std::size_t> byItem;  // built at the first item not found by offset

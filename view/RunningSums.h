@@ -15,6 +15,8 @@ public:
     {
         values.clear();
         tree.assign(1, 0);
+        total = 0;
+        topStep = 0;
     }
     std::size_t Size() const { return values.size(); }
     std::int64_t Total() const { return total; }

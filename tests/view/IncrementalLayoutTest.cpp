@@ -30,6 +30,7 @@ struct RowState {
     std::vector<LayoutLine> lines;
     int numberChars;
     int numberParts;
+    std::uint32_t level;
     bool operator==(const RowState&) const = default;
 };
 
@@ -47,7 +48,7 @@ LayoutState StateOf(const COutlineLayout& layout)
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const LayoutRow& row = layout.rows[r];
         state.rows.push_back({row.item, row.numberAtLevel, layout.RowFirstLine(r), layout.RowTop(r), row.lineCount,
-                              row.height, row.lines, row.numberChars, row.numberParts});
+                              row.height, row.lines, row.numberChars, row.numberParts, row.level});
     }
     return state;
 }
@@ -61,7 +62,8 @@ std::string Describe(const LayoutState& state)
     out << "\n";
     for (const RowState& row : state.rows) {
         out << " item " << row.item << " #" << row.number << " line " << row.firstLine << " y " << row.y << " lines "
-            << row.lineCount << " h " << row.height << " chars " << row.numberChars << " parts " << row.numberParts;
+            << row.lineCount << " h " << row.height << " chars " << row.numberChars << " parts " << row.numberParts
+            << " level " << row.level;
         for (const LayoutLine& line : row.lines)
             out << " [" << line.start << "+" << line.length << " w" << line.width << " y" << line.y << "]";
         out << "\n";
@@ -112,6 +114,13 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Blocks of a few rows, so that the edits insert and remove rows across block boundaries.
+    const std::size_t savedBlockRows = CLayoutRows::BlockRows();
+    CLayoutRows::SetBlockRows(static_cast<std::size_t>(2 + pick(6)));
+    struct RestoreBlockRows {
+        std::size_t rows;
+        ~RestoreBlockRows() { CLayoutRows::SetBlockRows(rows); }
+    } restoreBlockRows{savedBlockRows};
     const char* const words[] = {"alpha", "a longer item text that wraps over more than one line of this narrow grid column",
                                  "", "see http://example.com/x", "b"};
 
@@ -158,7 +167,10 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
             break;
         }
         case 3: {
-            const int newLevel = at == 0 ? 0 : static_cast<int>(doc.GetItem(at - 1)->GetLevel()) + pick(2);
+            // Now and then shallower than the item before, in the middle of its siblings, which makes
+            // the siblings after it the new item's children, numbered afresh.
+            const int before = at == 0 ? 0 : static_cast<int>(doc.GetItem(at - 1)->GetLevel());
+            const int newLevel = at == 0 ? 0 : pick(4) == 0 ? pick(before + 1) : before + pick(2);
             what = "insert at " + std::to_string(at);
             doc.InsertNewItemAndUpdate(at, words[pick(5)], newLevel, nullptr);
             break;

@@ -356,6 +356,24 @@ TEST_F(OutlineLayoutTest, IncrementalUpdatesMatchARebuild)
     check("insert under a collapsed parent");
     EXPECT_FALSE(layout.IsLaidOut(1));
 
+    // Numbers not written in full: an item inserted shallower than the one before it, amid a list of
+    // children, takes the children after it, which count afresh below it; the siblings after it count on.
+    outline.SetCollapsed(*outline.GetItem(0), false);
+    outline.fullNumberTo = 0;
+    Build();
+    int a2 = 0;  // the third child of a, its text the long one
+    while (a2 < outline.GetItemCount() && outline.GetItem(a2)->GetText() != "a long text that wraps over several lines")
+        ++a2;
+    ASSERT_LT(a2, outline.GetItemCount());
+    ASSERT_EQ(Number(a2), "3.");
+    auto* shallow = new COutlineItem;
+    shallow->SetId(400);
+    outline.items.InsertItem(a2, shallow);
+    outline.RenumberPositions();
+    ASSERT_TRUE(layout.InsertItems(outline, context, a2, 1));
+    check("insert amid children");
+    EXPECT_EQ(Number(a2 + 1), "1.");
+
     // With a filter the incremental updates decline, and the caller rebuilds.
     CItemFilter filter;
     filter.SetText("b");
