@@ -275,6 +275,9 @@ void BM_SyncTwoChangedOutlines(benchmark::State& state)
     // The goal: a synchronisation costs at most three times the bytes of the two files.
     state.counters["x_bytes"] = bytesSeconds > 0 ? syncSeconds / bytesSeconds : 0;
     state.counters["x_bytes_cpu"] = bytesCpu > 0 ? syncCpu / bytesCpu : 0;
+    double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bytes_ms"] = 1000 * bytesSeconds / iterations;
+    state.counters["sync_ms"] = 1000 * syncSeconds / iterations;
 }
 BENCHMARK(BM_SyncTwoChangedOutlines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

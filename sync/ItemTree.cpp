@@ -237,14 +237,14 @@ void CItemTree::IndexWholeTree(const CItemTree& tree, Index& index)
 {
     // Room for every node first: growing a table of a hundred thousand entries step by step rehashes it
     // many times over.
-    index.reserve(index.size() + static_cast<std::size_t>(tree.CountItems()));
+    index.Reserve(index.Size() + static_cast<std::size_t>(tree.CountItems()));
     IndexTree(tree, index);
 }
 
 void CItemTree::IndexTree(const CItemTree& tree, Index& index)
 {
     for (const auto& node : tree.items) {
-        index.try_emplace(node->GetId(), node.get());  // the first in pre-order, as a deep search finds it
+        index.Insert(node->GetId(), node.get());  // the first in pre-order, as a deep search finds it
         if (node->childTree)
             IndexTree(*node->childTree, index);
     }
@@ -256,7 +256,8 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
     MergeContext context;
     std::vector<std::int32_t> ids;
     GetRoot()->CollectIds(ids);
-    context.placed.insert(ids.begin(), ids.end());
+    for (std::int32_t id : ids)
+        context.placed.Insert(id);
     if (childrenA)
         IndexWholeTree(*childrenA->GetRoot(), context.sideA);
     if (childrenB)
@@ -269,12 +270,13 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b)
     MergeContext context;
     std::vector<std::int32_t> ids;
     GetRoot()->CollectIds(ids);
-    context.placed.insert(ids.begin(), ids.end());
     if (a)
         IndexWholeTree(*a->GetRoot(), context.sideA);
     if (b)
         IndexWholeTree(*b->GetRoot(), context.sideB);
-    context.placed.reserve(ids.size() + context.sideA.size() + context.sideB.size());
+    context.placed.Reserve(ids.size() + context.sideA.Size() + context.sideB.Size());
+    for (std::int32_t id : ids)
+        context.placed.Insert(id);
     MergeSiblings(a, b, context);
 }
 
@@ -289,7 +291,7 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
     copy->ownerTree = this;
     items.push_back(std::move(copy));
     CItemTreeItem& appended = *items.back();
-    context.placed.insert(appended.GetId());
+    context.placed.Insert(appended.GetId());
     Trace(node, label);
     if ((childrenA && !childrenA->IsEmpty()) || (childrenB && !childrenB->IsEmpty())) {
         appended.SetChildTree(std::make_unique<CItemTree>());
@@ -316,16 +318,16 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
     auto inA = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
         if (!a)
             return nullptr;
-        auto it = context.sideA.find(node.GetId());
-        return it == context.sideA.end() ? nullptr : it->second;
+        const CItemTreeItem* const* found = context.sideA.Find(node.GetId());
+        return found ? *found : nullptr;
     };
     auto inB = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
         if (!b)
             return nullptr;
-        auto it = context.sideB.find(node.GetId());
-        return it == context.sideB.end() ? nullptr : it->second;
+        const CItemTreeItem* const* found = context.sideB.Find(node.GetId());
+        return found ? *found : nullptr;
     };
-    auto placed = [&](const CItemTreeItem& node) { return context.placed.count(node.GetId()) != 0; };
+    auto placed = [&](const CItemTreeItem& node) { return context.placed.Contains(node.GetId()); };
 
     std::size_t countA = a ? a->items.size() : 0;
     std::size_t countB = b ? b->items.size() : 0;
@@ -421,7 +423,7 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
 void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
 {
     for (const auto& node : tree.items) {
-        index.try_emplace(node->GetId(), node.get());
+        index.Insert(node->GetId(), node.get());
         if (node->childTree)
             IndexMerged(*node->childTree, index);
     }
@@ -430,8 +432,8 @@ void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
 void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label)
 {
     auto placedNode = [&](const CItemTreeItem* sideNode) -> CItemTreeItem* {
-        auto it = placed.find(sideNode->GetId());
-        return it == placed.end() ? nullptr : it->second;
+        CItemTreeItem* const* found = placed.Find(sideNode->GetId());
+        return found ? *found : nullptr;
     };
     // Under the nearest ancestor the merged tree holds (its own parent unless that one is gone).
     const CItemTreeItem* ancestor = node.ownerTree ? node.ownerTree->GetParent() : nullptr;
@@ -472,13 +474,13 @@ void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const c
     copy->ownerTree = &group;
     CItemTreeItem& inserted = **group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(index),
                                                    std::move(copy));
-    placed.emplace(inserted.GetId(), &inserted);
+    placed.Insert(inserted.GetId(), &inserted);
     Trace(inserted, label);
 }
 
 void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
 {
-    MergedIndex placed;
+    MergedIndex placed(static_cast<std::size_t>(CountItems()));
     IndexMerged(*this, placed);
     Index sideA;
     Index sideB;
@@ -492,18 +494,18 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
         bool fromA;
     };
     std::vector<Candidate> order;
-    std::unordered_set<std::int32_t> pending;
+    CIdSet pending;
     auto collect = [&](const CItemTree& tree, bool fromA, auto& self) -> void {
         for (const auto& node : tree.items) {
             std::int32_t id = node->GetId();
-            auto inA = sideA.find(id);
-            auto inB = sideB.find(id);
-            const CItemTreeItem* x = inA == sideA.end() ? nullptr : inA->second;
-            const CItemTreeItem* y = inB == sideB.end() ? nullptr : inB->second;
+            const CItemTreeItem* const* inA = sideA.Find(id);
+            const CItemTreeItem* const* inB = sideB.Find(id);
+            const CItemTreeItem* x = inA ? *inA : nullptr;
+            const CItemTreeItem* y = inB ? *inB : nullptr;
             bool live = !(x && x->deleted) && !(y && y->deleted);
             bool useA = x && (!y || x->moved || !y->moved);
-            if (live && !placed.count(id) && (fromA ? x : y) == node.get() && useA == fromA &&
-                pending.insert(id).second)
+            if (live && !placed.Contains(id) && (fromA ? x : y) == node.get() && useA == fromA &&
+                pending.Insert(id))
                 order.push_back({node.get(), fromA});
             if (node->childTree)
                 self(*node->childTree, fromA, self);
@@ -514,26 +516,26 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
 
     // A child waits for its parent when the parent is to be placed too, so the nesting is kept; parents
     // that wait for each other (each side nested them the other way round) go in as they come.
-    while (!pending.empty()) {
+    while (!pending.IsEmpty()) {
         bool progress = false;
         for (const Candidate& candidate : order) {
             std::int32_t id = candidate.node->GetId();
-            if (!pending.count(id))
+            if (!pending.Contains(id))
                 continue;
             const CItemTreeItem* parent = candidate.node->ownerTree ? candidate.node->ownerTree->GetParent() : nullptr;
-            if (parent && pending.count(parent->GetId()))
+            if (parent && pending.Contains(parent->GetId()))
                 continue;
             PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
-            pending.erase(id);
+            pending.Erase(id);
             progress = true;
         }
         if (progress)
             continue;
         for (const Candidate& candidate : order) {
             std::int32_t id = candidate.node->GetId();
-            if (pending.count(id)) {
+            if (pending.Contains(id)) {
                 PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
-                pending.erase(id);
+                pending.Erase(id);
                 break;
             }
         }

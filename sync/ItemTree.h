@@ -5,11 +5,11 @@
 // pre-order then gives both outlines their common order and nesting. Every step is written to the
 // merge trace while one is open.
 
+#include "IdTable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class COutlineRecord;
@@ -62,10 +62,10 @@ public:
 
 private:
     friend class CItemTreeItem;
-    using Index = std::unordered_map<std::int32_t, const CItemTreeItem*>;
+    using Index = CIdTable<const CItemTreeItem*>;
     // What one whole merge shares: the ids placed in the result so far, and each side tree's nodes by id.
     struct MergeContext {
-        std::unordered_set<std::int32_t> placed;
+        CIdSet placed;
         Index sideA;
         Index sideB;
     };
@@ -75,7 +75,7 @@ private:
                       const char* label, MergeContext& context);
     void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
     bool CanKeepPlace(const CItemTreeItem& node, const CItemTreeItem* counterpart) const;
-    using MergedIndex = std::unordered_map<std::int32_t, CItemTreeItem*>;
+    using MergedIndex = CIdTable<CItemTreeItem*>;
     static void IndexMerged(CItemTree& tree, MergedIndex& index);
     void PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label);
 

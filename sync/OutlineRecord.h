@@ -84,6 +84,12 @@ public:
 private:
     void RegisterFields();
 
+public:
+    // The record's place in its table's lists of shifted positions while the merge creates items:
+    // -1 none, i >= 0 the i-th record tracked, -2 - i the i-th record created.
+    std::int32_t positionSlot = -1;
+
+private:
     bool isNew = false;    // the item's new flag when the record was built
     bool isAdded = false;  // set on the records of a whole-outline copy
     COutlineItem* item = nullptr;  // not owned

@@ -284,7 +284,7 @@ std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* sour
     ShiftPositions(insertPosition);
     record->positionField.SetValue(insertPosition);
     record->AttachItem(item, Now());
-    createdIndex.emplace(record.get(), createdPositions.size());
+    record->positionSlot = -2 - static_cast<std::int32_t>(createdPositions.size());
     createdPositions.emplace_back(record.get(), insertPosition);
     return record;
 }
@@ -303,12 +303,14 @@ COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
     // What COutline::InsertNewItem does at the end, with the ids kept in a set so that many new items
     // cost no scan of the outline each. The record stores every field into the item, so it needs none
     // of a new item's defaults.
-    if (itemIds.empty())
+    if (itemIds.IsEmpty()) {
+        itemIds.Reserve(outline.items.size() + records.size());
         for (const COutlineItem* existing : outline.items)
-            itemIds.insert(existing->GetId());
-    if (id == 0 || itemIds.count(id))
+            itemIds.Insert(static_cast<std::int32_t>(existing->GetId()));
+    }
+    if (id == 0 || itemIds.Contains(static_cast<std::int32_t>(id)))
         id = outline.NewItemId();
-    itemIds.insert(id);
+    itemIds.Insert(static_cast<std::int32_t>(id));
     auto* item = new COutlineItem;
     item->SetId(id);
     outline.AppendItem(item);
@@ -355,7 +357,7 @@ void COutlineTable::ShiftPositions(int insertPosition)
         trackedPositions.reserve(trackedRecords.size());
         for (std::size_t i = 0; i < trackedRecords.size(); ++i) {
             trackedPositions.push_back(trackedRecords[i]->positionField.GetValue());
-            trackedIndex.emplace(trackedRecords[i], i);
+            trackedRecords[i]->positionSlot = static_cast<std::int32_t>(i);
         }
         shiftTree.assign(trackedRecords.size() + 1, 0);
     }
@@ -369,10 +371,11 @@ void COutlineTable::ShiftPositions(int insertPosition)
 
 int COutlineTable::GetCurrentPosition(const COutlineRecord& record) const
 {
-    if (auto it = createdIndex.find(&record); it != createdIndex.end())
-        return createdPositions[it->second].second;
-    if (auto it = trackedIndex.find(&record); it != trackedIndex.end())
-        return trackedPositions[it->second] + ShiftBefore(it->second);
+    if (record.positionSlot <= -2)
+        return createdPositions[static_cast<std::size_t>(-2 - record.positionSlot)].second;
+    if (record.positionSlot >= 0)
+        return trackedPositions[static_cast<std::size_t>(record.positionSlot)] +
+               ShiftBefore(static_cast<std::size_t>(record.positionSlot));
     return record.positionField.GetValue();
 }
 
@@ -382,17 +385,18 @@ void COutlineTable::FlushPositions()
         int position = trackedPositions[i] + ShiftBefore(i);
         if (trackedRecords[i]->positionField.GetValue() != position)
             trackedRecords[i]->positionField.SetValue(position);
+        trackedRecords[i]->positionSlot = -1;
     }
-    for (auto& [record, position] : createdPositions)
+    for (auto& [record, position] : createdPositions) {
         if (record->positionField.GetValue() != position)
             record->positionField.SetValue(position);
+        record->positionSlot = -1;
+    }
     positionsTracked = false;
     trackedRecords.clear();
     trackedPositions.clear();
     shiftTree.clear();
-    trackedIndex.clear();
     createdPositions.clear();
-    createdIndex.clear();
 }
 
 int COutlineTable::MergeRecordsWith(CSyncTable& other)
@@ -538,7 +542,7 @@ void COutlineTable::CopyRollupsFrom(const COutlineTable& desktop)
 int COutlineTable::CopyOutlineFrom(COutlineTable& other)
 {
     outline.RemoveAllItems();
-    itemIds.clear();
+    itemIds = CIdSet();
     Clear();
     outline.items.SetCategories(other.outline.items.GetCategories());
 

@@ -5,6 +5,7 @@
 // steps of the merge (the item trees, the merged order written back as positions, levels and previous
 // hints) and the merge of the outline-wide settings.
 
+#include "IdTable.h"
 #include "Outline.h"
 #include "OutlineRecord.h"
 #include "SyncTable.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -115,18 +115,17 @@ private:
     std::vector<std::unique_ptr<COutlineItem>> removedItems;
     std::unordered_set<const COutlineItem*> itemsToRemove;
     // The ids of the outline's items, while the merge creates items (filled by the first creation).
-    std::unordered_set<std::uint32_t> itemIds;
+    CIdSet itemIds;
     // While the merge creates items, every creation moves the positions at and behind it up by one.
     // The moves are written into the records once, at the end of the merge. The table's own records
     // are kept in Position order: a move then lifts a tail of that order, which a Fenwick tree of
     // added amounts records in logarithmic time. The few records created so far are moved directly.
+    // Each record keeps its place in these lists itself (COutlineRecord::positionSlot).
     int FirstShiftedIndex(int insertPosition) const;
     int ShiftBefore(std::size_t index) const;
     bool positionsTracked = false;
     std::vector<COutlineRecord*> trackedRecords;  // the records at the first creation, by Position
     std::vector<int> trackedPositions;            // their Positions then
     std::vector<int> shiftTree;                   // Fenwick tree over trackedRecords
-    std::unordered_map<const COutlineRecord*, std::size_t> trackedIndex;
     std::vector<std::pair<COutlineRecord*, int>> createdPositions;
-    std::unordered_map<const COutlineRecord*, std::size_t> createdIndex;
 };

@@ -8,7 +8,6 @@
 #include "TraceFile.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -166,12 +165,11 @@ void COutlineTable::ApplyTreePositions(const CItemTree& merged)
     std::vector<std::pair<std::int32_t, int>> order;
     CollectIdsAndDepths(merged, 0, order);
 
-    std::unordered_set<std::int32_t> placed;
-    placed.reserve(order.size());
+    CIdSet placed(order.size());
     int position = 0;
     int lastLevel = -1;
     for (const auto& [id, depth] : order) {
-        if (!placed.insert(id).second)
+        if (!placed.Insert(id))
             continue;  // a node placed twice keeps its first place
         if (COutlineRecord* record = FindOutlineRecord(id)) {
             if (record->positionField.GetValue() != position)
@@ -188,7 +186,7 @@ void COutlineTable::ApplyTreePositions(const CItemTree& merged)
     std::vector<COutlineRecord*> rest;
     for (const auto& entry : records) {
         auto* record = static_cast<COutlineRecord*>(entry.second.get());
-        if (IsLive(*record) && !placed.count(record->GetId()))
+        if (IsLive(*record) && !placed.Contains(record->GetId()))
             rest.push_back(record);
     }
     std::stable_sort(rest.begin(), rest.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
