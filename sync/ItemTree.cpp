@@ -254,10 +254,7 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
                              const char* label)
 {
     MergeContext context;
-    std::vector<std::int32_t> ids;
-    GetRoot()->CollectIds(ids);
-    for (std::int32_t id : ids)
-        context.placed.Insert(id);
+    IndexMerged(*GetRoot(), context.placed);
     if (childrenA)
         IndexWholeTree(*childrenA->GetRoot(), context.sideA);
     if (childrenB)
@@ -268,16 +265,27 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
 void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b)
 {
     MergeContext context;
-    std::vector<std::int32_t> ids;
-    GetRoot()->CollectIds(ids);
     if (a)
         IndexWholeTree(*a->GetRoot(), context.sideA);
     if (b)
         IndexWholeTree(*b->GetRoot(), context.sideB);
-    context.placed.Reserve(ids.size() + context.sideA.Size() + context.sideB.Size());
-    for (std::int32_t id : ids)
-        context.placed.Insert(id);
+    context.placed.Reserve(static_cast<std::size_t>(GetRoot()->CountItems()) + context.sideA.Size() +
+                           context.sideB.Size());
+    IndexMerged(*GetRoot(), context.placed);
     MergeSiblings(a, b, context);
+}
+
+void CItemTree::MergeWholeTrees(const CItemTree& a, const CItemTree& b)
+{
+    MergeContext context;
+    IndexWholeTree(a, context.sideA);
+    IndexWholeTree(b, context.sideB);
+    context.placed.Reserve(static_cast<std::size_t>(CountItems()) + context.sideA.Size() + context.sideB.Size());
+    IndexMerged(*this, context.placed);
+    MergeSiblings(&a, &b, context);
+    // The nodes the sibling merge placed are the merged tree's index, first of an id in pre-order (a
+    // node is entered before its subtree is merged); the side indexes are the whole side trees'.
+    PlaceRemaining(a, b, context);
 }
 
 void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
@@ -291,7 +299,7 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
     copy->ownerTree = this;
     items.push_back(std::move(copy));
     CItemTreeItem& appended = *items.back();
-    context.placed.Insert(appended.GetId());
+    context.placed.Insert(appended.GetId(), &appended);
     Trace(node, label);
     if ((childrenA && !childrenA->IsEmpty()) || (childrenB && !childrenB->IsEmpty())) {
         appended.SetChildTree(std::make_unique<CItemTree>());
@@ -480,12 +488,19 @@ void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const c
 
 void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
 {
-    MergedIndex placed(static_cast<std::size_t>(CountItems()));
-    IndexMerged(*this, placed);
-    Index sideA;
-    Index sideB;
-    IndexWholeTree(a, sideA);
-    IndexWholeTree(b, sideB);
+    MergeContext context;
+    context.placed.Reserve(static_cast<std::size_t>(CountItems()));
+    IndexMerged(*this, context.placed);
+    IndexWholeTree(a, context.sideA);
+    IndexWholeTree(b, context.sideB);
+    PlaceRemaining(a, b, context);
+}
+
+void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeContext& context)
+{
+    MergedIndex& placed = context.placed;
+    const Index& sideA = context.sideA;
+    const Index& sideB = context.sideB;
 
     // The items to place, in each side's pre-order, each under the one side its place comes from. An
     // item the other side deleted is not placed: the record merge removes it.

@@ -37,6 +37,9 @@ public:
     // ancestor there, after its nearest placed earlier sibling there, so a side's own new items keep
     // that side's order.
     void PlaceRemaining(const CItemTree& a, const CItemTree& b);
+    // MergeSiblings and then PlaceRemaining of the two whole side trees into this empty root, with
+    // each side's nodes indexed once for both steps.
+    void MergeWholeTrees(const CItemTree& a, const CItemTree& b);
 
     // The first direct child with the id; with deep set, else the first match in each child's subtree.
     CItemTreeItem* FindItem(std::int32_t id, bool deep) const;
@@ -63,9 +66,11 @@ public:
 private:
     friend class CItemTreeItem;
     using Index = CIdTable<const CItemTreeItem*>;
-    // What one whole merge shares: the ids placed in the result so far, and each side tree's nodes by id.
+    using MergedIndex = CIdTable<CItemTreeItem*>;
+    // What one whole merge shares: the nodes placed in the result so far (the first of an id in
+    // pre-order), and each side tree's nodes by id.
     struct MergeContext {
-        CIdSet placed;
+        MergedIndex placed;
         Index sideA;
         Index sideB;
     };
@@ -75,8 +80,8 @@ private:
                       const char* label, MergeContext& context);
     void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
     bool CanKeepPlace(const CItemTreeItem& node, const CItemTreeItem* counterpart) const;
-    using MergedIndex = CIdTable<CItemTreeItem*>;
     static void IndexMerged(CItemTree& tree, MergedIndex& index);
+    void PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeContext& context);
     void PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label);
 
     std::vector<std::unique_ptr<CItemTreeItem>> items;

@@ -110,6 +110,15 @@ void COutlineRecord::LoadFromItem(const COutlineItem& source)
     date = source.GetLastModified();
 }
 
+void COutlineRecord::LoadRollupsFromItem(const COutlineItem& source)
+{
+    startField.SetValue(source.GetStartDate().GetValue());
+    dueField.SetValue(source.GetDueDate().GetValue());
+    completedField.SetValue(source.GetCompletedDate().GetValue());
+    percentField.SetValue(static_cast<std::int32_t>(source.GetPercentComplete()));
+    customField.SetValue(source.GetCustom1());
+}
+
 int COutlineRecord::StoreToItem()
 {
     return StoreToItem(COleDateTime::GetCurrentTime());
@@ -172,14 +181,16 @@ void COutlineRecord::AttachItem(COutlineItem* target, const COleDateTime& now)
 void COutlineRecord::OnAdded(std::uint8_t side)
 {
     CTarvikSyncApp& app = GetSyncApp();
+    if (!app.IsLogging(2))
+        return;
     app.WriteLogLine(FormatStringId(SyncStringId::itemAdded, GetItemText().c_str(), GetSideDescription(side).c_str()), 2);
 }
 
 void COutlineRecord::LogFieldChange(CSyncField& field, int side)
 {
-    if (field.IsQuiet())
-        return;
     CTarvikSyncApp& app = GetSyncApp();
+    if (field.IsQuiet() || !app.IsLogging(2))
+        return;
     app.WriteLogLine(FormatStringId(SyncStringId::fieldChanged, field.GetName().c_str(), GetItemText().c_str(), field.GetText().c_str(),
                                     GetSideDescription(side).c_str()),
                      2);
@@ -187,9 +198,9 @@ void COutlineRecord::LogFieldChange(CSyncField& field, int side)
 
 void COutlineRecord::LogConflict(CSyncField& field, CSyncField& otherField)
 {
-    if (field.IsQuiet())
-        return;
     CTarvikSyncApp& app = GetSyncApp();
+    if (field.IsQuiet() || !app.IsLogging(1))
+        return;
     app.WriteLogLine(FormatStringId(SyncStringId::fieldChangedInBoth, field.GetName().c_str(), GetItemText().c_str(), GetSideDescription(1).c_str(),
                                     field.GetText().c_str(), GetSideDescription(0).c_str(),
                                     otherField.GetText().c_str()),

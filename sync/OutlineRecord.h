@@ -45,6 +45,8 @@ public:
     void LogConflict(CSyncField& field, CSyncField& otherField) override;
 
     void LoadFromItem(const COutlineItem& source);
+    // Only the values a roll-up computes: percent, start, due and completed dates, custom value.
+    void LoadRollupsFromItem(const COutlineItem& source);
     // Writes the values into the item through its setters; the item keeps the record's id and, as its
     // change mask, the bits the merge raised again for skipped conflicts. Returns 0.
     int StoreToItem();

@@ -211,11 +211,30 @@ int COutlineTable::SeparateSameIdNewItems(COutlineTable& desktop)
 
 int COutlineTable::BuildRecords()
 {
-    for (COutlineItem* item : outline.items) {
-        if (AddRecord(std::make_unique<COutlineRecord>(item)))
-            throw CSyncError(FormatString("Error reading item '%s' of '%s': its id 0x%08x is used twice.",
-                                          item->GetText().c_str(), path.c_str(), static_cast<unsigned>(item->GetId())));
+    // Entered in id order, so each record goes in at the end of the map instead of after a search.
+    // An id used twice stops the build at the second item that has it, in the outline's order.
+    struct Entry {
+        std::int32_t id;
+        std::size_t index;
+    };
+    const auto count = static_cast<std::size_t>(outline.GetItemCount());
+    std::vector<Entry> order;
+    order.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order.push_back({static_cast<std::int32_t>(outline.GetItem(static_cast<int>(i))->GetId()), i});
+    std::sort(order.begin(), order.end(),
+              [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+    std::size_t twice = count;
+    for (std::size_t k = 1; k < order.size(); ++k)
+        if (order[k].id == order[k - 1].id)
+            twice = std::min(twice, order[k].index);
+    if (twice < count) {
+        const COutlineItem* item = outline.GetItem(static_cast<int>(twice));
+        throw CSyncError(FormatString("Error reading item '%s' of '%s': its id 0x%08x is used twice.",
+                                      item->GetText().c_str(), path.c_str(), static_cast<unsigned>(item->GetId())));
     }
+    for (const Entry& entry : order)
+        AddRecord(std::make_unique<COutlineRecord>(outline.GetItem(static_cast<int>(entry.index))));
     for (std::uint32_t id : outline.knownIds) {
         auto key = static_cast<std::int32_t>(id);
         if (FindRecord(key))
@@ -420,16 +439,25 @@ int COutlineTable::WriteChanges()
 
     if (!noRollupRecompute) {
         rollupsRecomputed = outline.RollUpAll();
+        // The other side copies the new roll-up values from these records (CopyRollupsFrom); nothing
+        // else reads them after the write, so the other fields are not loaded again.
         if (rollupsRecomputed) {
             for (auto& entry : records) {
                 COutlineRecord& r = AsOutlineRecord(*entry.second);
                 if (r.GetItem() && !r.IsPendingDelete() && !r.IsDeleted())
-                    r.LoadFromItem(*r.GetItem());
+                    r.LoadRollupsFromItem(*r.GetItem());
             }
         }
     }
 
-    outline.SetKnownItemIdsFromItems();
+    // The items' ids, as SetKnownItemIdsFromItems enters them, but sorted first so the set is built
+    // in one pass instead of a tree search per id.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(outline.items.size());
+    for (const COutlineItem* item : outline.items)
+        ids.push_back(item->GetId());
+    std::sort(ids.begin(), ids.end());
+    outline.knownIds = COutlineItemSet(ids.begin(), ids.end());
     outline.syncModified = false;
     outline.ResetLinkSyncState();
     outline.zoomItem = zoomItemId != 0 ? outline.items.FindIndexById(static_cast<std::uint32_t>(zoomItemId)) : -1;

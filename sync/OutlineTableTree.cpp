@@ -151,8 +151,7 @@ void COutlineTable::MergeTrees(COutlineTable& other, CItemTree& merged)
         file.Write("\n\nMerge trees\n");
     }
 
-    merged.MergeSiblings(&remote, &local);
-    merged.PlaceRemaining(remote, local);
+    merged.MergeWholeTrees(remote, local);
 
     if (app.traceFile) {
         file.Write("\nMerged tree\n");

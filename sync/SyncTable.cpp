@@ -2,6 +2,8 @@
 
 #include "StringTable.h"
 
+#include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,9 +16,16 @@ std::unique_ptr<CSyncRecord> CSyncTable::AddRecord(std::unique_ptr<CSyncRecord> 
     if (!record)
         return nullptr;
     std::int32_t id = record->GetId();
-    auto [it, inserted] = records.try_emplace(id);
-    if (!inserted)
-        return record;
+    // Records built in id order go in at the end without a search.
+    RecordMap::iterator it;
+    if (records.empty() || std::prev(records.end())->first < id) {
+        it = records.emplace_hint(records.end(), id, nullptr);
+    } else {
+        bool inserted = false;
+        std::tie(it, inserted) = records.try_emplace(id);
+        if (!inserted)
+            return record;
+    }
     it->second = std::move(record);
     index.Insert(id, it->second.get());
     return nullptr;
