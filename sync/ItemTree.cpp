@@ -147,6 +147,7 @@ CItemTreeItem& CItemTree::Append(const CItemTreeItem& node)
     items.push_back(std::make_unique<CItemTreeItem>(node));
     CItemTreeItem& copy = *items.back();
     copy.ownerTree = this;
+    copy.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
     return copy;
 }
 
@@ -299,6 +300,7 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
     copy->ownerTree = this;
     items.push_back(std::move(copy));
     CItemTreeItem& appended = *items.back();
+    appended.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
     context.placed.Insert(appended.GetId(), &appended);
     Trace(node, label);
     if ((childrenA && !childrenA->IsEmpty()) || (childrenB && !childrenB->IsEmpty())) {
@@ -461,16 +463,26 @@ void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const c
         const CItemTree* siblings = level->ownerTree;
         if (!siblings)
             break;
-        std::size_t at = 0;
-        while (at < siblings->items.size() && siblings->items[at].get() != level)
-            ++at;
+        // The side trees were built by Append, so the node's own index is right; a group of thousands of
+        // siblings is not searched for every item placed.
+        std::size_t at = level->siblingIndex;
+        if (at >= siblings->items.size() || siblings->items[at].get() != level) {
+            at = 0;
+            while (at < siblings->items.size() && siblings->items[at].get() != level)
+                ++at;
+        }
         while (at > 0 && !found) {
             --at;
             CItemTreeItem* before = placedNode(siblings->items[at].get());
             if (before && before->ownerTree == &group) {
-                for (std::size_t k = 0; k < group.items.size(); ++k)
-                    if (group.items[k].get() == before)
-                        index = k + 1;
+                // Nodes only come into a merged group, so the node is at its recorded index or after it.
+                std::size_t k = before->siblingIndex;
+                while (k < group.items.size() && group.items[k].get() != before)
+                    ++k;
+                if (k == group.items.size())
+                    for (k = 0; k < group.items.size() && group.items[k].get() != before; ++k) {
+                    }
+                index = k < group.items.size() ? k + 1 : 0;
                 found = true;
             }
         }
@@ -482,6 +494,7 @@ void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const c
     copy->ownerTree = &group;
     CItemTreeItem& inserted = **group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(index),
                                                    std::move(copy));
+    inserted.siblingIndex = static_cast<std::uint32_t>(index);
     placed.Insert(inserted.GetId(), &inserted);
     Trace(inserted, label);
 }

@@ -114,6 +114,7 @@ public:
     COutlineRecord* record;
     std::unique_ptr<CItemTree> childTree;  // null while the node has no children
     CItemTree* ownerTree = nullptr;
+    std::uint32_t siblingIndex = 0;  // its index in ownerTree when Append put it there; checked before use
     bool moved = false;    // its place no longer matches its Previous hint
     bool deleted = false;  // the other side deleted it since the last synchronisation
 };

@@ -323,7 +323,7 @@ COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
     // cost no scan of the outline each. The record stores every field into the item, so it needs none
     // of a new item's defaults.
     if (itemIds.IsEmpty()) {
-        itemIds.Reserve(outline.items.size() + records.size());
+        itemIds.Reserve(outline.items.size() + outline.items.size() / 4);
         for (const COutlineItem* existing : outline.items)
             itemIds.Insert(static_cast<std::int32_t>(existing->GetId()));
     }
