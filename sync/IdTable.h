@@ -2,8 +2,11 @@
 // A table from item ids to small values, for the lookups a merge makes per item: the records of a side,
 // the tree nodes of each side, the ids placed so far. Open addressing with linear probing in one flat
 // array, so an entry costs no allocation of its own and a lookup a probe or two; a node-based hash
-// table would allocate (and later free) an entry per item of both outlines.
+// table would allocate (and later free) an entry per item of both outlines. The array is sized to the
+// count expected, not to a power of two: memory touched for the first time costs more than a merge's
+// lookups, so a table is kept as small as half full allows.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -18,9 +21,7 @@ public:
     // Room for count entries in all, so that filling the table does not grow it step by step.
     void Reserve(std::size_t count)
     {
-        std::size_t wanted = 64;
-        while (wanted < 2 * count)
-            wanted *= 2;
+        std::size_t wanted = std::max<std::size_t>(64, 2 * count + 2);
         if (wanted > slots.size())
             Rebuild(wanted);
     }
@@ -88,7 +89,6 @@ public:
         slots.clear();
         slots.shrink_to_fit();
         count = 0;
-        shift = 32;
     }
     std::size_t Size() const { return count; }
     bool Empty() const { return count == 0; }
@@ -99,18 +99,17 @@ private:
         bool used = false;
         Value value{};
     };
+    // The id scrambled (Fibonacci hashing), then mapped onto the array by its high bits.
     std::size_t Home(std::int32_t id) const
     {
-        return static_cast<std::size_t>((static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> shift) & (slots.size() - 1);
+        const std::uint64_t hash = static_cast<std::uint32_t>(static_cast<std::uint32_t>(id) * 0x9E3779B1u);
+        return static_cast<std::size_t>((hash * slots.size()) >> 32);
     }
-    std::size_t Next(std::size_t i) const { return (i + 1) & (slots.size() - 1); }
+    std::size_t Next(std::size_t i) const { return i + 1 == slots.size() ? 0 : i + 1; }
     void Rebuild(std::size_t size)
     {
         std::vector<Slot> old = std::move(slots);
         slots.assign(size, Slot{});
-        shift = 32;
-        for (std::size_t n = size; n > 1; n >>= 1)
-            --shift;
         count = 0;
         for (Slot& slot : old)
             if (slot.used)
@@ -119,7 +118,6 @@ private:
 
     std::vector<Slot> slots;
     std::size_t count = 0;
-    unsigned shift = 32;
 };
 
 // The ids alone.

@@ -15,7 +15,7 @@ class COutlineItem;
 class COutlineRecord : public CSyncRecord {
 public:
     static constexpr int fieldCount = 32;
-    static constexpr int spareFieldCount = 9;  // bits 22 to 30
+    static constexpr int spareFieldCount = 9;  // bits 22 to 30, all standing for spareField
 
     // A record of no item, for records created during the merge and for deleted items.
     COutlineRecord();
@@ -80,7 +80,9 @@ public:
     CKeywordSetField keywordsField{19};
     CSyncStringField textField{20};
     CSyncStringField notesField{21};
-    CSyncNumericField spareFields[spareFieldCount];
+    // The nine unused bits share one field: it always holds 0 on both sides, so it never differs, and a
+    // merge holds a record per item of both outlines.
+    CSyncNumericField spareField{0};
     CSyncNumericField categoryField{22};
 
 private:

@@ -233,6 +233,8 @@ int COutlineTable::BuildRecords()
         throw CSyncError(FormatString("Error reading item '%s' of '%s': its id 0x%08x is used twice.",
                                       item->GetText().c_str(), path.c_str(), static_cast<unsigned>(item->GetId())));
     }
+    // Room for the deleted records and the items the other side adds, so the index is not grown step by step.
+    index.Reserve(std::max(count, outline.knownIds.size()) + count / 16 + 16);
     for (const Entry& entry : order)
         AddRecord(std::make_unique<COutlineRecord>(outline.GetItem(static_cast<int>(entry.index))));
     for (std::uint32_t id : outline.knownIds) {

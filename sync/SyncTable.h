@@ -33,6 +33,7 @@ public:
     void Insert(std::int32_t id, CSyncRecord* record) { table.Insert(id, record); }
     void Erase(std::int32_t id) { table.Erase(id); }
     void Clear() { table.Clear(); }
+    void Reserve(std::size_t count) { table.Reserve(count); }
 
 private:
     CIdTable<CSyncRecord*> table;
