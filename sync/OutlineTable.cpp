@@ -371,10 +371,7 @@ void COutlineTable::ShiftPositions(int insertPosition)
         for (auto& entry : records)
             trackedRecords.push_back(static_cast<COutlineRecord*>(entry.second.get()));
         // Records of one Position keep their id order, as they move together.
-        std::stable_sort(trackedRecords.begin(), trackedRecords.end(),
-                         [](const COutlineRecord* a, const COutlineRecord* b) {
-                             return a->positionField.GetValue() < b->positionField.GetValue();
-                         });
+        SortByPosition(trackedRecords);
         trackedPositions.reserve(trackedRecords.size());
         for (std::size_t i = 0; i < trackedRecords.size(); ++i) {
             trackedPositions.push_back(trackedRecords[i]->positionField.GetValue());
@@ -452,14 +449,24 @@ int COutlineTable::WriteChanges()
         }
     }
 
-    // The items' ids, as SetKnownItemIdsFromItems enters them, but sorted first so the set is built
-    // in one pass instead of a tree search per id.
+    // The items' ids, as SetKnownItemIdsFromItems makes them, but sorted first and laid over the set
+    // the file had: most ids stay, so only the deleted ones leave and the created ones come in.
     std::vector<std::uint32_t> ids;
     ids.reserve(outline.items.size());
     for (const COutlineItem* item : outline.items)
         ids.push_back(item->GetId());
     std::sort(ids.begin(), ids.end());
-    outline.knownIds = COutlineItemSet(ids.begin(), ids.end());
+    COutlineItemSet& known = outline.knownIds;
+    auto at = known.begin();
+    for (std::uint32_t id : ids) {
+        while (at != known.end() && *at < id)
+            at = known.erase(at);
+        if (at != known.end() && *at == id)
+            ++at;
+        else
+            known.insert(at, id);  // before at: the hint of a sorted walk
+    }
+    known.erase(at, known.end());
     outline.syncModified = false;
     outline.ResetLinkSyncState();
     outline.zoomItem = zoomItemId != 0 ? outline.items.FindIndexById(static_cast<std::uint32_t>(zoomItemId)) : -1;
@@ -581,9 +588,7 @@ int COutlineTable::CopyOutlineFrom(COutlineTable& other)
     for (const auto& entry : other.GetRecords())
         if (!entry.second->IsDeleted())
             order.push_back(&static_cast<const COutlineRecord&>(*entry.second));
-    std::stable_sort(order.begin(), order.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() < b->positionField.GetValue();
-    });
+    SortByPosition(order);
     for (const COutlineRecord* source : order) {
         auto record = std::make_unique<COutlineRecord>();
         record->CopyFieldsFrom(*source);

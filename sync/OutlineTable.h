@@ -10,6 +10,7 @@
 #include "OutlineRecord.h"
 #include "SyncTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,6 +92,33 @@ public:
     bool noRollupRecompute = false;  // a whole-outline copy saves its values as they are
     bool rollupsRecomputed = false;  // the last write's roll-up pass changed an item
     std::int32_t zoomItemId = 0;     // the zoom item's id as read, so the zoom survives re-positioning
+
+    // Sorts records by Position, records of one Position keeping their order (a stable sort); with
+    // firstOfPosition only the first record of each Position stays. The Positions are read once into a
+    // list of their own: comparing through the records would reach into two large records per comparison.
+    template <class Record>
+    static void SortByPosition(std::vector<Record*>& list, bool firstOfPosition = false)
+    {
+        struct Keyed {
+            std::int32_t position;
+            std::uint32_t order;
+            Record* record;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            keyed.push_back({list[i]->positionField.GetValue(), static_cast<std::uint32_t>(i), list[i]});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return a.position != b.position ? a.position < b.position : a.order < b.order;
+        });
+        if (firstOfPosition)
+            keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                                    [](const Keyed& a, const Keyed& b) { return a.position == b.position; }),
+                        keyed.end());
+        list.resize(keyed.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            list[i] = keyed[i].record;
+    }
 
     // The record's Position, counting the shifts of items created in this table so far.
     int GetCurrentPosition(const COutlineRecord& record) const;

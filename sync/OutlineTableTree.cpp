@@ -96,13 +96,7 @@ void COutlineTable::CollectByPosition(std::vector<COutlineRecord*>& byPosition, 
             others.push_back(record);
     }
     // Visited in id order, so a stable sort leaves the first of a Position first; the rest go.
-    std::stable_sort(byPosition.begin(), byPosition.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() < b->positionField.GetValue();
-    });
-    auto samePosition = [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() == b->positionField.GetValue();
-    };
-    byPosition.erase(std::unique(byPosition.begin(), byPosition.end(), samePosition), byPosition.end());
+    SortByPosition(byPosition, true);
     byPosition.insert(byPosition.end(), others.begin(), others.end());
 }
 
@@ -188,9 +182,7 @@ void COutlineTable::ApplyTreePositions(const CItemTree& merged)
         if (IsLive(*record) && !placed.Contains(record->GetId()))
             rest.push_back(record);
     }
-    std::stable_sort(rest.begin(), rest.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() < b->positionField.GetValue();
-    });
+    SortByPosition(rest);
     for (COutlineRecord* record : rest) {
         int level = std::clamp(record->levelField.GetValue(), 0, lastLevel + 1);
         if (record->positionField.GetValue() != position)
