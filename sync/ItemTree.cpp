@@ -71,10 +71,14 @@ void CItemTreeItem::operator delete(void* memory, std::size_t size) noexcept
     CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Release(memory);
 }
 
-CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record) {}
+CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record), mergeId(record ? record->GetId() : 0) {}
 
 CItemTreeItem::CItemTreeItem(const CItemTreeItem& other)
-    : record(other.record), ownerTree(other.ownerTree), moved(other.moved), deleted(other.deleted)
+    : record(other.record),
+      ownerTree(other.ownerTree),
+      mergeId(other.record ? other.record->GetId() : 0),
+      moved(other.moved),
+      deleted(other.deleted)
 {
     if (other.childTree && !other.childTree->IsEmpty()) {
         childTree = std::make_unique<CItemTree>(this);
@@ -123,7 +127,7 @@ void CItemTreeItem::Dump(CTraceFile& file, int depth) const
     std::string& line = file.EmptyLine();
     line.append(static_cast<std::size_t>(depth), '\t');
     line += '[';
-    AppendHex8(line, static_cast<std::uint32_t>(GetId()));
+    AppendHex8(line, static_cast<std::uint32_t>(MergeId()));
     line += "] ";
     line += ItemTextPrefix(*this, 30);
     if (moved)
@@ -212,7 +216,7 @@ void CItemTree::Trace(const CItemTreeItem& node, const char* label)
     line += '[';
     line += label;
     line += "][";
-    AppendHex8(line, static_cast<std::uint32_t>(node.GetId()));
+    AppendHex8(line, static_cast<std::uint32_t>(node.MergeId()));
     line += "] ";
     line += ItemTextPrefix(node, 20);
     line += "\n";
@@ -245,7 +249,7 @@ void CItemTree::IndexWholeTree(const CItemTree& tree, Index& index)
 void CItemTree::IndexTree(const CItemTree& tree, Index& index)
 {
     for (const auto& node : tree.items) {
-        index.Insert(node->GetId(), node.get());  // the first in pre-order, as a deep search finds it
+        index.Insert(node->MergeId(), node.get());  // the first in pre-order, as a deep search finds it
         if (node->childTree)
             IndexTree(*node->childTree, index);
     }
@@ -294,14 +298,14 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
 {
     // The copy starts without children: the merge below gives it its own, so copying the node's
     // children first would only be thrown away.
-    auto copy = std::make_unique<CItemTreeItem>(node.record);
+    auto copy = std::make_unique<CItemTreeItem>(node.record, node.MergeId());
     copy->moved = node.moved;
     copy->deleted = node.deleted;
     copy->ownerTree = this;
     items.push_back(std::move(copy));
     CItemTreeItem& appended = *items.back();
     appended.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
-    context.placed.Insert(appended.GetId(), &appended);
+    context.placed.Insert(appended.MergeId(), &appended);
     Trace(node, label);
     if ((childrenA && !childrenA->IsEmpty()) || (childrenB && !childrenB->IsEmpty())) {
         appended.SetChildTree(std::make_unique<CItemTree>());
@@ -328,16 +332,16 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
     auto inA = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
         if (!a)
             return nullptr;
-        const CItemTreeItem* const* found = context.sideA.Find(node.GetId());
+        const CItemTreeItem* const* found = context.sideA.Find(node.MergeId());
         return found ? *found : nullptr;
     };
     auto inB = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
         if (!b)
             return nullptr;
-        const CItemTreeItem* const* found = context.sideB.Find(node.GetId());
+        const CItemTreeItem* const* found = context.sideB.Find(node.MergeId());
         return found ? *found : nullptr;
     };
-    auto placed = [&](const CItemTreeItem& node) { return context.placed.Contains(node.GetId()); };
+    auto placed = [&](const CItemTreeItem& node) { return context.placed.Contains(node.MergeId()); };
 
     std::size_t countA = a ? a->items.size() : 0;
     std::size_t countB = b ? b->items.size() : 0;
@@ -346,7 +350,7 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
     while (i < countA && j < countB) {
         const CItemTreeItem& x = *a->items[i];
         const CItemTreeItem& y = *b->items[j];
-        if (x.GetId() == y.GetId()) {
+        if (x.MergeId() == y.MergeId()) {
             AppendMerged(x, ChildrenOf(&x), ChildrenOf(&y), "Match", context);
             ++i;
             ++j;
@@ -433,7 +437,7 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
 void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
 {
     for (const auto& node : tree.items) {
-        index.Insert(node->GetId(), node.get());
+        index.Insert(node->MergeId(), node.get());
         if (node->childTree)
             IndexMerged(*node->childTree, index);
     }
@@ -442,7 +446,7 @@ void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
 void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label)
 {
     auto placedNode = [&](const CItemTreeItem* sideNode) -> CItemTreeItem* {
-        CItemTreeItem* const* found = placed.Find(sideNode->GetId());
+        CItemTreeItem* const* found = placed.Find(sideNode->MergeId());
         return found ? *found : nullptr;
     };
     // Under the nearest ancestor the merged tree holds (its own parent unless that one is gone).
@@ -488,14 +492,14 @@ void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const c
         }
     }
 
-    auto copy = std::make_unique<CItemTreeItem>(node.record);
+    auto copy = std::make_unique<CItemTreeItem>(node.record, node.MergeId());
     copy->moved = node.moved;
     copy->deleted = node.deleted;
     copy->ownerTree = &group;
     CItemTreeItem& inserted = **group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(index),
                                                    std::move(copy));
     inserted.siblingIndex = static_cast<std::uint32_t>(index);
-    placed.Insert(inserted.GetId(), &inserted);
+    placed.Insert(inserted.MergeId(), &inserted);
     Trace(inserted, label);
 }
 
@@ -525,7 +529,7 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeCont
     CIdSet pending;
     auto collect = [&](const CItemTree& tree, bool fromA, auto& self) -> void {
         for (const auto& node : tree.items) {
-            std::int32_t id = node->GetId();
+            std::int32_t id = node->MergeId();
             const CItemTreeItem* const* inA = sideA.Find(id);
             const CItemTreeItem* const* inB = sideB.Find(id);
             const CItemTreeItem* x = inA ? *inA : nullptr;
@@ -547,11 +551,11 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeCont
     while (!pending.IsEmpty()) {
         bool progress = false;
         for (const Candidate& candidate : order) {
-            std::int32_t id = candidate.node->GetId();
+            std::int32_t id = candidate.node->MergeId();
             if (!pending.Contains(id))
                 continue;
             const CItemTreeItem* parent = candidate.node->ownerTree ? candidate.node->ownerTree->GetParent() : nullptr;
-            if (parent && pending.Contains(parent->GetId()))
+            if (parent && pending.Contains(parent->MergeId()))
                 continue;
             PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
             pending.Erase(id);
@@ -560,7 +564,7 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeCont
         if (progress)
             continue;
         for (const Candidate& candidate : order) {
-            std::int32_t id = candidate.node->GetId();
+            std::int32_t id = candidate.node->MergeId();
             if (pending.Contains(id)) {
                 PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
                 pending.Erase(id);

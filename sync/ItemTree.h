@@ -91,6 +91,8 @@ private:
 class CItemTreeItem {
 public:
     explicit CItemTreeItem(COutlineRecord* record = nullptr);
+    // A node of the record whose id is known already (a copy of another node during the merge).
+    CItemTreeItem(COutlineRecord* record, std::int32_t id) : record(record), mergeId(id) {}
     // Copies the record reference, the owner and both flags, and the children deeply.
     CItemTreeItem(const CItemTreeItem& other);
     CItemTreeItem& operator=(const CItemTreeItem&) = delete;
@@ -101,6 +103,9 @@ public:
     static void operator delete(void* memory, std::size_t size) noexcept;
 
     std::int32_t GetId() const;
+    // The record's id when the node was made. Ids do not change while the trees are built, merged and
+    // traced, and those steps read each node's id many times; afterwards GetId reads the record's own.
+    std::int32_t MergeId() const { return mergeId; }
     // Created since the last synchronisation (Previous hint 0x80000001).
     bool IsNew() const;
     bool IsLevelModified() const;
@@ -114,6 +119,7 @@ public:
     COutlineRecord* record;
     std::unique_ptr<CItemTree> childTree;  // null while the node has no children
     CItemTree* ownerTree = nullptr;
+    std::int32_t mergeId = 0;
     std::uint32_t siblingIndex = 0;  // its index in ownerTree when Append put it there; checked before use
     bool moved = false;    // its place no longer matches its Previous hint
     bool deleted = false;  // the other side deleted it since the last synchronisation
