@@ -3,6 +3,11 @@
 // program calls it, against the cost of the bytes: reading both files, parsing them with pugixml alone
 // and writing the same bytes back (flushed to the disk and renamed into place, as any save here is).
 // Goal: at most three times that ("x_bytes").
+//
+// Both sides work under the same conditions: the same two files, freshly written before each run; the
+// bytes read into fresh memory as the project's loader takes it (heap below 2 MB, else a new mapping in
+// huge pages) and parsed in place with the loader's options; every file written flushed and renamed.
+// The two take turns in one loop, so the ratio compares runs under the same load of the machine.
 
 #include "Outline.h"
 #include "OutlineFile.h"
@@ -13,6 +18,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +37,61 @@
 namespace {
 
 constexpr std::uint32_t firstId = 100000;
+// The parse options of the project's loader.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 using SyncFn = int (*)(const char16_t*, const char16_t*);
+
+// A file read into memory as the project's loader takes it for a file of its size: heap memory below
+// 2 MB, else a fresh anonymous mapping advised for huge pages, so the bytes land in memory touched for
+// the first time as they do in the synchronisation.
+class CFreshBytes {
+public:
+    explicit CFreshBytes(const std::string& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            throw std::runtime_error("cannot open " + path);
+        size = static_cast<std::size_t>(st.st_size);
+        constexpr std::size_t hugePage = 2u << 20;
+        if (size < hugePage) {
+            heap = std::make_unique<char[]>(std::max<std::size_t>(size, 1));
+            data = heap.get();
+        } else {
+            length = (size + hugePage - 1) / hugePage * hugePage;
+            void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::runtime_error("mmap failed");
+            ::madvise(p, length, MADV_HUGEPAGE);
+            data = static_cast<char*>(p);
+        }
+        std::size_t got = 0;
+        while (got < size) {
+            ssize_t n = ::read(fd, data + got, size - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (got != size)
+            throw std::runtime_error("short read of " + path);
+    }
+    ~CFreshBytes()
+    {
+        if (length)
+            ::munmap(data, length);
+    }
+    CFreshBytes(const CFreshBytes&) = delete;
+    CFreshBytes& operator=(const CFreshBytes&) = delete;
+
+    char* data = nullptr;
+    std::size_t size = 0;
+
+private:
+    std::unique_ptr<char[]> heap;
+    std::size_t length = 0;  // of the mapping, 0 for heap memory
+};
 
 std::string ReadAll(const std::string& path)
 {
@@ -170,18 +230,25 @@ public:
         WriteAll(Path("Plan.pdb_import.otl"), handheldBytes);
     }
     // The cost of the bytes of both files: read, parsed by pugixml alone, written back with a flush
-    // and a rename, as the synchronisation must do at the least.
+    // and a rename, as the synchronisation must do at the least. Both files are read and parsed first
+    // and written after, as the synchronisation holds both outlines before it writes either.
     void ReadParseWriteBoth() const
     {
-        for (const char* name : {"Plan.otl", "Plan.pdb_import.otl"}) {
-            std::string bytes = ReadAll(Path(name));
-            pugi::xml_document document;
-            if (!document.load_buffer(bytes.data(), bytes.size()))
+        const std::string names[] = {Path("Plan.otl"), Path("Plan.pdb_import.otl")};
+        CFreshBytes first(names[0]);
+        CFreshBytes second(names[1]);
+        pugi::xml_document documents[2];
+        CFreshBytes* read[] = {&first, &second};
+        for (int i = 0; i < 2; ++i)
+            if (!documents[i].load_buffer_inplace(read[i]->data, read[i]->size, kParseOptions, pugi::encoding_utf8))
                 throw std::runtime_error("parse failed");
-            std::string temporary = Path(name) + ".tmp";
+        for (int i = 0; i < 2; ++i) {
+            // The bytes as they were read: the parse in place has changed the buffer.
+            const std::string& bytes = i == 0 ? desktopBytes : handheldBytes;
+            std::string temporary = names[i] + ".tmp";
             int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-                ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), Path(name).c_str()) != 0)
+                ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), names[i].c_str()) != 0)
                 throw std::runtime_error("write failed");
         }
     }
@@ -275,6 +342,9 @@ void BM_SyncTwoChangedOutlines(benchmark::State& state)
     // The goal: a synchronisation costs at most three times the bytes of the two files.
     state.counters["x_bytes"] = bytesSeconds > 0 ? syncSeconds / bytesSeconds : 0;
     state.counters["x_bytes_cpu"] = bytesCpu > 0 ? syncCpu / bytesCpu : 0;
+    double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bytes_ms"] = 1000 * bytesSeconds / iterations;
+    state.counters["sync_ms"] = 1000 * syncSeconds / iterations;
 }
 BENCHMARK(BM_SyncTwoChangedOutlines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

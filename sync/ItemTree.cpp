@@ -71,10 +71,14 @@ void CItemTreeItem::operator delete(void* memory, std::size_t size) noexcept
     CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Release(memory);
 }
 
-CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record) {}
+CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record), mergeId(record ? record->GetId() : 0) {}
 
 CItemTreeItem::CItemTreeItem(const CItemTreeItem& other)
-    : record(other.record), ownerTree(other.ownerTree), moved(other.moved), deleted(other.deleted)
+    : record(other.record),
+      ownerTree(other.ownerTree),
+      mergeId(other.record ? other.record->GetId() : 0),
+      moved(other.moved),
+      deleted(other.deleted)
 {
     if (other.childTree && !other.childTree->IsEmpty()) {
         childTree = std::make_unique<CItemTree>(this);
@@ -123,7 +127,7 @@ void CItemTreeItem::Dump(CTraceFile& file, int depth) const
     std::string& line = file.EmptyLine();
     line.append(static_cast<std::size_t>(depth), '\t');
     line += '[';
-    AppendHex8(line, static_cast<std::uint32_t>(GetId()));
+    AppendHex8(line, static_cast<std::uint32_t>(MergeId()));
     line += "] ";
     line += ItemTextPrefix(*this, 30);
     if (moved)
@@ -147,6 +151,7 @@ CItemTreeItem& CItemTree::Append(const CItemTreeItem& node)
     items.push_back(std::make_unique<CItemTreeItem>(node));
     CItemTreeItem& copy = *items.back();
     copy.ownerTree = this;
+    copy.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
     return copy;
 }
 
@@ -211,7 +216,7 @@ void CItemTree::Trace(const CItemTreeItem& node, const char* label)
     line += '[';
     line += label;
     line += "][";
-    AppendHex8(line, static_cast<std::uint32_t>(node.GetId()));
+    AppendHex8(line, static_cast<std::uint32_t>(node.MergeId()));
     line += "] ";
     line += ItemTextPrefix(node, 20);
     line += "\n";
@@ -237,14 +242,14 @@ void CItemTree::IndexWholeTree(const CItemTree& tree, Index& index)
 {
     // Room for every node first: growing a table of a hundred thousand entries step by step rehashes it
     // many times over.
-    index.reserve(index.size() + static_cast<std::size_t>(tree.CountItems()));
+    index.Reserve(index.Size() + static_cast<std::size_t>(tree.CountItems()));
     IndexTree(tree, index);
 }
 
 void CItemTree::IndexTree(const CItemTree& tree, Index& index)
 {
     for (const auto& node : tree.items) {
-        index.try_emplace(node->GetId(), node.get());  // the first in pre-order, as a deep search finds it
+        index.Insert(node->MergeId(), node.get());  // the first in pre-order, as a deep search finds it
         if (node->childTree)
             IndexTree(*node->childTree, index);
     }
@@ -254,9 +259,7 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
                              const char* label)
 {
     MergeContext context;
-    std::vector<std::int32_t> ids;
-    GetRoot()->CollectIds(ids);
-    context.placed.insert(ids.begin(), ids.end());
+    IndexMerged(*GetRoot(), context.placed);
     if (childrenA)
         IndexWholeTree(*childrenA->GetRoot(), context.sideA);
     if (childrenB)
@@ -267,15 +270,27 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
 void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b)
 {
     MergeContext context;
-    std::vector<std::int32_t> ids;
-    GetRoot()->CollectIds(ids);
-    context.placed.insert(ids.begin(), ids.end());
     if (a)
         IndexWholeTree(*a->GetRoot(), context.sideA);
     if (b)
         IndexWholeTree(*b->GetRoot(), context.sideB);
-    context.placed.reserve(ids.size() + context.sideA.size() + context.sideB.size());
+    context.placed.Reserve(static_cast<std::size_t>(GetRoot()->CountItems()) + context.sideA.Size() +
+                           context.sideB.Size());
+    IndexMerged(*GetRoot(), context.placed);
     MergeSiblings(a, b, context);
+}
+
+void CItemTree::MergeWholeTrees(const CItemTree& a, const CItemTree& b)
+{
+    MergeContext context;
+    IndexWholeTree(a, context.sideA);
+    IndexWholeTree(b, context.sideB);
+    context.placed.Reserve(static_cast<std::size_t>(CountItems()) + context.sideA.Size() + context.sideB.Size());
+    IndexMerged(*this, context.placed);
+    MergeSiblings(&a, &b, context);
+    // The nodes the sibling merge placed are the merged tree's index, first of an id in pre-order (a
+    // node is entered before its subtree is merged); the side indexes are the whole side trees'.
+    PlaceRemaining(a, b, context);
 }
 
 void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,
@@ -283,13 +298,14 @@ void CItemTree::AppendMerged(const CItemTreeItem& node, const CItemTree* childre
 {
     // The copy starts without children: the merge below gives it its own, so copying the node's
     // children first would only be thrown away.
-    auto copy = std::make_unique<CItemTreeItem>(node.record);
+    auto copy = std::make_unique<CItemTreeItem>(node.record, node.MergeId());
     copy->moved = node.moved;
     copy->deleted = node.deleted;
     copy->ownerTree = this;
     items.push_back(std::move(copy));
     CItemTreeItem& appended = *items.back();
-    context.placed.insert(appended.GetId());
+    appended.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
+    context.placed.Insert(appended.MergeId(), &appended);
     Trace(node, label);
     if ((childrenA && !childrenA->IsEmpty()) || (childrenB && !childrenB->IsEmpty())) {
         appended.SetChildTree(std::make_unique<CItemTree>());
@@ -316,16 +332,16 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
     auto inA = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
         if (!a)
             return nullptr;
-        auto it = context.sideA.find(node.GetId());
-        return it == context.sideA.end() ? nullptr : it->second;
+        const CItemTreeItem* const* found = context.sideA.Find(node.MergeId());
+        return found ? *found : nullptr;
     };
     auto inB = [&](const CItemTreeItem& node) -> const CItemTreeItem* {
         if (!b)
             return nullptr;
-        auto it = context.sideB.find(node.GetId());
-        return it == context.sideB.end() ? nullptr : it->second;
+        const CItemTreeItem* const* found = context.sideB.Find(node.MergeId());
+        return found ? *found : nullptr;
     };
-    auto placed = [&](const CItemTreeItem& node) { return context.placed.count(node.GetId()) != 0; };
+    auto placed = [&](const CItemTreeItem& node) { return context.placed.Contains(node.MergeId()); };
 
     std::size_t countA = a ? a->items.size() : 0;
     std::size_t countB = b ? b->items.size() : 0;
@@ -334,7 +350,7 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
     while (i < countA && j < countB) {
         const CItemTreeItem& x = *a->items[i];
         const CItemTreeItem& y = *b->items[j];
-        if (x.GetId() == y.GetId()) {
+        if (x.MergeId() == y.MergeId()) {
             AppendMerged(x, ChildrenOf(&x), ChildrenOf(&y), "Match", context);
             ++i;
             ++j;
@@ -421,7 +437,7 @@ void CItemTree::MergeSiblings(const CItemTree* a, const CItemTree* b, MergeConte
 void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
 {
     for (const auto& node : tree.items) {
-        index.try_emplace(node->GetId(), node.get());
+        index.Insert(node->MergeId(), node.get());
         if (node->childTree)
             IndexMerged(*node->childTree, index);
     }
@@ -430,8 +446,8 @@ void CItemTree::IndexMerged(CItemTree& tree, MergedIndex& index)
 void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label)
 {
     auto placedNode = [&](const CItemTreeItem* sideNode) -> CItemTreeItem* {
-        auto it = placed.find(sideNode->GetId());
-        return it == placed.end() ? nullptr : it->second;
+        CItemTreeItem* const* found = placed.Find(sideNode->MergeId());
+        return found ? *found : nullptr;
     };
     // Under the nearest ancestor the merged tree holds (its own parent unless that one is gone).
     const CItemTreeItem* ancestor = node.ownerTree ? node.ownerTree->GetParent() : nullptr;
@@ -451,39 +467,57 @@ void CItemTree::PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const c
         const CItemTree* siblings = level->ownerTree;
         if (!siblings)
             break;
-        std::size_t at = 0;
-        while (at < siblings->items.size() && siblings->items[at].get() != level)
-            ++at;
+        // The side trees were built by Append, so the node's own index is right; a group of thousands of
+        // siblings is not searched for every item placed.
+        std::size_t at = level->siblingIndex;
+        if (at >= siblings->items.size() || siblings->items[at].get() != level) {
+            at = 0;
+            while (at < siblings->items.size() && siblings->items[at].get() != level)
+                ++at;
+        }
         while (at > 0 && !found) {
             --at;
             CItemTreeItem* before = placedNode(siblings->items[at].get());
             if (before && before->ownerTree == &group) {
-                for (std::size_t k = 0; k < group.items.size(); ++k)
-                    if (group.items[k].get() == before)
-                        index = k + 1;
+                // Nodes only come into a merged group, so the node is at its recorded index or after it.
+                std::size_t k = before->siblingIndex;
+                while (k < group.items.size() && group.items[k].get() != before)
+                    ++k;
+                if (k == group.items.size())
+                    for (k = 0; k < group.items.size() && group.items[k].get() != before; ++k) {
+                    }
+                index = k < group.items.size() ? k + 1 : 0;
                 found = true;
             }
         }
     }
 
-    auto copy = std::make_unique<CItemTreeItem>(node.record);
+    auto copy = std::make_unique<CItemTreeItem>(node.record, node.MergeId());
     copy->moved = node.moved;
     copy->deleted = node.deleted;
     copy->ownerTree = &group;
     CItemTreeItem& inserted = **group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(index),
                                                    std::move(copy));
-    placed.emplace(inserted.GetId(), &inserted);
+    inserted.siblingIndex = static_cast<std::uint32_t>(index);
+    placed.Insert(inserted.MergeId(), &inserted);
     Trace(inserted, label);
 }
 
 void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
 {
-    MergedIndex placed;
-    IndexMerged(*this, placed);
-    Index sideA;
-    Index sideB;
-    IndexWholeTree(a, sideA);
-    IndexWholeTree(b, sideB);
+    MergeContext context;
+    context.placed.Reserve(static_cast<std::size_t>(CountItems()));
+    IndexMerged(*this, context.placed);
+    IndexWholeTree(a, context.sideA);
+    IndexWholeTree(b, context.sideB);
+    PlaceRemaining(a, b, context);
+}
+
+void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeContext& context)
+{
+    MergedIndex& placed = context.placed;
+    const Index& sideA = context.sideA;
+    const Index& sideB = context.sideB;
 
     // The items to place, in each side's pre-order, each under the one side its place comes from. An
     // item the other side deleted is not placed: the record merge removes it.
@@ -492,18 +526,18 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
         bool fromA;
     };
     std::vector<Candidate> order;
-    std::unordered_set<std::int32_t> pending;
+    CIdSet pending;
     auto collect = [&](const CItemTree& tree, bool fromA, auto& self) -> void {
         for (const auto& node : tree.items) {
-            std::int32_t id = node->GetId();
-            auto inA = sideA.find(id);
-            auto inB = sideB.find(id);
-            const CItemTreeItem* x = inA == sideA.end() ? nullptr : inA->second;
-            const CItemTreeItem* y = inB == sideB.end() ? nullptr : inB->second;
+            std::int32_t id = node->MergeId();
+            const CItemTreeItem* const* inA = sideA.Find(id);
+            const CItemTreeItem* const* inB = sideB.Find(id);
+            const CItemTreeItem* x = inA ? *inA : nullptr;
+            const CItemTreeItem* y = inB ? *inB : nullptr;
             bool live = !(x && x->deleted) && !(y && y->deleted);
             bool useA = x && (!y || x->moved || !y->moved);
-            if (live && !placed.count(id) && (fromA ? x : y) == node.get() && useA == fromA &&
-                pending.insert(id).second)
+            if (live && !placed.Contains(id) && (fromA ? x : y) == node.get() && useA == fromA &&
+                pending.Insert(id))
                 order.push_back({node.get(), fromA});
             if (node->childTree)
                 self(*node->childTree, fromA, self);
@@ -514,26 +548,26 @@ void CItemTree::PlaceRemaining(const CItemTree& a, const CItemTree& b)
 
     // A child waits for its parent when the parent is to be placed too, so the nesting is kept; parents
     // that wait for each other (each side nested them the other way round) go in as they come.
-    while (!pending.empty()) {
+    while (!pending.IsEmpty()) {
         bool progress = false;
         for (const Candidate& candidate : order) {
-            std::int32_t id = candidate.node->GetId();
-            if (!pending.count(id))
+            std::int32_t id = candidate.node->MergeId();
+            if (!pending.Contains(id))
                 continue;
             const CItemTreeItem* parent = candidate.node->ownerTree ? candidate.node->ownerTree->GetParent() : nullptr;
-            if (parent && pending.count(parent->GetId()))
+            if (parent && pending.Contains(parent->MergeId()))
                 continue;
             PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
-            pending.erase(id);
+            pending.Erase(id);
             progress = true;
         }
         if (progress)
             continue;
         for (const Candidate& candidate : order) {
-            std::int32_t id = candidate.node->GetId();
-            if (pending.count(id)) {
+            std::int32_t id = candidate.node->MergeId();
+            if (pending.Contains(id)) {
                 PlaceOne(*candidate.node, placed, candidate.fromA ? "Place A" : "Place B");
-                pending.erase(id);
+                pending.Erase(id);
                 break;
             }
         }

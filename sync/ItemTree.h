@@ -5,11 +5,11 @@
 // pre-order then gives both outlines their common order and nesting. Every step is written to the
 // merge trace while one is open.
 
+#include "IdTable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class COutlineRecord;
@@ -37,6 +37,9 @@ public:
     // ancestor there, after its nearest placed earlier sibling there, so a side's own new items keep
     // that side's order.
     void PlaceRemaining(const CItemTree& a, const CItemTree& b);
+    // MergeSiblings and then PlaceRemaining of the two whole side trees into this empty root, with
+    // each side's nodes indexed once for both steps.
+    void MergeWholeTrees(const CItemTree& a, const CItemTree& b);
 
     // The first direct child with the id; with deep set, else the first match in each child's subtree.
     CItemTreeItem* FindItem(std::int32_t id, bool deep) const;
@@ -62,10 +65,12 @@ public:
 
 private:
     friend class CItemTreeItem;
-    using Index = std::unordered_map<std::int32_t, const CItemTreeItem*>;
-    // What one whole merge shares: the ids placed in the result so far, and each side tree's nodes by id.
+    using Index = CIdTable<const CItemTreeItem*>;
+    using MergedIndex = CIdTable<CItemTreeItem*>;
+    // What one whole merge shares: the nodes placed in the result so far (the first of an id in
+    // pre-order), and each side tree's nodes by id.
     struct MergeContext {
-        std::unordered_set<std::int32_t> placed;
+        MergedIndex placed;
         Index sideA;
         Index sideB;
     };
@@ -75,8 +80,8 @@ private:
                       const char* label, MergeContext& context);
     void MergeSiblings(const CItemTree* a, const CItemTree* b, MergeContext& context);
     bool CanKeepPlace(const CItemTreeItem& node, const CItemTreeItem* counterpart) const;
-    using MergedIndex = std::unordered_map<std::int32_t, CItemTreeItem*>;
     static void IndexMerged(CItemTree& tree, MergedIndex& index);
+    void PlaceRemaining(const CItemTree& a, const CItemTree& b, MergeContext& context);
     void PlaceOne(const CItemTreeItem& node, MergedIndex& placed, const char* label);
 
     std::vector<std::unique_ptr<CItemTreeItem>> items;
@@ -86,6 +91,8 @@ private:
 class CItemTreeItem {
 public:
     explicit CItemTreeItem(COutlineRecord* record = nullptr);
+    // A node of the record whose id is known already (a copy of another node during the merge).
+    CItemTreeItem(COutlineRecord* record, std::int32_t id) : record(record), mergeId(id) {}
     // Copies the record reference, the owner and both flags, and the children deeply.
     CItemTreeItem(const CItemTreeItem& other);
     CItemTreeItem& operator=(const CItemTreeItem&) = delete;
@@ -96,6 +103,9 @@ public:
     static void operator delete(void* memory, std::size_t size) noexcept;
 
     std::int32_t GetId() const;
+    // The record's id when the node was made. Ids do not change while the trees are built, merged and
+    // traced, and those steps read each node's id many times; afterwards GetId reads the record's own.
+    std::int32_t MergeId() const { return mergeId; }
     // Created since the last synchronisation (Previous hint 0x80000001).
     bool IsNew() const;
     bool IsLevelModified() const;
@@ -109,6 +119,8 @@ public:
     COutlineRecord* record;
     std::unique_ptr<CItemTree> childTree;  // null while the node has no children
     CItemTree* ownerTree = nullptr;
+    std::int32_t mergeId = 0;
+    std::uint32_t siblingIndex = 0;  // its index in ownerTree when Append put it there; checked before use
     bool moved = false;    // its place no longer matches its Previous hint
     bool deleted = false;  // the other side deleted it since the last synchronisation
 };

@@ -53,9 +53,9 @@ void COutlineRecord::RegisterFields()
             &modField,       &idField,        &createdField,   &startField,     &dueField,       &completedField,
             &positionField,  &previousField,  &linkField,      &levelField,     &percentField,   &priorityField,
             &typeField,      &resvField,      &resv2Field,     &spare15Field,   &customField,    &resv3Field,
-            &contactField,   &keywordsField,  &textField,      &notesField,     &spareFields[0], &spareFields[1],
-            &spareFields[2], &spareFields[3], &spareFields[4], &spareFields[5], &spareFields[6], &spareFields[7],
-            &spareFields[8], &categoryField,
+            &contactField,   &keywordsField,  &textField,      &notesField,     &spareField,     &spareField,
+            &spareField,     &spareField,     &spareField,     &spareField,     &spareField,     &spareField,
+            &spareField,     &categoryField,
         };
         std::array<std::uint16_t, fieldCount> offsets{};
         for (std::size_t i = 0; i < offsets.size(); ++i)
@@ -76,8 +76,7 @@ void COutlineRecord::RegisterFields()
     resv2Field.SetQuiet(true);
     spare15Field.SetQuiet(true);
     resv3Field.SetQuiet(true);
-    for (CSyncNumericField& f : spareFields)
-        f.SetQuiet(true);
+    spareField.SetQuiet(true);
 }
 
 void COutlineRecord::LoadFromItem(const COutlineItem& source)
@@ -98,8 +97,7 @@ void COutlineRecord::LoadFromItem(const COutlineItem& source)
     resv2Field.SetValue(static_cast<std::int32_t>(source.GetResv2()));
     resvField.SetValue(source.GetResvDate().GetValue());
     spare15Field.SetValue(std::int32_t{0});
-    for (CSyncNumericField& f : spareFields)
-        f.SetValue(std::int32_t{0});
+    spareField.SetValue(std::int32_t{0});
     customField.SetValue(source.GetCustom1());
     resv3Field.SetValue(static_cast<std::int32_t>(source.GetResv3()));
     contactField.SetValue(source.GetContact());
@@ -108,6 +106,15 @@ void COutlineRecord::LoadFromItem(const COutlineItem& source)
     notesField.SetValue(source.GetNote());
     categoryField.SetValue(static_cast<std::int32_t>(source.GetCategory()));
     date = source.GetLastModified();
+}
+
+void COutlineRecord::LoadRollupsFromItem(const COutlineItem& source)
+{
+    startField.SetValue(source.GetStartDate().GetValue());
+    dueField.SetValue(source.GetDueDate().GetValue());
+    completedField.SetValue(source.GetCompletedDate().GetValue());
+    percentField.SetValue(static_cast<std::int32_t>(source.GetPercentComplete()));
+    customField.SetValue(source.GetCustom1());
 }
 
 int COutlineRecord::StoreToItem()
@@ -172,14 +179,16 @@ void COutlineRecord::AttachItem(COutlineItem* target, const COleDateTime& now)
 void COutlineRecord::OnAdded(std::uint8_t side)
 {
     CTarvikSyncApp& app = GetSyncApp();
+    if (!app.IsLogging(2))
+        return;
     app.WriteLogLine(FormatStringId(SyncStringId::itemAdded, GetItemText().c_str(), GetSideDescription(side).c_str()), 2);
 }
 
 void COutlineRecord::LogFieldChange(CSyncField& field, int side)
 {
-    if (field.IsQuiet())
-        return;
     CTarvikSyncApp& app = GetSyncApp();
+    if (field.IsQuiet() || !app.IsLogging(2))
+        return;
     app.WriteLogLine(FormatStringId(SyncStringId::fieldChanged, field.GetName().c_str(), GetItemText().c_str(), field.GetText().c_str(),
                                     GetSideDescription(side).c_str()),
                      2);
@@ -187,9 +196,9 @@ void COutlineRecord::LogFieldChange(CSyncField& field, int side)
 
 void COutlineRecord::LogConflict(CSyncField& field, CSyncField& otherField)
 {
-    if (field.IsQuiet())
-        return;
     CTarvikSyncApp& app = GetSyncApp();
+    if (field.IsQuiet() || !app.IsLogging(1))
+        return;
     app.WriteLogLine(FormatStringId(SyncStringId::fieldChangedInBoth, field.GetName().c_str(), GetItemText().c_str(), GetSideDescription(1).c_str(),
                                     field.GetText().c_str(), GetSideDescription(0).c_str(),
                                     otherField.GetText().c_str()),

@@ -15,7 +15,7 @@ class COutlineItem;
 class COutlineRecord : public CSyncRecord {
 public:
     static constexpr int fieldCount = 32;
-    static constexpr int spareFieldCount = 9;  // bits 22 to 30
+    static constexpr int spareFieldCount = 9;  // bits 22 to 30, all standing for spareField
 
     // A record of no item, for records created during the merge and for deleted items.
     COutlineRecord();
@@ -45,6 +45,8 @@ public:
     void LogConflict(CSyncField& field, CSyncField& otherField) override;
 
     void LoadFromItem(const COutlineItem& source);
+    // Only the values a roll-up computes: percent, start, due and completed dates, custom value.
+    void LoadRollupsFromItem(const COutlineItem& source);
     // Writes the values into the item through its setters; the item keeps the record's id and, as its
     // change mask, the bits the merge raised again for skipped conflicts. Returns 0.
     int StoreToItem();
@@ -78,12 +80,20 @@ public:
     CKeywordSetField keywordsField{19};
     CSyncStringField textField{20};
     CSyncStringField notesField{21};
-    CSyncNumericField spareFields[spareFieldCount];
+    // The nine unused bits share one field: it always holds 0 on both sides, so it never differs, and a
+    // merge holds a record per item of both outlines.
+    CSyncNumericField spareField{0};
     CSyncNumericField categoryField{22};
 
 private:
     void RegisterFields();
 
+public:
+    // The record's place in its table's lists of shifted positions while the merge creates items:
+    // -1 none, i >= 0 the i-th record tracked, -2 - i the i-th record created.
+    std::int32_t positionSlot = -1;
+
+private:
     bool isNew = false;    // the item's new flag when the record was built
     bool isAdded = false;  // set on the records of a whole-outline copy
     COutlineItem* item = nullptr;  // not owned

@@ -211,11 +211,32 @@ int COutlineTable::SeparateSameIdNewItems(COutlineTable& desktop)
 
 int COutlineTable::BuildRecords()
 {
-    for (COutlineItem* item : outline.items) {
-        if (AddRecord(std::make_unique<COutlineRecord>(item)))
-            throw CSyncError(FormatString("Error reading item '%s' of '%s': its id 0x%08x is used twice.",
-                                          item->GetText().c_str(), path.c_str(), static_cast<unsigned>(item->GetId())));
+    // Entered in id order, so each record goes in at the end of the map instead of after a search.
+    // An id used twice stops the build at the second item that has it, in the outline's order.
+    struct Entry {
+        std::int32_t id;
+        std::size_t index;
+    };
+    const auto count = static_cast<std::size_t>(outline.GetItemCount());
+    std::vector<Entry> order;
+    order.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order.push_back({static_cast<std::int32_t>(outline.GetItem(static_cast<int>(i))->GetId()), i});
+    std::sort(order.begin(), order.end(),
+              [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+    std::size_t twice = count;
+    for (std::size_t k = 1; k < order.size(); ++k)
+        if (order[k].id == order[k - 1].id)
+            twice = std::min(twice, order[k].index);
+    if (twice < count) {
+        const COutlineItem* item = outline.GetItem(static_cast<int>(twice));
+        throw CSyncError(FormatString("Error reading item '%s' of '%s': its id 0x%08x is used twice.",
+                                      item->GetText().c_str(), path.c_str(), static_cast<unsigned>(item->GetId())));
     }
+    // Room for the deleted records and the items the other side adds, so the index is not grown step by step.
+    index.Reserve(std::max(count, outline.knownIds.size()) + count / 16 + 16);
+    for (const Entry& entry : order)
+        AddRecord(std::make_unique<COutlineRecord>(outline.GetItem(static_cast<int>(entry.index))));
     for (std::uint32_t id : outline.knownIds) {
         auto key = static_cast<std::int32_t>(id);
         if (FindRecord(key))
@@ -281,7 +302,7 @@ std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* sour
     ShiftPositions(insertPosition);
     record->positionField.SetValue(insertPosition);
     record->AttachItem(item, Now());
-    createdIndex.emplace(record.get(), createdPositions.size());
+    record->positionSlot = -2 - static_cast<std::int32_t>(createdPositions.size());
     createdPositions.emplace_back(record.get(), insertPosition);
     return record;
 }
@@ -300,12 +321,14 @@ COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
     // What COutline::InsertNewItem does at the end, with the ids kept in a set so that many new items
     // cost no scan of the outline each. The record stores every field into the item, so it needs none
     // of a new item's defaults.
-    if (itemIds.empty())
+    if (itemIds.IsEmpty()) {
+        itemIds.Reserve(outline.items.size() + outline.items.size() / 4);
         for (const COutlineItem* existing : outline.items)
-            itemIds.insert(existing->GetId());
-    if (id == 0 || itemIds.count(id))
+            itemIds.Insert(static_cast<std::int32_t>(existing->GetId()));
+    }
+    if (id == 0 || itemIds.Contains(static_cast<std::int32_t>(id)))
         id = outline.NewItemId();
-    itemIds.insert(id);
+    itemIds.Insert(static_cast<std::int32_t>(id));
     auto* item = new COutlineItem;
     item->SetId(id);
     outline.AppendItem(item);
@@ -345,14 +368,11 @@ void COutlineTable::ShiftPositions(int insertPosition)
         for (auto& entry : records)
             trackedRecords.push_back(static_cast<COutlineRecord*>(entry.second.get()));
         // Records of one Position keep their id order, as they move together.
-        std::stable_sort(trackedRecords.begin(), trackedRecords.end(),
-                         [](const COutlineRecord* a, const COutlineRecord* b) {
-                             return a->positionField.GetValue() < b->positionField.GetValue();
-                         });
+        SortByPosition(trackedRecords);
         trackedPositions.reserve(trackedRecords.size());
         for (std::size_t i = 0; i < trackedRecords.size(); ++i) {
             trackedPositions.push_back(trackedRecords[i]->positionField.GetValue());
-            trackedIndex.emplace(trackedRecords[i], i);
+            trackedRecords[i]->positionSlot = static_cast<std::int32_t>(i);
         }
         shiftTree.assign(trackedRecords.size() + 1, 0);
     }
@@ -366,10 +386,11 @@ void COutlineTable::ShiftPositions(int insertPosition)
 
 int COutlineTable::GetCurrentPosition(const COutlineRecord& record) const
 {
-    if (auto it = createdIndex.find(&record); it != createdIndex.end())
-        return createdPositions[it->second].second;
-    if (auto it = trackedIndex.find(&record); it != trackedIndex.end())
-        return trackedPositions[it->second] + ShiftBefore(it->second);
+    if (record.positionSlot <= -2)
+        return createdPositions[static_cast<std::size_t>(-2 - record.positionSlot)].second;
+    if (record.positionSlot >= 0)
+        return trackedPositions[static_cast<std::size_t>(record.positionSlot)] +
+               ShiftBefore(static_cast<std::size_t>(record.positionSlot));
     return record.positionField.GetValue();
 }
 
@@ -379,17 +400,18 @@ void COutlineTable::FlushPositions()
         int position = trackedPositions[i] + ShiftBefore(i);
         if (trackedRecords[i]->positionField.GetValue() != position)
             trackedRecords[i]->positionField.SetValue(position);
+        trackedRecords[i]->positionSlot = -1;
     }
-    for (auto& [record, position] : createdPositions)
+    for (auto& [record, position] : createdPositions) {
         if (record->positionField.GetValue() != position)
             record->positionField.SetValue(position);
+        record->positionSlot = -1;
+    }
     positionsTracked = false;
     trackedRecords.clear();
     trackedPositions.clear();
     shiftTree.clear();
-    trackedIndex.clear();
     createdPositions.clear();
-    createdIndex.clear();
 }
 
 int COutlineTable::MergeRecordsWith(CSyncTable& other)
@@ -412,16 +434,35 @@ int COutlineTable::WriteChanges()
 
     if (!noRollupRecompute) {
         rollupsRecomputed = outline.RollUpAll();
+        // The other side copies the new roll-up values from these records (CopyRollupsFrom); nothing
+        // else reads them after the write, so the other fields are not loaded again.
         if (rollupsRecomputed) {
             for (auto& entry : records) {
                 COutlineRecord& r = AsOutlineRecord(*entry.second);
                 if (r.GetItem() && !r.IsPendingDelete() && !r.IsDeleted())
-                    r.LoadFromItem(*r.GetItem());
+                    r.LoadRollupsFromItem(*r.GetItem());
             }
         }
     }
 
-    outline.SetKnownItemIdsFromItems();
+    // The items' ids, as SetKnownItemIdsFromItems makes them, but sorted first and laid over the set
+    // the file had: most ids stay, so only the deleted ones leave and the created ones come in.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(outline.items.size());
+    for (const COutlineItem* item : outline.items)
+        ids.push_back(item->GetId());
+    std::sort(ids.begin(), ids.end());
+    COutlineItemSet& known = outline.knownIds;
+    auto at = known.begin();
+    for (std::uint32_t id : ids) {
+        while (at != known.end() && *at < id)
+            at = known.erase(at);
+        if (at != known.end() && *at == id)
+            ++at;
+        else
+            known.insert(at, id);  // before at: the hint of a sorted walk
+    }
+    known.erase(at, known.end());
     outline.syncModified = false;
     outline.ResetLinkSyncState();
     outline.zoomItem = zoomItemId != 0 ? outline.items.FindIndexById(static_cast<std::uint32_t>(zoomItemId)) : -1;
@@ -534,7 +575,7 @@ void COutlineTable::CopyRollupsFrom(const COutlineTable& desktop)
 int COutlineTable::CopyOutlineFrom(COutlineTable& other)
 {
     outline.RemoveAllItems();
-    itemIds.clear();
+    itemIds = CIdSet();
     Clear();
     outline.items.SetCategories(other.outline.items.GetCategories());
 
@@ -543,9 +584,7 @@ int COutlineTable::CopyOutlineFrom(COutlineTable& other)
     for (const auto& entry : other.GetRecords())
         if (!entry.second->IsDeleted())
             order.push_back(&static_cast<const COutlineRecord&>(*entry.second));
-    std::stable_sort(order.begin(), order.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() < b->positionField.GetValue();
-    });
+    SortByPosition(order);
     for (const COutlineRecord* source : order) {
         auto record = std::make_unique<COutlineRecord>();
         record->CopyFieldsFrom(*source);

@@ -5,14 +5,15 @@
 // steps of the merge (the item trees, the merged order written back as positions, levels and previous
 // hints) and the merge of the outline-wide settings.
 
+#include "IdTable.h"
 #include "Outline.h"
 #include "OutlineRecord.h"
 #include "SyncTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -92,6 +93,33 @@ public:
     bool rollupsRecomputed = false;  // the last write's roll-up pass changed an item
     std::int32_t zoomItemId = 0;     // the zoom item's id as read, so the zoom survives re-positioning
 
+    // Sorts records by Position, records of one Position keeping their order (a stable sort); with
+    // firstOfPosition only the first record of each Position stays. The Positions are read once into a
+    // list of their own: comparing through the records would reach into two large records per comparison.
+    template <class Record>
+    static void SortByPosition(std::vector<Record*>& list, bool firstOfPosition = false)
+    {
+        struct Keyed {
+            std::int32_t position;
+            std::uint32_t order;
+            Record* record;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            keyed.push_back({list[i]->positionField.GetValue(), static_cast<std::uint32_t>(i), list[i]});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return a.position != b.position ? a.position < b.position : a.order < b.order;
+        });
+        if (firstOfPosition)
+            keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                                    [](const Keyed& a, const Keyed& b) { return a.position == b.position; }),
+                        keyed.end());
+        list.resize(keyed.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            list[i] = keyed[i].record;
+    }
+
     // The record's Position, counting the shifts of items created in this table so far.
     int GetCurrentPosition(const COutlineRecord& record) const;
     // Writes the pending shifts into the records' Position fields.
@@ -115,18 +143,17 @@ private:
     std::vector<std::unique_ptr<COutlineItem>> removedItems;
     std::unordered_set<const COutlineItem*> itemsToRemove;
     // The ids of the outline's items, while the merge creates items (filled by the first creation).
-    std::unordered_set<std::uint32_t> itemIds;
+    CIdSet itemIds;
     // While the merge creates items, every creation moves the positions at and behind it up by one.
     // The moves are written into the records once, at the end of the merge. The table's own records
     // are kept in Position order: a move then lifts a tail of that order, which a Fenwick tree of
     // added amounts records in logarithmic time. The few records created so far are moved directly.
+    // Each record keeps its place in these lists itself (COutlineRecord::positionSlot).
     int FirstShiftedIndex(int insertPosition) const;
     int ShiftBefore(std::size_t index) const;
     bool positionsTracked = false;
     std::vector<COutlineRecord*> trackedRecords;  // the records at the first creation, by Position
     std::vector<int> trackedPositions;            // their Positions then
     std::vector<int> shiftTree;                   // Fenwick tree over trackedRecords
-    std::unordered_map<const COutlineRecord*, std::size_t> trackedIndex;
     std::vector<std::pair<COutlineRecord*, int>> createdPositions;
-    std::unordered_map<const COutlineRecord*, std::size_t> createdIndex;
 };

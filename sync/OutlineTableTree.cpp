@@ -8,7 +8,6 @@
 #include "TraceFile.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -97,13 +96,7 @@ void COutlineTable::CollectByPosition(std::vector<COutlineRecord*>& byPosition, 
             others.push_back(record);
     }
     // Visited in id order, so a stable sort leaves the first of a Position first; the rest go.
-    std::stable_sort(byPosition.begin(), byPosition.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() < b->positionField.GetValue();
-    });
-    auto samePosition = [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() == b->positionField.GetValue();
-    };
-    byPosition.erase(std::unique(byPosition.begin(), byPosition.end(), samePosition), byPosition.end());
+    SortByPosition(byPosition, true);
     byPosition.insert(byPosition.end(), others.begin(), others.end());
 }
 
@@ -152,8 +145,7 @@ void COutlineTable::MergeTrees(COutlineTable& other, CItemTree& merged)
         file.Write("\n\nMerge trees\n");
     }
 
-    merged.MergeSiblings(&remote, &local);
-    merged.PlaceRemaining(remote, local);
+    merged.MergeWholeTrees(remote, local);
 
     if (app.traceFile) {
         file.Write("\nMerged tree\n");
@@ -166,12 +158,11 @@ void COutlineTable::ApplyTreePositions(const CItemTree& merged)
     std::vector<std::pair<std::int32_t, int>> order;
     CollectIdsAndDepths(merged, 0, order);
 
-    std::unordered_set<std::int32_t> placed;
-    placed.reserve(order.size());
+    CIdSet placed(order.size());
     int position = 0;
     int lastLevel = -1;
     for (const auto& [id, depth] : order) {
-        if (!placed.insert(id).second)
+        if (!placed.Insert(id))
             continue;  // a node placed twice keeps its first place
         if (COutlineRecord* record = FindOutlineRecord(id)) {
             if (record->positionField.GetValue() != position)
@@ -188,12 +179,10 @@ void COutlineTable::ApplyTreePositions(const CItemTree& merged)
     std::vector<COutlineRecord*> rest;
     for (const auto& entry : records) {
         auto* record = static_cast<COutlineRecord*>(entry.second.get());
-        if (IsLive(*record) && !placed.count(record->GetId()))
+        if (IsLive(*record) && !placed.Contains(record->GetId()))
             rest.push_back(record);
     }
-    std::stable_sort(rest.begin(), rest.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
-        return a->positionField.GetValue() < b->positionField.GetValue();
-    });
+    SortByPosition(rest);
     for (COutlineRecord* record : rest) {
         int level = std::clamp(record->levelField.GetValue(), 0, lastLevel + 1);
         if (record->positionField.GetValue() != position)

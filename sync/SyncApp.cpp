@@ -41,9 +41,10 @@ std::string FormatLocalTime()
         return std::string();
     char buffer[128];
     std::size_t n = 0;
-    if (locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr))) {
+    // The user's locale, loaded once: loading it reads the locale files, and the log writes a line per change.
+    static const locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (user) {
         n = strftime_l(buffer, sizeof buffer, "%x %X", &tm, user);
-        freelocale(user);
     } else {
         n = std::strftime(buffer, sizeof buffer, "%x %X", &tm);
     }
@@ -116,7 +117,7 @@ bool CTarvikSyncApp::InitInstance()
 
 void CTarvikSyncApp::WriteLogLine(const std::string& text, int level)
 {
-    if (level > logLevel || logPath.empty())
+    if (!IsLogging(level))
         return;
     int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -141,11 +142,15 @@ void CTarvikSyncApp::WriteLogLine(const std::string& text, int level)
 
 void CTarvikSyncApp::LogMessage(unsigned stringId, int level)
 {
+    if (!IsLogging(level))
+        return;
     WriteLogLine(LoadString(stringId), level);
 }
 
 void CTarvikSyncApp::LogMessageArg(unsigned stringId, const std::string& argument, int level)
 {
+    if (!IsLogging(level))
+        return;
     WriteLogLine(FormatStringId(stringId, argument.c_str()), level);
 }
 

@@ -19,6 +19,8 @@ public:
 
     // Appends "<local date and time>: <text>" to the log when level is not above the log level.
     void WriteLogLine(const std::string& text, int level);
+    // Whether a line of the level goes to the log: a merge asks before it builds a line per item.
+    bool IsLogging(int level) const { return level <= logLevel && !logPath.empty(); }
     void LogMessage(unsigned stringId, int level);
     void LogMessageArg(unsigned stringId, const std::string& argument, int level);
 

@@ -2,79 +2,10 @@
 
 #include "StringTable.h"
 
+#include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
-
-CSyncRecord* CRecordIndex::Find(std::int32_t id) const
-{
-    if (slots.empty())
-        return nullptr;
-    for (std::size_t i = Home(id);; i = (i + 1) & (slots.size() - 1)) {
-        const Slot& slot = slots[i];
-        if (!slot.record)
-            return nullptr;
-        if (slot.id == id)
-            return slot.record;
-    }
-}
-
-void CRecordIndex::Insert(std::int32_t id, CSyncRecord* record)
-{
-    // At most half full, so that a probe ends soon.
-    if (2 * (count + 1) > slots.size())
-        Grow();
-    std::size_t i = Home(id);
-    while (slots[i].record)
-        i = (i + 1) & (slots.size() - 1);
-    slots[i] = Slot{id, record};
-    ++count;
-}
-
-void CRecordIndex::Erase(std::int32_t id)
-{
-    if (slots.empty())
-        return;
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = Home(id);
-    while (slots[i].record && slots[i].id != id)
-        i = (i + 1) & mask;
-    if (!slots[i].record)
-        return;
-    // Later entries of the run move back into the gap when their home allows, so no probe stops early.
-    std::size_t gap = i;
-    for (std::size_t j = (gap + 1) & mask; slots[j].record; j = (j + 1) & mask) {
-        std::size_t home = Home(slots[j].id);
-        bool movable = gap <= j ? (home <= gap || home > j) : (home <= gap && home > j);
-        if (movable) {
-            slots[gap] = slots[j];
-            gap = j;
-        }
-    }
-    slots[gap] = Slot{};
-    --count;
-}
-
-void CRecordIndex::Clear()
-{
-    slots.clear();
-    slots.shrink_to_fit();
-    count = 0;
-    shift = 32;
-}
-
-void CRecordIndex::Grow()
-{
-    std::vector<Slot> old = std::move(slots);
-    std::size_t size = old.empty() ? 64 : old.size() * 2;
-    slots.assign(size, Slot{});
-    shift = 32;
-    for (std::size_t n = size; n > 1; n >>= 1)
-        --shift;
-    count = 0;
-    for (const Slot& slot : old)
-        if (slot.record)
-            Insert(slot.id, slot.record);
-}
 
 CSyncTable::CSyncTable(std::string description, int side) : side(side), description(std::move(description)) {}
 
@@ -85,9 +16,16 @@ std::unique_ptr<CSyncRecord> CSyncTable::AddRecord(std::unique_ptr<CSyncRecord> 
     if (!record)
         return nullptr;
     std::int32_t id = record->GetId();
-    auto [it, inserted] = records.try_emplace(id);
-    if (!inserted)
-        return record;
+    // Records built in id order go in at the end without a search.
+    RecordMap::iterator it;
+    if (records.empty() || std::prev(records.end())->first < id) {
+        it = records.emplace_hint(records.end(), id, nullptr);
+    } else {
+        bool inserted = false;
+        std::tie(it, inserted) = records.try_emplace(id);
+        if (!inserted)
+            return record;
+    }
     it->second = std::move(record);
     index.Insert(id, it->second.get());
     return nullptr;

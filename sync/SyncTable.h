@@ -3,6 +3,7 @@
 // other side, and the write-back pass that hands each record to its handler. It knows nothing of
 // outlines; the outline table derives from it.
 
+#include "IdTable.h"
 #include "SlotPool.h"
 #include "SyncRecord.h"
 
@@ -20,30 +21,22 @@ public:
 };
 
 // The records by id for lookups, beside the map that keeps them in id order: a merge looks records up
-// several times per item, and a flat table finds one in a probe or two. Open addressing with linear
-// probing; a null record marks a free slot.
+// several times per item, and a flat table finds one in a probe or two.
 class CRecordIndex {
 public:
-    CSyncRecord* Find(std::int32_t id) const;
+    CSyncRecord* Find(std::int32_t id) const
+    {
+        CSyncRecord* const* found = table.Find(id);
+        return found ? *found : nullptr;
+    }
     // The id must not be in the index.
-    void Insert(std::int32_t id, CSyncRecord* record);
-    void Erase(std::int32_t id);
-    void Clear();
+    void Insert(std::int32_t id, CSyncRecord* record) { table.Insert(id, record); }
+    void Erase(std::int32_t id) { table.Erase(id); }
+    void Clear() { table.Clear(); }
+    void Reserve(std::size_t count) { table.Reserve(count); }
 
 private:
-    struct Slot {
-        std::int32_t id = 0;
-        CSyncRecord* record = nullptr;
-    };
-    std::size_t Home(std::int32_t id) const
-    {
-        return static_cast<std::size_t>((static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> shift) & (slots.size() - 1);
-    }
-    void Grow();
-
-    std::vector<Slot> slots;
-    std::size_t count = 0;
-    unsigned shift = 32;
+    CIdTable<CSyncRecord*> table;
 };
 
 class CSyncTable {
