@@ -17,6 +17,7 @@
 
 // The head of a block; its slots follow.
 struct CSlotPoolCore::Block {
+    CSlotPoolCore* owner = nullptr;
     Block* nextAll = nullptr;
     Block* prevAll = nullptr;
     Block* nextRoomy = nullptr;
@@ -73,6 +74,7 @@ CSlotPoolCore::Block* CSlotPoolCore::NewBlock()
         ::madvise(memory, kBlockSize, MADV_HUGEPAGE);  // a hint; small pages work too
 #endif
     Block* block = new (memory) Block;
+    block->owner = this;
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + firstSlot, kBlockSize - firstSlot);
     block->nextAll = all;
     if (all)
@@ -151,8 +153,15 @@ void CSlotPoolCore::Release(void* memory) noexcept
 {
     if (!memory)
         return;
-    std::lock_guard<std::mutex> lock(mutex);
     auto* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(memory) & ~(std::uintptr_t{kBlockSize} - 1));
+    // The slot goes back to the pool that made it, which for an object made in a shared library with a
+    // copy of the pool of its own is not this one.
+    block->owner->ReleaseInBlock(block, memory);
+}
+
+void CSlotPoolCore::ReleaseInBlock(Block* block, void* memory) noexcept
+{
+    std::lock_guard<std::mutex> lock(mutex);
     *static_cast<void**>(memory) = block->freeList;
     block->freeList = memory;
     ASAN_POISON_MEMORY_REGION(memory, slotSize);

@@ -26,7 +26,7 @@ public:
 
     // Throws std::bad_alloc when no memory can be had.
     void* Allocate();
-    // memory must come from this pool's Allocate.
+    // memory must come from the Allocate of a pool of this slot size.
     void Release(void* memory) noexcept;
 
     std::size_t GetLiveCount() const;
@@ -38,6 +38,7 @@ private:
     struct Block;
     Block* NewBlock();
     void FreeBlock(Block* block) noexcept;
+    void ReleaseInBlock(Block* block, void* memory) noexcept;
     void LinkRoomy(Block* block) noexcept;
     void UnlinkRoomy(Block* block) noexcept;
 

@@ -128,6 +128,22 @@ TEST(SlotPoolTest, ThreadsTakeAndGiveAtOnce)
     EXPECT_EQ(pool.GetBlockCount(), 1u);
 }
 
+// A shared library holds a pool of its own for the same slot size; a slot given back through the other
+// pool still goes back to the pool that made it.
+TEST(SlotPoolTest, ASlotGoesBackToThePoolThatMadeIt)
+{
+    CSlotPoolCore maker(kSlot, 8), other(kSlot, 8);
+    void* kept = other.Allocate();
+    void* slot = maker.Allocate();
+    other.Release(slot);
+    EXPECT_EQ(maker.GetLiveCount(), 0u);
+    EXPECT_EQ(other.GetLiveCount(), 1u);
+    EXPECT_EQ(maker.Allocate(), slot);  // from the same block, not lost to the other pool
+    maker.Release(slot);
+    other.Release(kept);
+    EXPECT_EQ(other.GetLiveCount(), 0u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(SlotPoolDeathTest, ReadingAFreedSlotIsReported)
 {
