@@ -481,11 +481,13 @@ int RunChildMode(const std::string& mode, const char* path)
 
 }  // namespace
 
-// Small files take more rounds: a millisecond on a busy machine is mostly noise.
+// Small files take more rounds: a millisecond on a busy machine is mostly noise. 100,000 items take a
+// few more than the rest, as the best of three on a shared machine still moves by a fifth.
 BENCHMARK(BM_Save)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Arg(100000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProcess)->Arg(1000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProcess)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
