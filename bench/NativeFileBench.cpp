@@ -33,6 +33,7 @@
 #include "File.h"
 #include "Outline.h"
 #include "OutlineFile.h"
+#include "SlotPool.h"
 #include "XmlExporter.h"
 #include "XmlNode.h"
 
@@ -49,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -390,11 +392,13 @@ void BM_Open(benchmark::State& state)
     if (withTenth)
         FileSize(count / 10);
     DropOutlines();
-    // Both sides run on a heap that keeps what it was given: otherwise the allocator hands freed memory
-    // back after one side and not after the other, and the comparison measures the kernel's page faults.
-    // (The whole-process benchmark below measures opening in fresh memory.)
+    // Both sides run on a heap that keeps what it was given, the items' slot pool included: otherwise
+    // the allocator hands freed memory back after one side and not after the other, and the comparison
+    // measures the kernel's page faults. (The whole-process benchmark below measures opening in fresh
+    // memory.)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    CSlotPoolCore::SetKeptEmptyBlocks(std::numeric_limits<std::size_t>::max());
     const std::string path = PathFor(count);
     COpenTimes times, tenth;
     for (auto _ : state) {
@@ -415,6 +419,7 @@ void BM_Open(benchmark::State& state)
 
     // Peak memory of one more open, over what the process held before it (freed memory given back
     // first, so that the open cannot hide in it).
+    CSlotPoolCore::SetKeptEmptyBlocks(1);
     malloc_trim(0);
     const long before = ProcStatusKb("VmRSS");
     if (ResetPeak() && before > 0) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVIK_SLOT_POOL_CHECKED 1
@@ -32,6 +33,19 @@ namespace {
 
 std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
+// Every pool, so that a lower limit of kept blocks reaches them all at once. Never destroyed, as pools
+// outlive the static objects of a process.
+std::mutex& PoolsMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<CSlotPoolCore*>& Pools()
+{
+    static auto* pools = new std::vector<CSlotPoolCore*>;
+    return *pools;
+}
+
 }  // namespace
 
 CSlotPoolCore::CSlotPoolCore(std::size_t size, std::size_t align)
@@ -40,10 +54,17 @@ CSlotPoolCore::CSlotPoolCore(std::size_t size, std::size_t align)
     slotSize = RoundUp(std::max(size, sizeof(void*)), align);
     firstSlot = RoundUp(sizeof(Block), align);
     slotsPerBlock = (kBlockSize - firstSlot) / slotSize;
+    std::lock_guard<std::mutex> lock(PoolsMutex());
+    Pools().push_back(this);
 }
 
 CSlotPoolCore::~CSlotPoolCore()
 {
+    {
+        std::lock_guard<std::mutex> lock(PoolsMutex());
+        auto& pools = Pools();
+        pools.erase(std::find(pools.begin(), pools.end(), this));
+    }
     while (all) {
         Block* next = all->nextAll;
         FreeBlock(all);
@@ -128,8 +149,14 @@ void* CSlotPoolCore::Allocate()
     std::lock_guard<std::mutex> lock(mutex);
     Block* block = roomy;
     if (!block) {
-        block = spare ? spare : NewBlock();
-        spare = nullptr;
+        if (empty) {
+            block = empty;
+            empty = block->nextRoomy;
+            block->nextRoomy = nullptr;
+            --emptyCount;
+        } else {
+            block = NewBlock();
+        }
         LinkRoomy(block);
     }
     void* slot;
@@ -173,14 +200,35 @@ void CSlotPoolCore::ReleaseInBlock(Block* block, void* memory) noexcept
     }
     if (block->isRoomy)
         UnlinkRoomy(block);
-    if (spare) {
+    if (emptyCount >= keptEmptyBlocks.load(std::memory_order_relaxed)) {
         FreeBlock(block);
         return;
     }
     // Kept back empty: its slots are cut afresh, in address order.
     block->freeList = nullptr;
     block->cut = 0;
-    spare = block;
+    block->nextRoomy = empty;
+    empty = block;
+    ++emptyCount;
+}
+
+void CSlotPoolCore::SetKeptEmptyBlocks(std::size_t count)
+{
+    keptEmptyBlocks.store(count, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(PoolsMutex());
+    for (CSlotPoolCore* pool : Pools())
+        pool->FreeEmptyBlocksOver(count);
+}
+
+void CSlotPoolCore::FreeEmptyBlocksOver(std::size_t count) noexcept
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    while (emptyCount > count) {
+        Block* block = empty;
+        empty = block->nextRoomy;
+        --emptyCount;
+        FreeBlock(block);
+    }
 }
 
 std::size_t CSlotPoolCore::GetLiveCount() const

@@ -2,14 +2,15 @@
 // Pools of fixed-size slots for objects made by the hundred thousand: outline items, and the records and
 // tree nodes of a merge.
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <new>
 
 // Slots of one size cut from blocks of 2 MB, each block aligned on its size so that a slot finds its
 // block from its address. A block is given back to the system as soon as its last object goes, except
-// one empty block kept for the next objects, so that opening and closing a small outline does not map
-// and touch fresh memory every time. The first block comes in small pages (a pool that holds a few
+// one empty block (SetKeptEmptyBlocks) kept for the next objects, so that opening and closing a small
+// outline does not map and touch fresh memory every time. The first block comes in small pages (a pool that holds a few
 // objects stays small); later ones ask for huge pages, as touching fresh memory a small page at a time
 // costs more than building the objects. Thread-safe.
 //
@@ -34,11 +35,17 @@ public:
     std::size_t GetBlockCount() const;
     std::size_t GetSlotsPerBlock() const { return slotsPerBlock; }
 
+    // How many empty blocks every pool keeps back rather than giving them to the system; 1 unless
+    // changed. A program that keeps its heap's freed memory (mallopt) can keep the pools' as well; a
+    // lower limit gives the blocks over it back at once.
+    static void SetKeptEmptyBlocks(std::size_t count);
+
 private:
     struct Block;
     Block* NewBlock();
     void FreeBlock(Block* block) noexcept;
     void ReleaseInBlock(Block* block, void* memory) noexcept;
+    void FreeEmptyBlocksOver(std::size_t count) noexcept;
     void LinkRoomy(Block* block) noexcept;
     void UnlinkRoomy(Block* block) noexcept;
 
@@ -48,7 +55,9 @@ private:
     std::size_t slotsPerBlock;
     Block* all = nullptr;    // every block held
     Block* roomy = nullptr;  // blocks with a slot to give, most recently freed into first
-    Block* spare = nullptr;  // an empty block kept back
+    Block* empty = nullptr;  // empty blocks kept back, linked through their roomy link
+    std::size_t emptyCount = 0;
+    static inline std::atomic<std::size_t> keptEmptyBlocks{1};
     std::size_t blocks = 0;
     std::size_t live = 0;
 };

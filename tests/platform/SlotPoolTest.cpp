@@ -128,6 +128,28 @@ TEST(SlotPoolTest, ThreadsTakeAndGiveAtOnce)
     EXPECT_EQ(pool.GetBlockCount(), 1u);
 }
 
+TEST(SlotPoolTest, AProgramCanKeepMoreEmptyBlocks)
+{
+    CSlotPoolCore::SetKeptEmptyBlocks(3);
+    CSlotPoolCore pool(kSlot, 8);
+    std::vector<void*> slots;
+    for (std::size_t i = 0; i < 5 * pool.GetSlotsPerBlock(); ++i)
+        slots.push_back(pool.Allocate());
+    for (void* slot : slots)
+        pool.Release(slot);
+    EXPECT_EQ(pool.GetBlockCount(), 3u);
+    // The kept blocks serve again before any new one is mapped.
+    slots.clear();
+    for (std::size_t i = 0; i < 3 * pool.GetSlotsPerBlock(); ++i)
+        slots.push_back(pool.Allocate());
+    EXPECT_EQ(pool.GetBlockCount(), 3u);
+    for (void* slot : slots)
+        pool.Release(slot);
+    // Back to one: the others go at once.
+    CSlotPoolCore::SetKeptEmptyBlocks(1);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+}
+
 // A shared library holds a pool of its own for the same slot size; a slot given back through the other
 // pool still goes back to the pool that made it.
 TEST(SlotPoolTest, ASlotGoesBackToThePoolThatMadeIt)
