@@ -6,27 +6,36 @@
 //
 //   save/write     a save (sort, write, fsync, rename) over writing the same bytes through the same
 //                  atomic file (fsync and rename as well)                          goal: <= 2
-//   open/parse     opening the file in this process over pugixml's bare parse of the same file, taking
+//   open/parse     opening the file in this process over pugixml's bare parse of the same file, read
+//                  the way the loader reads it (the same kind of buffer, parsed in place), taking
 //                  turns on a heap that keeps its memory                             goal: <= 2.5
 //   proc/bare      a whole process that opens the file as the command-line export job does (load
-//                  only, then exit) over a whole process that parses it with bare pugixml
+//                  only, then exit) over a whole process that parses it with bare pugixml, read the
+//                  same way
 //                                                                                  goal: <= 1.5
 //   peak/file      peak memory a process adds while opening the file, over the file's size
 //                                                                                  goal: <= 6
-//   open/open100k  open time over the open time of 100,000 items                   goal: <= 11 at 1M
+//   open/open100k  open time over the open time of 100,000 items, both taken in the same rounds
+//                  (parse/parse100k: the same for the bare parse)                  goal: <= 11 at 1M
+//
+// The *_faults counters are the minor page faults of the best round of each side (in-process) or of the
+// whole child process: on a virtual machine a fault costs microseconds, so they tell how much of a time
+// is the kernel handing out fresh memory rather than work.
 //
 // Times are the best of kRounds runs: the first run in a process also pays for fresh memory, which on
 // a virtual machine can cost more than the work itself.
 //
 // The program also runs as its own child process for the whole-process ratio:
 //   bench_NativeFileBench --open-only FILE    opens FILE as the export job does and exits
-//   bench_NativeFileBench --bare-parse FILE   parses FILE with pugixml and exits
+//   bench_NativeFileBench --bare-parse FILE   parses FILE with bare pugixml (read as the loader reads) and exits
 // and writes the generated outline of N items for a profiler: bench_NativeFileBench --write N FILE
 
 #include "File.h"
 #include "Outline.h"
 #include "OutlineFile.h"
+#include "SlotPool.h"
 #include "XmlExporter.h"
+#include "XmlNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,12 +50,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -259,7 +270,7 @@ bool ResetPeak()
 
 // Runs this program again with mode and path; its wall time and the peak resident size it reports (the
 // kernel's figure for a spawned child would count the parent's memory from before the exec).
-bool RunChild(const char* mode, const std::string& path, double& seconds, double& peakBytes)
+bool RunChild(const char* mode, const std::string& path, double& seconds, double& peakBytes, long& faults)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string report = Folder() + "/child-report";
@@ -275,9 +286,11 @@ bool RunChild(const char* mode, const std::string& path, double& seconds, double
     if (spawned != 0)
         return false;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
         return false;
     seconds = Seconds(Clock::now() - start);
+    faults = usage.ru_minflt;
     std::ifstream in(report);
     long peakKb = 0;
     in >> peakKb;
@@ -285,11 +298,56 @@ bool RunChild(const char* mode, const std::string& path, double& seconds, double
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::map<int, double>& OpenSeconds()
+long ThreadFaults()
 {
-    static std::map<int, double> seconds;
-    return seconds;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
+
+// pugixml's bare parse of the file, read as the loader reads it: into the same kind of buffer (heap for
+// a small file, a mapping of its own for a large one), parsed in place.
+bool BareParse(const std::string& path)
+{
+    CXmlSource source;
+    if (!source.ReadFile(path))
+        return false;
+    const std::string_view bytes = source.GetBytes();
+    pugi::xml_document doc;
+    return static_cast<bool>(
+        doc.load_buffer_inplace(const_cast<char*>(bytes.data()), bytes.size(), kParseOptions, pugi::encoding_utf8));
+}
+
+// The best time of open and parse over the rounds, with the page faults of that round.
+struct COpenTimes {
+    double openBest = 1e100, parseBest = 1e100;
+    long openFaults = 0, parseFaults = 0;
+
+    bool Round(const std::string& path, std::string& error)
+    {
+        auto o = std::make_unique<COutline>();
+        long faults = ThreadFaults();
+        auto start = Clock::now();
+        if (!LoadOutlineFile(*o, path, &error))
+            return false;
+        if (const double seconds = Seconds(Clock::now() - start); seconds < openBest) {
+            openBest = seconds;
+            openFaults = ThreadFaults() - faults;
+        }
+        // Freeing the outline is not part of opening it.
+        o.reset();
+        faults = ThreadFaults();
+        start = Clock::now();
+        const bool parsed = BareParse(path);
+        if (const double seconds = Seconds(Clock::now() - start); seconds < parseBest) {
+            parseBest = seconds;
+            parseFaults = ThreadFaults() - faults;
+        }
+        if (!parsed)
+            error = "the bare parse failed";
+        return parsed;
+    }
+};
 
 void BM_Save(benchmark::State& state)
 {
@@ -329,42 +387,39 @@ void BM_Open(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const std::size_t size = FileSize(count);
+    // A million items are compared with 100,000 opened in the same rounds, on the same heap.
+    const bool withTenth = count >= 1000000;
+    if (withTenth)
+        FileSize(count / 10);
     DropOutlines();
-    // Both sides run on a heap that keeps what it was given: otherwise the allocator hands freed memory
-    // back after one side and not after the other, and the comparison measures the kernel's page faults.
-    // (The whole-process benchmark below measures opening in fresh memory.)
+    // Both sides run on a heap that keeps what it was given, the items' slot pool included: otherwise
+    // the allocator hands freed memory back after one side and not after the other, and the comparison
+    // measures the kernel's page faults. (The whole-process benchmark below measures opening in fresh
+    // memory.)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    CSlotPoolCore::SetKeptEmptyBlocks(std::numeric_limits<std::size_t>::max());
     const std::string path = PathFor(count);
-    double openBest = 1e100, parseBest = 1e100;
+    COpenTimes times, tenth;
     for (auto _ : state) {
-        auto o = std::make_unique<COutline>();
-        auto start = Clock::now();
         std::string error;
-        if (!LoadOutlineFile(*o, path, &error))
+        if (!times.Round(path, error) || (withTenth && !tenth.Round(PathFor(count / 10), error)))
             state.SkipWithError(error.c_str());
-        openBest = std::min(openBest, Seconds(Clock::now() - start));
-        // Freeing the outline is not part of opening it.
-        state.PauseTiming();
-        o.reset();
-        start = Clock::now();
-        {
-            pugi::xml_document doc;
-            benchmark::DoNotOptimize(doc.load_file(path.c_str(), kParseOptions));
-            parseBest = std::min(parseBest, Seconds(Clock::now() - start));
-        }
-        state.ResumeTiming();
     }
-    OpenSeconds()[count] = openBest;
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-    state.counters["open_ms"] = openBest * 1e3;
-    state.counters["parse_ms"] = parseBest * 1e3;
-    state.counters["open/parse"] = openBest / parseBest;
-    if (count != 100000 && OpenSeconds().count(100000))
-        state.counters["open/open100k"] = openBest / OpenSeconds()[100000];
+    state.counters["open_ms"] = times.openBest * 1e3;
+    state.counters["parse_ms"] = times.parseBest * 1e3;
+    state.counters["open/parse"] = times.openBest / times.parseBest;
+    state.counters["open_faults"] = static_cast<double>(times.openFaults);
+    state.counters["parse_faults"] = static_cast<double>(times.parseFaults);
+    if (withTenth) {
+        state.counters["open/open100k"] = times.openBest / tenth.openBest;
+        state.counters["parse/parse100k"] = times.parseBest / tenth.parseBest;
+    }
 
     // Peak memory of one more open, over what the process held before it (freed memory given back
     // first, so that the open cannot hide in it).
+    CSlotPoolCore::SetKeptEmptyBlocks(1);
     malloc_trim(0);
     const long before = ProcStatusKb("VmRSS");
     if (ResetPeak() && before > 0) {
@@ -386,21 +441,30 @@ void BM_OpenProcess(benchmark::State& state)
     DropOutlines();
     const std::string path = PathFor(count);
     double openBest = 1e100, bareBest = 1e100, openPeak = 0, barePeak = 0, idlePeak = 0, seconds = 0;
+    long openFaults = 0, bareFaults = 0, idleFaults = 0, faults = 0;
     for (auto _ : state) {
-        if (!RunChild("--open-only", path, seconds, openPeak))
+        if (!RunChild("--open-only", path, seconds, openPeak, faults))
             state.SkipWithError("the opening process failed");
-        openBest = std::min(openBest, seconds);
+        if (seconds < openBest) {
+            openBest = seconds;
+            openFaults = faults;
+        }
         state.PauseTiming();
-        if (!RunChild("--bare-parse", path, seconds, barePeak))
+        if (!RunChild("--bare-parse", path, seconds, barePeak, faults))
             state.SkipWithError("the parsing process failed");
-        bareBest = std::min(bareBest, seconds);
+        if (seconds < bareBest) {
+            bareBest = seconds;
+            bareFaults = faults;
+        }
         state.ResumeTiming();
     }
-    RunChild("--idle", path, seconds, idlePeak);
+    RunChild("--idle", path, seconds, idlePeak, idleFaults);
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
     state.counters["proc_ms"] = openBest * 1e3;
     state.counters["bare_ms"] = bareBest * 1e3;
     state.counters["proc/bare"] = openBest / bareBest;
+    state.counters["proc_faults"] = static_cast<double>(openFaults - idleFaults);
+    state.counters["bare_faults"] = static_cast<double>(bareFaults - idleFaults);
     state.counters["proc_peak/file"] = (openPeak - idlePeak) / static_cast<double>(size);
     state.counters["bare_peak/file"] = (barePeak - idlePeak) / static_cast<double>(size);
 }
@@ -412,8 +476,7 @@ int RunChildMode(const std::string& mode, const char* path)
         COutline outline;
         result = LoadOutlineFile(outline, path) ? 0 : 1;
     } else if (mode == "--bare-parse") {
-        pugi::xml_document doc;
-        result = doc.load_file(path, kParseOptions) ? 0 : 1;
+        result = BareParse(path) ? 0 : 1;
     } else if (mode == "--idle") {
         result = 0;
     }
@@ -423,11 +486,13 @@ int RunChildMode(const std::string& mode, const char* path)
 
 }  // namespace
 
-// Small files take more rounds: a millisecond on a busy machine is mostly noise.
+// Small files take more rounds: a millisecond on a busy machine is mostly noise. 100,000 items take a
+// few more than the rest, as the best of three on a shared machine still moves by a fifth.
 BENCHMARK(BM_Save)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Arg(100000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Open)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProcess)->Arg(1000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProcess)->Arg(100000)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -121,13 +121,36 @@ bool ParseWriterDate(const char* v, COleDateTime& out)
     } else if (v[17] != '\0') {
         return false;
     }
-    const int month = MonthFromAbbreviation(v + 3);
-    if (month == 0)
+    if (hour > 23 || minute > 59 || second > 59)
         return false;
-    COleDateTime date;
-    if (date.SetDateTime(y1 * 100 + y2, month, day, hour, minute, second) != 0)
+    // The day "05 Jan 2007" from a small cache: an outline's dates share their days a lot, and the
+    // calendar arithmetic costs more than the rest of the reading.
+    struct CDay {
+        std::uint64_t head = 0;  // "05 Jan 2"
+        std::uint32_t tail = 0;  // "007"; 0 for a free entry
+        double midnight = 0.0;
+        bool valid = false;
+    };
+    thread_local CDay cache[1024];
+    std::uint64_t head = 0;
+    std::memcpy(&head, v, 8);
+    const std::uint32_t tail = static_cast<std::uint32_t>(static_cast<unsigned char>(v[8])) |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(v[9])) << 8 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(v[10])) << 16;
+    CDay& entry = cache[((head ^ (std::uint64_t{tail} << 40)) * 0x9E3779B97F4A7C15ull) >> 54];
+    if (entry.head != head || entry.tail != tail) {
+        const int month = MonthFromAbbreviation(v + 3);
+        COleDateTime midnight;
+        entry.valid = month != 0 && midnight.SetDateTime(y1 * 100 + y2, month, day, 0, 0, 0) == 0;
+        entry.midnight = midnight.GetValue();
+        entry.head = head;
+        entry.tail = tail;
+    }
+    if (!entry.valid)
         return false;
-    out = date;
+    // Composed as SetDateTime composes it: before the epoch the fraction is subtracted.
+    const double time = (hour * 3600 + minute * 60 + second) / 86400.0;
+    out = COleDateTime(entry.midnight >= 0 ? entry.midnight + time : entry.midnight - time);
     return true;
 }
 
@@ -201,14 +224,16 @@ void ItemText(const pugi::xml_node& element, std::string& out, std::string& spar
     const pugi::xml_node first = element ? element.first_child() : pugi::xml_node();
     if (first && !first.next_sibling() && first.type() == pugi::node_pcdata && GetAnsiCodePage() == CP_UTF8) {
         const char* text = first.value();
-        const std::size_t length = std::strlen(text);
+        // One scan settles the usual text, a single line.
+        const std::size_t plain = std::strcspn(text, "\r\n");
+        if (text[plain] == '\0') {
+            out.assign(text, plain);
+            return;
+        }
+        const std::size_t length = plain + std::strlen(text + plain);
         const char* end = text + length;
-        if (!std::memchr(text, '\r', length)) {
-            const char* lf = static_cast<const char*>(std::memchr(text, '\n', length));
-            if (!lf) {
-                out.assign(text, end);
-                return;
-            }
+        if (!std::memchr(text + plain, '\r', length - plain)) {
+            const char* lf = text + plain;
             std::size_t breaks = 0;
             for (const char* p = lf; p; p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<std::size_t>(end - p - 1))))
                 ++breaks;
@@ -845,6 +870,8 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     std::vector<Frame> stack;
     stack.push_back({itemsElement.first_child(), 0});
     std::string spare;
+    // Collapsed ids go into their set at the end, in order, rather than by a tree search each.
+    std::vector<std::uint32_t> collapsed;
     while (!stack.empty()) {
         pugi::xml_node node = stack.back().next;
         while (node && !IsElementNamed(node, "item"))
@@ -926,13 +953,18 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         v.modifiedMask = ValueULong(a.modified, 0);
         v.lastModified = ValueDate(a.lastModified, v.createDate);
 
-        auto item = std::make_unique<COutlineItem>();
+        // Default-initialised: every member has its initialiser, so the item is not zeroed first.
+        std::unique_ptr<COutlineItem> item(new COutlineItem);
         item->StoreFields(std::move(v));
         if (ValueInt(a.collapsed, 0) != 0)
-            o.SetCollapsed(*item, true);
+            collapsed.push_back(item->GetId());
         o.AppendItem(item.release());
 
         if (children)
             stack.push_back({children.first_child(), depth + 1});
     }
+    if (!std::is_sorted(collapsed.begin(), collapsed.end()))
+        std::sort(collapsed.begin(), collapsed.end());
+    for (std::uint32_t id : collapsed)
+        o.collapsedIds.insert(o.collapsedIds.end(), id);
 }

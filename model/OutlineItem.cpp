@@ -5,6 +5,7 @@
 #include "Keywords.h"
 #include "OutlineItemSet.h"
 #include "OutlineItems.h"
+#include "SlotPool.h"
 #include "TextCase.h"
 #include "UserLocale.h"
 #include "XmlNode.h"
@@ -570,4 +571,38 @@ void FormatItemDate(const COleDateTime& date, std::string& out, const char* when
     char buffer[128];
     const std::size_t n = strftime_l(buffer, sizeof buffer, ShortDateFormat().c_str(), &tm, GetUserTimeLocaleOrC());
     out.assign(buffer, n);
+}
+
+// ---- memory ----
+
+// Built with AddressSanitizer, items take the general allocator, whose checks see every item on its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_ITEMS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_ITEMS_FROM_HEAP 1
+#endif
+#endif
+
+void* COutlineItem::operator new(std::size_t size)
+{
+#ifndef TARVIK_ITEMS_FROM_HEAP
+    // A derived class, larger than a slot, takes the general allocator.
+    if (size == sizeof(COutlineItem))
+        return CSlotPool<sizeof(COutlineItem), alignof(COutlineItem)>::Instance().Allocate();
+#endif
+    return ::operator new(size);
+}
+
+void COutlineItem::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+#ifndef TARVIK_ITEMS_FROM_HEAP
+    if (size == sizeof(COutlineItem)) {
+        CSlotPool<sizeof(COutlineItem), alignof(COutlineItem)>::Instance().Release(memory);
+        return;
+    }
+#endif
+    ::operator delete(memory, size);
 }

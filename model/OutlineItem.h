@@ -7,6 +7,7 @@
 #include "OleDate.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -103,6 +104,10 @@ public:
     COutlineItem& operator=(const COutlineItem&) = default;
     virtual ~COutlineItem() = default;
     void CopyFrom(const COutlineItem& other) { *this = other; }
+    // Items come from a pool of slots (CSlotPool): an outline of a million items is made and freed in
+    // large blocks, and a closed outline gives its memory back.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
     // Called by a list the item joins: from then on changes of its id are counted (see CItemIdField).
     void MarkListed() { id.MarkListed(); }
 

@@ -6,6 +6,7 @@
 #include "Outline.h"
 #include "OutlineFile.h"
 #include "XmlExporter.h"
+#include "XmlNode.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +542,55 @@ TEST(XmlImporter, Windows1252FixtureFile)
     EXPECT_EQ(o.items.GetCategories().GetName(o.GetItem(1)->GetCategory()), "D\xC3\xA9sserts");
     EXPECT_EQ(o.GetItem(2)->GetKeywords(), "caf\xC3\xA9|th\xC3\xA9");
     EXPECT_EQ(o.GetItem(2)->GetContact(), "Fran\xC3\xA7ois");
+}
+
+// Dates in the writer's form are read by a short path that remembers days; every date must come out as
+// the calendar gives it, and any text that path refuses as the general date reading gives it. Each date
+// is read twice, in two orders, so a remembered day is used for a time it was not first read with.
+TEST(XmlImporter, ItemDatesComeOutAsTheCalendarGivesThem)
+{
+    struct Case {
+        const char* text;
+        int year, month, day, hour, minute, second;  // year 0: read as the general date reading reads it
+    };
+    const Case cases[] = {
+        {"05 Jan 2007 09:30", 2007, 1, 5, 9, 30, 0},
+        {"05 Jan 2007 23:59:59", 2007, 1, 5, 23, 59, 59},
+        {"05 jan 2007 00:00", 2007, 1, 5, 0, 0, 0},
+        {"29 Feb 2024 10:00", 2024, 2, 29, 10, 0, 0},
+        {"31 Dec 9999 12:00", 9999, 12, 31, 12, 0, 0},
+        {"30 Dec 1899 06:00", 1899, 12, 30, 6, 0, 0},
+        {"29 Dec 1899 06:00", 1899, 12, 29, 6, 0, 0},  // before the epoch the time runs the other way
+        {"01 Mar 1700 18:00", 1700, 3, 1, 18, 0, 0},
+        {"29 Feb 2023 10:00", 0, 0, 0, 0, 0, 0},
+        {"31 Apr 2024 10:00", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 24:00", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:60", 0, 0, 0, 0, 0, 0},
+        {"05 Xyz 2007 09:30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 0099 09:30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:30:", 0, 0, 0, 0, 0, 0},
+        {"5 Jan 2007 09:30", 0, 0, 0, 0, 0, 0},
+    };
+    std::string items;
+    std::uint32_t id = 1;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[round == 0 ? i : std::size(cases) - 1 - i];
+            items += "<item id=\"" + std::to_string(id++) + "\" create-date=\"" + c.text + "\"/>";
+        }
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("", items)), CXMLImporter::kImported);
+    ASSERT_EQ(o.GetItemCount(), static_cast<int>(2 * std::size(cases)));
+    for (int index = 0; index < o.GetItemCount(); ++index) {
+        const std::size_t i = static_cast<std::size_t>(index) % std::size(cases);
+        const Case& c = cases[index < static_cast<int>(std::size(cases)) ? i : std::size(cases) - 1 - i];
+        SCOPED_TRACE(c.text);
+        const COleDateTime expected = c.year != 0 ? COleDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second)
+                                                  : ParseXmlDate(c.text, COleDateTime(0.0));
+        const COleDateTime& read = o.GetItem(index)->GetCreateDate();
+        EXPECT_EQ(read.GetStatus(), expected.GetStatus());
+        EXPECT_EQ(read.GetValue(), expected.GetValue());
+    }
 }
 
 TEST(XmlImporter, LongCategoryNamesOfItemsShareOneSlot)
