@@ -661,7 +661,6 @@ std::size_t COutlineLayout::MatchingRunBack(const COutline& outline, std::size_t
     return n;
 }
 
-
 bool COutlineLayout::SameAt(const COutline& outline, std::size_t index, std::size_t stamp) const
 {
     const COutlineItem* item = outline.items[index];

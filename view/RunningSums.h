@@ -1,9 +1,9 @@
 #pragma once
-// Running sums over a sequence of non-negative counts (the heights and line counts of the grid's rows),
-// held in a Fenwick tree: changing one count, the sum of the counts before a position and the position a
-// running total falls in each take logarithmic time, so a row that grows or shrinks does not move every
-// following row. Inserting or erasing positions shifts the compact count array and rebuilds the part of
-// the tree from there on, in one pass over plain integers.
+// Running sums over a sequence of non-negative counts (the row counts, line counts and heights of the
+// grid's blocks of rows), held in a Fenwick tree: changing one count, the sum of the counts before a
+// position and the position a running total falls in each take logarithmic time, so a block that grows or
+// shrinks does not move every following one. Inserting or erasing positions shifts the compact count
+// array and rebuilds the part of the tree from there on, in one pass over plain integers.
 
 #include <cstddef>
 #include <cstdint>
