@@ -122,10 +122,13 @@ void SaveOutline(COutline& outline, CFile& file)
 {
     // Items are kept in position order almost always; the sort is only paid for when they are not.
     const auto byPosition = [](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); };
+    outline.items.CatchUpPositions();
     if (!std::is_sorted(outline.items.begin(), outline.items.end(), byPosition))
         outline.items.StableSort(byPosition);
     outline.DetectLinkChanges();
     outline.ValidateAfterLoad(kLegacyOutlineVersion);
+    // Each item's position, mask and date in one pass rather than as the writer reads them.
+    outline.items.CatchUpPositions();
     CXmlExporter exporter(&outline, true);
     exporter.Write(file, std::string(), std::string(), outline.outlineCategory);
     outline.convertedFromLegacy = false;
@@ -155,6 +158,8 @@ bool ExportOutlineXmlFile(COutline& outline, const std::string& path, const std:
                           const std::string& stylesheet, const std::string& category, std::string* errorText)
 {
     outline.ValidateAfterLoad(kLegacyOutlineVersion);
+    // Each item's position, mask and date in one pass rather than as the writer reads them.
+    outline.items.CatchUpPositions();
     CXmlExporter exporter(&outline, true);
     return exporter.WriteFile(path, dtdPath, stylesheet, category, errorText);
 }

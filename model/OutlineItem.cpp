@@ -18,12 +18,44 @@
 #include <limits>
 #include <locale.h>
 
+// ---- position tracking ----
+
+void CTrackedPosition::Renumber(int x, const COleDateTime& time) const
+{
+    if (position == x)
+        return;
+    position = x;
+    modifiedMask |= FieldBit(kFieldPosition);
+    lastModified = time;
+}
+
+void CTrackedPosition::CatchUpFrom(std::uint32_t from) const
+{
+    const std::vector<CPositionShift>& shifts = log->shifts;
+    int x = index;
+    for (std::size_t k = from; k < shifts.size(); ++k) {
+        const CPositionShift& s = shifts[k];
+        if (x >= s.lo1 && x < s.hi1)
+            x += s.d1;
+        else if (x >= s.lo2 && x < s.hi2)
+            x += s.d2;
+        if (x >= s.renumberFrom && x < s.renumberTo && position != x) {
+            position = x;
+            modifiedMask |= FieldBit(kFieldPosition);
+            lastModified = s.time;
+        }
+    }
+    index = x;
+    epoch = static_cast<std::uint32_t>(shifts.size());
+}
+
 // ---- setters ----
 
 void COutlineItem::MarkModified(std::uint32_t bits)
 {
-    modifiedMask |= bits;
-    lastModified = COleDateTime::GetCurrentTime();
+    tracked.CatchUp();
+    tracked.modifiedMask |= bits;
+    tracked.lastModified = COleDateTime::GetCurrentTime();
 }
 
 bool COutlineItem::DatesEqual(const COleDateTime& a, const COleDateTime& b)
@@ -69,7 +101,11 @@ void COutlineItem::SetStartDate(const COleDateTime& date) { TARVIK_SET_DATE(star
 void COutlineItem::SetDueDate(const COleDateTime& date) { TARVIK_SET_DATE(dueDate, date, kFieldDue); }
 void COutlineItem::SetCompletedDate(const COleDateTime& date) { TARVIK_SET_DATE(completedDate, date, kFieldCompleted); }
 void COutlineItem::SetResvDate(const COleDateTime& date) { TARVIK_SET_DATE(resvDate, date, kFieldResv); }
-void COutlineItem::SetPosition(int value) { SetCompared(*this, position, value, kFieldPosition); }
+void COutlineItem::SetPosition(int value)
+{
+    tracked.CatchUp();
+    SetCompared(*this, tracked.position, value, kFieldPosition);
+}
 
 void COutlineItem::SetPosHint(std::uint32_t value) { SetCompared(*this, posHint, value, kFieldPrevious); }
 void COutlineItem::SetPercentComplete(int value) { SetCompared(*this, percentComplete, value, kFieldPercent); }
@@ -154,14 +190,15 @@ void COutlineItem::Serialize(CArchive& ar)
     id = ar.ReadDWord();
     newFlag = ar.ReadInt();
     deletedFlag = ar.ReadInt();
-    modifiedMask = ar.ReadDWord();
+    tracked.CatchUp();
+    tracked.modifiedMask = ar.ReadDWord();
     createDate = ar.ReadDate();
     startDate = ar.ReadDate();
     dueDate = ar.ReadDate();
     completedDate = ar.ReadDate();
     percentComplete = ar.ReadInt();
     level = ar.ReadDWord();
-    position = ar.ReadInt();
+    tracked.position = ar.ReadInt();
     if (schema >= 2) {
         posHint = ar.ReadDWord();
         link = ar.ReadDWord();
@@ -192,7 +229,7 @@ void COutlineItem::Serialize(CArchive& ar)
     if (schema == 2) {
         // Links of that schema are not trusted: drop them and let the next synchronisation know.
         link = kNoLink;
-        modifiedMask |= FieldBit(kFieldLink);
+        tracked.modifiedMask |= FieldBit(kFieldLink);
     }
 }
 
@@ -201,15 +238,16 @@ void COutlineItem::StoreFields(CStoredFields&& f)
     id = f.id;
     newFlag = f.newFlag;
     deletedFlag = f.deletedFlag;
-    modifiedMask = f.modifiedMask;
+    tracked.CatchUp();
+    tracked.modifiedMask = f.modifiedMask;
     createDate = f.createDate;
-    lastModified = f.lastModified;
+    tracked.lastModified = f.lastModified;
     startDate = f.startDate;
     dueDate = f.dueDate;
     completedDate = f.completedDate;
     percentComplete = f.percentComplete;
     level = f.level;
-    position = f.position;
+    tracked.position = f.position;
     posHint = f.posHint;
     link = f.link;
     category = f.category;
@@ -287,7 +325,8 @@ void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, cons
     if (custom1 != 0)
         writer.WriteAttribute("custom1", FormatCustom1Xml(custom1));
     writer.WriteDateAttribute("create-date", createDate, false);
-    writer.WriteDateAttribute("last-modified", lastModified, false);
+    tracked.CatchUp();
+    writer.WriteDateAttribute("last-modified", tracked.lastModified, false);
     if (type != kItemSimple) {
         writer.WriteIntAttribute("percent-complete", percentComplete);
         writer.WriteDateAttribute("start-date", startDate, false);
@@ -297,8 +336,9 @@ void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, cons
     if (!contact.empty())
         writer.WriteAttribute("contact", contact);
     writer.WriteUIntAttribute("pos-hint", posHint);
-    if (modifiedMask != 0)
-        writer.WriteHexAttribute("modified", modifiedMask, 0);
+    if (tracked.modifiedMask != 0)
+        writer.WriteHexAttribute("modified", tracked.modifiedMask, 0);
+    const int position = tracked.position;
     const std::int64_t next = std::int64_t{position} + 1;
     if (position >= 0 && next < items.GetCount() && items.GetItem(static_cast<int>(next))->GetLevel() > level &&
         collapsed.Contains(id))

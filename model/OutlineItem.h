@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CArchive;
 class CCategoryList;
@@ -97,6 +98,92 @@ private:
     bool listed = false;
 };
 
+// Index shifts a list has made but not yet applied to its items (see COutlineItems). Entry by entry, an
+// item at an index in [lo1, hi1) moves by d1 and one in [lo2, hi2) by d2 (indexes before the change);
+// then an item whose index lies in [renumberFrom, renumberTo) and differs from its position takes the
+// index as its position, with the position bit and the entry's time, as renumbering the range would.
+struct CPositionShift {
+    int lo1 = 0, hi1 = 0, d1 = 0;
+    int lo2 = 0, hi2 = 0, d2 = 0;
+    int renumberFrom = 0, renumberTo = 0;
+    COleDateTime time;
+};
+struct CPositionLog {
+    std::vector<CPositionShift> shifts;
+};
+
+// An item's position, modified mask and last-modified date, which its list's index shifts change. While
+// the item is in a list, the values are exact as of the entry `epoch` of that list's log, where the item
+// stood at `index`; reading or writing them first applies the entries recorded since. A copy is caught up
+// and belongs to no list; an assignment keeps the target's list.
+class CTrackedPosition {
+public:
+    CTrackedPosition() = default;
+    CTrackedPosition(const CTrackedPosition& other)
+    {
+        other.CatchUp();
+        position = other.position;
+        modifiedMask = other.modifiedMask;
+        lastModified = other.lastModified;
+    }
+    CTrackedPosition& operator=(const CTrackedPosition& other)
+    {
+        CatchUp();
+        other.CatchUp();
+        position = other.position;
+        modifiedMask = other.modifiedMask;
+        lastModified = other.lastModified;
+        return *this;
+    }
+
+    void CatchUp() const
+    {
+        if (log != nullptr && epoch != log->shifts.size())
+            CatchUpFrom(epoch);
+    }
+    // Joins a log at its current end, standing at index.
+    void Attach(const CPositionLog* to, int at) const
+    {
+        log = to;
+        epoch = static_cast<std::uint32_t>(to->shifts.size());
+        index = at;
+    }
+    // Caught up and out of any list.
+    void Detach() const
+    {
+        CatchUp();
+        log = nullptr;
+    }
+    // The index the item stands at now in its list (caught up first).
+    int CurrentIndex() const
+    {
+        CatchUp();
+        return index;
+    }
+    const CPositionLog* Log() const { return log; }
+    std::uint32_t Epoch() const { return epoch; }
+    int IndexAtEpoch() const { return index; }
+    // After the log was cleared: the item stands at `at` as of its new start.
+    void Rebase(int at) const
+    {
+        epoch = 0;
+        index = at;
+    }
+    // The renumbering rule for one item at index x.
+    void Renumber(int x, const COleDateTime& time) const;
+
+    mutable int position = 0;
+    mutable std::uint32_t modifiedMask = 0;
+    mutable COleDateTime lastModified;
+
+private:
+    void CatchUpFrom(std::uint32_t from) const;
+
+    mutable const CPositionLog* log = nullptr;
+    mutable std::uint32_t epoch = 0;
+    mutable int index = 0;
+};
+
 class COutlineItem {
 public:
     COutlineItem() = default;
@@ -119,16 +206,16 @@ public:
     std::uint32_t GetId() const { return id; }
     int GetNewFlag() const { return newFlag; }
     int GetDeletedFlag() const { return deletedFlag; }
-    std::uint32_t GetModifiedMask() const { return modifiedMask; }
+    std::uint32_t GetModifiedMask() const { tracked.CatchUp(); return tracked.modifiedMask; }
     const COleDateTime& GetCreateDate() const { return createDate; }
-    const COleDateTime& GetLastModified() const { return lastModified; }
+    const COleDateTime& GetLastModified() const { tracked.CatchUp(); return tracked.lastModified; }
     const COleDateTime& GetStartDate() const { return startDate; }
     const COleDateTime& GetDueDate() const { return dueDate; }
     const COleDateTime& GetCompletedDate() const { return completedDate; }
     int GetPercentComplete() const { return percentComplete; }
     bool IsCompleted() const { return percentComplete == 100; }
     std::uint32_t GetLevel() const { return level; }
-    int GetPosition() const { return position; }
+    int GetPosition() const { tracked.CatchUp(); return tracked.position; }
     std::uint32_t GetPosHint() const { return posHint; }
     std::uint32_t GetLink() const { return link; }
     bool HasLink() const { return link != kNoLink; }
@@ -149,8 +236,8 @@ public:
     // Plain stores: no mask bit, no time stamp.
     void SetNewFlag(int value) { newFlag = value; }
     void SetDeletedFlag(int value) { deletedFlag = value; }
-    void SetModifiedMask(std::uint32_t mask) { modifiedMask = mask; }
-    void SetLastModified(const COleDateTime& date) { lastModified = date; }
+    void SetModifiedMask(std::uint32_t mask) { tracked.CatchUp(); tracked.modifiedMask = mask; }
+    void SetLastModified(const COleDateTime& date) { tracked.CatchUp(); tracked.lastModified = date; }
 
     // Every field a file gives an item, stored at once as the file holds them: plain stores, no mask bit,
     // no time stamp (a reader replaces both with the file's values anyway). The texts are moved in; the
@@ -189,12 +276,15 @@ public:
     // runs it over long runs of items.
     void SetPosition(int value, const COleDateTime& now)
     {
-        if (position == value)
+        tracked.CatchUp();
+        if (tracked.position == value)
             return;
-        position = value;
-        modifiedMask |= FieldBit(kFieldPosition);
-        lastModified = now;
+        tracked.position = value;
+        tracked.modifiedMask |= FieldBit(kFieldPosition);
+        tracked.lastModified = now;
     }
+    // The list's side of the position, mask and last-modified date (see CTrackedPosition).
+    const CTrackedPosition& Tracked() const { return tracked; }
     void SetPosHint(std::uint32_t value);
     void SetLink(std::uint32_t value);  // always marks
     void SetLevel(std::uint32_t value);  // compares with the value given; 30 or more is stored as 0
@@ -240,15 +330,13 @@ private:
     CItemIdField id;
     int newFlag = 0;
     int deletedFlag = 0;
-    std::uint32_t modifiedMask = 0;
+    CTrackedPosition tracked;  // position, modified mask, last-modified date
     COleDateTime createDate;
-    COleDateTime lastModified;
     COleDateTime startDate;
     COleDateTime dueDate;
     COleDateTime completedDate;
     int percentComplete = 0;
     std::uint32_t level = 0;
-    int position = 0;
     std::uint32_t posHint = 0;
     std::uint32_t link = kNoLink;
     int category = 0;

@@ -48,6 +48,7 @@ COutlineItems& COutlineItems::operator=(const COutlineItems& source)
 
 COutlineItems::COutlineItems(COutlineItems&& source) noexcept
     : list(std::move(source.list)),
+      positionLog(std::move(source.positionLog)),
       categories(std::move(source.categories)),
       idIndex(std::move(source.idIndex))
 {
@@ -60,6 +61,7 @@ COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
     if (this != &source) {
         DeleteAllItems();
         list.swap(source.list);
+        positionLog.swap(source.positionLog);
         std::swap(categories, source.categories);
         std::swap(idIndex, source.idIndex);
     }
@@ -78,6 +80,7 @@ void COutlineItems::CopyFrom(const COutlineItems& source)
     list.reserve(size() + source.size());
     for (const COutlineItem* item : source)
         list.push_back(new COutlineItem(*item));
+    AttachItems(static_cast<int>(before), GetCount());
     categories = source.categories;
     UpdateIdIndex(indexed, list.data() + before, size() - before, nullptr, 0);
 }
@@ -87,6 +90,8 @@ void COutlineItems::DeleteAllItems()
     for (COutlineItem* item : list)
         delete item;
     list.clear();
+    if (positionLog)
+        positionLog->shifts.clear();
     ResetIdIndexEmpty();
 }
 
@@ -351,7 +356,7 @@ void COutlineItems::InsertItem(int index, COutlineItem* item)
     list.insert(list.begin() + index, item);
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
-    RenumberPositions(index);
+    RecordInsertion(index, 1);
 }
 
 void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run)
@@ -360,7 +365,7 @@ void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run
     const bool indexed = IsIdIndexCurrent();
     list.insert(list.begin() + index, run.begin(), run.end());
     UpdateIdIndex(indexed, run.data(), run.size(), nullptr, 0);
-    RenumberPositions(index);
+    RecordInsertion(index, static_cast<int>(run.size()));
 }
 
 void COutlineItems::TakeItemAt(int index)
@@ -369,8 +374,10 @@ void COutlineItems::TakeItemAt(int index)
         return;
     const bool indexed = IsIdIndexCurrent();
     COutlineItem* const taken[] = {GetItem(index)};
+    taken[0]->Tracked().Detach();
     list.erase(list.begin() + index);
     UpdateIdIndex(indexed, nullptr, 0, taken, 1);
+    RecordRemoval(index, 1, false);
 }
 
 void COutlineItems::AppendItem(COutlineItem* item)
@@ -379,6 +386,7 @@ void COutlineItems::AppendItem(COutlineItem* item)
     list.push_back(item);
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
+    AttachItems(GetCount() - 1, GetCount());
 }
 
 void COutlineItems::IndentItem(int index, bool withBranch)
@@ -408,26 +416,123 @@ void COutlineItems::RenumberPositions(int start)
 
 void COutlineItems::RenumberPositions(int start, int end)
 {
-    // Every item whose position changes is marked with the same time, read once. Long runs are bound
-    // by fetching the items, so the loop asks for each item's memory some items ahead.
-    const int first = std::max(start, 0);
-    const int last = std::min(end, GetCount());
-    constexpr int kAhead = 8;
+    start = std::max(start, 0);
+    if (end <= start || start >= GetCount())
+        return;
+    CPositionShift shift;
+    shift.renumberFrom = start;
+    shift.renumberTo = end;
+    shift.time = COleDateTime::GetCurrentTime();
+    RecordShift(shift);
+    TrimLog();
+}
+
+// ---- position log ----
+
+const CPositionLog* COutlineItems::PositionLog() const
+{
+    if (!positionLog)
+        positionLog = std::make_unique<CPositionLog>();
+    return positionLog.get();
+}
+
+void COutlineItems::AttachItems(int start, int end) const
+{
+    const CPositionLog* log = PositionLog();
+    for (int i = start; i < end; ++i) {
+        const CTrackedPosition& tracked = list[static_cast<std::size_t>(i)]->Tracked();
+        tracked.Detach();
+        tracked.Attach(log, i);
+    }
+}
+
+void COutlineItems::RecordShift(const CPositionShift& shift) const
+{
+    PositionLog();
+    positionLog->shifts.push_back(shift);
+}
+
+void COutlineItems::RecordInsertion(int index, int count)
+{
+    // The items after the new ones move down; the new ones are renumbered here, the rest when read.
+    CPositionShift shift;
+    shift.lo1 = index;
+    shift.hi1 = std::numeric_limits<int>::max();
+    shift.d1 = count;
+    shift.renumberFrom = index;
+    shift.renumberTo = std::numeric_limits<int>::max();
+    shift.time = COleDateTime::GetCurrentTime();
+    RecordShift(shift);
+    AttachItems(index, index + count);
+    for (int i = index; i < index + count; ++i)
+        GetItem(i)->Tracked().Renumber(i, shift.time);
+    TrimLog();
+}
+
+void COutlineItems::RecordRemoval(int index, int count, bool renumber)
+{
+    CPositionShift shift;
+    shift.lo1 = index + count;
+    shift.hi1 = std::numeric_limits<int>::max();
+    shift.d1 = -count;
+    if (renumber) {
+        shift.renumberFrom = index;
+        shift.renumberTo = std::numeric_limits<int>::max();
+        shift.time = COleDateTime::GetCurrentTime();
+    }
+    RecordShift(shift);
+    TrimLog();
+}
+
+void COutlineItems::CatchUpRange(int start, int end) const
+{
+    for (int i = start; i < end; ++i)
+        GetItem(i)->Tracked().CatchUp();
+}
+
+void COutlineItems::RenumberCaughtUp(int start, int end) const
+{
+    // Every item whose position changes is marked with the same time, read once.
     std::optional<COleDateTime> now;
-    for (int i = first; i < last; ++i) {
-        if (i + kAhead < last) {
-            const char* ahead = reinterpret_cast<const char*>(GetItem(i + kAhead));
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-        }
-        COutlineItem* item = GetItem(i);
-        if (item->GetPosition() == i)
+    const CPositionLog* log = PositionLog();
+    for (int i = start; i < end; ++i) {
+        const CTrackedPosition& tracked = GetItem(i)->Tracked();
+        tracked.Attach(log, i);
+        if (tracked.position == i)
             continue;
         if (!now)
             now = COleDateTime::GetCurrentTime();
-        item->SetPosition(i, *now);
+        tracked.Renumber(i, *now);
     }
+}
+
+void COutlineItems::RebaseAll() const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        GetItem(i)->Tracked().Rebase(i);
+}
+
+void COutlineItems::TrimLog() const
+{
+    if (positionLog && (positionLog->shifts.size() >= kMaxShifts || (immediatePositions && !positionLog->shifts.empty())))
+        CatchUpPositions();
+}
+
+void COutlineItems::CatchUpPositions() const
+{
+    if (!positionLog || positionLog->shifts.empty())
+        return;
+    // Long runs are bound by fetching the items, so the loop asks for each item's memory some items ahead.
+    constexpr int kAhead = 8;
+    const int n = GetCount();
+    for (int i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(GetItem(i + kAhead));
+        const CTrackedPosition& tracked = GetItem(i)->Tracked();
+        tracked.CatchUp();
+        tracked.Rebase(i);
+    }
+    positionLog->shifts.clear();
 }
 
 bool COutlineItems::AreLevelsValid() const
@@ -504,8 +609,10 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int star
         order.push_back(GetItem(start + found->second));
         found->second = next[static_cast<std::size_t>(found->second)];
     }
+    // The run's items change places arbitrarily: they take their recorded shifts first.
+    CatchUpRange(start, start + count);
     std::copy(order.begin(), order.end(), list.begin() + start);
-    RenumberPositions(start, start + count);
+    RenumberCaughtUp(start, start + count);
 }
 
 void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
@@ -535,8 +642,9 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
         for (int i = oldIndex; i < branchEnd; ++i)
             region.push_back(GetItem(i));
     }
+    CatchUpRange(index, regionEnd);
     std::copy(region.begin(), region.end(), list.begin() + index);
-    RenumberPositions(index, regionEnd);
+    RenumberCaughtUp(index, regionEnd);
 }
 
 void COutlineItems::SortBranch(const ItemSortSpec& spec, int index)
@@ -570,12 +678,17 @@ void COutlineItems::InsertItemsFrom(int index, COutlineItems& source)
         return;
     for (COutlineItem* item : source)
         item->SetCategory(source.MapCategoryInto(*item, *this));
+    for (COutlineItem* item : source)
+        item->Tracked().Detach();
+    if (source.positionLog)
+        source.positionLog->shifts.clear();
     const bool indexed = IsIdIndexCurrent();
+    const std::size_t before = list.size();
     list.insert(list.begin() + index, source.list.begin(), source.list.end());
     UpdateIdIndex(indexed, source.list.data(), source.size(), nullptr, 0);
     source.list.clear();
     source.ResetIdIndexEmpty();
-    RenumberPositions(index);
+    RecordInsertion(index, static_cast<int>(list.size() - before));
 }
 
 void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) const
@@ -591,6 +704,7 @@ void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) con
         copy->SetCategory(MapCategoryInto(*copy, target));
         target.list.push_back(copy.release());
     }
+    target.AttachItems(static_cast<int>(before), target.GetCount());
     target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
@@ -624,6 +738,7 @@ void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& ta
         copy->SetCategory(MapCategoryInto(*copy, target));
         target.list.push_back(copy.release());
     }
+    target.AttachItems(static_cast<int>(before), target.GetCount());
     target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
@@ -651,7 +766,6 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     });
     if (promoted != nullptr)
         *promoted = static_cast<int>(std::find(lowered.begin(), lowered.end(), false) - lowered.begin());
-    RenumberPositions(start);
 }
 
 void COutlineItems::MoveBranchTo(int index, bool withBranch, COutlineItems& target, int* promoted)
@@ -673,13 +787,16 @@ bool COutlineItems::DetachRunTo(int& start, int count, COutlineItems& target, in
     for (int i = start; i < end; ++i) {
         COutlineItem* item = GetItem(i);
         item->SetCategory(MapCategoryInto(*item, target));
+        item->Tracked().Detach();
         target.list.push_back(item);
     }
+    target.AttachItems(static_cast<int>(before), target.GetCount());
     // Children of the last item that were not part of the run go one level up; after the erase they stand
     // right after the gap.
     if (promotedChildren != nullptr)
         *promotedChildren = HasChildren(end - 1) ? PromoteChildren(end - 1) : 0;
     list.erase(list.begin() + start, list.begin() + end);
+    RecordRemoval(start, end - start, true);
     const std::size_t moved = target.size() - before;
     target.UpdateIdIndex(targetIndexed, target.list.data() + before, moved, nullptr, 0);
     UpdateIdIndex(indexed, nullptr, 0, target.list.data() + before, moved);
@@ -690,8 +807,7 @@ void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
 {
     if (&target == this)
         return;
-    if (DetachRunTo(start, count, target, nullptr))
-        RenumberPositions(start);
+    DetachRunTo(start, count, target, nullptr);
 }
 
 void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShift)
@@ -708,14 +824,25 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
             const std::int64_t level = std::int64_t{GetItem(i)->GetLevel()} + levelShift;
             GetItem(i)->SetLevel(level < 0 ? 0 : static_cast<std::uint32_t>(level));
         }
-    // Only the items between the old and the new place change position.
+    // Only the items between the old and the new place change position: the run and the items it
+    // passes swap places, which the log records as two shifts.
+    CPositionShift shift;
     if (to < start) {
         std::rotate(list.begin() + to, list.begin() + start, list.begin() + start + count);
-        RenumberPositions(to, start + count);
+        shift.lo1 = to, shift.hi1 = start, shift.d1 = count;
+        shift.lo2 = start, shift.hi2 = start + count, shift.d2 = to - start;
+        shift.renumberFrom = to, shift.renumberTo = start + count;
     } else if (to > start + count) {
         std::rotate(list.begin() + start, list.begin() + start + count, list.begin() + to);
-        RenumberPositions(start, to);
+        shift.lo1 = start, shift.hi1 = start + count, shift.d1 = to - start - count;
+        shift.lo2 = start + count, shift.hi2 = to, shift.d2 = -count;
+        shift.renumberFrom = start, shift.renumberTo = to;
+    } else {
+        return;
     }
+    shift.time = COleDateTime::GetCurrentTime();
+    RecordShift(shift);
+    TrimLog();
 }
 
 // ---- categories ----
@@ -778,6 +905,7 @@ void COutlineItems::Serialize(CArchive& ar)
         item->Serialize(ar);
         item->MarkListed();
         list.push_back(item.release());
+        AttachItems(GetCount() - 1, GetCount());
     }
     if (version >= 2) {
         const std::string block = ar.ReadBytes(kHandheldCategoryBlockSize);
@@ -817,6 +945,7 @@ void COutlineItems::DeleteItems(int start, int end)
     const bool indexed = IsIdIndexCurrent();
     std::vector<COutlineItem*> gone(list.begin() + start, list.begin() + end);
     list.erase(list.begin() + start, list.begin() + end);
+    RecordRemoval(start, end - start, false);
     UpdateIdIndex(indexed, nullptr, 0, gone.data(), gone.size());
     for (COutlineItem* item : gone)
         delete item;
@@ -825,6 +954,10 @@ void COutlineItems::DeleteItems(int start, int end)
 std::vector<COutlineItem*> COutlineItems::ReleaseAll()
 {
     std::vector<COutlineItem*> released;
+    for (COutlineItem* item : list)
+        item->Tracked().Detach();
+    if (positionLog)
+        positionLog->shifts.clear();
     released.swap(list);
     ResetIdIndexEmpty();
     return released;

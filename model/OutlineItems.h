@@ -4,6 +4,11 @@
 // is answered by scanning levels from an index, and every structural change works on runs of the vector
 // and renumbers positions, so that each item's position equals its index afterwards.
 //
+// Renumbering is lazy: an insert, delete or move records its index shift in a short log instead of
+// stamping every following item; an item applies the shifts when its position, mask or last-modified
+// date is read or written (see CTrackedPosition), and the whole list does when the log is full or
+// CatchUpPositions is called. The outcome is what renumbering each time would have given.
+//
 // The list owns its items: the destructor and DeleteAllItems delete them, moving items to another list
 // hands them over.
 
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +67,9 @@ public:
     template <class Less>
     void StableSort(Less less)
     {
+        CatchUpPositions();
         std::stable_sort(list.begin(), list.end(), less);
+        RebaseAll();
     }
     // Deletes the items from start to end (not included); the following items move up.
     void DeleteItems(int start, int end);
@@ -72,12 +80,23 @@ public:
     template <class Pred>
     std::vector<COutlineItem*> TakeItemsIf(Pred pred)
     {
+        CatchUpPositions();
         const auto kept = std::stable_partition(list.begin(), list.end(), [&](COutlineItem* item) { return !pred(item); });
         std::vector<COutlineItem*> taken(kept, list.end());
         list.erase(kept, list.end());
         InvalidateIdIndex();
+        for (COutlineItem* item : taken)
+            item->Tracked().Detach();
+        RebaseAll();
         return taken;
     }
+    // Applies every recorded index shift to the items now. Reading an item catches that item up on its
+    // own; the writer and the synchronisation call this first so that a pass over all items costs each
+    // item once.
+    void CatchUpPositions() const;
+    // For tests comparing the recorded shifts with renumbering at once: with on, every list applies each
+    // shift as soon as it records it.
+    static void SetImmediatePositions(bool on) { immediatePositions = on; }
     std::size_t capacity() const { return list.capacity(); }
 
     // Lookup.
@@ -204,7 +223,30 @@ private:
     // are not part of it first go one level up and *promotedChildren receives how many did.
     bool DetachRunTo(int& start, int count, COutlineItems& target, int* promotedChildren);
 
+    // Position log (its own allocation, so that moving the list keeps its items' pointers to it). A full
+    // log is applied and emptied, so no item ever replays more than kMaxShifts entries.
+    static constexpr std::size_t kMaxShifts = 64;
+    static inline bool immediatePositions = false;
+    const CPositionLog* PositionLog() const;
+    // The items now at [start, end) join this list's log where they stand.
+    void AttachItems(int start, int end) const;
+    void RecordShift(const CPositionShift& shift) const;
+    // After count items entered at index: the following ones move down and everything from index on is
+    // renumbered (the new items at once, the rest when read).
+    void RecordInsertion(int index, int count);
+    // After count items at index left (caught up and detached first): the following ones move up, and
+    // with renumber everything from index on is renumbered.
+    void RecordRemoval(int index, int count, bool renumber);
+    // For reordering a run arbitrarily: its items catch up before, and are renumbered where they then
+    // stand after.
+    void CatchUpRange(int start, int end) const;
+    void RenumberCaughtUp(int start, int end) const;
+    // After the items were reordered with the log empty: each item stands where it is.
+    void RebaseAll() const;
+    void TrimLog() const;
+
     std::vector<COutlineItem*> list;
+    mutable std::unique_ptr<CPositionLog> positionLog;
     CCategoryList categories;
     mutable IdIndex idIndex;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -501,6 +502,53 @@ std::string LegacyBlock(std::uint32_t version, std::uint32_t count)
         bytes += flags.GetBuffer();
     }
     return bytes;
+}
+
+// Positions follow the list as renumbering after each change did: an item moved and moved back keeps
+// its position bit with the time of the move back, one taken out leaves the others' positions alone, and
+// an item carried to another list arrives with what it had.
+TEST(OutlineItemsPositions, ShiftsMarkEachItemWithTheTimeOfItsLastMove)
+{
+    const COleDateTime t1(45000.25), t2(45001.5), t3(45002.75);  // t3 marks nothing
+    COutlineItems items;
+    Fill(items, {0, 0, 0, 0});
+    for (COutlineItem* item : items) {
+        item->SetModifiedMask(0);
+        item->SetLastModified(COleDateTime(44000.0));
+    }
+    {
+        CFixedClockScope clock(t1);
+        items.InsertItem(1, new COutlineItem);  // 2, 3, 4 move down
+    }
+    COutlineItems target;
+    {
+        CFixedClockScope clock(t2);
+        items.TakeItemsTo(1, 1, target);  // and back up
+    }
+    {
+        CFixedClockScope clock(t3);
+        std::unique_ptr<COutlineItem> first(items.GetItem(0));
+        items.TakeItemAt(0);  // no renumbering
+        target.InsertItemsFrom(1, items);  // already at their new indexes: no new mark
+    }
+    struct Case {
+        std::uint32_t id;
+        int position;
+        std::uint32_t mask;
+        COleDateTime lastModified;
+    };
+    const std::uint32_t bit = FieldBit(kFieldPosition);
+    // The first item stands before the renumbered stretch and keeps the position it was given.
+    const Case expected[] = {{0, 1, bit, t1}, {2, 1, bit, t2}, {3, 2, bit, t2}, {4, 3, bit, t2}};
+    ASSERT_EQ(target.GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const COutlineItem& item = *target.GetItem(i);
+        EXPECT_EQ(item.GetId(), expected[i].id);
+        EXPECT_EQ(item.GetPosition(), expected[i].position);
+        EXPECT_EQ(item.GetModifiedMask(), expected[i].mask);
+        EXPECT_EQ(item.GetLastModified(), expected[i].lastModified);
+    }
 }
 
 TEST(OutlineItemsArchive, ReadsTheListBlockOfEachVersion)

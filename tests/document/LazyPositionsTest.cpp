@@ -1,0 +1,185 @@
+// Positions are renumbered lazily: inserts, deletes and moves record their index shifts and the items
+// catch up when read. The same random edits, undos and clock changes run twice, once with every shift
+// applied at once and once as recorded, must show the same positions, modified masks, last-modified dates
+// and saved bytes at every look.
+
+#include "DocTestDoubles.h"
+#include "File.h"
+#include "OleDate.h"
+#include "OutlineFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Resets the switch whatever the test does.
+struct ImmediatePositionsScope {
+    explicit ImmediatePositionsScope(bool on) { COutlineItems::SetImmediatePositions(on); }
+    ~ImmediatePositionsScope() { COutlineItems::SetImmediatePositions(false); }
+};
+
+// New ids come from the clock and a random step, so the two runs give their items different ids in the
+// same order: each id is shown as the order in which the run first saw it.
+struct IdNames {
+    std::map<std::uint32_t, int> order;
+
+    void See(const COutlinerDoc& doc)
+    {
+        for (int i = 0; i < doc.GetItemCount(); ++i)
+            order.emplace(doc.GetItem(i)->GetId(), static_cast<int>(order.size()));
+    }
+    // Every number in the text that is an id seen becomes "#order".
+    std::string Name(const std::string& text) const
+    {
+        std::string out;
+        for (std::size_t k = 0; k < text.size();) {
+            if (!std::isdigit(static_cast<unsigned char>(text[k]))) {
+                out += text[k++];
+                continue;
+            }
+            std::size_t end = k;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            const std::string digits = text.substr(k, end - k);
+            const auto found = digits.size() <= 10 ? order.find(static_cast<std::uint32_t>(std::stoull(digits))) : order.end();
+            out += found == order.end() ? digits : "#" + std::to_string(found->second);
+            k = end;
+        }
+        return out;
+    }
+};
+
+std::string DumpItem(const COutlineItem& item)
+{
+    return std::to_string(item.GetId()) + "/" + std::to_string(item.GetLevel()) + "/" +
+           std::to_string(item.GetPosition()) + "/" + std::to_string(item.GetModifiedMask()) + "/" +
+           std::to_string(item.GetLastModified().GetValue()) + "/" + item.GetText();
+}
+
+std::string DumpAll(const COutlinerDoc& doc)
+{
+    std::string out;
+    for (int i = 0; i < doc.GetItemCount(); ++i)
+        out += DumpItem(*doc.GetItem(i)) + "\n";
+    return out;
+}
+
+// Every look taken while the edits run: whole dumps, single items read between edits, saved files.
+std::vector<std::string> RunEdits(std::uint32_t seed, bool immediate)
+{
+    ImmediatePositionsScope mode(immediate);
+    std::mt19937 rng(seed);
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
+    std::vector<std::string> looks;
+    double now = 45000.0;
+    std::unique_ptr<CFixedClockScope> clock = std::make_unique<CFixedClockScope>(COleDateTime(now));
+
+    DocWithViews d;
+    COutlinerDoc& doc = d.doc;
+    for (int i = 0; i < 40; ++i) {
+        const std::uint32_t prev = i == 0 ? 0 : doc.GetItem(i - 1)->GetLevel();
+        FillDoc(doc, {{i == 0 ? 0u : static_cast<std::uint32_t>(below(static_cast<int>(prev) + 2)), "item"}});
+        doc.GetItem(i)->SetText("i" + std::to_string(i));
+        doc.GetItem(i)->SetId(1000000 + static_cast<std::uint32_t>(i));
+        doc.GetItem(i)->SetModifiedMask(0);
+    }
+    IdNames names;
+    names.See(doc);
+    COutlineItems clipboard;
+
+    for (int step = 0; step < 500; ++step) {
+        // The clock moves on most steps, so each shift's time tells which one moved an item last.
+        if (below(3) != 0) {
+            now += 1.0 / 1440;
+            clock.reset();
+            clock = std::make_unique<CFixedClockScope>(COleDateTime(now));
+        }
+        const int n = doc.GetItemCount();
+        const int i = below(n);
+        switch (below(12)) {
+        case 0:
+        case 1:
+            doc.InsertNewItemAndUpdate(below(n + 1), "n" + std::to_string(step), -1, nullptr);
+            break;
+        case 2:
+            if (n > 1)
+                doc.DeleteItems(i, below(2) == 0, nullptr);
+            break;
+        case 3: {
+            const int target = below(n + 1);
+            doc.MoveItem(i, target, target == 0 ? 0 : static_cast<int>(doc.GetItem(target - 1)->GetLevel()));
+            break;
+        }
+        case 4:
+            doc.IndentItem(i, below(2) == 0, 1);
+            break;
+        case 5: {
+            ItemSortSpec spec;
+            spec.firstKey = static_cast<std::uint8_t>(below(2) == 0 ? kSortText : kSortItemIndex);
+            spec.firstDescending = below(2) == 0;
+            spec.sortChildren = below(2) == 0;
+            doc.outline.currentItem = i;
+            doc.SortItems(spec, below(4) == 0);
+            break;
+        }
+        case 6:
+        case 7:
+            doc.Undo();
+            break;
+        case 8:  // copied out and pasted back elsewhere
+            clipboard.DeleteAllItems();
+            doc.CopyItems(i, below(2) == 0, clipboard);
+            doc.InsertItems(below(n + 1), clipboard, 0);
+            break;
+        case 9:  // an edit of one item between shifts
+            doc.GetItem(i)->SetText("t" + std::to_string(step));
+            break;
+        case 10:  // taken out and appended without renumbering, as the synchronisation does
+            if (n > 1) {
+                COutlineItem* item = doc.GetItem(i);
+                doc.outline.items.TakeItemAt(i);
+                doc.outline.items.AppendItem(item);
+                doc.ClearUndo();
+            }
+            break;
+        default:  // a renumbered stretch
+            doc.outline.items.RenumberPositions(i, i + below(5));
+            break;
+        }
+        names.See(doc);
+        // Single items read now and then catch up on their own.
+        if (below(4) == 0 && doc.GetItemCount() > 0)
+            looks.push_back(names.Name(DumpItem(*doc.GetItem(below(doc.GetItemCount())))));
+        if (below(10) == 0)
+            looks.push_back(names.Name(DumpAll(doc)));
+        if (below(40) == 0) {
+            CMemFile file;
+            doc.outline.outlineId = 7;  // otherwise taken at random
+            SaveOutline(doc.outline, file);
+            looks.push_back(names.Name(file.GetData()));
+            looks.push_back(names.Name(DumpAll(doc)));
+        }
+    }
+    looks.push_back(names.Name(DumpAll(doc)));
+    return looks;
+}
+
+TEST(LazyPositions, RecordedShiftsGiveWhatRenumberingAtOnceGives)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u, std::random_device{}()}) {
+        const std::vector<std::string> eager = RunEdits(seed, true);
+        const std::vector<std::string> lazy = RunEdits(seed, false);
+        ASSERT_EQ(eager.size(), lazy.size()) << "seed " << seed;
+        for (std::size_t k = 0; k < eager.size(); ++k)
+            ASSERT_EQ(eager[k], lazy[k]) << "seed " << seed << ", look " << k;
+    }
+}
+
+}  // namespace
