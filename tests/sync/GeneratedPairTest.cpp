@@ -141,3 +141,89 @@ TEST_F(GeneratedPair, BothSidesEndAsOneTreeWithEveryChange)
     EXPECT_EQ(Shape(*Desktop()), shape);
     EXPECT_EQ(Shape(*Handheld()), shape);
 }
+
+namespace {
+
+// FNV-1a over the shape's lines: the merged outline's order, levels and texts in one number.
+std::uint64_t ShapeDigest(const std::vector<std::string>& shape)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& line : shape)
+        for (char c : line + '\n')
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+}  // namespace
+
+// The handheld gains thousands of items scattered through the outline (some nested under others, their
+// ids shuffled so that each one's id neighbour sits elsewhere), the desktop a few hundred and some
+// edits. The merged order is the one this merge has always produced (its digest below); every new item
+// reaches both sides and a second synchronisation finds nothing to do.
+TEST_F(GeneratedPair, ThousandsOfScatteredNewItemsMergeAsBefore)
+{
+    desktopPath = folder.File("Plan.otl");
+    handheldPath = folder.File("Plan.pdb_import.otl");
+    COutline base;
+    BuildBase(base);
+    COutline desktop(base);
+    COutline handheld(base);
+
+    std::mt19937 random(25);
+    std::set<std::string> added;
+    auto scatter = [&](COutline& outline, int count, const std::vector<std::uint32_t>& ids, const char* side) {
+        for (int n = 0; n < count; ++n) {
+            int at = static_cast<int>(random() % static_cast<unsigned>(outline.GetItemCount() + 1));
+            int index = outline.InsertNewItem(at, ids[static_cast<std::size_t>(n)]);
+            COutlineItem& item = *outline.GetItem(index);
+            if (index > 0 && random() % 3 == 0)
+                item.SetLevel(outline.GetItem(index - 1)->GetLevel() + 1);
+            item.SetText(std::string("New ") + std::to_string(n) + " on the " + side);
+            added.insert(item.GetText());
+        }
+        outline.RenumberPositions();
+        outline.syncModified = true;
+    };
+    // Fixed ids: a new id of the outline's own comes from the clock. Shuffled by hand, as the standard
+    // library's shuffle may differ between library versions and the digest must not.
+    auto shuffledIds = [&](std::uint32_t first, std::uint32_t count) {
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t n = 0; n < count; ++n)
+            ids.push_back(first + n);
+        for (std::uint32_t n = count; n > 1; --n)
+            std::swap(ids[n - 1], ids[random() % n]);
+        return ids;
+    };
+    const std::vector<std::uint32_t> handheldIds = shuffledIds(500000, 3000);
+    const std::vector<std::uint32_t> desktopIds = shuffledIds(700000, 300);
+    scatter(handheld, 3000, handheldIds, "handheld");
+    for (int n = 0; n < 50; ++n) {
+        COutlineItem& item = *desktop.GetItem(static_cast<int>(random() % static_cast<unsigned>(desktop.GetItemCount())));
+        item.SetText(item.GetText() + " edited");
+    }
+    scatter(desktop, 300, desktopIds, "desktop");
+    ASSERT_TRUE(desktop.items.AreLevelsValid());
+    ASSERT_TRUE(handheld.items.AreLevelsValid());
+    ASSERT_TRUE(SaveOutlineFile(desktop, desktopPath));
+    ASSERT_TRUE(SaveOutlineFile(handheld, handheldPath));
+
+    GetSyncApp().SetLogging(0, folder.File("errors.txt"));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(LogMessages(folder.File("errors.txt")).empty());
+    auto mergedDesktop = Desktop();
+    std::vector<std::string> shape = Shape(*mergedDesktop);
+    EXPECT_EQ(shape, Shape(*Handheld()));
+    EXPECT_EQ(mergedDesktop->GetItemCount(), itemCount + 3300);
+    EXPECT_TRUE(mergedDesktop->items.AreLevelsValid());
+    std::set<std::string> texts;
+    for (const COutlineItem* item : mergedDesktop->items)
+        texts.insert(item->GetText());
+    for (const std::string& text : added)
+        EXPECT_TRUE(texts.count(text)) << text;
+    EXPECT_EQ(ShapeDigest(shape), 5903485580226682676ull);
+
+    GetSyncApp().SetLogging(2, folder.File("second.txt"));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(LogMessages(folder.File("second.txt")).empty());
+    EXPECT_EQ(Shape(*Desktop()), shape);
+}
