@@ -302,8 +302,8 @@ std::unique_ptr<CSyncRecord> COutlineTable::CreateRecord(const CSyncRecord* sour
     ShiftPositions(insertPosition);
     record->positionField.SetValue(insertPosition);
     record->AttachItem(item, Now());
-    record->positionSlot = -2 - static_cast<std::int32_t>(createdPositions.size());
-    createdPositions.emplace_back(record.get(), insertPosition);
+    record->positionSlot = -2 - static_cast<std::int32_t>(createdPositions.Insert(insertPosition));
+    createdRecords.push_back(record.get());
     return record;
 }
 
@@ -380,14 +380,12 @@ void COutlineTable::ShiftPositions(int insertPosition)
     for (std::size_t i = static_cast<std::size_t>(FirstShiftedIndex(insertPosition)) + 1; i < shiftTree.size();
          i += i & (~i + 1))
         ++shiftTree[i];
-    for (auto& created : createdPositions)
-        created.second += created.second >= insertPosition ? 1 : 0;
 }
 
 int COutlineTable::GetCurrentPosition(const COutlineRecord& record) const
 {
     if (record.positionSlot <= -2)
-        return createdPositions[static_cast<std::size_t>(-2 - record.positionSlot)].second;
+        return createdPositions.Get(static_cast<std::size_t>(-2 - record.positionSlot));
     if (record.positionSlot >= 0)
         return trackedPositions[static_cast<std::size_t>(record.positionSlot)] +
                ShiftBefore(static_cast<std::size_t>(record.positionSlot));
@@ -402,16 +400,18 @@ void COutlineTable::FlushPositions()
             trackedRecords[i]->positionField.SetValue(position);
         trackedRecords[i]->positionSlot = -1;
     }
-    for (auto& [record, position] : createdPositions) {
-        if (record->positionField.GetValue() != position)
-            record->positionField.SetValue(position);
-        record->positionSlot = -1;
+    for (std::size_t i = 0; i < createdRecords.size(); ++i) {
+        const int position = createdPositions.Get(i);
+        if (createdRecords[i]->positionField.GetValue() != position)
+            createdRecords[i]->positionField.SetValue(position);
+        createdRecords[i]->positionSlot = -1;
     }
     positionsTracked = false;
     trackedRecords.clear();
     trackedPositions.clear();
     shiftTree.clear();
-    createdPositions.clear();
+    createdRecords.clear();
+    createdPositions.Clear();
 }
 
 int COutlineTable::MergeRecordsWith(CSyncTable& other)

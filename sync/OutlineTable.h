@@ -5,6 +5,7 @@
 // steps of the merge (the item trees, the merged order written back as positions, levels and previous
 // hints) and the merge of the outline-wide settings.
 
+#include "CreatedPositions.h"
 #include "IdTable.h"
 #include "Outline.h"
 #include "OutlineRecord.h"
@@ -147,7 +148,8 @@ private:
     // While the merge creates items, every creation moves the positions at and behind it up by one.
     // The moves are written into the records once, at the end of the merge. The table's own records
     // are kept in Position order: a move then lifts a tail of that order, which a Fenwick tree of
-    // added amounts records in logarithmic time. The few records created so far are moved directly.
+    // added amounts records in logarithmic time. The records created so far keep their positions in
+    // blocks with an amount added per block (CCreatedPositions), as many creations can come at once.
     // Each record keeps its place in these lists itself (COutlineRecord::positionSlot).
     int FirstShiftedIndex(int insertPosition) const;
     int ShiftBefore(std::size_t index) const;
@@ -155,5 +157,6 @@ private:
     std::vector<COutlineRecord*> trackedRecords;  // the records at the first creation, by Position
     std::vector<int> trackedPositions;            // their Positions then
     std::vector<int> shiftTree;                   // Fenwick tree over trackedRecords
-    std::vector<std::pair<COutlineRecord*, int>> createdPositions;
+    std::vector<COutlineRecord*> createdRecords;  // by creation, as createdPositions numbers them
+    CCreatedPositions createdPositions;
 };

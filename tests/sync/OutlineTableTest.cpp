@@ -251,6 +251,66 @@ TEST_F(OutlineTableTest, CreatedItemsShiftPositionsAsPlainShiftingWould)
         EXPECT_EQ(r->positionField.GetValue(), position) << "seed " << seed;
 }
 
+// Thousands of creations, in shuffled id order: each goes just behind its id-order neighbour when this
+// side has that item (its own or one created before), else to the other side's position, and moves
+// every position at and behind it up by one. Expected positions follow the plain rule on a list.
+TEST_F(OutlineTableTest, ThousandsOfCreatedItemsGoBesideTheirNeighbourAsPlainShiftingWould)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    COutline& mine = handheld.GetOutline();
+    COutline& theirs = desktop.GetOutline();
+    // This side holds the even ids up to 1200 (positions with gaps and repeats); the other side every
+    // id up to 4000, so a neighbour is now an item of this side, now one created or still to come.
+    for (std::uint32_t id = 2; id <= 1200; id += 2) {
+        AddItem(mine, id, "mine");
+        mine.items.back()->SetPosition(static_cast<int>(random() % 700));
+    }
+    for (std::uint32_t id = 1; id <= 4000; ++id) {
+        AddItem(theirs, id, "theirs");
+        theirs.items.back()->SetPosition(static_cast<int>(random() % 5000));
+    }
+    ASSERT_EQ(handheld.BuildRecords(), 0);
+    ASSERT_EQ(desktop.BuildRecords(), 0);
+
+    std::vector<std::pair<const COutlineRecord*, int>> expected;
+    std::map<std::int32_t, std::size_t> slotOf;  // id -> index in expected
+    for (const auto& entry : handheld.GetRecords()) {
+        const auto* record = static_cast<const COutlineRecord*>(entry.second.get());
+        slotOf[entry.first] = expected.size();
+        expected.emplace_back(record, record->positionField.GetValue());
+    }
+    std::vector<std::int32_t> sources;
+    for (std::int32_t id = 1; id <= 4000; ++id)
+        if (id > 1200 || id % 2 == 1)
+            sources.push_back(id);
+    std::shuffle(sources.begin(), sources.end(), random);
+    for (std::size_t n = 0; n < sources.size(); ++n) {
+        const std::int32_t id = sources[n];
+        const auto* source = static_cast<const COutlineRecord*>(desktop.FindRecord(id));
+        int at = source->positionField.GetValue();
+        if (auto neighbour = slotOf.find(id - 1); neighbour != slotOf.end())
+            at = expected[neighbour->second].second + 1;
+        for (auto& entry : expected)
+            entry.second += entry.second >= at ? 1 : 0;
+
+        std::unique_ptr<CSyncRecord> created = handheld.CreateRecord(source, desktop);
+        auto* record = static_cast<COutlineRecord*>(created.get());
+        ASSERT_EQ(record->GetId(), id);
+        ASSERT_EQ(handheld.AddRecord(std::move(created)), nullptr);
+        ASSERT_EQ(handheld.GetCurrentPosition(*record), at) << "id " << id << ", seed " << seed;
+        slotOf[id] = expected.size();
+        expected.emplace_back(record, at);
+        if (n % 256 == 0) {
+            for (const auto& [r, position] : expected)
+                ASSERT_EQ(handheld.GetCurrentPosition(*r), position) << "id " << r->GetId() << ", seed " << seed;
+        }
+    }
+    handheld.FlushPositions();
+    for (const auto& [r, position] : expected)
+        ASSERT_EQ(r->positionField.GetValue(), position) << "id " << r->GetId() << ", seed " << seed;
+}
+
 // The table's deleted ids are the outline's own: remembered ids that no item has, whatever order the
 // items are in, at both ends of the id range and with bit 31 set.
 TEST_F(OutlineTableTest, DeletedIdsAreTheRememberedIdsNoItemHas)
