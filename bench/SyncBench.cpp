@@ -2,13 +2,15 @@
 // since the last synchronisation (edited, moved, new and deleted items), through libtarviksync.so as the
 // program calls it, against the cost of the bytes: reading both files, parsing them with pugixml alone
 // and writing the same bytes back (flushed to the disk and renamed into place, as any save here is).
-// Goal: at most three times that ("x_bytes").
+// Goal: at most three times that ("x_bytes"). A second case has one side gain a tenth new items
+// scattered through the outline (a large paste synchronised at once) and the other side unchanged.
 //
 // Both sides work under the same conditions: the same two files, freshly written before each run; the
 // bytes read into fresh memory as the project's loader takes it (heap below 2 MB, else a new mapping in
 // huge pages) and parsed in place with the loader's options; every file written flushed and renamed.
 // The two take turns in one loop, so the ratio compares runs under the same load of the machine.
 
+#include "CreatedPositions.h"
 #include "Outline.h"
 #include "OutlineFile.h"
 
@@ -183,9 +185,28 @@ void ChangeSide(COutline& outline, int itemCount, int parity, unsigned seed)
     outline.syncModified = true;
 }
 
+// A tenth of the outline's count in new items on one side, each at a random place (at the level of
+// the item before it or one deeper), numbered one after another as a handheld numbers them.
+void AddScatteredItems(COutline& outline, int itemCount, unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (int n = 0; n < itemCount / 10; ++n) {
+        int at = static_cast<int>(random() % static_cast<unsigned>(outline.GetItemCount() + 1));
+        int index = outline.InsertNewItem(at, 6000000 + static_cast<std::uint32_t>(n));
+        COutlineItem& item = *outline.GetItem(index);
+        if (index > 0 && random() % 3 == 0)
+            item.SetLevel(outline.GetItem(index - 1)->GetLevel() + 1);
+        item.SetText("Pasted item " + std::to_string(n));
+    }
+    outline.RenumberPositions();
+    outline.syncModified = true;
+}
+
+enum class SyncCase { changedBothSides, scatteredNewItems };
+
 class CSyncBenchFiles {
 public:
-    explicit CSyncBenchFiles(int itemCount)
+    CSyncBenchFiles(int itemCount, SyncCase which)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-syncbench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -195,8 +216,12 @@ public:
         BuildBase(base, itemCount);
         COutline desktop(base);
         COutline handheld(base);
-        ChangeSide(desktop, itemCount, 0, 1);
-        ChangeSide(handheld, itemCount, 1, 2);
+        if (which == SyncCase::changedBothSides) {
+            ChangeSide(desktop, itemCount, 0, 1);
+            ChangeSide(handheld, itemCount, 1, 2);
+        } else {
+            AddScatteredItems(handheld, itemCount, 3);
+        }
         std::string error;
         if (!SaveOutlineFile(desktop, Path("pristine-desktop.otl"), &error) ||
             !SaveOutlineFile(handheld, Path("pristine-handheld.otl"), &error))
@@ -264,19 +289,19 @@ private:
 
 // The shared files of each size, made on first use; null (with the reason reported) when they cannot
 // be, for instance when libtarviksync.so has not been built.
-const CSyncBenchFiles* Files(benchmark::State& state, int itemCount)
+const CSyncBenchFiles* Files(benchmark::State& state, int itemCount, SyncCase which = SyncCase::changedBothSides)
 {
-    static std::map<int, std::unique_ptr<CSyncBenchFiles>> made;
+    static std::map<std::pair<int, SyncCase>, std::unique_ptr<CSyncBenchFiles>> made;
     static std::string error;
-    auto found = made.find(itemCount);
+    auto found = made.find({itemCount, which});
     if (found == made.end()) {
         std::unique_ptr<CSyncBenchFiles> files;
         try {
-            files = std::make_unique<CSyncBenchFiles>(itemCount);
+            files = std::make_unique<CSyncBenchFiles>(itemCount, which);
         } catch (const std::exception& e) {
             error = e.what();
         }
-        found = made.emplace(itemCount, std::move(files)).first;
+        found = made.emplace(std::make_pair(itemCount, which), std::move(files)).first;
     }
     if (!found->second)
         state.SkipWithError(error.c_str());
@@ -312,9 +337,9 @@ void BM_ReadParseWriteBothFiles(benchmark::State& state)
 BENCHMARK(BM_ReadParseWriteBothFiles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Each iteration times its baseline too, so the ratio compares runs under the same load.
-void BM_SyncTwoChangedOutlines(benchmark::State& state)
+void SyncAgainstTheBytes(benchmark::State& state, SyncCase which)
 {
-    const CSyncBenchFiles* shared = Files(state, static_cast<int>(state.range(0)));
+    const CSyncBenchFiles* shared = Files(state, static_cast<int>(state.range(0)), which);
     if (!shared)
         return;
     const CSyncBenchFiles& files = *shared;
@@ -346,6 +371,65 @@ void BM_SyncTwoChangedOutlines(benchmark::State& state)
     state.counters["bytes_ms"] = 1000 * bytesSeconds / iterations;
     state.counters["sync_ms"] = 1000 * syncSeconds / iterations;
 }
+
+void BM_SyncTwoChangedOutlines(benchmark::State& state)
+{
+    SyncAgainstTheBytes(state, SyncCase::changedBothSides);
+}
 BENCHMARK(BM_SyncTwoChangedOutlines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The handheld gains a tenth new items scattered through the outline; the desktop creates them all.
+void BM_SyncScatteredNewItems(benchmark::State& state)
+{
+    SyncAgainstTheBytes(state, SyncCase::scatteredNewItems);
+}
+BENCHMARK(BM_SyncScatteredNewItems)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The positions of the items one merge creates, on their own: as many creations as the argument, each
+// at a random place of an outline ten times that size, each read back once (as the next creation reads
+// its neighbour's). Against the plain rule in the same run, which moves every earlier creation at or
+// behind the new one by one ("x_plain": the blocks' time over the plain rule's).
+void BM_CreatedItemPositions(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<int> places;
+    std::mt19937 random(7);
+    for (int n = 0; n < count; ++n)
+        places.push_back(static_cast<int>(random() % static_cast<unsigned>(10 * count + n)));
+    double blocksSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        std::vector<int> plain;
+        plain.reserve(places.size());
+        long long plainSum = 0;
+        for (int at : places) {
+            for (int& position : plain)
+                position += position >= at ? 1 : 0;
+            plain.push_back(at);
+            plainSum += plain[static_cast<std::size_t>(at) % plain.size()];
+        }
+        benchmark::DoNotOptimize(plainSum);
+        plainSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        CCreatedPositions positions;
+        long long sum = 0;
+        for (int at : places) {
+            positions.Insert(at);
+            sum += positions.Get(static_cast<std::size_t>(at) % positions.Size());
+        }
+        benchmark::DoNotOptimize(sum);
+        blocksSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        if (sum != plainSum)
+            state.SkipWithError("the blocks and the plain rule disagree");
+    }
+    state.counters["x_plain"] = plainSeconds > 0 ? blocksSeconds / plainSeconds : 0;
+    double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["plain_ms"] = 1000 * plainSeconds / iterations;
+    state.counters["blocks_ms"] = 1000 * blocksSeconds / iterations;
+}
+BENCHMARK(BM_CreatedItemPositions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
