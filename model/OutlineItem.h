@@ -101,10 +101,12 @@ private:
 // item at an index in [lo1, hi1) moves by d1 and one in [lo2, hi2) by d2 (indexes before the change);
 // then an item whose index lies in [renumberFrom, renumberTo) and differs from its position takes the
 // index as its position, with the position bit and the entry's time, as renumbering the range would.
+// [goneFrom, goneTo) are the indexes of items that left with the change (none of them is still listed).
 struct CPositionShift {
     int lo1 = 0, hi1 = 0, d1 = 0;
     int lo2 = 0, hi2 = 0, d2 = 0;
     int renumberFrom = 0, renumberTo = 0;
+    int goneFrom = 0, goneTo = 0;
     COleDateTime time;
 };
 struct CPositionLog {

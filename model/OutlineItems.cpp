@@ -475,6 +475,8 @@ void COutlineItems::RecordRemoval(int index, int count, bool renumber)
     shift.lo1 = index + count;
     shift.hi1 = std::numeric_limits<int>::max();
     shift.d1 = -count;
+    shift.goneFrom = index;
+    shift.goneTo = index + count;
     if (renumber) {
         shift.renumberFrom = index;
         shift.renumberTo = std::numeric_limits<int>::max();
@@ -514,14 +516,145 @@ void COutlineItems::RebaseAll() const
 
 void COutlineItems::TrimLog() const
 {
-    if (positionLog && (positionLog->shifts.size() >= kMaxShifts || (immediatePositions && !positionLog->shifts.empty())))
+    if (positionLog && positionLog->shifts.size() >= positionLogBound)
         CatchUpPositions();
 }
+
+namespace {
+
+// The items that stood at a run of indexes when the log was last emptied move together through every
+// recorded shift: the log splits the indexes into such pieces, and each piece's fate is worked out once
+// rather than once per item. A piece remembers its steps (the move and whether the renumbered range held
+// it) and the outcome for the last position offset asked for; items of a piece nearly always share it.
+class CShiftPieces {
+public:
+    explicit CShiftPieces(const std::vector<CPositionShift>& shifts) : shifts(shifts)
+    {
+        pieces.push_back(MakePiece(0, std::numeric_limits<int>::max(), 0, {}));
+        for (std::size_t k = 0; k < shifts.size(); ++k)
+            Apply(shifts[k]);
+    }
+
+    // For an item that stood at x0 with position x0 + d0 when the log was last emptied: the difference
+    // of position and index now, whether a renumbering changed its position, and the last shift that did.
+    struct Outcome {
+        std::int64_t d = 0;
+        bool marked = false;
+        std::size_t last = 0;
+    };
+    const Outcome* Find(int x0, std::int64_t d0)
+    {
+        if (cached >= pieces.size() || x0 < pieces[cached].lo || x0 >= pieces[cached].hi) {
+            const auto it = std::upper_bound(pieces.begin(), pieces.end(), x0,
+                                             [](int x, const Piece& piece) { return x < piece.lo; });
+            if (it == pieces.begin())
+                return nullptr;
+            cached = static_cast<std::size_t>(it - pieces.begin()) - 1;
+            if (x0 >= pieces[cached].hi)
+                return nullptr;
+        }
+        Piece& piece = pieces[cached];
+        if (!piece.known || piece.d0 != d0) {
+            Outcome out{d0, false, 0};
+            for (std::size_t k = 0; k < piece.steps.size(); ++k) {
+                out.d -= piece.steps[k].delta;
+                if (piece.steps[k].renumbered && out.d != 0) {
+                    out.d = 0;
+                    out.marked = true;
+                    out.last = k;
+                }
+            }
+            piece.known = true;
+            piece.d0 = d0;
+            piece.outcome = out;
+        }
+        return &piece.outcome;
+    }
+
+private:
+    struct Step {
+        std::int32_t delta;
+        bool renumbered;
+    };
+    struct Piece {
+        int lo = 0, hi = 0;  // indexes when the log was last emptied
+        std::int64_t off = 0;  // added to them to give the indexes now
+        std::vector<Step> steps;  // one per shift
+        bool known = false;
+        std::int64_t d0 = 0;
+        Outcome outcome;
+    };
+
+    static Piece MakePiece(int lo, int hi, std::int64_t off, const std::vector<Step>& steps)
+    {
+        Piece piece;
+        piece.lo = lo;
+        piece.hi = hi;
+        piece.off = off;
+        piece.steps = steps;
+        return piece;
+    }
+
+    // Splits every piece at the given indexes (as they stand now) and lets f place each part.
+    template <class Place>
+    void Split(std::initializer_list<std::int64_t> cuts, Place place)
+    {
+        std::vector<Piece> next;
+        next.reserve(pieces.size() + 4);
+        for (Piece& piece : pieces) {
+            std::int64_t lo = piece.lo;
+            const std::int64_t hi = piece.hi;
+            std::vector<std::int64_t> at;
+            for (std::int64_t cut : cuts) {
+                const std::int64_t base = cut - piece.off;
+                if (base > lo && base < hi)
+                    at.push_back(base);
+            }
+            std::sort(at.begin(), at.end());
+            at.push_back(hi);
+            for (std::int64_t end : at) {
+                if (end <= lo)
+                    continue;
+                Piece part = MakePiece(static_cast<int>(lo), static_cast<int>(end), piece.off, piece.steps);
+                if (place(part))
+                    next.push_back(std::move(part));
+                lo = end;
+            }
+        }
+        pieces.swap(next);
+    }
+
+    void Apply(const CPositionShift& s)
+    {
+        const auto inside = [](std::int64_t x, int from, int to) { return x >= from && x < to; };
+        Split({s.lo1, s.hi1, s.lo2, s.hi2, s.goneFrom, s.goneTo}, [&](Piece& part) {
+            const std::int64_t x = part.lo + part.off;
+            if (inside(x, s.goneFrom, s.goneTo))
+                return false;
+            const std::int32_t delta = inside(x, s.lo1, s.hi1) ? s.d1 : inside(x, s.lo2, s.hi2) ? s.d2 : 0;
+            part.off += delta;
+            part.steps.push_back(Step{delta, false});
+            return true;
+        });
+        Split({s.renumberFrom, s.renumberTo}, [&](Piece& part) {
+            part.steps.back().renumbered = inside(part.lo + part.off, s.renumberFrom, s.renumberTo);
+            return true;
+        });
+    }
+
+    const std::vector<CPositionShift>& shifts;
+    std::vector<Piece> pieces;
+    std::size_t cached = 0;
+};
+
+}  // namespace
 
 void COutlineItems::CatchUpPositions() const
 {
     if (!positionLog || positionLog->shifts.empty())
         return;
+    const std::vector<CPositionShift>& shifts = positionLog->shifts;
+    CShiftPieces pieces(shifts);
     // Long runs are bound by fetching the items, so the loop asks for each item's memory some items ahead.
     constexpr int kAhead = 8;
     const int n = GetCount();
@@ -529,7 +662,19 @@ void COutlineItems::CatchUpPositions() const
         if (i + kAhead < n)
             __builtin_prefetch(GetItem(i + kAhead));
         const CTrackedPosition& tracked = GetItem(i)->Tracked();
-        tracked.CatchUp();
+        // Items that caught up on their own since the log was emptied replay the rest themselves.
+        const CShiftPieces::Outcome* outcome = tracked.Epoch() == 0
+            ? pieces.Find(tracked.IndexAtEpoch(), std::int64_t{tracked.position} - tracked.IndexAtEpoch())
+            : nullptr;
+        if (outcome == nullptr) {
+            tracked.CatchUp();
+        } else {
+            tracked.position = static_cast<int>(i + outcome->d);
+            if (outcome->marked) {
+                tracked.modifiedMask |= FieldBit(kFieldPosition);
+                tracked.lastModified = shifts[outcome->last].time;
+            }
+        }
         tracked.Rebase(i);
     }
     positionLog->shifts.clear();

@@ -94,9 +94,9 @@ public:
     // own; the writer and the synchronisation call this first so that a pass over all items costs each
     // item once.
     void CatchUpPositions() const;
-    // For tests comparing the recorded shifts with renumbering at once: with on, every list applies each
-    // shift as soon as it records it.
-    static void SetImmediatePositions(bool on) { immediatePositions = on; }
+    // For tests: how many shifts a list records before it applies them all (1: each at once, as
+    // renumbering after every change did); 0 restores the usual bound.
+    static void SetPositionLogBound(std::size_t bound) { positionLogBound = bound == 0 ? kMaxShifts : bound; }
     std::size_t capacity() const { return list.capacity(); }
 
     // Lookup.
@@ -226,7 +226,7 @@ private:
     // Position log (its own allocation, so that moving the list keeps its items' pointers to it). A full
     // log is applied and emptied, so no item ever replays more than kMaxShifts entries.
     static constexpr std::size_t kMaxShifts = 64;
-    static inline bool immediatePositions = false;
+    static inline std::size_t positionLogBound = kMaxShifts;
     const CPositionLog* PositionLog() const;
     // The items now at [start, end) join this list's log where they stand.
     void AttachItems(int start, int end) const;
