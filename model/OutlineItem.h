@@ -97,6 +97,17 @@ private:
     bool listed = false;
 };
 
+// Level changes of items standing in a list, counted process-wide: a list that knows its levels form a
+// valid tree keeps knowing it only while no item changed its level behind its back (see COutlineItems).
+class CItemLevelChanges {
+public:
+    static std::uint64_t Count() { return count.load(std::memory_order_relaxed); }
+    static void Add() { count.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    static inline std::atomic<std::uint64_t> count{0};
+};
+
 // Index shifts a list has made but not yet applied to its items (see COutlineItems). Entry by entry, an
 // item at an index in [lo1, hi1) moves by d1 and one in [lo2, hi2) by d2 (indexes before the change);
 // then an item whose index lies in [renumberFrom, renumberTo) and differs from its position takes the

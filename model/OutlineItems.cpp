@@ -49,6 +49,7 @@ COutlineItems& COutlineItems::operator=(const COutlineItems& source)
 COutlineItems::COutlineItems(COutlineItems&& source) noexcept
     : list(std::move(source.list)),
       positionLog(std::move(source.positionLog)),
+      levelsValidAt(std::exchange(source.levelsValidAt, std::nullopt)),
       categories(std::move(source.categories)),
       idIndex(std::move(source.idIndex))
 {
@@ -62,6 +63,7 @@ COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
         DeleteAllItems();
         list.swap(source.list);
         positionLog.swap(source.positionLog);
+        std::swap(levelsValidAt, source.levelsValidAt);
         std::swap(categories, source.categories);
         std::swap(idIndex, source.idIndex);
     }
@@ -81,6 +83,7 @@ void COutlineItems::CopyFrom(const COutlineItems& source)
     for (const COutlineItem* item : source)
         list.push_back(new COutlineItem(*item));
     AttachItems(static_cast<int>(before), GetCount());
+    KeepLevelsValid(false);
     categories = source.categories;
     UpdateIdIndex(indexed, list.data() + before, size() - before, nullptr, 0);
 }
@@ -92,6 +95,7 @@ void COutlineItems::DeleteAllItems()
     list.clear();
     if (positionLog)
         positionLog->shifts.clear();
+    levelsValidAt.reset();
     ResetIdIndexEmpty();
 }
 
@@ -353,7 +357,9 @@ void COutlineItems::InsertItem(int index, COutlineItem* item)
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     list.insert(list.begin() + index, item);
+    KeepLevelsValid(wasValid && SpotsValid(index, index + 1));
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     RecordInsertion(index, 1);
@@ -363,7 +369,9 @@ void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     list.insert(list.begin() + index, run.begin(), run.end());
+    KeepLevelsValid(wasValid && SpotsValid(index, index + static_cast<int>(run.size())));
     UpdateIdIndex(indexed, run.data(), run.size(), nullptr, 0);
     RecordInsertion(index, static_cast<int>(run.size()));
 }
@@ -375,7 +383,9 @@ void COutlineItems::TakeItemAt(int index)
     const bool indexed = IsIdIndexCurrent();
     COutlineItem* const taken[] = {GetItem(index)};
     taken[0]->Tracked().Detach();
+    const bool wasValid = LevelsKnownValid();
     list.erase(list.begin() + index);
+    KeepLevelsValid(wasValid && SpotsValid(index, index));
     UpdateIdIndex(indexed, nullptr, 0, taken, 1);
     RecordRemoval(index, 1, false);
 }
@@ -383,7 +393,9 @@ void COutlineItems::TakeItemAt(int index)
 void COutlineItems::AppendItem(COutlineItem* item)
 {
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     list.push_back(item);
+    KeepLevelsValid(wasValid && SpotsValid(GetCount() - 1, GetCount() - 1));
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     AttachItems(GetCount() - 1, GetCount());
@@ -393,12 +405,14 @@ void COutlineItems::IndentItem(int index, bool withBranch)
 {
     if (index < 0 || index >= GetCount())
         return;
+    const bool wasValid = LevelsKnownValid();
     const std::uint32_t level = GetItem(index)->GetLevel();
     GetItem(index)->SetLevel(level + 1);
-    if (!withBranch)
-        return;
-    for (int i = index + 1; i < GetCount() && GetItem(i)->GetLevel() > level; ++i)
-        GetItem(i)->SetLevel(GetItem(i)->GetLevel() + 1);
+    int end = index + 1;
+    if (withBranch)
+        for (; end < GetCount() && GetItem(end)->GetLevel() > level; ++end)
+            GetItem(end)->SetLevel(GetItem(end)->GetLevel() + 1);
+    KeepLevelsValid(wasValid && SpotsValid(index, end));
 }
 
 int COutlineItems::PromoteChildren(int index)
@@ -687,28 +701,70 @@ bool COutlineItems::AreLevelsValid() const
     for (std::size_t i = 1; i < size(); ++i)
         if (std::uint64_t{list[i]->GetLevel()} > std::uint64_t{list[i - 1]->GetLevel()} + 1)
             return false;
+    KeepLevelsValid(true);
     return true;
+}
+
+bool COutlineItems::SpotsValid(int first, int last) const
+{
+    last = std::min(last, GetCount() - 1);
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        const std::uint64_t level = GetItem(i)->GetLevel();
+        if (i == 0 ? level != 0 : level > std::uint64_t{GetItem(i - 1)->GetLevel()} + 1)
+            return false;
+    }
+    return true;
+}
+
+void COutlineItems::KeepLevelsValid(bool keep) const
+{
+    if (keep && !empty())
+        levelsValidAt = CItemLevelChanges::Count();
+    else
+        levelsValidAt.reset();
+}
+
+void COutlineItems::ShiftLevels(int start, int end, std::int64_t delta)
+{
+    start = std::max(start, 0);
+    end = std::min(end, GetCount());
+    if (start >= end)
+        return;
+    const bool wasValid = LevelsKnownValid();
+    for (int i = start; i < end; ++i) {
+        const std::int64_t level = std::int64_t{GetItem(i)->GetLevel()} + delta;
+        GetItem(i)->SetLevel(static_cast<std::uint32_t>(level));
+    }
+    KeepLevelsValid(wasValid && SpotsValid(start, end));
 }
 
 namespace {
 
 // Re-levels items from index start on, given the level allowed there: every item deeper than allowed
 // lowers the run of following items deeper than the allowed level by the excess (below 0 gives 0).
-// Calls lowered(i) for each item it lowers.
+// Calls lowered(i) for each item it lowers. With untouchedFrom (for a list whose levels were valid before
+// the change at start), the scan stops at the first item at or after untouchedFrom that it neither
+// lowered nor has to: the items after it were valid relative to it and still are.
 template <class OnLowered>
-void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, OnLowered lowered)
+void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, std::optional<int> untouchedFrom,
+                      OnLowered lowered)
 {
     std::uint64_t a = allowed;
     const int n = items.GetCount();
+    int changedEnd = untouchedFrom.value_or(0);
     for (int i = std::max(start, 0); i < n; ++i) {
         const std::uint64_t b = items.GetItem(i)->GetLevel();
         if (b > a) {
             const std::int64_t drop = static_cast<std::int64_t>(b - a);
-            for (int j = i; j < n && items.GetItem(j)->GetLevel() > a; ++j) {
+            int j = i;
+            for (; j < n && items.GetItem(j)->GetLevel() > a; ++j) {
                 const std::int64_t lower = std::int64_t{items.GetItem(j)->GetLevel()} - drop;
                 items.GetItem(j)->SetLevel(lower < 0 ? 0 : static_cast<std::uint32_t>(lower));
                 lowered(j);
             }
+            changedEnd = std::max(changedEnd, j);
+        } else if (untouchedFrom && i >= changedEnd) {
+            break;
         }
         a = std::uint64_t{items.GetItem(i)->GetLevel()} + 1;
     }
@@ -718,7 +774,8 @@ void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, On
 
 void COutlineItems::RepairLevels()
 {
-    RepairLevelsFrom(*this, 0, 0, [](int) {});
+    RepairLevelsFrom(*this, 0, 0, std::nullopt, [](int) {});
+    KeepLevelsValid(!empty());
 }
 
 void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids)
@@ -756,7 +813,9 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int star
     }
     // The run's items change places arbitrarily: they take their recorded shifts first.
     CatchUpRange(start, start + count);
+    const bool wasValid = LevelsKnownValid();
     std::copy(order.begin(), order.end(), list.begin() + start);
+    KeepLevelsValid(wasValid && SpotsValid(start, start + count));
     RenumberCaughtUp(start, start + count);
 }
 
@@ -788,7 +847,9 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
             region.push_back(GetItem(i));
     }
     CatchUpRange(index, regionEnd);
+    const bool wasValid = LevelsKnownValid();
     std::copy(region.begin(), region.end(), list.begin() + index);
+    KeepLevelsValid(wasValid && SpotsValid(index, regionEnd));
     RenumberCaughtUp(index, regionEnd);
 }
 
@@ -828,8 +889,11 @@ void COutlineItems::InsertItemsFrom(int index, COutlineItems& source)
     if (source.positionLog)
         source.positionLog->shifts.clear();
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     const std::size_t before = list.size();
     list.insert(list.begin() + index, source.list.begin(), source.list.end());
+    KeepLevelsValid(wasValid && SpotsValid(index, index + static_cast<int>(source.list.size())));
+    source.KeepLevelsValid(false);
     UpdateIdIndex(indexed, source.list.data(), source.size(), nullptr, 0);
     source.list.clear();
     source.ResetIdIndexEmpty();
@@ -850,6 +914,7 @@ void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) con
         target.list.push_back(copy.release());
     }
     target.AttachItems(static_cast<int>(before), target.GetCount());
+    target.KeepLevelsValid(false);
     target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
@@ -884,6 +949,7 @@ void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& ta
         target.list.push_back(copy.release());
     }
     target.AttachItems(static_cast<int>(before), target.GetCount());
+    target.KeepLevelsValid(false);
     target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
@@ -894,6 +960,7 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     if (&target == this)
         return;
     int promotedChildren = 0;
+    const bool wasValid = LevelsKnownValid();
     if (!DetachRunTo(start, count, target, &promotedChildren))
         return;
 
@@ -903,7 +970,7 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     // Only the stretch that went up is recorded, so a gap in a long outline allocates nothing per item.
     std::vector<bool> lowered(static_cast<std::size_t>(promotedChildren), true);
     const std::uint64_t allowed = start == 0 ? 0 : std::uint64_t{GetItem(start - 1)->GetLevel()} + 1;
-    RepairLevelsFrom(*this, start, allowed, [&](int j) {
+    RepairLevelsFrom(*this, start, allowed, wasValid ? std::optional<int>(start + promotedChildren) : std::nullopt, [&](int j) {
         const auto at = static_cast<std::size_t>(j - start);
         if (at >= lowered.size())
             lowered.resize(at + 1, false);
@@ -911,6 +978,8 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     });
     if (promoted != nullptr)
         *promoted = static_cast<int>(std::find(lowered.begin(), lowered.end(), false) - lowered.begin());
+    // The items from the gap on form a valid tree now; so does the whole list if the items before did.
+    KeepLevelsValid(wasValid || SpotsValid(0, start - 1));
 }
 
 void COutlineItems::MoveBranchTo(int index, bool withBranch, COutlineItems& target, int* promoted)
@@ -936,6 +1005,7 @@ bool COutlineItems::DetachRunTo(int& start, int count, COutlineItems& target, in
         target.list.push_back(item);
     }
     target.AttachItems(static_cast<int>(before), target.GetCount());
+    target.KeepLevelsValid(false);
     // Children of the last item that were not part of the run go one level up; after the erase they stand
     // right after the gap.
     if (promotedChildren != nullptr)
@@ -952,7 +1022,9 @@ void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
 {
     if (&target == this)
         return;
-    DetachRunTo(start, count, target, nullptr);
+    const bool wasValid = LevelsKnownValid();
+    if (DetachRunTo(start, count, target, nullptr))
+        KeepLevelsValid(wasValid && SpotsValid(start, start));
 }
 
 void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShift)
@@ -964,6 +1036,7 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
     to = std::clamp(to, 0, n);
     if (to > start && to < start + count)
         return;
+    const bool wasValid = LevelsKnownValid();
     if (levelShift != 0)
         for (int i = start; i < start + count; ++i) {
             const std::int64_t level = std::int64_t{GetItem(i)->GetLevel()} + levelShift;
@@ -988,6 +1061,11 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
     shift.time = COleDateTime::GetCurrentTime();
     RecordShift(shift);
     TrimLog();
+    // The run and the items it passed keep their levels among themselves (unless a level was cut): only
+    // the places where they meet anew can break the tree.
+    const int lo = std::min(start, to), hi = std::max(start + count, to);
+    const int runStart = to < start ? to : to - count;
+    KeepLevelsValid(wasValid && SpotsValid(runStart, runStart + count) && SpotsValid(lo, lo) && SpotsValid(hi, hi));
 }
 
 // ---- categories ----
@@ -1052,6 +1130,7 @@ void COutlineItems::Serialize(CArchive& ar)
         list.push_back(item.release());
         AttachItems(GetCount() - 1, GetCount());
     }
+    KeepLevelsValid(false);
     if (version >= 2) {
         const std::string block = ar.ReadBytes(kHandheldCategoryBlockSize);
         categories.Clear();
@@ -1091,6 +1170,7 @@ void COutlineItems::DeleteItems(int start, int end)
     std::vector<COutlineItem*> gone(list.begin() + start, list.begin() + end);
     list.erase(list.begin() + start, list.begin() + end);
     RecordRemoval(start, end - start, false);
+    KeepLevelsValid(false);
     UpdateIdIndex(indexed, nullptr, 0, gone.data(), gone.size());
     for (COutlineItem* item : gone)
         delete item;
@@ -1103,6 +1183,7 @@ std::vector<COutlineItem*> COutlineItems::ReleaseAll()
         item->Tracked().Detach();
     if (positionLog)
         positionLog->shifts.clear();
+    levelsValidAt.reset();
     released.swap(list);
     ResetIdIndexEmpty();
     return released;
