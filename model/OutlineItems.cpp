@@ -7,6 +7,7 @@
 #include "OutlineItemSet.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -530,7 +531,12 @@ void COutlineItems::RebaseAll() const
 
 void COutlineItems::TrimLog() const
 {
-    if (positionLog && positionLog->shifts.size() >= positionLogBound)
+    // Applying the log costs a pass over every item, replaying it costs an item each entry: a long list
+    // lets the log grow further, so neither cost dominates.
+    std::size_t bound = positionLogBound;
+    if (bound == kMaxShifts)
+        bound = std::clamp<std::size_t>(size() / 128, kMaxShifts, kMaxShifts * 16);
+    if (positionLog && positionLog->shifts.size() >= bound)
         CatchUpPositions();
 }
 
@@ -538,15 +544,18 @@ namespace {
 
 // The items that stood at a run of indexes when the log was last emptied move together through every
 // recorded shift: the log splits the indexes into such pieces, and each piece's fate is worked out once
-// rather than once per item. A piece remembers its steps (the move and whether the renumbered range held
-// it) and the outcome for the last position offset asked for; items of a piece nearly always share it.
+// rather than once per item. A piece's steps (the move and whether the renumbered range held it) form a
+// chain shared with the pieces it was split from; a piece remembers the outcome for the last position
+// offset asked for, which its items nearly always share.
 class CShiftPieces {
 public:
-    explicit CShiftPieces(const std::vector<CPositionShift>& shifts) : shifts(shifts)
+    explicit CShiftPieces(const std::vector<CPositionShift>& shifts)
     {
-        pieces.push_back(MakePiece(0, std::numeric_limits<int>::max(), 0, {}));
-        for (std::size_t k = 0; k < shifts.size(); ++k)
-            Apply(shifts[k]);
+        Piece all;
+        all.hi = std::numeric_limits<int>::max();
+        pieces.push_back(all);
+        for (const CPositionShift& shift : shifts)
+            Apply(shift);
     }
 
     // For an item that stood at x0 with position x0 + d0 when the log was last emptied: the difference
@@ -569,10 +578,14 @@ public:
         }
         Piece& piece = pieces[cached];
         if (!piece.known || piece.d0 != d0) {
+            chain.clear();
+            for (int node = piece.last; node != -1; node = steps[static_cast<std::size_t>(node)].parent)
+                chain.push_back(static_cast<std::size_t>(node));
             Outcome out{d0, false, 0};
-            for (std::size_t k = 0; k < piece.steps.size(); ++k) {
-                out.d -= piece.steps[k].delta;
-                if (piece.steps[k].renumbered && out.d != 0) {
+            for (std::size_t k = 0; k < chain.size(); ++k) {
+                const Step& step = steps[chain[chain.size() - 1 - k]];
+                out.d -= step.delta;
+                if (step.renumbered && out.d != 0) {
                     out.d = 0;
                     out.marked = true;
                     out.last = k;
@@ -587,52 +600,47 @@ public:
 
 private:
     struct Step {
-        std::int32_t delta;
-        bool renumbered;
+        std::int32_t delta = 0;
+        bool renumbered = false;
+        int parent = -1;
     };
     struct Piece {
         int lo = 0, hi = 0;  // indexes when the log was last emptied
         std::int64_t off = 0;  // added to them to give the indexes now
-        std::vector<Step> steps;  // one per shift
+        int last = -1;  // its newest step
+        std::int32_t delta = 0;  // the move of the shift being applied
         bool known = false;
         std::int64_t d0 = 0;
         Outcome outcome;
     };
 
-    static Piece MakePiece(int lo, int hi, std::int64_t off, const std::vector<Step>& steps)
-    {
-        Piece piece;
-        piece.lo = lo;
-        piece.hi = hi;
-        piece.off = off;
-        piece.steps = steps;
-        return piece;
-    }
-
-    // Splits every piece at the given indexes (as they stand now) and lets f place each part.
-    template <class Place>
-    void Split(std::initializer_list<std::int64_t> cuts, Place place)
+    // Splits every piece at the given indexes (as they stand now) and lets place() see each part; a part
+    // it refuses is dropped.
+    template <std::size_t N, class Place>
+    void Split(const std::array<std::int64_t, N>& cuts, Place place)
     {
         std::vector<Piece> next;
-        next.reserve(pieces.size() + 4);
-        for (Piece& piece : pieces) {
-            std::int64_t lo = piece.lo;
-            const std::int64_t hi = piece.hi;
-            std::vector<std::int64_t> at;
+        next.reserve(pieces.size() + 2 * N);
+        for (const Piece& piece : pieces) {
+            std::array<std::int64_t, N + 1> at;
+            std::size_t count = 0;
             for (std::int64_t cut : cuts) {
                 const std::int64_t base = cut - piece.off;
-                if (base > lo && base < hi)
-                    at.push_back(base);
+                if (base > piece.lo && base < piece.hi)
+                    at[count++] = base;
             }
-            std::sort(at.begin(), at.end());
-            at.push_back(hi);
-            for (std::int64_t end : at) {
-                if (end <= lo)
+            std::sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(count));
+            at[count++] = piece.hi;
+            std::int64_t lo = piece.lo;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (at[k] <= lo)
                     continue;
-                Piece part = MakePiece(static_cast<int>(lo), static_cast<int>(end), piece.off, piece.steps);
+                Piece part = piece;
+                part.lo = static_cast<int>(lo);
+                part.hi = static_cast<int>(at[k]);
                 if (place(part))
-                    next.push_back(std::move(part));
-                lo = end;
+                    next.push_back(part);
+                lo = at[k];
             }
         }
         pieces.swap(next);
@@ -641,23 +649,27 @@ private:
     void Apply(const CPositionShift& s)
     {
         const auto inside = [](std::int64_t x, int from, int to) { return x >= from && x < to; };
-        Split({s.lo1, s.hi1, s.lo2, s.hi2, s.goneFrom, s.goneTo}, [&](Piece& part) {
+        const std::array<std::int64_t, 6> moves{s.lo1, s.hi1, s.lo2, s.hi2, s.goneFrom, s.goneTo};
+        Split(moves, [&](Piece& part) {
             const std::int64_t x = part.lo + part.off;
             if (inside(x, s.goneFrom, s.goneTo))
                 return false;
-            const std::int32_t delta = inside(x, s.lo1, s.hi1) ? s.d1 : inside(x, s.lo2, s.hi2) ? s.d2 : 0;
-            part.off += delta;
-            part.steps.push_back(Step{delta, false});
+            part.delta = inside(x, s.lo1, s.hi1) ? s.d1 : inside(x, s.lo2, s.hi2) ? s.d2 : 0;
+            part.off += part.delta;
             return true;
         });
-        Split({s.renumberFrom, s.renumberTo}, [&](Piece& part) {
-            part.steps.back().renumbered = inside(part.lo + part.off, s.renumberFrom, s.renumberTo);
+        const std::array<std::int64_t, 2> renumbered{s.renumberFrom, s.renumberTo};
+        Split(renumbered, [&](Piece& part) {
+            steps.push_back(Step{part.delta, inside(part.lo + part.off, s.renumberFrom, s.renumberTo), part.last});
+            part.last = static_cast<int>(steps.size()) - 1;
+            part.known = false;
             return true;
         });
     }
 
-    const std::vector<CPositionShift>& shifts;
     std::vector<Piece> pieces;
+    std::vector<Step> steps;
+    std::vector<std::size_t> chain;
     std::size_t cached = 0;
 };
 

@@ -228,7 +228,7 @@ private:
     bool DetachRunTo(int& start, int count, COutlineItems& target, int* promotedChildren);
 
     // Position log (its own allocation, so that moving the list keeps its items' pointers to it). A full
-    // log is applied and emptied, so no item ever replays more than kMaxShifts entries.
+    // log is applied and emptied: kMaxShifts entries, up to 16 times as many for a long list.
     static constexpr std::size_t kMaxShifts = 64;
     static inline std::size_t positionLogBound = kMaxShifts;
     const CPositionLog* PositionLog() const;
