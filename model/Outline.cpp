@@ -210,8 +210,7 @@ std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source,
     }
 
     const int end = index + static_cast<int>(copies.size());
-    for (int i = end; i < end + followerCount && i < GetItemCount(); ++i)
-        items.GetItem(i)->SetLevel(items.GetItem(i)->GetLevel() + 1);
+    items.ShiftLevels(end, end + followerCount, 1);
     deletedLinks.MarkItems(source, false);
     return copies.back()->GetId();
 }

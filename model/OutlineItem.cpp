@@ -132,6 +132,8 @@ void COutlineItem::SetLevel(std::uint32_t value)
     if (value == level)
         return;
     level = value >= kMaxLevels ? 0 : value;
+    if (tracked.Log() != nullptr)
+        CItemLevelChanges::Add();
     MarkModified(FieldBit(kFieldLevel));
 }
 

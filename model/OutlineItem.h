@@ -98,14 +98,27 @@ private:
     bool listed = false;
 };
 
+// Level changes of items standing in a list, counted process-wide: a list that knows its levels form a
+// valid tree keeps knowing it only while no item changed its level behind its back (see COutlineItems).
+class CItemLevelChanges {
+public:
+    static std::uint64_t Count() { return count.load(std::memory_order_relaxed); }
+    static void Add() { count.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    static inline std::atomic<std::uint64_t> count{0};
+};
+
 // Index shifts a list has made but not yet applied to its items (see COutlineItems). Entry by entry, an
 // item at an index in [lo1, hi1) moves by d1 and one in [lo2, hi2) by d2 (indexes before the change);
 // then an item whose index lies in [renumberFrom, renumberTo) and differs from its position takes the
 // index as its position, with the position bit and the entry's time, as renumbering the range would.
+// [goneFrom, goneTo) are the indexes of items that left with the change (none of them is still listed).
 struct CPositionShift {
     int lo1 = 0, hi1 = 0, d1 = 0;
     int lo2 = 0, hi2 = 0, d2 = 0;
     int renumberFrom = 0, renumberTo = 0;
+    int goneFrom = 0, goneTo = 0;
     COleDateTime time;
 };
 struct CPositionLog {

@@ -7,6 +7,7 @@
 #include "OutlineItemSet.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -49,6 +50,7 @@ COutlineItems& COutlineItems::operator=(const COutlineItems& source)
 COutlineItems::COutlineItems(COutlineItems&& source) noexcept
     : list(std::move(source.list)),
       positionLog(std::move(source.positionLog)),
+      levelsValidAt(std::exchange(source.levelsValidAt, std::nullopt)),
       categories(std::move(source.categories)),
       idIndex(std::move(source.idIndex))
 {
@@ -62,6 +64,7 @@ COutlineItems& COutlineItems::operator=(COutlineItems&& source) noexcept
         DeleteAllItems();
         list.swap(source.list);
         positionLog.swap(source.positionLog);
+        std::swap(levelsValidAt, source.levelsValidAt);
         std::swap(categories, source.categories);
         std::swap(idIndex, source.idIndex);
     }
@@ -81,6 +84,7 @@ void COutlineItems::CopyFrom(const COutlineItems& source)
     for (const COutlineItem* item : source)
         list.push_back(new COutlineItem(*item));
     AttachItems(static_cast<int>(before), GetCount());
+    KeepLevelsValid(false);
     categories = source.categories;
     UpdateIdIndex(indexed, list.data() + before, size() - before, nullptr, 0);
 }
@@ -92,6 +96,7 @@ void COutlineItems::DeleteAllItems()
     list.clear();
     if (positionLog)
         positionLog->shifts.clear();
+    levelsValidAt.reset();
     ResetIdIndexEmpty();
 }
 
@@ -353,7 +358,9 @@ void COutlineItems::InsertItem(int index, COutlineItem* item)
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     list.insert(list.begin() + index, item);
+    KeepLevelsValid(wasValid && SpotsValid(index, index + 1));
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     RecordInsertion(index, 1);
@@ -363,7 +370,9 @@ void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     list.insert(list.begin() + index, run.begin(), run.end());
+    KeepLevelsValid(wasValid && SpotsValid(index, index + static_cast<int>(run.size())));
     UpdateIdIndex(indexed, run.data(), run.size(), nullptr, 0);
     RecordInsertion(index, static_cast<int>(run.size()));
 }
@@ -375,7 +384,9 @@ void COutlineItems::TakeItemAt(int index)
     const bool indexed = IsIdIndexCurrent();
     COutlineItem* const taken[] = {GetItem(index)};
     taken[0]->Tracked().Detach();
+    const bool wasValid = LevelsKnownValid();
     list.erase(list.begin() + index);
+    KeepLevelsValid(wasValid && SpotsValid(index, index));
     UpdateIdIndex(indexed, nullptr, 0, taken, 1);
     RecordRemoval(index, 1, false);
 }
@@ -383,7 +394,9 @@ void COutlineItems::TakeItemAt(int index)
 void COutlineItems::AppendItem(COutlineItem* item)
 {
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     list.push_back(item);
+    KeepLevelsValid(wasValid && SpotsValid(GetCount() - 1, GetCount() - 1));
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     AttachItems(GetCount() - 1, GetCount());
@@ -393,12 +406,14 @@ void COutlineItems::IndentItem(int index, bool withBranch)
 {
     if (index < 0 || index >= GetCount())
         return;
+    const bool wasValid = LevelsKnownValid();
     const std::uint32_t level = GetItem(index)->GetLevel();
     GetItem(index)->SetLevel(level + 1);
-    if (!withBranch)
-        return;
-    for (int i = index + 1; i < GetCount() && GetItem(i)->GetLevel() > level; ++i)
-        GetItem(i)->SetLevel(GetItem(i)->GetLevel() + 1);
+    int end = index + 1;
+    if (withBranch)
+        for (; end < GetCount() && GetItem(end)->GetLevel() > level; ++end)
+            GetItem(end)->SetLevel(GetItem(end)->GetLevel() + 1);
+    KeepLevelsValid(wasValid && SpotsValid(index, end));
 }
 
 int COutlineItems::PromoteChildren(int index)
@@ -475,6 +490,8 @@ void COutlineItems::RecordRemoval(int index, int count, bool renumber)
     shift.lo1 = index + count;
     shift.hi1 = std::numeric_limits<int>::max();
     shift.d1 = -count;
+    shift.goneFrom = index;
+    shift.goneTo = index + count;
     if (renumber) {
         shift.renumberFrom = index;
         shift.renumberTo = std::numeric_limits<int>::max();
@@ -514,14 +531,156 @@ void COutlineItems::RebaseAll() const
 
 void COutlineItems::TrimLog() const
 {
-    if (positionLog && (positionLog->shifts.size() >= kMaxShifts || (immediatePositions && !positionLog->shifts.empty())))
+    // Applying the log costs a pass over every item, replaying it costs an item each entry: a long list
+    // lets the log grow further, so neither cost dominates.
+    std::size_t bound = positionLogBound;
+    if (bound == kMaxShifts)
+        bound = std::clamp<std::size_t>(size() / 128, kMaxShifts, kMaxShifts * 16);
+    if (positionLog && positionLog->shifts.size() >= bound)
         CatchUpPositions();
 }
+
+namespace {
+
+// The items that stood at a run of indexes when the log was last emptied move together through every
+// recorded shift: the log splits the indexes into such pieces, and each piece's fate is worked out once
+// rather than once per item. A piece's steps (the move and whether the renumbered range held it) form a
+// chain shared with the pieces it was split from; a piece remembers the outcome for the last position
+// offset asked for, which its items nearly always share.
+class CShiftPieces {
+public:
+    explicit CShiftPieces(const std::vector<CPositionShift>& shifts)
+    {
+        Piece all;
+        all.hi = std::numeric_limits<int>::max();
+        pieces.push_back(all);
+        for (const CPositionShift& shift : shifts)
+            Apply(shift);
+    }
+
+    // For an item that stood at x0 with position x0 + d0 when the log was last emptied: the difference
+    // of position and index now, whether a renumbering changed its position, and the last shift that did.
+    struct Outcome {
+        std::int64_t d = 0;
+        bool marked = false;
+        std::size_t last = 0;
+    };
+    const Outcome* Find(int x0, std::int64_t d0)
+    {
+        if (cached >= pieces.size() || x0 < pieces[cached].lo || x0 >= pieces[cached].hi) {
+            const auto it = std::upper_bound(pieces.begin(), pieces.end(), x0,
+                                             [](int x, const Piece& piece) { return x < piece.lo; });
+            if (it == pieces.begin())
+                return nullptr;
+            cached = static_cast<std::size_t>(it - pieces.begin()) - 1;
+            if (x0 >= pieces[cached].hi)
+                return nullptr;
+        }
+        Piece& piece = pieces[cached];
+        if (!piece.known || piece.d0 != d0) {
+            chain.clear();
+            for (int node = piece.last; node != -1; node = steps[static_cast<std::size_t>(node)].parent)
+                chain.push_back(static_cast<std::size_t>(node));
+            Outcome out{d0, false, 0};
+            for (std::size_t k = 0; k < chain.size(); ++k) {
+                const Step& step = steps[chain[chain.size() - 1 - k]];
+                out.d -= step.delta;
+                if (step.renumbered && out.d != 0) {
+                    out.d = 0;
+                    out.marked = true;
+                    out.last = k;
+                }
+            }
+            piece.known = true;
+            piece.d0 = d0;
+            piece.outcome = out;
+        }
+        return &piece.outcome;
+    }
+
+private:
+    struct Step {
+        std::int32_t delta = 0;
+        bool renumbered = false;
+        int parent = -1;
+    };
+    struct Piece {
+        int lo = 0, hi = 0;  // indexes when the log was last emptied
+        std::int64_t off = 0;  // added to them to give the indexes now
+        int last = -1;  // its newest step
+        std::int32_t delta = 0;  // the move of the shift being applied
+        bool known = false;
+        std::int64_t d0 = 0;
+        Outcome outcome;
+    };
+
+    // Splits every piece at the given indexes (as they stand now) and lets place() see each part; a part
+    // it refuses is dropped.
+    template <std::size_t N, class Place>
+    void Split(const std::array<std::int64_t, N>& cuts, Place place)
+    {
+        std::vector<Piece> next;
+        next.reserve(pieces.size() + 2 * N);
+        for (const Piece& piece : pieces) {
+            std::array<std::int64_t, N + 1> at;
+            std::size_t count = 0;
+            for (std::int64_t cut : cuts) {
+                const std::int64_t base = cut - piece.off;
+                if (base > piece.lo && base < piece.hi)
+                    at[count++] = base;
+            }
+            std::sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(count));
+            at[count++] = piece.hi;
+            std::int64_t lo = piece.lo;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (at[k] <= lo)
+                    continue;
+                Piece part = piece;
+                part.lo = static_cast<int>(lo);
+                part.hi = static_cast<int>(at[k]);
+                if (place(part))
+                    next.push_back(part);
+                lo = at[k];
+            }
+        }
+        pieces.swap(next);
+    }
+
+    void Apply(const CPositionShift& s)
+    {
+        const auto inside = [](std::int64_t x, int from, int to) { return x >= from && x < to; };
+        const std::array<std::int64_t, 6> moves{s.lo1, s.hi1, s.lo2, s.hi2, s.goneFrom, s.goneTo};
+        Split(moves, [&](Piece& part) {
+            const std::int64_t x = part.lo + part.off;
+            if (inside(x, s.goneFrom, s.goneTo))
+                return false;
+            part.delta = inside(x, s.lo1, s.hi1) ? s.d1 : inside(x, s.lo2, s.hi2) ? s.d2 : 0;
+            part.off += part.delta;
+            return true;
+        });
+        const std::array<std::int64_t, 2> renumbered{s.renumberFrom, s.renumberTo};
+        Split(renumbered, [&](Piece& part) {
+            steps.push_back(Step{part.delta, inside(part.lo + part.off, s.renumberFrom, s.renumberTo), part.last});
+            part.last = static_cast<int>(steps.size()) - 1;
+            part.known = false;
+            return true;
+        });
+    }
+
+    std::vector<Piece> pieces;
+    std::vector<Step> steps;
+    std::vector<std::size_t> chain;
+    std::size_t cached = 0;
+};
+
+}  // namespace
 
 void COutlineItems::CatchUpPositions() const
 {
     if (!positionLog || positionLog->shifts.empty())
         return;
+    const std::vector<CPositionShift>& shifts = positionLog->shifts;
+    CShiftPieces pieces(shifts);
     // Long runs are bound by fetching the items, so the loop asks for each item's memory some items ahead.
     constexpr int kAhead = 8;
     const int n = GetCount();
@@ -529,7 +688,19 @@ void COutlineItems::CatchUpPositions() const
         if (i + kAhead < n)
             __builtin_prefetch(GetItem(i + kAhead));
         const CTrackedPosition& tracked = GetItem(i)->Tracked();
-        tracked.CatchUp();
+        // Items that caught up on their own since the log was emptied replay the rest themselves.
+        const CShiftPieces::Outcome* outcome = tracked.Epoch() == 0
+            ? pieces.Find(tracked.IndexAtEpoch(), std::int64_t{tracked.position} - tracked.IndexAtEpoch())
+            : nullptr;
+        if (outcome == nullptr) {
+            tracked.CatchUp();
+        } else {
+            tracked.position = static_cast<int>(i + outcome->d);
+            if (outcome->marked) {
+                tracked.modifiedMask |= FieldBit(kFieldPosition);
+                tracked.lastModified = shifts[outcome->last].time;
+            }
+        }
         tracked.Rebase(i);
     }
     positionLog->shifts.clear();
@@ -542,28 +713,70 @@ bool COutlineItems::AreLevelsValid() const
     for (std::size_t i = 1; i < size(); ++i)
         if (std::uint64_t{list[i]->GetLevel()} > std::uint64_t{list[i - 1]->GetLevel()} + 1)
             return false;
+    KeepLevelsValid(true);
     return true;
+}
+
+bool COutlineItems::SpotsValid(int first, int last) const
+{
+    last = std::min(last, GetCount() - 1);
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        const std::uint64_t level = GetItem(i)->GetLevel();
+        if (i == 0 ? level != 0 : level > std::uint64_t{GetItem(i - 1)->GetLevel()} + 1)
+            return false;
+    }
+    return true;
+}
+
+void COutlineItems::KeepLevelsValid(bool keep) const
+{
+    if (keep && !empty())
+        levelsValidAt = CItemLevelChanges::Count();
+    else
+        levelsValidAt.reset();
+}
+
+void COutlineItems::ShiftLevels(int start, int end, std::int64_t delta)
+{
+    start = std::max(start, 0);
+    end = std::min(end, GetCount());
+    if (start >= end)
+        return;
+    const bool wasValid = LevelsKnownValid();
+    for (int i = start; i < end; ++i) {
+        const std::int64_t level = std::int64_t{GetItem(i)->GetLevel()} + delta;
+        GetItem(i)->SetLevel(static_cast<std::uint32_t>(level));
+    }
+    KeepLevelsValid(wasValid && SpotsValid(start, end));
 }
 
 namespace {
 
 // Re-levels items from index start on, given the level allowed there: every item deeper than allowed
 // lowers the run of following items deeper than the allowed level by the excess (below 0 gives 0).
-// Calls lowered(i) for each item it lowers.
+// Calls lowered(i) for each item it lowers. With untouchedFrom (for a list whose levels were valid before
+// the change at start), the scan stops at the first item at or after untouchedFrom that it neither
+// lowered nor has to: the items after it were valid relative to it and still are.
 template <class OnLowered>
-void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, OnLowered lowered)
+void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, std::optional<int> untouchedFrom,
+                      OnLowered lowered)
 {
     std::uint64_t a = allowed;
     const int n = items.GetCount();
+    int changedEnd = untouchedFrom.value_or(0);
     for (int i = std::max(start, 0); i < n; ++i) {
         const std::uint64_t b = items.GetItem(i)->GetLevel();
         if (b > a) {
             const std::int64_t drop = static_cast<std::int64_t>(b - a);
-            for (int j = i; j < n && items.GetItem(j)->GetLevel() > a; ++j) {
+            int j = i;
+            for (; j < n && items.GetItem(j)->GetLevel() > a; ++j) {
                 const std::int64_t lower = std::int64_t{items.GetItem(j)->GetLevel()} - drop;
                 items.GetItem(j)->SetLevel(lower < 0 ? 0 : static_cast<std::uint32_t>(lower));
                 lowered(j);
             }
+            changedEnd = std::max(changedEnd, j);
+        } else if (untouchedFrom && i >= changedEnd) {
+            break;
         }
         a = std::uint64_t{items.GetItem(i)->GetLevel()} + 1;
     }
@@ -573,7 +786,8 @@ void RepairLevelsFrom(COutlineItems& items, int start, std::uint64_t allowed, On
 
 void COutlineItems::RepairLevels()
 {
-    RepairLevelsFrom(*this, 0, 0, [](int) {});
+    RepairLevelsFrom(*this, 0, 0, std::nullopt, [](int) {});
+    KeepLevelsValid(!empty());
 }
 
 void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids)
@@ -611,7 +825,9 @@ void COutlineItems::RestoreOrder(const std::vector<std::uint32_t>& ids, int star
     }
     // The run's items change places arbitrarily: they take their recorded shifts first.
     CatchUpRange(start, start + count);
+    const bool wasValid = LevelsKnownValid();
     std::copy(order.begin(), order.end(), list.begin() + start);
+    KeepLevelsValid(wasValid && SpotsValid(start, start + count));
     RenumberCaughtUp(start, start + count);
 }
 
@@ -643,7 +859,9 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
             region.push_back(GetItem(i));
     }
     CatchUpRange(index, regionEnd);
+    const bool wasValid = LevelsKnownValid();
     std::copy(region.begin(), region.end(), list.begin() + index);
+    KeepLevelsValid(wasValid && SpotsValid(index, regionEnd));
     RenumberCaughtUp(index, regionEnd);
 }
 
@@ -683,8 +901,11 @@ void COutlineItems::InsertItemsFrom(int index, COutlineItems& source)
     if (source.positionLog)
         source.positionLog->shifts.clear();
     const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
     const std::size_t before = list.size();
     list.insert(list.begin() + index, source.list.begin(), source.list.end());
+    KeepLevelsValid(wasValid && SpotsValid(index, index + static_cast<int>(source.list.size())));
+    source.KeepLevelsValid(false);
     UpdateIdIndex(indexed, source.list.data(), source.size(), nullptr, 0);
     source.list.clear();
     source.ResetIdIndexEmpty();
@@ -705,6 +926,7 @@ void COutlineItems::CopyItemsTo(int start, int count, COutlineItems& target) con
         target.list.push_back(copy.release());
     }
     target.AttachItems(static_cast<int>(before), target.GetCount());
+    target.KeepLevelsValid(false);
     target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
@@ -739,6 +961,7 @@ void COutlineItems::CopyItemsInSet(const COutlineItemSet& ids, COutlineItems& ta
         target.list.push_back(copy.release());
     }
     target.AttachItems(static_cast<int>(before), target.GetCount());
+    target.KeepLevelsValid(false);
     target.UpdateIdIndex(indexed, target.list.data() + before, target.size() - before, nullptr, 0);
 }
 
@@ -749,6 +972,7 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     if (&target == this)
         return;
     int promotedChildren = 0;
+    const bool wasValid = LevelsKnownValid();
     if (!DetachRunTo(start, count, target, &promotedChildren))
         return;
 
@@ -758,7 +982,7 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     // Only the stretch that went up is recorded, so a gap in a long outline allocates nothing per item.
     std::vector<bool> lowered(static_cast<std::size_t>(promotedChildren), true);
     const std::uint64_t allowed = start == 0 ? 0 : std::uint64_t{GetItem(start - 1)->GetLevel()} + 1;
-    RepairLevelsFrom(*this, start, allowed, [&](int j) {
+    RepairLevelsFrom(*this, start, allowed, wasValid ? std::optional<int>(start + promotedChildren) : std::nullopt, [&](int j) {
         const auto at = static_cast<std::size_t>(j - start);
         if (at >= lowered.size())
             lowered.resize(at + 1, false);
@@ -766,6 +990,8 @@ void COutlineItems::MoveItemsTo(int start, int count, COutlineItems& target, int
     });
     if (promoted != nullptr)
         *promoted = static_cast<int>(std::find(lowered.begin(), lowered.end(), false) - lowered.begin());
+    // The items from the gap on form a valid tree now; so does the whole list if the items before did.
+    KeepLevelsValid(wasValid || SpotsValid(0, start - 1));
 }
 
 void COutlineItems::MoveBranchTo(int index, bool withBranch, COutlineItems& target, int* promoted)
@@ -791,6 +1017,7 @@ bool COutlineItems::DetachRunTo(int& start, int count, COutlineItems& target, in
         target.list.push_back(item);
     }
     target.AttachItems(static_cast<int>(before), target.GetCount());
+    target.KeepLevelsValid(false);
     // Children of the last item that were not part of the run go one level up; after the erase they stand
     // right after the gap.
     if (promotedChildren != nullptr)
@@ -807,7 +1034,9 @@ void COutlineItems::TakeItemsTo(int start, int count, COutlineItems& target)
 {
     if (&target == this)
         return;
-    DetachRunTo(start, count, target, nullptr);
+    const bool wasValid = LevelsKnownValid();
+    if (DetachRunTo(start, count, target, nullptr))
+        KeepLevelsValid(wasValid && SpotsValid(start, start));
 }
 
 void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShift)
@@ -819,6 +1048,7 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
     to = std::clamp(to, 0, n);
     if (to > start && to < start + count)
         return;
+    const bool wasValid = LevelsKnownValid();
     if (levelShift != 0)
         for (int i = start; i < start + count; ++i) {
             const std::int64_t level = std::int64_t{GetItem(i)->GetLevel()} + levelShift;
@@ -843,6 +1073,11 @@ void COutlineItems::MoveRun(int start, int count, int to, std::int64_t levelShif
     shift.time = COleDateTime::GetCurrentTime();
     RecordShift(shift);
     TrimLog();
+    // The run and the items it passed keep their levels among themselves (unless a level was cut): only
+    // the places where they meet anew can break the tree.
+    const int lo = std::min(start, to), hi = std::max(start + count, to);
+    const int runStart = to < start ? to : to - count;
+    KeepLevelsValid(wasValid && SpotsValid(runStart, runStart + count) && SpotsValid(lo, lo) && SpotsValid(hi, hi));
 }
 
 // ---- categories ----
@@ -907,6 +1142,7 @@ void COutlineItems::Serialize(CArchive& ar)
         list.push_back(item.release());
         AttachItems(GetCount() - 1, GetCount());
     }
+    KeepLevelsValid(false);
     if (version >= 2) {
         const std::string block = ar.ReadBytes(kHandheldCategoryBlockSize);
         categories.Clear();
@@ -946,6 +1182,7 @@ void COutlineItems::DeleteItems(int start, int end)
     std::vector<COutlineItem*> gone(list.begin() + start, list.begin() + end);
     list.erase(list.begin() + start, list.begin() + end);
     RecordRemoval(start, end - start, false);
+    KeepLevelsValid(false);
     UpdateIdIndex(indexed, nullptr, 0, gone.data(), gone.size());
     for (COutlineItem* item : gone)
         delete item;
@@ -958,6 +1195,7 @@ std::vector<COutlineItem*> COutlineItems::ReleaseAll()
         item->Tracked().Detach();
     if (positionLog)
         positionLog->shifts.clear();
+    levelsValidAt.reset();
     released.swap(list);
     ResetIdIndexEmpty();
     return released;

@@ -70,6 +70,7 @@ public:
         CatchUpPositions();
         std::stable_sort(list.begin(), list.end(), less);
         RebaseAll();
+        levelsValidAt.reset();
     }
     // Deletes the items from start to end (not included); the following items move up.
     void DeleteItems(int start, int end);
@@ -85,6 +86,7 @@ public:
         std::vector<COutlineItem*> taken(kept, list.end());
         list.erase(kept, list.end());
         InvalidateIdIndex();
+        levelsValidAt.reset();
         for (COutlineItem* item : taken)
             item->Tracked().Detach();
         RebaseAll();
@@ -94,9 +96,9 @@ public:
     // own; the writer and the synchronisation call this first so that a pass over all items costs each
     // item once.
     void CatchUpPositions() const;
-    // For tests comparing the recorded shifts with renumbering at once: with on, every list applies each
-    // shift as soon as it records it.
-    static void SetImmediatePositions(bool on) { immediatePositions = on; }
+    // For tests: how many shifts a list records before it applies them all (1: each at once, as
+    // renumbering after every change did); 0 restores the usual bound.
+    static void SetPositionLogBound(std::size_t bound) { positionLogBound = bound == 0 ? kMaxShifts : bound; }
     std::size_t capacity() const { return list.capacity(); }
 
     // Lookup.
@@ -141,6 +143,8 @@ public:
     void RenumberPositions(int start, int end);
     bool AreLevelsValid() const;
     void RepairLevels();
+    // Adds delta to the levels of the items from start to end (not included); 30 or more is stored as 0.
+    void ShiftLevels(int start, int end, std::int64_t delta);
     // Reorders the items to the given id order. Changes nothing unless the ids are exactly the list's ids.
     void RestoreOrder(const std::vector<std::uint32_t>& ids);
     // The same for the run of ids.size() items from start: only that run is reordered and renumbered.
@@ -224,9 +228,9 @@ private:
     bool DetachRunTo(int& start, int count, COutlineItems& target, int* promotedChildren);
 
     // Position log (its own allocation, so that moving the list keeps its items' pointers to it). A full
-    // log is applied and emptied, so no item ever replays more than kMaxShifts entries.
+    // log is applied and emptied: kMaxShifts entries, up to 16 times as many for a long list.
     static constexpr std::size_t kMaxShifts = 64;
-    static inline bool immediatePositions = false;
+    static inline std::size_t positionLogBound = kMaxShifts;
     const CPositionLog* PositionLog() const;
     // The items now at [start, end) join this list's log where they stand.
     void AttachItems(int start, int end) const;
@@ -245,8 +249,18 @@ private:
     void RebaseAll() const;
     void TrimLog() const;
 
+    // Whether the levels are known to form a valid tree: the level change count at which they last were.
+    // Moving items out re-levels after the gap only as far as it changes anything when they are; edits
+    // that keep a valid tree valid check the few places they can break it and keep the mark.
+    bool LevelsKnownValid() const { return levelsValidAt && *levelsValidAt == CItemLevelChanges::Count(); }
+    // The places [first, last] (an item's level against its predecessor's) are all valid.
+    bool SpotsValid(int first, int last) const;
+    // After an edit: the levels are known valid if they were before (wasValid) and the edit's places are.
+    void KeepLevelsValid(bool keep) const;
+
     std::vector<COutlineItem*> list;
     mutable std::unique_ptr<CPositionLog> positionLog;
+    mutable std::optional<std::uint64_t> levelsValidAt;
     CCategoryList categories;
     mutable IdIndex idIndex;
 };

@@ -1,6 +1,6 @@
 // Positions are renumbered lazily: inserts, deletes and moves record their index shifts and the items
-// catch up when read. The same random edits, undos and clock changes run twice, once with every shift
-// applied at once and once as recorded, must show the same positions, modified masks, last-modified dates
+// catch up when read. The same random edits, undos and clock changes, run with every shift applied at
+// once and with shifts left to pile up, must show the same positions, modified masks, last-modified dates
 // and saved bytes at every look.
 
 #include "DocTestDoubles.h"
@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,41 +17,10 @@
 
 namespace {
 
-// Resets the switch whatever the test does.
-struct ImmediatePositionsScope {
-    explicit ImmediatePositionsScope(bool on) { COutlineItems::SetImmediatePositions(on); }
-    ~ImmediatePositionsScope() { COutlineItems::SetImmediatePositions(false); }
-};
-
-// New ids come from the clock and a random step, so the two runs give their items different ids in the
-// same order: each id is shown as the order in which the run first saw it.
-struct IdNames {
-    std::map<std::uint32_t, int> order;
-
-    void See(const COutlinerDoc& doc)
-    {
-        for (int i = 0; i < doc.GetItemCount(); ++i)
-            order.emplace(doc.GetItem(i)->GetId(), static_cast<int>(order.size()));
-    }
-    // Every number in the text that is an id seen becomes "#order".
-    std::string Name(const std::string& text) const
-    {
-        std::string out;
-        for (std::size_t k = 0; k < text.size();) {
-            if (!std::isdigit(static_cast<unsigned char>(text[k]))) {
-                out += text[k++];
-                continue;
-            }
-            std::size_t end = k;
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            const std::string digits = text.substr(k, end - k);
-            const auto found = digits.size() <= 10 ? order.find(static_cast<std::uint32_t>(std::stoull(digits))) : order.end();
-            out += found == order.end() ? digits : "#" + std::to_string(found->second);
-            k = end;
-        }
-        return out;
-    }
+// Restores the usual bound whatever the test does.
+struct PositionLogBoundScope {
+    explicit PositionLogBoundScope(std::size_t bound) { COutlineItems::SetPositionLogBound(bound); }
+    ~PositionLogBoundScope() { COutlineItems::SetPositionLogBound(0); }
 };
 
 std::string DumpItem(const COutlineItem& item)
@@ -72,9 +39,9 @@ std::string DumpAll(const COutlinerDoc& doc)
 }
 
 // Every look taken while the edits run: whole dumps, single items read between edits, saved files.
-std::vector<std::string> RunEdits(std::uint32_t seed, bool immediate)
+std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
 {
-    ImmediatePositionsScope mode(immediate);
+    PositionLogBoundScope bound(logBound);
     std::mt19937 rng(seed);
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
     std::vector<std::string> looks;
@@ -90,8 +57,9 @@ std::vector<std::string> RunEdits(std::uint32_t seed, bool immediate)
         doc.GetItem(i)->SetId(1000000 + static_cast<std::uint32_t>(i));
         doc.GetItem(i)->SetModifiedMask(0);
     }
-    IdNames names;
-    names.See(doc);
+    // New ids come from the clock and a random step: the edits give their items ids of their own, so
+    // both runs agree on them.
+    std::uint32_t nextId = 2000000;
     COutlineItems clipboard;
 
     for (int step = 0; step < 500; ++step) {
@@ -106,7 +74,7 @@ std::vector<std::string> RunEdits(std::uint32_t seed, bool immediate)
         switch (below(12)) {
         case 0:
         case 1:
-            doc.InsertNewItemAndUpdate(below(n + 1), "n" + std::to_string(step), -1, nullptr);
+            doc.GetItem(doc.InsertNewItemAndUpdate(below(n + 1), "n" + std::to_string(step), -1, nullptr))->SetId(nextId++);
             break;
         case 2:
             if (n > 1)
@@ -136,6 +104,8 @@ std::vector<std::string> RunEdits(std::uint32_t seed, bool immediate)
         case 8:  // copied out and pasted back elsewhere
             clipboard.DeleteAllItems();
             doc.CopyItems(i, below(2) == 0, clipboard);
+            for (COutlineItem* copy : clipboard)
+                copy->SetId(nextId++);
             doc.InsertItems(below(n + 1), clipboard, 0);
             break;
         case 9:  // an edit of one item between shifts
@@ -153,32 +123,33 @@ std::vector<std::string> RunEdits(std::uint32_t seed, bool immediate)
             doc.outline.items.RenumberPositions(i, i + below(5));
             break;
         }
-        names.See(doc);
         // Single items read now and then catch up on their own.
         if (below(4) == 0 && doc.GetItemCount() > 0)
-            looks.push_back(names.Name(DumpItem(*doc.GetItem(below(doc.GetItemCount())))));
+            looks.push_back((DumpItem(*doc.GetItem(below(doc.GetItemCount())))));
         if (below(10) == 0)
-            looks.push_back(names.Name(DumpAll(doc)));
+            looks.push_back((DumpAll(doc)));
         if (below(40) == 0) {
             CMemFile file;
             doc.outline.outlineId = 7;  // otherwise taken at random
             SaveOutline(doc.outline, file);
-            looks.push_back(names.Name(file.GetData()));
-            looks.push_back(names.Name(DumpAll(doc)));
+            looks.push_back((file.GetData()));
+            looks.push_back((DumpAll(doc)));
         }
     }
-    looks.push_back(names.Name(DumpAll(doc)));
+    looks.push_back((DumpAll(doc)));
     return looks;
 }
 
 TEST(LazyPositions, RecordedShiftsGiveWhatRenumberingAtOnceGives)
 {
     for (std::uint32_t seed : {1u, 2u, 3u, std::random_device{}()}) {
-        const std::vector<std::string> eager = RunEdits(seed, true);
-        const std::vector<std::string> lazy = RunEdits(seed, false);
-        ASSERT_EQ(eager.size(), lazy.size()) << "seed " << seed;
-        for (std::size_t k = 0; k < eager.size(); ++k)
-            ASSERT_EQ(eager[k], lazy[k]) << "seed " << seed << ", look " << k;
+        const std::vector<std::string> eager = RunEdits(seed, 1);
+        for (std::size_t bound : {std::size_t{5}, std::size_t{1000}}) {
+            const std::vector<std::string> lazy = RunEdits(seed, bound);
+            ASSERT_EQ(eager.size(), lazy.size()) << "seed " << seed << ", bound " << bound;
+            for (std::size_t k = 0; k < eager.size(); ++k)
+                ASSERT_EQ(eager[k], lazy[k]) << "seed " << seed << ", bound " << bound << ", look " << k;
+        }
     }
 }
 

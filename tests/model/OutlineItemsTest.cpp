@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,88 @@ TEST(ItemPositionBitsTest, FromSetAndRemovals)
     CItemPositionBits empty(items);
     EXPECT_EQ(empty.GetCount(), 5);
     EXPECT_FALSE(empty.IsSet(1));
+}
+
+// A list that knows its levels are valid re-levels after a gap only as far as anything changes. The same
+// random edits, with level changes made behind the list's back now and then, run once as they come and
+// once with the list never trusting its levels (every edit scans to the end), give the same levels and
+// promoted counts after every edit.
+std::vector<std::string> RunLevelEdits(std::uint32_t seed, bool neverTrusted)
+{
+    std::mt19937 rng(seed);
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
+    COutlineItems items;
+    std::uint32_t nextId = 1;
+    const auto make = [&](std::uint32_t level) {
+        auto* item = new COutlineItem;
+        item->SetId(nextId++);
+        item->SetLevel(level);
+        return item;
+    };
+    for (int i = 0; i < 30; ++i)
+        items.AppendItem(make(i == 0 ? 0 : static_cast<std::uint32_t>(below(static_cast<int>(items.back()->GetLevel()) + 2))));
+    items.AreLevelsValid();
+    COutlineItems aside;
+    std::vector<std::string> looks;
+    for (int step = 0; step < 400; ++step) {
+        if (neverTrusted)
+            CItemLevelChanges::Add();
+        const int n = items.GetCount();
+        const int i = below(n);
+        int promoted = -1;
+        switch (below(9)) {
+        case 0:
+            items.MoveBranchTo(i, below(2) == 0, aside, &promoted);
+            break;
+        case 1:
+            items.MoveItemsTo(i, 1 + below(4), aside, &promoted);
+            break;
+        case 2:
+            items.TakeItemsTo(i, 1 + below(3), aside);
+            break;
+        case 3:
+            if (!aside.empty())
+                items.InsertItemsFrom(below(n + 1), aside);
+            break;
+        case 4:
+            items.IndentItem(i, below(2) == 0);
+            break;
+        case 5:
+            items.InsertItem(below(n + 1), make(static_cast<std::uint32_t>(below(4))));
+            break;
+        case 6:
+            items.MoveRun(i, 1 + below(3), below(n + 1), below(3) - 1);
+            break;
+        case 7:
+            items.ShiftLevels(i, i + below(3), below(2) == 0 ? 1 : -1);
+            break;
+        default:  // behind the list's back
+            if (n > 0)
+                items.GetItem(i)->SetLevel(static_cast<std::uint32_t>(below(5)));
+            break;
+        }
+        if (items.empty())
+            items.AppendItem(make(0));
+        std::string look = std::to_string(promoted) + ":";
+        for (const COutlineItem* item : items)
+            look += std::to_string(item->GetId()) + "/" + std::to_string(item->GetLevel()) + " ";
+        looks.push_back(look);
+        // Now and then the list learns again that its levels are valid.
+        if (below(5) == 0)
+            items.AreLevelsValid();
+    }
+    return looks;
+}
+
+TEST(OutlineItemsStructure, RelevellingStopsWhereNothingChangesWithTheSameOutcome)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u, std::random_device{}()}) {
+        const std::vector<std::string> full = RunLevelEdits(seed, true);
+        const std::vector<std::string> trusted = RunLevelEdits(seed, false);
+        ASSERT_EQ(full.size(), trusted.size());
+        for (std::size_t k = 0; k < full.size(); ++k)
+            ASSERT_EQ(full[k], trusted[k]) << "seed " << seed << ", step " << k;
+    }
 }
 
 // ---- large outlines stay linear ----
