@@ -752,35 +752,32 @@ void COutline::SetOutlineCategory(const std::string& name)
 
 void COutline::SetKnownItemIds(const COutlineItemSet& deletedIds)
 {
-    // Sorted ids go into the set with an end hint, in linear time rather than a tree search each.
-    std::vector<std::uint32_t> ids;
-    ids.reserve(items.size());
-    for (const COutlineItem* item : items)
-        ids.push_back(item->GetId());
-    if (!std::is_sorted(ids.begin(), ids.end()))  // they mostly are, in the order a file lists them
-        std::sort(ids.begin(), ids.end());
-    knownIds.clear();
-    for (std::uint32_t id : ids)
-        knownIds.insert(knownIds.end(), id);
+    knownIds.AssignItemIds(items);
     knownIds.insert(deletedIds.begin(), deletedIds.end());
 }
 
 void COutline::GetDeletedItemIds(COutlineItemSet& out) const
 {
+    // Both lists ascend: one walk along the two finds the known ids no item has.
     out.clear();
-    COutlineItemSet present;
-    present.AssignItemIds(items);
-    for (std::uint32_t id : knownIds)
-        if (!present.Contains(id))
+    const std::vector<std::uint32_t> present = COutlineItemSet::SortedItemIds(items);
+    auto p = present.begin();
+    for (std::uint32_t id : knownIds) {
+        while (p != present.end() && *p < id)
+            ++p;
+        if (p == present.end() || *p != id)
             out.insert(out.end(), id);
+    }
 }
 
 int COutline::GetLinkedItemIds(COutlineItemSet& out) const
 {
     out.clear();
+    // Ids mostly ascend in list order: the end hint then spares a tree search each (a wrong hint only
+    // costs the search).
     for (const COutlineItem* item : items)
         if (item->GetLink() != kNoLink)
-            out.insert(item->GetId());
+            out.insert(out.end(), item->GetId());
     return static_cast<int>(out.size());
 }
 
@@ -826,12 +823,30 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
     }
     if (notePanePercent > 100)
         notePanePercent = 90;
-    items.RenumberPositions(0);
-
-    // Duplicate ids are rare: one pass over a flat hash table finds out whether there are any, and the
-    // set that renumbers them is only built when needed.
-    bool duplicates = false;
+    // Every item's position becomes its index. When all of them already are (a list caught up before a
+    // save), the renumbering is left out, and with it a second walk to catch the items up.
+    // Duplicate ids are rare, and cannot be there at all when the ids ascend, as a saved file lists them;
+    // else one pass over a flat hash table finds out whether there are any. The set that renumbers them is
+    // only built when needed.
+    bool atIndex = true, ascending = true;
     {
+        std::uint32_t previous = 0;
+        const int count = GetItemCount();
+        for (int i = 0; i < count && (atIndex || ascending); ++i) {
+            const COutlineItem* item = items.GetItem(i);
+            const std::uint32_t id = item->GetId();
+            if (i > 0 && id <= previous)
+                ascending = false;
+            previous = id;
+            if (atIndex && item->GetPosition() != i)
+                atIndex = false;
+        }
+    }
+    if (!atIndex)
+        items.RenumberPositions(0);
+
+    bool duplicates = false;
+    if (!ascending) {
         CItemIdTable ids(items.size());
         for (const COutlineItem* item : items)
             if (!ids.Insert(item->GetId())) {
