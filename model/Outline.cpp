@@ -823,24 +823,29 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
     }
     if (notePanePercent > 100)
         notePanePercent = 90;
-    // Every item's position becomes its index. When all of them already are (a list caught up before a
-    // save), the renumbering is left out, and with it a second walk to catch the items up.
-    // Duplicate ids are rare, and cannot be there at all when the ids ascend, as a saved file lists them;
-    // else one pass over a flat hash table finds out whether there are any. The set that renumbers them is
-    // only built when needed.
+    // One walk over the items cuts their dates and finds out whether the rarer repairs are needed:
+    // positions become indexes, but when all of them already are (a list caught up before a save) the
+    // renumbering and a second walk to catch the items up are left out; duplicate ids cannot be there when
+    // the ids ascend, as a saved file lists them, else a flat hash table finds out whether there are any,
+    // and the set that renumbers them is only built when there are.
     bool atIndex = true, ascending = true;
-    {
-        std::uint32_t previous = 0;
-        const int count = GetItemCount();
-        for (int i = 0; i < count && (atIndex || ascending); ++i) {
-            const COutlineItem* item = items.GetItem(i);
-            const std::uint32_t id = item->GetId();
-            if (i > 0 && id <= previous)
-                ascending = false;
-            previous = id;
-            if (atIndex && item->GetPosition() != i)
-                atIndex = false;
-        }
+    std::uint32_t previous = 0, maxId = 0;
+    int index = 0;
+    for (COutlineItem* item : items) {
+        const std::uint32_t id = item->GetId();
+        if (index > 0 && id <= previous)
+            ascending = false;
+        previous = id;
+        if (static_cast<std::int32_t>(id) >= 0 && id > maxId)  // ids with bit 31 set are not counted
+            maxId = id;
+        if (atIndex && item->GetPosition() != index)
+            atIndex = false;
+        ++index;
+        CutToMidnight(item->GetDueDate(), &COutlineItem::SetDueDate, *item);
+        CutToMidnight(item->GetStartDate(), &COutlineItem::SetStartDate, *item);
+        CutToMidnight(item->GetCompletedDate(), &COutlineItem::SetCompletedDate, *item);
+        if (version < 13)
+            item->SetCustom1(0);
     }
     if (!atIndex)
         items.RenumberPositions(0);
@@ -854,23 +859,17 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
                 break;
             }
     }
-
-    std::uint32_t highest = std::max(items.GetMaxId(), knownIds.GetMaxId());
-    std::unordered_set<std::uint32_t> seen;
-    if (duplicates)
+    if (duplicates) {
+        std::uint32_t highest = std::max(maxId, knownIds.GetMaxId());
+        std::unordered_set<std::uint32_t> seen;
         seen.reserve(items.size());
-    for (COutlineItem* item : items) {
-        if (duplicates && !seen.insert(item->GetId()).second) {
-            const std::uint32_t id = NextIdAbove(highest);
-            highest = id;
-            item->SetId(id);
-            seen.insert(id);
-        }
-        CutToMidnight(item->GetDueDate(), &COutlineItem::SetDueDate, *item);
-        CutToMidnight(item->GetStartDate(), &COutlineItem::SetStartDate, *item);
-        CutToMidnight(item->GetCompletedDate(), &COutlineItem::SetCompletedDate, *item);
-        if (version < 13)
-            item->SetCustom1(0);
+        for (COutlineItem* item : items)
+            if (!seen.insert(item->GetId()).second) {
+                const std::uint32_t id = NextIdAbove(highest);
+                highest = id;
+                item->SetId(id);
+                seen.insert(id);
+            }
     }
     if (!items.empty() && !items.AreLevelsValid())
         items.RepairLevels();
