@@ -751,35 +751,32 @@ void COutline::SetOutlineCategory(const std::string& name)
 
 void COutline::SetKnownItemIds(const COutlineItemSet& deletedIds)
 {
-    // Sorted ids go into the set with an end hint, in linear time rather than a tree search each.
-    std::vector<std::uint32_t> ids;
-    ids.reserve(items.size());
-    for (const COutlineItem* item : items)
-        ids.push_back(item->GetId());
-    if (!std::is_sorted(ids.begin(), ids.end()))  // they mostly are, in the order a file lists them
-        std::sort(ids.begin(), ids.end());
-    knownIds.clear();
-    for (std::uint32_t id : ids)
-        knownIds.insert(knownIds.end(), id);
+    knownIds.AssignItemIds(items);
     knownIds.insert(deletedIds.begin(), deletedIds.end());
 }
 
 void COutline::GetDeletedItemIds(COutlineItemSet& out) const
 {
+    // Both lists ascend: one walk along the two finds the known ids no item has.
     out.clear();
-    COutlineItemSet present;
-    present.AssignItemIds(items);
-    for (std::uint32_t id : knownIds)
-        if (!present.Contains(id))
+    const std::vector<std::uint32_t> present = COutlineItemSet::SortedItemIds(items);
+    auto p = present.begin();
+    for (std::uint32_t id : knownIds) {
+        while (p != present.end() && *p < id)
+            ++p;
+        if (p == present.end() || *p != id)
             out.insert(out.end(), id);
+    }
 }
 
 int COutline::GetLinkedItemIds(COutlineItemSet& out) const
 {
     out.clear();
+    // Ids mostly ascend in list order: the end hint then spares a tree search each (a wrong hint only
+    // costs the search).
     for (const COutlineItem* item : items)
         if (item->GetLink() != kNoLink)
-            out.insert(item->GetId());
+            out.insert(out.end(), item->GetId());
     return static_cast<int>(out.size());
 }
 
@@ -825,12 +822,35 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
     }
     if (notePanePercent > 100)
         notePanePercent = 90;
-    items.RenumberPositions(0);
+    // One walk over the items cuts their dates and finds out whether the rarer repairs are needed:
+    // positions become indexes, but when all of them already are (a list caught up before a save) the
+    // renumbering and a second walk to catch the items up are left out; duplicate ids cannot be there when
+    // the ids ascend, as a saved file lists them, else a flat hash table finds out whether there are any,
+    // and the set that renumbers them is only built when there are.
+    bool atIndex = true, ascending = true;
+    std::uint32_t previous = 0, maxId = 0;
+    int index = 0;
+    for (COutlineItem* item : items) {
+        const std::uint32_t id = item->GetId();
+        if (index > 0 && id <= previous)
+            ascending = false;
+        previous = id;
+        if (static_cast<std::int32_t>(id) >= 0 && id > maxId)  // ids with bit 31 set are not counted
+            maxId = id;
+        if (atIndex && item->GetPosition() != index)
+            atIndex = false;
+        ++index;
+        CutToMidnight(item->GetDueDate(), &COutlineItem::SetDueDate, *item);
+        CutToMidnight(item->GetStartDate(), &COutlineItem::SetStartDate, *item);
+        CutToMidnight(item->GetCompletedDate(), &COutlineItem::SetCompletedDate, *item);
+        if (version < 13)
+            item->SetCustom1(0);
+    }
+    if (!atIndex)
+        items.RenumberPositions(0);
 
-    // Duplicate ids are rare: one pass over a flat hash table finds out whether there are any, and the
-    // set that renumbers them is only built when needed.
     bool duplicates = false;
-    {
+    if (!ascending) {
         CItemIdTable ids(items.size());
         for (const COutlineItem* item : items)
             if (!ids.Insert(item->GetId())) {
@@ -838,23 +858,17 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
                 break;
             }
     }
-
-    std::uint32_t highest = std::max(items.GetMaxId(), knownIds.GetMaxId());
-    std::unordered_set<std::uint32_t> seen;
-    if (duplicates)
+    if (duplicates) {
+        std::uint32_t highest = std::max(maxId, knownIds.GetMaxId());
+        std::unordered_set<std::uint32_t> seen;
         seen.reserve(items.size());
-    for (COutlineItem* item : items) {
-        if (duplicates && !seen.insert(item->GetId()).second) {
-            const std::uint32_t id = NextIdAbove(highest);
-            highest = id;
-            item->SetId(id);
-            seen.insert(id);
-        }
-        CutToMidnight(item->GetDueDate(), &COutlineItem::SetDueDate, *item);
-        CutToMidnight(item->GetStartDate(), &COutlineItem::SetStartDate, *item);
-        CutToMidnight(item->GetCompletedDate(), &COutlineItem::SetCompletedDate, *item);
-        if (version < 13)
-            item->SetCustom1(0);
+        for (COutlineItem* item : items)
+            if (!seen.insert(item->GetId()).second) {
+                const std::uint32_t id = NextIdAbove(highest);
+                highest = id;
+                item->SetId(id);
+                seen.insert(id);
+            }
     }
     if (!items.empty() && !items.AreLevelsValid())
         items.RepairLevels();

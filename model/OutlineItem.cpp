@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "CategoryList.h"
+#include "CodePage.h"
 #include "Keywords.h"
 #include "OutlineItemSet.h"
 #include "OutlineItems.h"
@@ -268,30 +269,42 @@ void COutlineItem::StoreFields(CStoredFields&& f)
 
 // ---- number forms ----
 
-std::string COutlineItem::FormatCustom1Xml(std::int32_t hundredths)
+namespace {
+
+// The custom number's XML form into buffer (at least 32 bytes), without a string per item: "%g" (six
+// significant digits) where that is exact, so files stay as they were; else every digit.
+std::string_view FormatCustom1XmlTo(std::int32_t hundredths, char* buffer)
 {
-    // "%g" (six significant digits) where that is exact, so files stay as they were; else every digit.
-    char buffer[64];
+    constexpr std::size_t kSize = 32;
     const double value = hundredths / 100.0;
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    std::string general(buffer, result.ptr);
+    auto result = std::to_chars(buffer, buffer + kSize, value, std::chars_format::general, 6);
     double parsed = 0.0;
-    std::from_chars(general.data(), general.data() + general.size(), parsed);
+    std::from_chars(buffer, result.ptr, parsed);
     if (std::llround(parsed * 100.0) == hundredths)
-        return general;
+        return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 
     const std::int64_t v = hundredths;
     const std::int64_t a = v < 0 ? -v : v;
-    std::string exact = v < 0 ? "-" : "";
-    exact += std::to_string(a / 100);
+    char* p = buffer;
+    if (v < 0)
+        *p++ = '-';
+    p = std::to_chars(p, buffer + kSize, a / 100).ptr;
     const int rem = static_cast<int>(a % 100);
     if (rem != 0) {
-        exact += '.';
-        exact += static_cast<char>('0' + rem / 10);
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + rem / 10);
         if (rem % 10 != 0)
-            exact += static_cast<char>('0' + rem % 10);
+            *p++ = static_cast<char>('0' + rem % 10);
     }
-    return exact;
+    return {buffer, static_cast<std::size_t>(p - buffer)};
+}
+
+}  // namespace
+
+std::string COutlineItem::FormatCustom1Xml(std::int32_t hundredths)
+{
+    char buffer[32];
+    return std::string(FormatCustom1XmlTo(hundredths, buffer));
 }
 
 std::string COutlineItem::FormatCustom1Csv(std::int32_t hundredths)
@@ -312,20 +325,79 @@ std::string COutlineItem::FormatCustom1Csv(std::int32_t hundredths)
 
 // ---- XML ----
 
+namespace {
+
+// The next '|'-separated piece from p, split as the keyword set splits it: empty pieces kept, a separator at
+// the very end adding nothing.
+bool NextKeyword(std::string_view text, std::size_t& p, std::string_view& piece)
+{
+    if (p >= text.size())
+        return false;
+    std::size_t e = text.find('|', p);
+    if (e == std::string_view::npos)
+        e = text.size();
+    piece = text.substr(p, e - p);
+    p = e + 1;
+    return true;
+}
+
+// Calls write for each keyword in the order the keyword set keeps them (sorted without regard to case,
+// equal ones in their order). Keywords that were saved and read back are already in that order: they are
+// written straight from the text, without building the set.
+template <typename Write>
+void ForEachKeywordInSetOrder(const std::string& keywords, Write write)
+{
+    // In UTF-8 and single-byte code pages a '|' byte is always a separator; in a double-byte one it can be
+    // the second byte of a character, which only the set's own split steps over.
+    const unsigned codePage = GetAnsiCodePage();
+    bool inOrder = true;
+    if (codePage != CP_UTF8)
+        for (const char c : keywords)
+            if (static_cast<unsigned char>(c) >= 0x80 && IsLeadByte(static_cast<unsigned char>(c), codePage)) {
+                inOrder = false;
+                break;
+            }
+    if (inOrder) {
+        std::size_t p = 0;
+        std::string_view previous, piece;
+        bool first = true;
+        while (inOrder && NextKeyword(keywords, p, piece)) {
+            if (!first && CompareNoCase(piece, previous) < 0)
+                inOrder = false;
+            previous = piece;
+            first = false;
+        }
+    }
+    if (inOrder) {
+        std::size_t p = 0;
+        std::string_view piece;
+        while (NextKeyword(keywords, p, piece))
+            write(piece);
+        return;
+    }
+    const CKeywordSet set(keywords, '|');
+    for (const std::string& keyword : set)
+        write(std::string_view(keyword));
+}
+
+}  // namespace
+
 void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, const COutlineItemSet& collapsed) const
 {
     const CCategoryList& categories = items.GetCategories();
     writer.StartElement("item");
     writer.WriteUIntAttribute("id", id);
-    writer.WriteAttribute("type", XmlEnumToName(g_xmlItemType, type));
+    writer.WriteAttribute("type", XmlEnumName(g_xmlItemType, type));
     if (category != 0)
         writer.WriteAttribute("category", categories.GetName(category));
     if (priority != 0)
         writer.WriteIntAttribute("priority", priority);
     if (nextActionParent)
         writer.WriteAttribute("na-parent", "1");
-    if (custom1 != 0)
-        writer.WriteAttribute("custom1", FormatCustom1Xml(custom1));
+    if (custom1 != 0) {
+        char buffer[32];
+        writer.WriteAttribute("custom1", FormatCustom1XmlTo(custom1, buffer));
+    }
     writer.WriteDateAttribute("create-date", createDate, false);
     tracked.CatchUp();
     writer.WriteDateAttribute("last-modified", tracked.lastModified, false);
@@ -350,18 +422,17 @@ void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, cons
     writer.WriteTextElement("text", text, true);
     writer.WriteTextElement("note", note, true);
     if (!keywords.empty()) {
-        const CKeywordSet set(keywords, '|');
         writer.OpenElement("keywords");
-        for (const auto& keyword : set) {
+        ForEachKeywordInSetOrder(keywords, [&writer](std::string_view keyword) {
             writer.StartElement("keyword");
             writer.WriteAttribute("name", keyword);
             writer.CloseStartTag(true, false);
-        }
+        });
         writer.EndElement();
     }
     if (link != kNoLink) {
         writer.StartElement("link");
-        writer.WriteAttribute("type", XmlEnumToName(g_xmlLinkKind, static_cast<std::int32_t>(link & 0xFF000000u)));
+        writer.WriteAttribute("type", XmlEnumName(g_xmlLinkKind, static_cast<std::int32_t>(link & 0xFF000000u)));
         writer.WriteUIntAttribute("id", GetLinkId(link));
         writer.CloseStartTag(true, false);
     }

@@ -1,11 +1,32 @@
 #include "OutlineItemSet.h"
 
 #include "Archive.h"
+#include "OutlineItems.h"
 #include "XmlWriter.h"
 
+#include <algorithm>
 #include <iterator>
 
-// ContainsItem and AssignItemIds live beside COutlineItem and COutlineItems, which they need.
+// ContainsItem lives beside COutlineItem.
+
+std::vector<std::uint32_t> COutlineItemSet::SortedItemIds(const COutlineItems& items)
+{
+    std::vector<std::uint32_t> ids;
+    ids.reserve(items.size());
+    for (const COutlineItem* item : items)
+        ids.push_back(item->GetId());
+    if (!std::is_sorted(ids.begin(), ids.end()))  // they mostly are, in the order a file lists them
+        std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void COutlineItemSet::AssignItemIds(const COutlineItems& items)
+{
+    // Sorted ids go in with an end hint, in linear time rather than a tree search each.
+    clear();
+    for (std::uint32_t id : SortedItemIds(items))
+        insert(end(), id);
+}
 
 std::uint32_t COutlineItemSet::GetMaxId() const
 {

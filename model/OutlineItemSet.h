@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 class CArchive;
 class CXmlWriter;
@@ -24,6 +25,8 @@ public:
     bool Contains(std::uint32_t id) const { return find(id) != end(); }
     bool ContainsItem(const COutlineItem& item) const;
     void AssignItemIds(const COutlineItems& items);
+    // The items' ids in ascending order (an id twice when two items share it).
+    static std::vector<std::uint32_t> SortedItemIds(const COutlineItems& items);
     std::uint32_t GetMaxId() const;
     void WriteXml(CXmlWriter& writer, const std::string& name) const;
     virtual void Serialize(CArchive& ar);

@@ -22,13 +22,6 @@ bool COutlineItemSet::ContainsItem(const COutlineItem& item) const
     return Contains(item.GetId());
 }
 
-void COutlineItemSet::AssignItemIds(const COutlineItems& items)
-{
-    clear();
-    for (const COutlineItem* item : items)
-        insert(item->GetId());
-}
-
 // ---- lifetime ----
 
 COutlineItems::COutlineItems() : categories(16) {}

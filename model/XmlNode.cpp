@@ -774,6 +774,11 @@ bool IsEnd(const XmlEnumEntry& e) { return e.name == nullptr || (e.name[0] == '\
 
 std::string XmlEnumToName(const XmlEnumEntry* table, std::int32_t value)
 {
+    return std::string(XmlEnumName(table, value));
+}
+
+std::string_view XmlEnumName(const XmlEnumEntry* table, std::int32_t value)
+{
     for (const XmlEnumEntry* e = table; e && !IsEnd(*e); ++e)
         if (e->value == value)
             return e->name;

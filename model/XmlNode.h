@@ -155,4 +155,6 @@ extern const XmlEnumEntry g_xmlRollupInclude[];
 extern const XmlEnumEntry g_xmlCsvColumnName[];  // ends with a row of empty name and value -1
 
 std::string XmlEnumToName(const XmlEnumEntry* table, std::int32_t value);
+// The same name without a copy: "" when the value is not in the table.
+std::string_view XmlEnumName(const XmlEnumEntry* table, std::int32_t value);
 std::int32_t XmlNameToEnum(const XmlEnumEntry* table, std::string_view name, std::int32_t defaultValue);

@@ -4,6 +4,7 @@
 #include "CategoryList.h"
 #include "CodePage.h"
 #include "File.h"
+#include "Keywords.h"
 #include "OutlineItemSet.h"
 #include "OutlineItems.h"
 #include "XmlWriter.h"
@@ -451,6 +452,58 @@ TEST_F(OutlineItemTest, XmlOfASimpleItemWithStaleTaskValues)
     EXPECT_EQ(xml.find("percent-complete"), std::string::npos);
     EXPECT_EQ(xml.find("start-date"), std::string::npos);
     EXPECT_EQ(xml.find("due-date"), std::string::npos);
+}
+
+// The names of the <keyword> elements an item with these keywords writes, in file order.
+std::vector<std::string> WrittenKeywords(const std::string& keywords)
+{
+    COutlineItems items;
+    auto* item = new COutlineItem;
+    item->SetKeywords(keywords);
+    items.AppendItem(item);
+    const std::string xml = WriteItemXml(items, 0, COutlineItemSet());
+    std::vector<std::string> names;
+    const std::string key = "<keyword name=\"";
+    for (std::size_t p = xml.find(key); p != std::string::npos; p = xml.find(key, p)) {
+        p += key.size();
+        names.push_back(xml.substr(p, xml.find('"', p) - p));
+    }
+    return names;
+}
+
+TEST_F(OutlineItemTest, KeywordsAreWrittenInTheKeywordSetsOrder)
+{
+    // In order already (as read back from a file) or not, split on every separator or only between
+    // characters: the file lists what the keyword set of the same text lists.
+    const struct {
+        const char* keywords;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a|b", {"a", "b"}},
+        {"b|a", {"a", "b"}},
+        {"work|Home|away", {"away", "Home", "work"}},
+        {"B|a|A", {"a", "A", "B"}},     // equal without case: their order kept
+        {"a|A", {"a", "A"}},
+        {"|a", {"", "a"}},              // a leading empty keyword is kept
+        {"a|", {"a"}},                  // a trailing separator adds nothing
+        {"b||a", {"", "a", "b"}},
+        {"x", {"x"}},
+        {"\xC3\xA9t\xC3\xA9|\xC3\xA9", {"\xC3\xA9", "\xC3\xA9t\xC3\xA9"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WrittenKeywords(c.keywords), c.expected) << c.keywords;
+        EXPECT_EQ(WrittenKeywords(c.keywords), CKeywordSet(c.keywords, '|')) << c.keywords;
+    }
+}
+
+TEST_F(OutlineItemTest, KeywordsInADoubleByteCodePageSplitOnlyBetweenCharacters)
+{
+    // 0x83 0x7C is one Shift-JIS character whose second byte is '|'.
+    CCodePageScope codePage(932);
+    const std::string keywords = "\x83\x7C|a";
+    const CKeywordSet set(keywords, '|');
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(WrittenKeywords(keywords), set);
 }
 
 TEST(OutlineItemNumbers, Custom1XmlIsExactAndMatchesGWhereGIsExact)

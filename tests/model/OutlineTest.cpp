@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -659,6 +660,65 @@ TEST(Outline, ValidateAfterLoadRestoresTheInvariants)
 
     outline.ValidateAfterLoad(12);
     EXPECT_EQ(outline.GetItem(0)->GetCustom1(), 0) << "old archives below 13 carry no custom values";
+}
+
+TEST(Outline, ValidateAfterLoadRenumbersDuplicateIdsInAnyOrderAndOnlyPositionsThatMoved)
+{
+    // Ids in list order; the positions of the items before the check; the ids after it.
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> ids;
+        std::vector<int> positions;
+        std::vector<bool> positionMarked;
+    } cases[] = {
+        {"ascending", {1, 2, 3}, {0, 1, 2}, {false, false, false}},
+        {"descending", {9, 5, 1}, {0, 1, 2}, {false, false, false}},
+        {"neighbours equal", {1, 2, 2, 3}, {0, 1, 2, 3}, {false, false, false, false}},
+        {"apart equal", {4, 7, 4}, {0, 1, 2}, {false, false, false}},
+        {"one position off", {1, 2, 3}, {0, 5, 2}, {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        COutline outline;
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            auto* item = new COutlineItem;
+            item->SetId(c.ids[i]);
+            outline.AppendItem(item);
+        }
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            outline.GetItem(static_cast<int>(i))->SetPosition(c.positions[i]);
+            outline.GetItem(static_cast<int>(i))->SetModifiedMask(0);
+        }
+        outline.ValidateAfterLoad(14);
+        std::set<std::uint32_t> distinct;
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            const COutlineItem* item = outline.GetItem(static_cast<int>(i));
+            distinct.insert(item->GetId());
+            // The first holder of an id keeps it.
+            const auto before = c.ids.begin() + static_cast<std::ptrdiff_t>(i);
+            if (std::find(c.ids.begin(), before, c.ids[i]) == before) {
+                EXPECT_EQ(item->GetId(), c.ids[i]) << c.name << " item " << i;
+            }
+            EXPECT_EQ((item->GetModifiedMask() & FieldBit(kFieldPosition)) != 0, c.positionMarked[i]) << c.name << " item " << i;
+        }
+        EXPECT_EQ(distinct.size(), c.ids.size()) << c.name;
+        EXPECT_TRUE(PositionsMatchIndexes(outline)) << c.name;
+    }
+}
+
+TEST(Outline, DeletedIdsAreFoundWhateverTheItemsOrder)
+{
+    COutline outline;
+    for (std::uint32_t id : {7u, 3u, 9u, 3u}) {
+        auto* item = new COutlineItem;
+        item->SetId(id);
+        outline.AppendItem(item);
+    }
+    outline.knownIds = COutlineItemSet{1, 3, 5, 7, 9, 11};
+    COutlineItemSet deleted{2};
+    outline.GetDeletedItemIds(deleted);
+    EXPECT_EQ(deleted, (COutlineItemSet{1, 5, 11}));
+    outline.SetKnownItemIds(COutlineItemSet{4});
+    EXPECT_EQ(outline.knownIds, (COutlineItemSet{3, 4, 7, 9}));
 }
 
 TEST(Outline, ValidateAfterLoadKeepsAValidState)
