@@ -12,6 +12,8 @@
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -342,38 +344,38 @@ bool NextKeyword(std::string_view text, std::size_t& p, std::string_view& piece)
 }
 
 // Calls write for each keyword in the order the keyword set keeps them (sorted without regard to case,
-// equal ones in their order). Keywords that were saved and read back are already in that order: they are
-// written straight from the text, without building the set.
+// equal ones in their order), without building the set: a few keywords are placed in a small array the
+// way the set places them.
 template <typename Write>
 void ForEachKeywordInSetOrder(const std::string& keywords, Write write)
 {
     // In UTF-8 and single-byte code pages a '|' byte is always a separator; in a double-byte one it can be
     // the second byte of a character, which only the set's own split steps over.
     const unsigned codePage = GetAnsiCodePage();
-    bool inOrder = true;
+    bool ownSplit = true;
     if (codePage != CP_UTF8)
         for (const char c : keywords)
             if (static_cast<unsigned char>(c) >= 0x80 && IsLeadByte(static_cast<unsigned char>(c), codePage)) {
-                inOrder = false;
+                ownSplit = false;
                 break;
             }
-    if (inOrder) {
-        std::size_t p = 0;
-        std::string_view previous, piece;
-        bool first = true;
-        while (inOrder && NextKeyword(keywords, p, piece)) {
-            if (!first && CompareNoCase(piece, previous) < 0)
-                inOrder = false;
-            previous = piece;
-            first = false;
-        }
-    }
-    if (inOrder) {
-        std::size_t p = 0;
+    if (ownSplit) {
+        constexpr std::size_t kMost = 16;
+        std::array<std::string_view, kMost> sorted;
+        std::size_t count = 0, p = 0;
         std::string_view piece;
-        while (NextKeyword(keywords, p, piece))
-            write(piece);
-        return;
+        while (count < kMost && NextKeyword(keywords, p, piece)) {
+            auto* at = std::upper_bound(sorted.data(), sorted.data() + count, piece,
+                                        [](std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; });
+            std::move_backward(at, sorted.data() + count, sorted.data() + count + 1);
+            *at = piece;
+            ++count;
+        }
+        if (p >= keywords.size()) {  // all of them placed
+            for (std::size_t i = 0; i < count; ++i)
+                write(sorted[i]);
+            return;
+        }
     }
     const CKeywordSet set(keywords, '|');
     for (const std::string& keyword : set)

@@ -494,6 +494,12 @@ TEST_F(OutlineItemTest, KeywordsAreWrittenInTheKeywordSetsOrder)
         EXPECT_EQ(WrittenKeywords(c.keywords), c.expected) << c.keywords;
         EXPECT_EQ(WrittenKeywords(c.keywords), CKeywordSet(c.keywords, '|')) << c.keywords;
     }
+    // Many keywords, out of order, with equal ones apart.
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += std::string(1, static_cast<char>((i % 2 ? 'a' : 'A') + (i * 7) % 26)) + std::to_string(i % 3) + "|";
+    for (std::size_t cut : {many.size(), many.size() - 1, std::size_t{47}, std::size_t{48}, std::size_t{64}})
+        EXPECT_EQ(WrittenKeywords(many.substr(0, cut)), CKeywordSet(many.substr(0, cut), '|')) << cut;
 }
 
 TEST_F(OutlineItemTest, KeywordsInADoubleByteCodePageSplitOnlyBetweenCharacters)
