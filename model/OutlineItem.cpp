@@ -196,6 +196,8 @@ void COutlineItem::Serialize(CArchive& ar)
     newFlag = ar.ReadInt();
     deletedFlag = ar.ReadInt();
     tracked.CatchUp();
+    if (tracked.Log() != nullptr)
+        CItemLevelChanges::Add();
     tracked.modifiedMask = ar.ReadDWord();
     createDate = ar.ReadDate();
     startDate = ar.ReadDate();
@@ -244,6 +246,8 @@ void COutlineItem::StoreFields(CStoredFields&& f)
     newFlag = f.newFlag;
     deletedFlag = f.deletedFlag;
     tracked.CatchUp();
+    if (tracked.Log() != nullptr)
+        CItemLevelChanges::Add();
     tracked.modifiedMask = f.modifiedMask;
     createDate = f.createDate;
     tracked.lastModified = f.lastModified;

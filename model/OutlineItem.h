@@ -141,6 +141,9 @@ public:
     }
     CTrackedPosition& operator=(const CTrackedPosition& other)
     {
+        // A whole item assigned in a list may change its level too.
+        if (log != nullptr)
+            CItemLevelChanges::Add();
         CatchUp();
         other.CatchUp();
         position = other.position;
@@ -166,12 +169,6 @@ public:
     {
         CatchUp();
         log = nullptr;
-    }
-    // The index the item stands at now in its list (caught up first).
-    int CurrentIndex() const
-    {
-        CatchUp();
-        return index;
     }
     const CPositionLog* Log() const { return log; }
     std::uint32_t Epoch() const { return epoch; }

@@ -1165,22 +1165,6 @@ void COutlineItems::WriteCsv(CTextSink& file, const std::string& separator, cons
 
 // ---- direct changes ----
 
-void COutlineItems::DeleteItems(int start, int end)
-{
-    start = std::clamp(start, 0, GetCount());
-    end = std::clamp(end, start, GetCount());
-    if (start == end)
-        return;
-    const bool indexed = IsIdIndexCurrent();
-    std::vector<COutlineItem*> gone(list.begin() + start, list.begin() + end);
-    list.erase(list.begin() + start, list.begin() + end);
-    RecordRemoval(start, end - start, false);
-    KeepLevelsValid(false);
-    UpdateIdIndex(indexed, nullptr, 0, gone.data(), gone.size());
-    for (COutlineItem* item : gone)
-        delete item;
-}
-
 std::vector<COutlineItem*> COutlineItems::ReleaseAll()
 {
     std::vector<COutlineItem*> released;

@@ -72,8 +72,6 @@ public:
         RebaseAll();
         levelsValidAt.reset();
     }
-    // Deletes the items from start to end (not included); the following items move up.
-    void DeleteItems(int start, int end);
     // Hands every item to the caller, in order, leaving the list empty; the caller owns them.
     std::vector<COutlineItem*> ReleaseAll();
     // Takes out the items for which pred is true, keeping the order of the rest, and hands them to the
