@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -38,6 +40,36 @@ std::string DumpAll(const COutlinerDoc& doc)
     return out;
 }
 
+// Ids the outline makes itself (a save renumbering a duplicate) come from the real clock and a random
+// step, so two runs differ in them; each such id is named by the order in which it first shows up. The
+// test's own ids stay far below them, and the position hints (2^31 and up) above.
+class CClockIdNames {
+public:
+    std::string operator()(const std::string& look)
+    {
+        std::string out;
+        std::size_t i = 0;
+        while (i < look.size()) {
+            if (!std::isdigit(static_cast<unsigned char>(look[i]))) {
+                out += look[i++];
+                continue;
+            }
+            std::size_t j = i;
+            while (j < look.size() && std::isdigit(static_cast<unsigned char>(look[j])))
+                ++j;
+            const std::string digits = look.substr(i, j - i);
+            const bool clockId = digits.size() >= 9 && digits.size() <= 10 && std::stoull(digits) >= 500000000ull &&
+                                 std::stoull(digits) <= 0x7FFFFFFFull;
+            out += clockId ? names.emplace(digits, "id" + std::to_string(names.size())).first->second : digits;
+            i = j;
+        }
+        return out;
+    }
+
+private:
+    std::map<std::string, std::string> names;
+};
+
 // Every look taken while the edits run: whole dumps, single items read between edits, saved files.
 std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
 {
@@ -45,6 +77,7 @@ std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
     std::mt19937 rng(seed);
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
     std::vector<std::string> looks;
+    CClockIdNames named;
     double now = 45000.0;
     std::unique_ptr<CFixedClockScope> clock = std::make_unique<CFixedClockScope>(COleDateTime(now));
 
@@ -125,18 +158,18 @@ std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
         }
         // Single items read now and then catch up on their own.
         if (below(4) == 0 && doc.GetItemCount() > 0)
-            looks.push_back((DumpItem(*doc.GetItem(below(doc.GetItemCount())))));
+            looks.push_back(named(DumpItem(*doc.GetItem(below(doc.GetItemCount())))));
         if (below(10) == 0)
-            looks.push_back((DumpAll(doc)));
+            looks.push_back(named(DumpAll(doc)));
         if (below(40) == 0) {
             CMemFile file;
             doc.outline.outlineId = 7;  // otherwise taken at random
             SaveOutline(doc.outline, file);
-            looks.push_back((file.GetData()));
-            looks.push_back((DumpAll(doc)));
+            looks.push_back(named(file.GetData()));
+            looks.push_back(named(DumpAll(doc)));
         }
     }
-    looks.push_back((DumpAll(doc)));
+    looks.push_back(named(DumpAll(doc)));
     return looks;
 }
 
