@@ -303,23 +303,18 @@ void CLayoutRows::Resum(std::size_t from, std::size_t to)
     }
 }
 
-std::int64_t CLayoutRows::LinesBefore(std::size_t r) const
+std::int64_t CLayoutRows::SumBefore(std::size_t r, const CRunningSums& sums, std::vector<int> Block::*before) const
 {
     if (r >= count)
-        return blockLines.Total();
+        return sums.Total();
     std::size_t k = 0;
     const std::size_t b = BlockOf(r, k);
-    return blockLines.SumBefore(b) + blocks[b].lineBefore[k];
+    return sums.SumBefore(b) + (blocks[b].*before)[k];
 }
 
-std::int64_t CLayoutRows::TopBefore(std::size_t r) const
-{
-    if (r >= count)
-        return blockHeights.Total();
-    std::size_t k = 0;
-    const std::size_t b = BlockOf(r, k);
-    return blockHeights.SumBefore(b) + blocks[b].topBefore[k];
-}
+std::int64_t CLayoutRows::LinesBefore(std::size_t r) const { return SumBefore(r, blockLines, &Block::lineBefore); }
+
+std::int64_t CLayoutRows::TopBefore(std::size_t r) const { return SumBefore(r, blockHeights, &Block::topBefore); }
 
 std::size_t CLayoutRows::Find(const CRunningSums& sums, std::vector<int> Block::*before, std::int64_t value) const
 {

@@ -174,6 +174,7 @@ private:
     void MergeAround(std::size_t b);
     void InsertBlocks(std::size_t at, std::vector<Block>& added);
     void EraseBlock(std::size_t b);
+    std::int64_t SumBefore(std::size_t r, const CRunningSums& sums, std::vector<int> Block::*before) const;
     std::size_t Find(const CRunningSums& sums, std::vector<int> Block::*before, std::int64_t value) const;
 
     static inline std::size_t blockTarget = 256;
