@@ -91,16 +91,23 @@ SideChanges ChangeSide(COutline& outline, int parity, unsigned seed)
     return changes;
 }
 
-class GeneratedPair : public SyncPairTest {};
+// Both sides start from one generated base outline, saved under the pair's usual names.
+class GeneratedPair : public SyncPairTest {
+protected:
+    void SetUp() override
+    {
+        SyncPairTest::SetUp();
+        desktopPath = folder.File("Plan.otl");
+        handheldPath = folder.File("Plan.pdb_import.otl");
+        BuildBase(base);
+    }
+    COutline base;
+};
 
 }  // namespace
 
 TEST_F(GeneratedPair, BothSidesEndAsOneTreeWithEveryChange)
 {
-    desktopPath = folder.File("Plan.otl");
-    handheldPath = folder.File("Plan.pdb_import.otl");
-    COutline base;
-    BuildBase(base);
     COutline desktop(base);
     COutline handheld(base);
     SideChanges desktopChanges = ChangeSide(desktop, 0, 11);
@@ -162,10 +169,6 @@ std::uint64_t ShapeDigest(const std::vector<std::string>& shape)
 // reaches both sides and a second synchronisation finds nothing to do.
 TEST_F(GeneratedPair, ThousandsOfScatteredNewItemsMergeAsBefore)
 {
-    desktopPath = folder.File("Plan.otl");
-    handheldPath = folder.File("Plan.pdb_import.otl");
-    COutline base;
-    BuildBase(base);
     COutline desktop(base);
     COutline handheld(base);
 
