@@ -30,12 +30,12 @@
 //   bench_NativeFileBench --bare-parse FILE   parses FILE with bare pugixml (read as the loader reads) and exits
 // and writes the generated outline of N items for a profiler: bench_NativeFileBench --write N FILE
 
+#include "BareParse.h"
 #include "File.h"
 #include "Outline.h"
 #include "OutlineFile.h"
 #include "SlotPool.h"
 #include "XmlExporter.h"
-#include "XmlNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,9 +72,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int kRounds = 3;
-// The parse options of the project's loader.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
 // A private folder for the files, removed with them when the program ends.
 struct CScratchFolder {
     std::string path;
@@ -310,12 +307,8 @@ long ThreadFaults()
 bool BareParse(const std::string& path)
 {
     CXmlSource source;
-    if (!source.ReadFile(path))
-        return false;
-    const std::string_view bytes = source.GetBytes();
     pugi::xml_document doc;
-    return static_cast<bool>(
-        doc.load_buffer_inplace(const_cast<char*>(bytes.data()), bytes.size(), kParseOptions, pugi::encoding_utf8));
+    return BareParseFile(path, source, doc);
 }
 
 // The best time of open and parse over the rounds, with the page faults of that round.

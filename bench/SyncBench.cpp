@@ -14,6 +14,8 @@
 #include "Outline.h"
 #include "OutlineFile.h"
 
+#include "BareParse.h"
+
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -39,61 +41,8 @@
 namespace {
 
 constexpr std::uint32_t firstId = 100000;
-// The parse options of the project's loader.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 using SyncFn = int (*)(const char16_t*, const char16_t*);
-
-// A file read into memory as the project's loader takes it for a file of its size: heap memory below
-// 2 MB, else a fresh anonymous mapping advised for huge pages, so the bytes land in memory touched for
-// the first time as they do in the synchronisation.
-class CFreshBytes {
-public:
-    explicit CFreshBytes(const std::string& path)
-    {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            throw std::runtime_error("cannot open " + path);
-        size = static_cast<std::size_t>(st.st_size);
-        constexpr std::size_t hugePage = 2u << 20;
-        if (size < hugePage) {
-            heap = std::make_unique<char[]>(std::max<std::size_t>(size, 1));
-            data = heap.get();
-        } else {
-            length = (size + hugePage - 1) / hugePage * hugePage;
-            void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::runtime_error("mmap failed");
-            ::madvise(p, length, MADV_HUGEPAGE);
-            data = static_cast<char*>(p);
-        }
-        std::size_t got = 0;
-        while (got < size) {
-            ssize_t n = ::read(fd, data + got, size - got);
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        if (got != size)
-            throw std::runtime_error("short read of " + path);
-    }
-    ~CFreshBytes()
-    {
-        if (length)
-            ::munmap(data, length);
-    }
-    CFreshBytes(const CFreshBytes&) = delete;
-    CFreshBytes& operator=(const CFreshBytes&) = delete;
-
-    char* data = nullptr;
-    std::size_t size = 0;
-
-private:
-    std::unique_ptr<char[]> heap;
-    std::size_t length = 0;  // of the mapping, 0 for heap memory
-};
 
 std::string ReadAll(const std::string& path)
 {
@@ -260,13 +209,11 @@ public:
     void ReadParseWriteBoth() const
     {
         const std::string names[] = {Path("Plan.otl"), Path("Plan.pdb_import.otl")};
-        CFreshBytes first(names[0]);
-        CFreshBytes second(names[1]);
+        CXmlSource read[2];
         pugi::xml_document documents[2];
-        CFreshBytes* read[] = {&first, &second};
         for (int i = 0; i < 2; ++i)
-            if (!documents[i].load_buffer_inplace(read[i]->data, read[i]->size, kParseOptions, pugi::encoding_utf8))
-                throw std::runtime_error("parse failed");
+            if (!BareParseFile(names[i], read[i], documents[i]))
+                throw std::runtime_error("cannot read or parse " + names[i]);
         for (int i = 0; i < 2; ++i) {
             // The bytes as they were read: the parse in place has changed the buffer.
             const std::string& bytes = i == 0 ? desktopBytes : handheldBytes;

@@ -6,6 +6,7 @@
 // maps it (the parser's own node pages come from the same allocator in both), taking turns in one loop,
 // best of kRounds each. From a file, both read the file into such memory first.
 
+#include "BareParse.h"
 #include "CodePage.h"
 #include "File.h"
 #include "XmlNode.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr std::size_t kTargetBytes = 20u << 20;
 constexpr int kRounds = 5;
-// The parse options of the project's loader.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -65,28 +64,15 @@ bool BareParseOfBytes(const std::string& bytes)
     CFreshMemory memory(bytes.size());
     std::memcpy(memory.data, bytes.data(), bytes.size());
     pugi::xml_document doc;
-    return static_cast<bool>(doc.load_buffer_inplace(memory.data, bytes.size(), kParseOptions, pugi::encoding_utf8));
+    return static_cast<bool>(doc.load_buffer_inplace(memory.data, bytes.size(), kLoaderParseOptions, pugi::encoding_utf8));
 }
 
-// pugixml alone over the file read into fresh memory.
+// pugixml alone over the file read as the loader reads it.
 bool BareParseOfFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0)
-        std::abort();
-    const auto size = static_cast<std::size_t>(st.st_size);
-    CFreshMemory memory(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, memory.data + got, size - got);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
+    CXmlSource source;
     pugi::xml_document doc;
-    return static_cast<bool>(doc.load_buffer_inplace(memory.data, got, kParseOptions, pugi::encoding_utf8));
+    return BareParseFile(path, source, doc);
 }
 
 void WriteDocument(CXmlWriter& w, const CMemFile& file, std::size_t targetBytes)

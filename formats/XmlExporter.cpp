@@ -2,7 +2,7 @@
 
 #include "CodePage.h"
 #include "File.h"
-#include "ItemIdTable.h"
+#include "IdTable.h"
 #include "Outline.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
@@ -237,12 +237,12 @@ void CXmlExporter::WriteSyncInfo(CXmlWriter& writer)
         writer.WriteAttribute("category-modified", "1");
     writer.CloseStartTag(false, false);
     // The known ids no item has any more, in the known set's order.
-    CItemIdTable present(o.items.size());
+    CIdSet present(o.items.size());
     for (const COutlineItem* item : o.items)
-        present.Insert(item->GetId());
+        present.Insert(static_cast<std::int32_t>(item->GetId()));
     COutlineItemSet deleted;
     for (std::uint32_t id : o.knownIds)
-        if (!present.Contains(id))
+        if (!present.Contains(static_cast<std::int32_t>(id)))
             deleted.insert(deleted.end(), id);
     deleted.WriteXml(writer, "deleted-item");
     o.deletedLinks.WriteXml(writer, "deleted-link");

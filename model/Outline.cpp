@@ -2,7 +2,7 @@
 
 #include "CodePage.h"
 #include "File.h"
-#include "ItemIdTable.h"
+#include "IdTable.h"
 #include "ItemMap.h"
 #include "ItemNumbering.h"
 #include "TextCase.h"
@@ -851,9 +851,9 @@ void COutline::ValidateAfterLoad(std::uint32_t version)
 
     bool duplicates = false;
     if (!ascending) {
-        CItemIdTable ids(items.size());
+        CIdSet ids(items.size());
         for (const COutlineItem* item : items)
-            if (!ids.Insert(item->GetId())) {
+            if (!ids.Insert(static_cast<std::int32_t>(item->GetId()))) {
                 duplicates = true;
                 break;
             }

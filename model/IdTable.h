@@ -1,6 +1,8 @@
 #pragma once
-// A table from item ids to small values, for the lookups a merge makes per item: the records of a side,
-// the tree nodes of each side, the ids placed so far. Open addressing with linear probing in one flat
+// A table from item ids to small values, for the lookups made per item over a whole outline: a merge's
+// records and tree nodes, the ids placed so far, the duplicate and deleted-id checks of loading and
+// saving. Ids are keyed as the merge keys them, as signed 32-bit numbers; an unsigned id cast to that
+// type stays distinct. Open addressing with linear probing in one flat
 // array, so an entry costs no allocation of its own and a lookup a probe or two; a node-based hash
 // table would allocate (and later free) an entry per item of both outlines. The array is sized to the
 // count expected, not to a power of two: memory touched for the first time costs more than a merge's

@@ -1,4 +1,4 @@
-// The merge's flat id table against a plain map: inserts of new and present ids (a present id keeps its
+// The flat id table against a plain map: inserts of new and present ids (a present id keeps its
 // first value, as the tree indexes rely on), erases that must move later entries of a run back, and
 // reservations at any point, on ids that crowd together and wrap around the end of the array.
 
