@@ -1,7 +1,8 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
 // (a keystroke, Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo
-// of Enter) and scrolling to the end, each timed from the command through the repaint it causes (the
-// event loop runs until no event is left).
+// of Enter; deleting a branch of 500 items, undoing that, pasting such a branch) and scrolling to the
+// end, each timed from the command through the repaint it causes (the event loop runs until no event is
+// left).
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
 // goal is <= 2), and every case checks that it did its work (the outline changed, or the view scrolled)
@@ -31,30 +32,36 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kBranch = 10000;
+// The large branch that is deleted, restored and pasted whole: 500 items from a quarter of the outline.
+constexpr int kBigBranch = 500;
 
 // An outline as people keep them: nesting up to five levels, texts from a word to a wrapping paragraph,
 // notes on some items, start and due dates on others. Item 1 heads a branch of kBranch items (or a tenth
-// of a smaller outline). Seeded: every run lays out the same outline.
-void Fill(COutline& outline, int count)
+// of a smaller outline); with bigBranch, the top-level item at a quarter of the outline heads one of
+// kBigBranch items. Seeded: every run lays out the same outline.
+void Fill(COutline& outline, int count, bool bigBranch)
 {
     static const char* const words[] = {"plan", "review", "the", "quarterly", "budget", "call", "supplier", "about",
                                         "delivery", "dates", "and", "draft", "notes", "for", "meeting", "with", "team"};
     std::mt19937 random(12345);
     outline.ReserveItems(count);
     const int branch = std::min(kBranch, count / 10);
+    const int bigHead = bigBranch ? count / 4 : -1;
+    const auto inBigBranch = [bigHead](int i) { return bigHead >= 0 && i > bigHead && i < bigHead + kBigBranch; };
     int level = 0;
     for (int i = 0; i < count; ++i) {
-        if (i == 0 || i == 1 || i == 2 + branch)
+        if (i == 0 || i == 1 || i == 2 + branch || i == bigHead || (bigHead >= 0 && i == bigHead + kBigBranch))
             level = 0;
-        else if (i == 2)
+        else if (i == 2 || i == bigHead + 1)
             level = 1;
         else
-            level = std::clamp(level + static_cast<int>(random() % 3) - 1, i > 1 && i < 2 + branch ? 1 : 0, 4);
+            level = std::clamp(level + static_cast<int>(random() % 3) - 1, (i > 1 && i < 2 + branch) || inBigBranch(i) ? 1 : 0, 4);
         auto* item = new COutlineItem;
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(static_cast<std::uint32_t>(level));
@@ -92,13 +99,15 @@ struct Grid {
     std::unique_ptr<COutlinerView> view;
     PaintCounter counter;
     int count = 0;
+    bool bigBranch = false;
 
-    Grid(int items, bool withView)
+    Grid(int items, bool withView, bool withBigBranch = false)
     {
         App();
         UseBenchOutlineFont();
         count = items;
-        Fill(doc.outline, items);
+        bigBranch = withBigBranch;
+        Fill(doc.outline, items, withBigBranch);
         if (withView)
             MakeView();
     }
@@ -135,15 +144,26 @@ struct Grid {
                 return i;
         return count / 2;
     }
+    // The head of the large branch (an outline filled with it).
+    int BigBranchHead() const { return count / 4; }
+    // Where the large branch is pasted: after the top-level item at three quarters of the outline, so that
+    // the top-level items below it are numbered again.
+    int PasteTarget() const
+    {
+        for (int i = count * 3 / 4; i < count - 2; ++i)
+            if (doc.GetItem(i)->GetLevel() == 0)
+                return i;
+        return count * 3 / 4;
+    }
 };
 
-Grid& CachedGrid(int items)
+Grid& CachedGrid(int items, bool bigBranch = false)
 {
     // Kept to the end of the program: laying out 100k items once per benchmark would dominate the run.
-    static std::map<int, Grid*> grids;
-    Grid*& grid = grids[items];
+    static std::map<std::pair<int, bool>, Grid*> grids;
+    Grid*& grid = grids[{items, bigBranch}];
     if (grid == nullptr)
-        grid = new Grid(items, true);
+        grid = new Grid(items, true, bigBranch);
     return *grid;
 }
 
@@ -195,6 +215,26 @@ const Edit kUndoEnter{[](Grid& g) {
                       Undo, [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count - 1; },
                       [](Grid&) {}};
 
+void SelectBigBranch(Grid& grid) { grid.doc.SetCurrentItem(grid.BigBranchHead(), 0, nullptr); }
+const Edit kDeleteBigBranch{SelectBigBranch, [](Grid& g) { g.view->ExecuteCommand(Cmd::deleteBranch); },
+                            [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count - kBigBranch; },
+                            Undo};
+const Edit kUndoDeleteBigBranch{[](Grid& g) {
+                                    SelectBigBranch(g);
+                                    g.view->ExecuteCommand(Cmd::deleteBranch);
+                                },
+                                Undo,
+                                [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + kBigBranch; },
+                                [](Grid&) {}};
+const Edit kPasteBigBranch{[](Grid& g) {
+                               SelectBigBranch(g);
+                               g.view->ExecuteCommand(Cmd::copyBranch);
+                               g.doc.SetCurrentItem(g.PasteTarget(), 0, nullptr);
+                           },
+                           [](Grid& g) { g.view->ExecuteCommand(Cmd::pasteBranch); },
+                           [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + kBigBranch; },
+                           Undo};
+
 // Times one edit on the grid through its repaint; false when the edit did nothing or nothing was painted.
 bool TimeEdit(Grid& grid, const Edit& edit, double& seconds)
 {
@@ -221,10 +261,10 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void RunEdit(benchmark::State& state, const Edit& edit)
+void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
 {
     const int items = static_cast<int>(state.range(0));
-    Grid& grid = CachedGrid(items);
+    Grid& grid = CachedGrid(items, bigBranch);
     std::vector<double> times;
     for (auto _ : state) {
         double seconds = 0;
@@ -238,7 +278,7 @@ void RunEdit(benchmark::State& state, const Edit& edit)
     state.counters["median_ms"] = Median(times) * 1000;
     if (items > 1000) {
         // The baseline: the same edit on the 1k outline, in this run.
-        Grid& small = CachedGrid(1000);
+        Grid& small = CachedGrid(1000, bigBranch);
         std::vector<double> baseline;
         for (int i = 0; i < 15; ++i) {
             double seconds = 0;
@@ -259,6 +299,9 @@ void BM_MoveUp(benchmark::State& state) { RunEdit(state, kMoveUp); }
 void BM_DeleteBranch(benchmark::State& state) { RunEdit(state, kDeleteBranch); }
 void BM_UndoEnter(benchmark::State& state) { RunEdit(state, kUndoEnter); }
 void BM_ScrollToEnd(benchmark::State& state) { RunEdit(state, kScrollToEnd); }
+void BM_DeleteBigBranch(benchmark::State& state) { RunEdit(state, kDeleteBigBranch, true); }
+void BM_UndoDeleteBigBranch(benchmark::State& state) { RunEdit(state, kUndoDeleteBigBranch, true); }
+void BM_PasteBigBranch(benchmark::State& state) { RunEdit(state, kPasteBigBranch, true); }
 
 #define GRID_EDIT(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15)
 GRID_EDIT(BM_Keystroke);
@@ -269,6 +312,9 @@ GRID_EDIT(BM_MoveUp);
 GRID_EDIT(BM_DeleteBranch);
 GRID_EDIT(BM_UndoEnter);
 GRID_EDIT(BM_ScrollToEnd);
+GRID_EDIT(BM_DeleteBigBranch);
+GRID_EDIT(BM_UndoDeleteBigBranch);
+GRID_EDIT(BM_PasteBigBranch);
 
 void BM_FirstLayoutAndPaint(benchmark::State& state)
 {
