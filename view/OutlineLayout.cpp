@@ -470,17 +470,33 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
 bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& context, int index, int count)
 {
     const int total = outline.GetItemCount();
-    if (!CanUpdateIncrementally(outline) || count <= 0 || count > kMaxIncrementalInsert || index < 0 ||
-        index + count > total || itemMap.size() + static_cast<std::size_t>(count) != static_cast<std::size_t>(total))
+    if (!CanUpdateIncrementally(outline) || count <= 0 || index < 0 || index + count > total ||
+        itemMap.size() + static_cast<std::size_t>(count) != static_cast<std::size_t>(total))
         return false;
+    // Items after the insertion may have become the children of an inserted one. Their rows stay as they
+    // are only when they were shown and no inserted item above them is collapsed; otherwise they appear
+    // or go, which a rebuild follows.
+    const int insertEnd = index + count;
+    if (insertEnd < total) {
+        const std::uint32_t after = outline.GetItem(insertEnd)->GetLevel();
+        bool takenIn = false;
+        for (int i = index; i < insertEnd; ++i) {
+            if (outline.GetItem(i)->GetLevel() < after) {
+                takenIn = true;
+                if (outline.IsCollapsedAt(i))
+                    return false;
+            }
+        }
+        // The map still has the item's old place.
+        if (takenIn && RowIndexOfItem(index) < 0)
+            return false;
+    }
 
-    // The items behind the insertion moved up by count.
+    // The items behind the insertion moved up by count. Rows are in item order: every inserted row goes
+    // in one place, before the first row of those items.
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
-    const std::size_t behindRow = rows.LowerBoundItem(static_cast<std::uint32_t>(index));
-    rows.ShiftItems(behindRow, count);
-    // The rows of the items behind the inserted ones move by the rows inserted, once at the end: until
-    // then nothing looks them up by item.
-    std::size_t insertedRows = 0;
+    const std::size_t at = rows.LowerBoundItem(static_cast<std::uint32_t>(index));
+    rows.ShiftItems(at, count);
 
     // The shown range: the zoomed branch, or everything.
     int rangeFirst = 0;
@@ -490,50 +506,69 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         rangeEnd = outline.zoomItem + outline.items.GetBranchSize(outline.zoomItem);
     }
 
-    for (int i = index; i < index + count; ++i) {
-        if (i < rangeFirst || i >= rangeEnd)
-            continue;
-        const int parent = ParentOf(outline, i);
-        if (parent >= rangeFirst && (RowIndexOfItem(parent) < 0 || outline.IsCollapsedAt(parent)))
-            continue;
-
-        // The row goes after the last row of an earlier item (rows are in item order).
-        const std::size_t at = rows.LowerBoundItem(static_cast<std::uint32_t>(i), behindRow);
-
-        int counters[kLevelCounters] = {};
-        const int zoomDepth = ZoomDepth(outline);
-        for (int k = 0; k < zoomDepth; ++k)
-            counters[k] = -1;
-        const int level = std::max(LevelOf(outline, i), zoomDepth);
-        for (int p = parent; p != -1 && p >= rangeFirst; p = ParentOf(outline, p)) {
-            const int pr = RowIndexOfItem(p);
-            counters[LevelOf(outline, p)] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+    // The inserted items in order, each shown when its parent is shown and expanded. An item shallower
+    // than every inserted item before it has its parent before the insertion.
+    struct Open {
+        std::uint32_t level;
+        bool open;
+    };
+    std::vector<Open> chain;
+    std::vector<LayoutRow> fresh;
+    int counters[kLevelCounters] = {};
+    int d = 0;
+    // The last new row at the shallowest level: the rows after the insertion count on from it.
+    std::size_t top = 0;
+    int topLevel = INT_MAX;
+    for (int i = std::max(index, rangeFirst); i < std::min(insertEnd, rangeEnd); ++i) {
+        const std::uint32_t itemLevel = outline.GetItem(i)->GetLevel();
+        while (!chain.empty() && chain.back().level >= itemLevel)
+            chain.pop_back();
+        bool shown = true;
+        if (!chain.empty()) {
+            shown = chain.back().open;
+        } else {
+            const int parent = ParentOf(outline, i);
+            shown = parent < rangeFirst || (RowIndexOfItem(parent) >= 0 && !outline.IsCollapsedAt(parent));
         }
-        const int sibling = outline.items.FindPrevSibling(i, false);
-        const int siblingRow = sibling >= rangeFirst ? RowIndexOfItem(sibling) : -1;
-        counters[level] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
-
-        std::vector<LayoutRow> added(1);
-        MakeRow(outline, context, i, counters, level, added.front());
-        nextLine += static_cast<int>(added.front().lineCount);
-        lineCount += added.front().lineCount;
-        nextY += added.front().height;
-        rows.Insert(at, added);
-        ++insertedRows;
-        itemMap[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
-        RenumberAfter(outline, context, at);
+        chain.push_back({itemLevel, shown && !outline.IsCollapsedAt(i)});
+        if (!shown)
+            continue;
+        const int level = LevelOf(outline, i);
+        if (fresh.empty()) {
+            // Its ancestors and its previous sibling stand before the insertion, laid out.
+            CountersOfItem(outline, i, counters);
+            d = level;
+        } else {
+            StepCounters(counters, d, level);
+        }
+        LayoutRow& row = fresh.emplace_back();
+        MakeRow(outline, context, i, counters, d, row);
+        nextLine += static_cast<int>(row.lineCount);
+        lineCount += row.lineCount;
+        nextY += row.height;
+        if (level <= topLevel) {
+            topLevel = level;
+            top = fresh.size() - 1;
+        }
     }
-    ShiftRowIndexes(static_cast<std::size_t>(index + count), static_cast<std::ptrdiff_t>(insertedRows));
+    const std::size_t added = fresh.size();
+    for (std::size_t k = 0; k < added; ++k)
+        itemMap[fresh[k].item] = static_cast<std::int32_t>(at + k);
+    rows.Insert(at, fresh);
+    ShiftRowIndexes(static_cast<std::size_t>(insertEnd), static_cast<std::ptrdiff_t>(added));
+    // The siblings after the shallowest new row (and the items it took in as children) number on.
+    if (added > 0)
+        RenumberAfter(outline, context, at + top);
     totalHeight = static_cast<std::uint32_t>(nextY);
     if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
-        std::vector<ItemStamp> added;
-        added.reserve(static_cast<std::size_t>(count));
-        for (int i = index; i < index + count; ++i)
-            added.push_back(StampOf(outline, i));
-        const auto at = static_cast<std::size_t>(index);
-        levelJumps -= JumpsIn(at, at);
-        stamps.insert(at, added.begin(), added.end());
-        levelJumps += JumpsIn(at, at + added.size());
+        std::vector<ItemStamp> stamped;
+        stamped.reserve(static_cast<std::size_t>(count));
+        for (int i = index; i < insertEnd; ++i)
+            stamped.push_back(StampOf(outline, i));
+        const auto stampAt = static_cast<std::size_t>(index);
+        levelJumps -= JumpsIn(stampAt, stampAt);
+        stamps.insert(stampAt, stamped.begin(), stamped.end());
+        levelJumps += JumpsIn(stampAt, stampAt + stamped.size());
     } else {
         stamps.clear();
     }
@@ -755,8 +790,6 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
     }
     if (total > old) {
         const std::size_t count = total - old;
-        if (count > static_cast<std::size_t>(kMaxIncrementalInsert))
-            return false;
         std::vector<ItemStamp> changed;
         changed.reserve(count + 1);
         for (std::size_t i = first; i < first + count + 1 && i < total; ++i)

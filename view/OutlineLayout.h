@@ -34,8 +34,6 @@ struct CLayoutContext {
 class COutlineLayout {
 public:
     static constexpr int kLevelCounters = 50;
-    // Above this many inserted items a full rebuild is cheaper than inserting rows one by one.
-    static constexpr int kMaxIncrementalInsert = 64;
 
     // ---- building ----
     // Lays out every shown item from scratch; width is the right edge of the " Outline" column.

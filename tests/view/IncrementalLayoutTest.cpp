@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -149,7 +150,7 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         // Indents, outdents and moves change only the rows they touch.
         QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
         bool followed = false;
-        switch (pick(11)) {
+        switch (pick(13)) {
         case 0:
             what = "delete branch at " + std::to_string(at);
             doc.DeleteItems(at, true, nullptr);
@@ -208,6 +209,42 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
             what = "text of " + std::to_string(at);
             doc.SetItemText(at, words[pick(5)], nullptr);
             break;
+        case 10: {
+            // A paste through the view after another item's branch: one branch, or a run of items copied
+            // with a selection, often many more than a few.
+            COutlineItems& buffer = GetBranchBuffer();
+            buffer.DeleteAllItems();
+            if (pick(2) == 0) {
+                doc.CopyItems(at, true, buffer);
+            } else {
+                COutlineItemSet ids;
+                const int length = 1 + pick(pick(3) == 0 ? 200 : 30);
+                for (int i = std::max(0, std::min(at, count - length)); i < std::min(count, at + length); ++i)
+                    ids.insert(doc.GetItem(i)->GetId());
+                doc.CopySelectedItems(ids, buffer);
+            }
+            const int target = pick(count);
+            what = "paste " + std::to_string(buffer.size()) + " items after " + std::to_string(target);
+            doc.SetCurrentItem(target, 0, nullptr);
+            view->ExecuteCommand(Cmd::pasteBranch);
+            followed = !jumps;
+            break;
+        }
+        case 11: {
+            // Deleting a run of branches (many items in one place) and undoing it puts them back in one
+            // insertion.
+            COutlineItemSet ids;
+            const int length = 1 + pick(pick(3) == 0 ? 200 : 30);
+            for (int i = std::max(0, std::min(at, count - 1 - length)); i < std::min(count - 1, at + length); ++i)
+                ids.insert(doc.GetItem(i)->GetId());
+            what = "delete and restore " + std::to_string(ids.size()) + " items from " + std::to_string(at);
+            doc.DeleteSelectedBranches(ids, nullptr);
+            ExpectSameAsRebuilt("step " + std::to_string(step) + ": " + what + " (deleted)");
+            if (HasFatalFailure())
+                return;
+            doc.Undo();
+            break;
+        }
         case 9:
             if (pick(8) == 0) {
                 what = "font";
