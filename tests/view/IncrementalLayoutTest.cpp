@@ -303,6 +303,42 @@ TEST_F(IncrementalLayoutTest, UndoingADeletionOfManyBranchesDoesNotRebuild)
     ExpectSameAsRebuilt("undone");
 }
 
+// A branch of many items restored by undo, or pasted, is laid out in one insertion: with its collapsed
+// sub-branch hidden, the numbers after it moved on, and no rebuild.
+TEST_F(IncrementalLayoutTest, LargeBranchesInsertedInOnePlaceDoNotRebuild)
+{
+    for (std::uint8_t& style : doc.outline.numberingStyles)
+        style = 1;
+    doc.outline.fullNumberTo = 2;
+    AddItem(doc.outline, "first", 0);
+    AddItem(doc.outline, "large", 0);
+    for (int i = 0; i < 150; ++i)
+        AddItem(doc.outline, i % 7 == 0 ? "a longer item text that wraps over more than one line of this narrow grid column"
+                                        : "child " + std::to_string(i),
+                1 + i % 3);
+    for (int i = 0; i < 12; ++i)
+        AddItem(doc.outline, "after " + std::to_string(i), i % 2);
+    doc.outline.SetCollapsed(*doc.GetItem(5), true);
+    MakeView();
+
+    QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
+    doc.DeleteItems(1, true, nullptr);
+    ASSERT_EQ(doc.GetItemCount(), 13);
+    ExpectSameAsRebuilt("deleted");
+    doc.Undo();
+    ASSERT_EQ(doc.GetItemCount(), 164);
+    ExpectSameAsRebuilt("undone");
+
+    doc.SetCurrentItem(1, 0, nullptr);
+    view->ExecuteCommand(Cmd::copyBranch);
+    doc.SetCurrentItem(0, 0, nullptr);
+    view->ExecuteCommand(Cmd::pasteBranch);
+    ASSERT_EQ(doc.GetItemCount(), 315);
+    ExpectSameAsRebuilt("pasted");
+    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(rebuilt.count(), 0);
+}
+
 }  // namespace
 
 namespace {
