@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -336,6 +337,38 @@ TEST_F(IncrementalLayoutTest, LargeBranchesInsertedInOnePlaceDoNotRebuild)
     ASSERT_EQ(doc.GetItemCount(), 315);
     ExpectSameAsRebuilt("pasted");
     EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(rebuilt.count(), 0);
+}
+
+// Enter inside a zoomed branch adds one row numbered within the branch; the items outside it stay out.
+TEST_F(IncrementalLayoutTest, NewItemsInAZoomedBranchMatchAFullRebuild)
+{
+    for (std::uint8_t& style : doc.outline.numberingStyles)
+        style = 1;
+    doc.outline.fullNumberTo = 8;
+    const std::pair<const char*, int> items[] = {{"top", 0},   {"zoomed", 0}, {"a", 1},     {"b", 2},
+                                                 {"c", 2},     {"d", 1},      {"e", 1},     {"after", 0},
+                                                 {"child", 1}};
+    for (const auto& [text, level] : items)
+        AddItem(doc.outline, text, level);
+    doc.outline.zoomItem = 1;  // as an outline saved zoomed opens
+    MakeView();
+    QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
+    // The current item's text, and whether the new item is its child.
+    const std::pair<const char*, bool> steps[] = {{"a", false}, {"b", false}, {"e", false}, {"d", true}, {"c", true}};
+    for (const auto& [text, asChild] : steps) {
+        int index = -1;
+        for (int i = 0; i < doc.GetItemCount() && index < 0; ++i)
+            if (doc.GetItem(i)->GetText() == text)
+                index = i;
+        ASSERT_GE(index, 0);
+        doc.SetCurrentItem(index, 0, nullptr);
+        view->OnCommand(asChild ? ViewCommand::newChildItem : ViewCommand::newItem);
+        ExpectSameAsRebuilt(std::string("new item at ") + text + (asChild ? " as a child" : ""));
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(doc.outline.zoomItem, 1);
     EXPECT_EQ(rebuilt.count(), 0);
 }
 
