@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -110,11 +111,12 @@ public:
     // Replaces every row by those of all (moved out of it).
     void Assign(std::vector<LayoutRow>& all);
 
-    // Calls f(level, row, position) for the rows from position from on, in order, until it returns false:
-    // a walk over much of the layout without a search per row, where the row's level (up to 255) comes
-    // from a compact list and the row itself is read only when f reads it. The rows' item indexes may lag
-    // behind a shift not yet applied to their block: f reads anything but row.item (it may look rows up
-    // by position).
+    // Calls f(level, row, position) for the rows from position from on, in order: a walk over much of the
+    // layout without a search per row, where the row's level (up to 255) comes from a compact list and the
+    // row itself is read only when f reads it. f returns the deepest level it is to be called for next
+    // (the rows deeper than that are passed over, several levels at a time), or -1 to stop. The rows' item
+    // indexes may lag behind a shift not yet applied to their block: f reads anything but row.item (it may
+    // look rows up by position).
     template <typename F>
     void VisitFrom(std::size_t from, F f)
     {
@@ -122,11 +124,24 @@ public:
             return;
         std::size_t k = 0;
         std::size_t position = from;
+        int limit = 255;
         for (std::size_t b = BlockOf(from, k); b < blocks.size(); ++b, k = 0) {
             Block& block = blocks[b];
-            for (; k < block.rows.size(); ++k, ++position)
-                if (!f(static_cast<std::uint32_t>(block.levels[k]), block.rows[k], position))
+            const std::size_t n = block.rows.size();
+            while (k < n) {
+                if (limit < 255) {
+                    const std::size_t next = NextAtOrAbove(block.levels.data(), k, n, limit);
+                    position += next - k;
+                    k = next;
+                    if (k == n)
+                        break;
+                }
+                limit = f(static_cast<std::uint32_t>(block.levels[k]), block.rows[k], position);
+                if (limit < 0)
                     return;
+                ++k;
+                ++position;
+            }
         }
     }
 
@@ -161,6 +176,26 @@ private:
         std::int64_t itemDelta = 0;
     };
 
+    // The first place from k on (n when none) whose level is limit or shallower.
+    static std::size_t NextAtOrAbove(const std::uint8_t* levels, std::size_t k, std::size_t n, int limit)
+    {
+        if (limit < 128) {
+            // Eight levels at a time: a word holds a level below limit + 1 when one of its bytes borrows
+            // in the subtraction while its own top bit was clear (the levels before it do not borrow).
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t tops = 0x8080808080808080ULL;
+            const std::uint64_t bound = ones * static_cast<std::uint64_t>(limit + 1);
+            for (; k + 8 <= n; k += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, levels + k, sizeof word);
+                if (((word - bound) & ~word & tops) != 0)
+                    break;
+            }
+        }
+        while (k < n && levels[k] > limit)
+            ++k;
+        return k;
+    }
     LayoutRow& Locate(std::size_t r) const;
     // The block holding position r and r's place in it; the item shift of the block applied.
     std::size_t BlockOf(std::size_t r, std::size_t& k) const;

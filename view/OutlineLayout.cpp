@@ -968,29 +968,33 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
     const bool fullBelow = !outline.numbersHidden && static_cast<std::uint32_t>(baseLevel) + 1 <= outline.fullNumberTo;
     bool pastSibling = false;
     int d = baseLevel;
+    // Past the first sibling the walk asks only for the siblings (and the end of the parent's branch);
+    // levels beyond the counters count as the deepest, so below that it asks for every row.
+    constexpr int kEveryRow = 255;
+    const int siblingsOnly = fullBelow || baseLevel >= kLevelCounters - 1 ? kEveryRow : baseLevel;
     // The rows' own levels, without reading the items (or the rows passed over): the walk may cover much
     // of the outline.
     rows.VisitFrom(r + 1, [&](std::uint32_t rowLevel, LayoutRow& row, std::size_t k) {
         const int level = static_cast<int>(std::min<std::uint32_t>(rowLevel, kLevelCounters - 1));
         // Numbers beyond the parent's branch do not depend on the inserted item.
         if (level < baseLevel)
-            return false;
+            return -1;
         if (level == baseLevel)
             pastSibling = true;
         else if (pastSibling && !fullBelow)
-            return true;
+            return siblingsOnly;
         StepCounters(counters, d, level);
         row.numberAtLevel = counters[d];
         int parts = 0;
         int chars = 0;
         outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
-        if (parts == row.numberParts && chars == row.numberChars)
-            return true;
-        row.numberParts = parts;
-        row.numberChars = chars;
-        // A wider or narrower number moves the text: wrap the row again.
-        RelayoutRow(outline, context, k);
-        return true;
+        if (parts != row.numberParts || chars != row.numberChars) {
+            row.numberParts = parts;
+            row.numberChars = chars;
+            // A wider or narrower number moves the text: wrap the row again.
+            RelayoutRow(outline, context, k);
+        }
+        return pastSibling ? siblingsOnly : kEveryRow;
     });
 }
 

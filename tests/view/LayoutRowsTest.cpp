@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -83,7 +84,7 @@ void ExpectSame(CLayoutRows& rows, const std::vector<LayoutRow>& plain, const st
         EXPECT_EQ(level, std::min<std::uint32_t>(plain[position].level, 255)) << step << " row " << position;
         EXPECT_EQ(row.numberAtLevel, plain[position].numberAtLevel) << step << " row " << position;
         ++next;
-        return position < stopAt;
+        return position < stopAt ? 255 : -1;
     });
     if (from < plain.size()) {
         ASSERT_EQ(next, std::min(plain.size(), stopAt + 1)) << step;
@@ -184,6 +185,41 @@ TEST(LayoutRowsTest, RandomEditsMatchAPlainVector)
         ExpectSame(rows, plain, what);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// A walk that asks only for rows at or above a level passes over the deeper ones, across blocks and
+// in runs longer than a word of levels, with levels at the edges of a byte's top bit and beyond a byte.
+TEST(LayoutRowsTest, WalkPassesOverDeeperRows)
+{
+    const std::uint32_t levels[] = {0, 1, 2, 3, 5, 127, 128, 200, 300};
+    for (const std::size_t blockRows : {3, 256}) {
+        const BlockRowsScope scope(blockRows);
+        std::mt19937 random(7);
+        CLayoutRows rows;
+        std::vector<std::uint32_t> plain;
+        for (std::uint32_t i = 0; i < 700; ++i) {
+            LayoutRow row = MakeRow(i, 1, 15);
+            // Long runs of deep rows between the shallow ones.
+            row.level = random() % 6 == 0 ? levels[random() % std::size(levels)] : 5 + random() % 300;
+            plain.push_back(std::min<std::uint32_t>(row.level, 255));
+            rows.push_back(std::move(row));
+        }
+        for (const int limit : {0, 2, 5, 126, 127, 128, 200, 254}) {
+            for (const std::size_t from : {std::size_t{0}, std::size_t{13}, std::size_t{400}}) {
+                std::vector<std::size_t> expected{from};
+                for (std::size_t r = from + 1; r < plain.size(); ++r)
+                    if (plain[r] <= static_cast<std::uint32_t>(limit))
+                        expected.push_back(r);
+                std::vector<std::size_t> seen;
+                rows.VisitFrom(from, [&](std::uint32_t level, LayoutRow&, std::size_t position) {
+                    EXPECT_EQ(level, plain[position]);
+                    seen.push_back(position);
+                    return limit;
+                });
+                EXPECT_EQ(seen, expected) << "blocks of " << blockRows << ", limit " << limit << ", from " << from;
+            }
+        }
     }
 }
 
