@@ -43,8 +43,18 @@ void CTraceFile::Write(std::string_view text)
         buffer.append("\r\n", 2);
         text.remove_prefix(lf + 1);
     }
-    if (buffer.size() >= 64 * 1024)
+    if (buffer.size() >= flushSize)
         Flush();
+}
+
+void CTraceFile::AppendToLine(std::string& line, std::string_view text)
+{
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        line.append(text.data(), lf);
+        line.append("\r\n", 2);
+        text.remove_prefix(lf + 1);
+    }
+    line.append(text);
 }
 
 void CTraceFile::Flush()
