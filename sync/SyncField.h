@@ -67,6 +67,8 @@ public:
         dirty = 1;
     }
     void SetValue(std::uint8_t v) { SetValue(static_cast<std::int32_t>(v)); }
+    // The value a record is built with: not an assignment, so the field stays as clean as it was.
+    void LoadValue(std::int32_t v) { value = v; }
     std::int32_t GetValue() const { return value; }
     void SetHex(bool flag) { hex = flag ? 1 : 0; }
     bool IsHex() const { return hex != 0; }
@@ -113,6 +115,7 @@ public:
         dirty = 1;
     }
     void SetTime(std::time_t time);
+    void LoadValue(double v) { value = v; }
     double GetValue() const { return value; }
     bool IsNull() const { return value == 0.0; }
 
@@ -140,6 +143,7 @@ public:
         dirty = 1;
     }
     void SetValue(const CSyncStringField& other) { SetValue(other.value); }
+    void LoadValue(const std::string& text) { value = text; }
     const std::string& GetValue() const { return value; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "SyncField.h"
 
 #include <algorithm>
+#include <bit>
 
 CSyncRecord::CSyncRecord(const CSyncRecord& other)
     : date(other.date),
@@ -64,9 +65,13 @@ void CSyncRecord::ApplyModMask()
     std::uint32_t mask = GetModMask();
     if (mask == 0)
         return;
-    for (std::size_t i = 0; i < registeredFields; ++i)
-        if (mask & (std::uint32_t{1} << i))
-            Field(i)->SetModified(true);
+    // Only the set bits: most items carry a bit or two.
+    for (std::uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(rest));
+        if (i >= registeredFields)
+            break;
+        Field(i)->SetModified(true);
+    }
     ClearModMask();
 }
 
