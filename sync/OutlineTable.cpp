@@ -103,9 +103,11 @@ void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
     for (const COutlineItem* item : outline.items)
         present.push_back(item->GetId());
     std::sort(present.begin(), present.end());
+    // Both ascend: one walk side by side.
     auto next = present.begin();
     for (std::uint32_t id : outline.knownIds) {
-        next = std::lower_bound(next, present.end(), id);
+        while (next != present.end() && *next < id)
+            ++next;
         if (next == present.end() || *next != id)
             ids.insert(ids.end(), id);
     }
