@@ -1,10 +1,12 @@
 #pragma once
 // A text file written in text mode (every "\n" goes out as CR LF) for the library's merge trace. It is
-// created or truncated, never through a symbolic link, readable by its owner only, and held exclusively
+// created or replaced, never through a symbolic link, readable by its owner only, and held exclusively
 // while it is open.
 
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 class CTraceFile {
 public:
@@ -36,5 +38,6 @@ private:
     void Flush();
 
     int fd = -1;
+    off_t written = 0;  // bytes of this trace in the file so far
     std::string buffer;
 };

@@ -97,7 +97,7 @@ TEST_F(TreeMerge, AMovedChildRollsUpUnderItsNewParent)
 
 // Trace lines are made in the file's own buffer: a line break inside an item's text goes out as CR LF
 // like every other, texts are cut at 20 and 30 bytes, and a dump to a file that is not open writes
-// nothing.
+// nothing. The trace replaces a longer one of an earlier run without a trace of it.
 TEST(TraceFileLines, LineBreaksInTextsGoOutAsCrLf)
 {
     TempFolder folder;
@@ -112,6 +112,7 @@ TEST(TraceFileLines, LineBreaksInTextsGoOutAsCrLf)
     CTraceFile closed;
     tree.Dump(closed);  // nothing to write to: no effect, no failure
 
+    WriteAll(folder.File("trace.txt"), std::string(200000, 'x'));
     CTraceFile file;
     ASSERT_TRUE(file.Open(folder.File("trace.txt")));
     file.Write("head\nline\n");
