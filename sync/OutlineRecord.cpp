@@ -99,10 +99,10 @@ void COutlineRecord::LoadFromItem(const COutlineItem& source)
     spareField.LoadValue(std::int32_t{0});
     customField.LoadValue(source.GetCustom1());
     resv3Field.LoadValue(static_cast<std::int32_t>(source.GetResv3()));
-    contactField.LoadValue(source.GetContact());
-    keywordsField.LoadValue(source.GetKeywords());
-    textField.LoadValue(source.GetText());
-    notesField.LoadValue(source.GetNote());
+    contactField.BorrowValue(source.GetContact());
+    keywordsField.BorrowValue(source.GetKeywords());
+    textField.BorrowValue(source.GetText());
+    notesField.BorrowValue(source.GetNote());
     categoryField.LoadValue(static_cast<std::int32_t>(source.GetCategory()));
     date = source.GetLastModified();
 }

@@ -576,9 +576,9 @@ void COutlineTable::CopyRollupsFrom(const COutlineTable& desktop)
 
 int COutlineTable::CopyOutlineFrom(COutlineTable& other)
 {
+    Clear();  // first: the records read their items' texts
     outline.RemoveAllItems();
     itemIds = CIdSet();
-    Clear();
     outline.items.SetCategories(other.outline.items.GetCategories());
 
     // The other outline's live records in position order; records sharing a position keep their id order.

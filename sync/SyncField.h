@@ -135,19 +135,25 @@ public:
     void SetValue(const char* text)
     {
         value = text ? text : "";
+        borrowed = nullptr;
         dirty = 1;
     }
     void SetValue(const std::string& text)
     {
         value = text;
+        borrowed = nullptr;
         dirty = 1;
     }
-    void SetValue(const CSyncStringField& other) { SetValue(other.value); }
-    void LoadValue(const std::string& text) { value = text; }
-    const std::string& GetValue() const { return value; }
+    void SetValue(const CSyncStringField& other) { SetValue(other.GetValue()); }
+    // The value a record is built with, read where it is instead of copied: text must stay alive (as
+    // an item's own text does while its table's records live) until the field is destroyed or assigned.
+    // Not an assignment, so the field stays as clean as it was.
+    void BorrowValue(const std::string& text) { borrowed = &text; }
+    const std::string& GetValue() const { return borrowed ? *borrowed : value; }
 
 protected:
     std::string value;
+    const std::string* borrowed = nullptr;
 };
 
 // Keywords joined by '|'; the same keywords in another order are equal.
