@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -134,26 +135,36 @@ public:
 
     void SetValue(const char* text)
     {
-        value = text ? text : "";
-        borrowed = nullptr;
+        AssignText(text ? std::string(text) : std::string());
         dirty = 1;
     }
     void SetValue(const std::string& text)
     {
-        value = text;
-        borrowed = nullptr;
+        AssignText(text);
         dirty = 1;
     }
     void SetValue(const CSyncStringField& other) { SetValue(other.GetValue()); }
     // The value a record is built with, read where it is instead of copied: text must stay alive (as
     // an item's own text does while its table's records live) until the field is destroyed or assigned.
     // Not an assignment, so the field stays as clean as it was.
-    void BorrowValue(const std::string& text) { borrowed = &text; }
-    const std::string& GetValue() const { return borrowed ? *borrowed : value; }
+    void BorrowValue(const std::string& text) { current = &text; }
+    const std::string& GetValue() const { return *current; }
 
-protected:
-    std::string value;
-    const std::string* borrowed = nullptr;
+private:
+    // A text of its own only once one is assigned: a merge holds a record of four texts per item of
+    // both outlines, and most of them keep the item's.
+    void AssignText(const std::string& text)
+    {
+        if (own)
+            *own = text;
+        else
+            own = std::make_unique<std::string>(text);
+        current = own.get();
+    }
+
+    static inline const std::string noText{};
+    const std::string* current = &noText;
+    std::unique_ptr<std::string> own;
 };
 
 // Keywords joined by '|'; the same keywords in another order are equal.
