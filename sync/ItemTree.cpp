@@ -158,6 +158,15 @@ CItemTreeItem& CItemTree::Append(const CItemTreeItem& node)
     return copy;
 }
 
+CItemTreeItem& CItemTree::AppendNew(COutlineRecord* record, std::int32_t id)
+{
+    items.push_back(std::make_unique<CItemTreeItem>(record, id));
+    CItemTreeItem& node = *items.back();
+    node.ownerTree = this;
+    node.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
+    return node;
+}
+
 CItemTreeItem* CItemTree::FindItem(std::int32_t id, bool deep) const
 {
     for (const auto& node : items)
