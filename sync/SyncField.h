@@ -50,12 +50,24 @@ protected:
     std::uint8_t quiet : 1 = 0;    // no log lines, no conflict dialog
     std::uint8_t settled : 1 = 0;  // the field merge leaves it alone
     std::uint8_t hex : 1 = 0;      // numeric fields: shown as 0x and eight hex digits
+    // What SameValue compares, for the classes whose Equals compares their plain values.
+    enum Kind : std::uint8_t { otherKind, numberKind, dateKind, textKind };
+    std::uint8_t kind : 3 = otherKind;
     std::int8_t decimals = 0;    // numeric fields: implied decimal places of the display text
+
+public:
+    // Equals for a field known to be of this field's own class (the same field of another record of
+    // the same class), without a virtual call for the common classes: a merge compares every field of
+    // every record. Defined below the classes.
+    bool SameValue(const CSyncField& other) const;
 };
 
 class CSyncNumericField : public CSyncField {
 public:
-    explicit CSyncNumericField(int type = 0, std::int32_t initial = 0) : CSyncField(type), value(initial) {}
+    explicit CSyncNumericField(int type = 0, std::int32_t initial = 0) : CSyncField(type), value(initial)
+    {
+        kind = numberKind;
+    }
 
     std::string GetText() const override;
     std::ostream& WriteTrace(std::ostream& stream) const override;
@@ -101,7 +113,7 @@ public:
 
 class CSyncDateField : public CSyncField {
 public:
-    explicit CSyncDateField(int type = 0, double initial = 0.0) : CSyncField(type), value(initial) {}
+    explicit CSyncDateField(int type = 0, double initial = 0.0) : CSyncField(type), value(initial) { kind = dateKind; }
     // From a calendar time; a zero time gives no date.
     CSyncDateField(int type, std::time_t time);
 
@@ -126,7 +138,7 @@ private:
 
 class CSyncStringField : public CSyncField {
 public:
-    explicit CSyncStringField(int type = 0) : CSyncField(type) {}
+    explicit CSyncStringField(int type = 0) : CSyncField(type) { kind = textKind; }
 
     std::string GetText() const override;
     std::ostream& WriteTrace(std::ostream& stream) const override;
@@ -170,8 +182,24 @@ private:
 // Keywords joined by '|'; the same keywords in another order are equal.
 class CKeywordSetField : public CSyncStringField {
 public:
-    using CSyncStringField::CSyncStringField;
+    explicit CKeywordSetField(int type = 0) : CSyncStringField(type) { kind = otherKind; }
     std::string GetText() const override;
     std::ostream& WriteTrace(std::ostream& stream) const override;
     bool Equals(const CSyncField& other) const override;
 };
+
+inline bool CSyncField::SameValue(const CSyncField& other) const
+{
+    switch (kind) {
+    case numberKind:
+        return static_cast<const CSyncNumericField&>(*this).GetValue() ==
+               static_cast<const CSyncNumericField&>(other).GetValue();
+    case dateKind:
+        return static_cast<const CSyncDateField&>(*this).GetValue() == static_cast<const CSyncDateField&>(other).GetValue();
+    case textKind:
+        return static_cast<const CSyncStringField&>(*this).GetValue() ==
+               static_cast<const CSyncStringField&>(other).GetValue();
+    default:
+        return Equals(other);
+    }
+}
