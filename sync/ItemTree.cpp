@@ -147,6 +147,24 @@ void CItemTreeItem::Dump(CTraceFile& file, int depth) const
 
 // CItemTree
 
+void* CItemTree::operator new(std::size_t size)
+{
+    if (size != sizeof(CItemTree))
+        return ::operator new(size);
+    return CSlotPool<sizeof(CItemTree), alignof(CItemTree)>::Instance().Allocate();
+}
+
+void CItemTree::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(CItemTree)) {
+        ::operator delete(memory);
+        return;
+    }
+    CSlotPool<sizeof(CItemTree), alignof(CItemTree)>::Instance().Release(memory);
+}
+
 CItemTree::~CItemTree() = default;
 
 CItemTreeItem& CItemTree::Append(const CItemTreeItem& node)

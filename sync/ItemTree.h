@@ -23,6 +23,10 @@ public:
     CItemTree(const CItemTree&) = delete;
     CItemTree& operator=(const CItemTree&) = delete;
 
+    // Groups come from blocks of many, as their nodes do: every node with children has one per tree.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+
     // Appends a copy of the node (its child tree copied deeply) and returns the copy.
     CItemTreeItem& Append(const CItemTreeItem& node);
     // Appends a new node of the record, whose id is given, without children.
