@@ -432,7 +432,7 @@ int COutlineTable::WriteChanges()
 
     // The roll-ups and the zoom index read the tree from the item order, so put the items in their
     // merged order first.
-    outline.items.StableSort([](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
+    outline.items.StableSortByKey([](const COutlineItem& item) { return item.GetPosition(); });
 
     if (!noRollupRecompute) {
         rollupsRecomputed = outline.RollUpAll();
