@@ -95,22 +95,15 @@ void COutlineTable::SetGeneration(std::uint32_t value)
 
 void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
 {
-    // The outline's own answer (the remembered ids that no item has), with the items' ids in a sorted
-    // vector walked beside the remembered set instead of a tree set of every id.
+    // The outline's own answer (the remembered ids that no item has), with the items' ids in a flat
+    // table instead of a tree set of every id; the remembered ids come in order, so each goes in at the end.
     ids.clear();
-    std::vector<std::uint32_t> present;
-    present.reserve(outline.items.size());
+    CIdSet present(outline.items.size());
     for (const COutlineItem* item : outline.items)
-        present.push_back(item->GetId());
-    std::sort(present.begin(), present.end());
-    // Both ascend: one walk side by side.
-    auto next = present.begin();
-    for (std::uint32_t id : outline.knownIds) {
-        while (next != present.end() && *next < id)
-            ++next;
-        if (next == present.end() || *next != id)
+        present.Insert(static_cast<std::int32_t>(item->GetId()));
+    for (std::uint32_t id : outline.knownIds)
+        if (!present.Contains(static_cast<std::int32_t>(id)))
             ids.insert(ids.end(), id);
-    }
 }
 
 COutlineRecord* COutlineTable::FindOutlineRecord(std::int32_t id) const
