@@ -157,10 +157,45 @@ class CSyncBenchFiles {
 public:
     CSyncBenchFiles(int itemCount, SyncCase which)
     {
+        // The library first: without it there is nothing to time, and no folder to leave behind.
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0)
+            throw std::runtime_error("no /proc/self/exe");
+        self[n] = 0;
+        std::string library = (std::filesystem::path(self).parent_path().parent_path() / "sync/libtarviksync.so").string();
+        handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw std::runtime_error(dlerror());
+        doSync = reinterpret_cast<SyncFn>(dlsym(handle, "DoSync"));
+
         std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-syncbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
+        if (!mkdtemp(pattern.data())) {
+            dlclose(handle);
             throw std::runtime_error("mkdtemp failed");
+        }
         folder = pattern;
+        try {
+            MakeFiles(itemCount, which);
+        } catch (...) {
+            // The destructor does not run for an object that was never made.
+            dlclose(handle);
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+            throw;
+        }
+    }
+    ~CSyncBenchFiles()
+    {
+        if (handle)
+            dlclose(handle);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+    void MakeFiles(int itemCount, SyncCase which)
+    {
         COutline base;
         BuildBase(base, itemCount);
         COutline desktop(base);
@@ -177,27 +212,7 @@ public:
             throw std::runtime_error(error);
         desktopBytes = ReadAll(Path("pristine-desktop.otl"));
         handheldBytes = ReadAll(Path("pristine-handheld.otl"));
-
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0)
-            throw std::runtime_error("no /proc/self/exe");
-        self[n] = 0;
-        std::string library = (std::filesystem::path(self).parent_path().parent_path() / "sync/libtarviksync.so").string();
-        handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw std::runtime_error(dlerror());
-        doSync = reinterpret_cast<SyncFn>(dlsym(handle, "DoSync"));
     }
-    ~CSyncBenchFiles()
-    {
-        if (handle)
-            dlclose(handle);
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-
-    std::string Path(const std::string& name) const { return (folder / name).string(); }
     void Reset() const
     {
         WriteAll(Path("Plan.otl"), desktopBytes);

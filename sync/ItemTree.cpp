@@ -28,8 +28,10 @@ const CItemTree* ChildrenOf(const CItemTreeItem* node)
 void AppendHex8(std::string& out, std::uint32_t value)
 {
     static const char digits[] = "0123456789abcdef";
-    for (int shift = 28; shift >= 0; shift -= 4)
-        out += digits[(value >> shift) & 0xF];
+    char hex[8];
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        hex[i] = digits[value & 0xF];
+    out.append(hex, sizeof hex);
 }
 
 std::string_view ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
@@ -124,25 +126,44 @@ void CItemTreeItem::Dump(CTraceFile& file) const
 
 void CItemTreeItem::Dump(CTraceFile& file, int depth) const
 {
-    std::string& line = file.EmptyLine();
+    if (!file.IsOpen())
+        return;
+    std::string& line = file.LineStart();
     line.append(static_cast<std::size_t>(depth), '\t');
     line += '[';
     AppendHex8(line, static_cast<std::uint32_t>(MergeId()));
-    line += "] ";
-    line += ItemTextPrefix(*this, 30);
+    line.append("] ", 2);
+    CTraceFile::AppendToLine(line, ItemTextPrefix(*this, 30));
     if (moved)
-        line += " [moved]";
+        line.append(" [moved]");
     if (IsNew())
-        line += " [new]";
+        line.append(" [new]");
     if (deleted)
-        line += " [deleted]";
-    line += "\n";
-    file.Write(line);
+        line.append(" [deleted]");
+    file.EndLine();
     if (childTree)
         childTree->DumpNodes(file, depth + 1);
 }
 
 // CItemTree
+
+void* CItemTree::operator new(std::size_t size)
+{
+    if (size != sizeof(CItemTree))
+        return ::operator new(size);
+    return CSlotPool<sizeof(CItemTree), alignof(CItemTree)>::Instance().Allocate();
+}
+
+void CItemTree::operator delete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(CItemTree)) {
+        ::operator delete(memory);
+        return;
+    }
+    CSlotPool<sizeof(CItemTree), alignof(CItemTree)>::Instance().Release(memory);
+}
 
 CItemTree::~CItemTree() = default;
 
@@ -153,6 +174,15 @@ CItemTreeItem& CItemTree::Append(const CItemTreeItem& node)
     copy.ownerTree = this;
     copy.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
     return copy;
+}
+
+CItemTreeItem& CItemTree::AppendNew(COutlineRecord* record, std::int32_t id)
+{
+    items.push_back(std::make_unique<CItemTreeItem>(record, id));
+    CItemTreeItem& node = *items.back();
+    node.ownerTree = this;
+    node.siblingIndex = static_cast<std::uint32_t>(items.size() - 1);
+    return node;
 }
 
 CItemTreeItem* CItemTree::FindItem(std::int32_t id, bool deep) const
@@ -211,16 +241,15 @@ void CItemTree::Trace(const CItemTreeItem& node, const char* label)
     CTraceFile* file = GetSyncApp().traceFile;
     if (!file)
         return;
-    std::string& line = file->EmptyLine();
+    std::string& line = file->LineStart();
     line.append(static_cast<std::size_t>(node.GetDepth()), '\t');
     line += '[';
-    line += label;
-    line += "][";
+    line.append(label);
+    line.append("][", 2);
     AppendHex8(line, static_cast<std::uint32_t>(node.MergeId()));
-    line += "] ";
-    line += ItemTextPrefix(node, 20);
-    line += "\n";
-    file->Write(line);
+    line.append("] ", 2);
+    CTraceFile::AppendToLine(line, ItemTextPrefix(node, 20));
+    file->EndLine();
 }
 
 void CItemTree::Dump(CTraceFile& file) const

@@ -23,8 +23,14 @@ public:
     CItemTree(const CItemTree&) = delete;
     CItemTree& operator=(const CItemTree&) = delete;
 
+    // Groups come from blocks of many, as their nodes do: every node with children has one per tree.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+
     // Appends a copy of the node (its child tree copied deeply) and returns the copy.
     CItemTreeItem& Append(const CItemTreeItem& node);
+    // Appends a new node of the record, whose id is given, without children.
+    CItemTreeItem& AppendNew(COutlineRecord* record, std::int32_t id);
     // Appends the node, traces it, and merges childrenA (handheld side) and childrenB (desktop side)
     // into the copy's new, empty child tree. Either group may be null (no children on that side).
     void AppendMerged(const CItemTreeItem& node, const CItemTree* childrenA, const CItemTree* childrenB,

@@ -41,7 +41,6 @@ COutlineRecord::COutlineRecord(COutlineItem* source) : isNew(source && source->G
         return;
     SetDeleted(item->GetDeletedFlag() != 0);
     LoadFromItem(*item);
-    SetFieldsDirty(false);
     ApplyModMask();
 }
 
@@ -81,30 +80,30 @@ void COutlineRecord::RegisterFields()
 
 void COutlineRecord::LoadFromItem(const COutlineItem& source)
 {
-    modField.SetValue(static_cast<std::int32_t>(source.GetModifiedMask()));
-    idField.SetValue(static_cast<std::int32_t>(source.GetId()));
-    createdField.SetValue(source.GetCreateDate().GetValue());
-    startField.SetValue(source.GetStartDate().GetValue());
-    dueField.SetValue(source.GetDueDate().GetValue());
-    completedField.SetValue(source.GetCompletedDate().GetValue());
-    percentField.SetValue(static_cast<std::int32_t>(source.GetPercentComplete()));
-    levelField.SetValue(static_cast<std::int32_t>(source.GetLevel()));
-    positionField.SetValue(static_cast<std::int32_t>(source.GetPosition()));
-    previousField.SetValue(static_cast<std::int32_t>(source.GetPosHint()));
-    linkField.SetValue(static_cast<std::int32_t>(source.GetLink()));
-    priorityField.SetValue(static_cast<std::int32_t>(source.GetPriority()));
-    typeField.SetValue(static_cast<std::int32_t>(source.GetType() + (source.IsNextActionParent() ? 0x80 : 0)));
-    resv2Field.SetValue(static_cast<std::int32_t>(source.GetResv2()));
-    resvField.SetValue(source.GetResvDate().GetValue());
-    spare15Field.SetValue(std::int32_t{0});
-    spareField.SetValue(std::int32_t{0});
-    customField.SetValue(source.GetCustom1());
-    resv3Field.SetValue(static_cast<std::int32_t>(source.GetResv3()));
-    contactField.SetValue(source.GetContact());
-    keywordsField.SetValue(source.GetKeywords());
-    textField.SetValue(source.GetText());
-    notesField.SetValue(source.GetNote());
-    categoryField.SetValue(static_cast<std::int32_t>(source.GetCategory()));
+    modField.LoadValue(static_cast<std::int32_t>(source.GetModifiedMask()));
+    idField.LoadValue(static_cast<std::int32_t>(source.GetId()));
+    createdField.LoadValue(source.GetCreateDate().GetValue());
+    startField.LoadValue(source.GetStartDate().GetValue());
+    dueField.LoadValue(source.GetDueDate().GetValue());
+    completedField.LoadValue(source.GetCompletedDate().GetValue());
+    percentField.LoadValue(static_cast<std::int32_t>(source.GetPercentComplete()));
+    levelField.LoadValue(static_cast<std::int32_t>(source.GetLevel()));
+    positionField.LoadValue(static_cast<std::int32_t>(source.GetPosition()));
+    previousField.LoadValue(static_cast<std::int32_t>(source.GetPosHint()));
+    linkField.LoadValue(static_cast<std::int32_t>(source.GetLink()));
+    priorityField.LoadValue(static_cast<std::int32_t>(source.GetPriority()));
+    typeField.LoadValue(static_cast<std::int32_t>(source.GetType() + (source.IsNextActionParent() ? 0x80 : 0)));
+    resv2Field.LoadValue(static_cast<std::int32_t>(source.GetResv2()));
+    resvField.LoadValue(source.GetResvDate().GetValue());
+    spare15Field.LoadValue(std::int32_t{0});
+    spareField.LoadValue(std::int32_t{0});
+    customField.LoadValue(source.GetCustom1());
+    resv3Field.LoadValue(static_cast<std::int32_t>(source.GetResv3()));
+    contactField.BorrowValue(source.GetContact());
+    keywordsField.BorrowValue(source.GetKeywords());
+    textField.BorrowValue(source.GetText());
+    notesField.BorrowValue(source.GetNote());
+    categoryField.LoadValue(static_cast<std::int32_t>(source.GetCategory()));
     date = source.GetLastModified();
 }
 

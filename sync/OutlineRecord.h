@@ -44,6 +44,8 @@ public:
     void LogFieldChange(CSyncField& field, int side) override;
     void LogConflict(CSyncField& field, CSyncField& otherField) override;
 
+    // Takes every value from the item; the fields are not marked as assigned. The texts are read from
+    // the item itself until the merge assigns them, so the item must outlive the record.
     void LoadFromItem(const COutlineItem& source);
     // Only the values a roll-up computes: percent, start, due and completed dates, custom value.
     void LoadRollupsFromItem(const COutlineItem& source);

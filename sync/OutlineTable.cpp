@@ -95,20 +95,15 @@ void COutlineTable::SetGeneration(std::uint32_t value)
 
 void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
 {
-    // The outline's own answer (the remembered ids that no item has), with the items' ids in a sorted
-    // vector walked beside the remembered set instead of a tree set of every id.
+    // The outline's own answer (the remembered ids that no item has), with the items' ids in a flat
+    // table instead of a tree set of every id; the remembered ids come in order, so each goes in at the end.
     ids.clear();
-    std::vector<std::uint32_t> present;
-    present.reserve(outline.items.size());
+    CIdSet present(outline.items.size());
     for (const COutlineItem* item : outline.items)
-        present.push_back(item->GetId());
-    std::sort(present.begin(), present.end());
-    auto next = present.begin();
-    for (std::uint32_t id : outline.knownIds) {
-        next = std::lower_bound(next, present.end(), id);
-        if (next == present.end() || *next != id)
+        present.Insert(static_cast<std::int32_t>(item->GetId()));
+    for (std::uint32_t id : outline.knownIds)
+        if (!present.Contains(static_cast<std::int32_t>(id)))
             ids.insert(ids.end(), id);
-    }
 }
 
 COutlineRecord* COutlineTable::FindOutlineRecord(std::int32_t id) const
@@ -430,7 +425,7 @@ int COutlineTable::WriteChanges()
 
     // The roll-ups and the zoom index read the tree from the item order, so put the items in their
     // merged order first.
-    outline.items.StableSort([](const COutlineItem* a, const COutlineItem* b) { return a->GetPosition() < b->GetPosition(); });
+    outline.items.StableSortByKey([](const COutlineItem& item) { return item.GetPosition(); });
 
     if (!noRollupRecompute) {
         rollupsRecomputed = outline.RollUpAll();
@@ -574,9 +569,9 @@ void COutlineTable::CopyRollupsFrom(const COutlineTable& desktop)
 
 int COutlineTable::CopyOutlineFrom(COutlineTable& other)
 {
+    Clear();  // first: the records read their items' texts
     outline.RemoveAllItems();
     itemIds = CIdSet();
-    Clear();
     outline.items.SetCategories(other.outline.items.GetCategories());
 
     // The other outline's live records in position order; records sharing a position keep their id order.

@@ -35,7 +35,8 @@ void BuildTreeLevel(CItemTree& tree, const std::vector<TreeEntry>& order, const 
             tree.GetAt(tree.GetCount() - 1).SetChildTree(std::move(children));
             continue;
         }
-        CItemTreeItem node(entry.record);
+        const std::int32_t id = entry.record->GetId();
+        CItemTreeItem& node = tree.AppendNew(entry.record, id);
         auto previous = static_cast<std::uint32_t>(entry.record->previousField.GetValue());
         if (cursor == 0)
             node.moved = previous != posHintFirst;
@@ -43,8 +44,7 @@ void BuildTreeLevel(CItemTree& tree, const std::vector<TreeEntry>& order, const 
             node.moved = false;
         else
             node.moved = previous != static_cast<std::uint32_t>(order[cursor - 1].record->GetId());
-        node.deleted = excluded.Contains(static_cast<std::uint32_t>(entry.record->GetId()));
-        tree.Append(node);
+        node.deleted = excluded.Contains(static_cast<std::uint32_t>(id));
         ++cursor;
     }
 }

@@ -168,10 +168,11 @@ void CSyncDateField::CopyFrom(const CSyncField& other)
 
 std::string CSyncStringField::GetText() const
 {
+    const std::string& own = GetValue();
     std::string text;
-    text.reserve(value.size() + 2);
+    text.reserve(own.size() + 2);
     text += '"';
-    text += value;
+    text += own;
     text += '"';
     return text;
 }
@@ -184,21 +185,22 @@ std::ostream& CSyncStringField::WriteTrace(std::ostream& stream) const
 bool CSyncStringField::Equals(const CSyncField& other) const
 {
     const auto* o = SameClass<CSyncStringField>(*this, other);
-    return o && value == o->value;
+    return o && GetValue() == o->GetValue();
 }
 
 void CSyncStringField::CopyFrom(const CSyncField& other)
 {
     if (const auto* o = SameClass<CSyncStringField>(*this, other))
-        SetValue(o->value);
+        SetValue(o->GetValue());
 }
 
 std::string CKeywordSetField::GetText() const
 {
+    const std::string& own = GetValue();
     std::string text;
-    text.reserve(value.size() + 2);
+    text.reserve(own.size() + 2);
     text += '(';
-    text += value;
+    text += own;
     text += ')';
     return text;
 }
@@ -213,10 +215,11 @@ bool CKeywordSetField::Equals(const CSyncField& other) const
     const auto* o = SameClass<CSyncStringField>(*this, other);
     if (!o)
         return false;
+    const std::string& mine = GetValue();
     const std::string& theirs = o->GetValue();
-    if (value == theirs)
+    if (mine == theirs)
         return true;
-    if (value.size() != theirs.size())
+    if (mine.size() != theirs.size())
         return false;
-    return CKeywordSet(value, '|') == CKeywordSet(theirs, '|');
+    return CKeywordSet(mine, '|') == CKeywordSet(theirs, '|');
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -49,12 +50,24 @@ protected:
     std::uint8_t quiet : 1 = 0;    // no log lines, no conflict dialog
     std::uint8_t settled : 1 = 0;  // the field merge leaves it alone
     std::uint8_t hex : 1 = 0;      // numeric fields: shown as 0x and eight hex digits
+    // What SameValue compares, for the classes whose Equals compares their plain values.
+    enum Kind : std::uint8_t { otherKind, numberKind, dateKind, textKind };
+    std::uint8_t kind : 3 = otherKind;
     std::int8_t decimals = 0;    // numeric fields: implied decimal places of the display text
+
+public:
+    // Equals for a field known to be of this field's own class (the same field of another record of
+    // the same class), without a virtual call for the common classes: a merge compares every field of
+    // every record. Defined below the classes.
+    bool SameValue(const CSyncField& other) const;
 };
 
 class CSyncNumericField : public CSyncField {
 public:
-    explicit CSyncNumericField(int type = 0, std::int32_t initial = 0) : CSyncField(type), value(initial) {}
+    explicit CSyncNumericField(int type = 0, std::int32_t initial = 0) : CSyncField(type), value(initial)
+    {
+        kind = numberKind;
+    }
 
     std::string GetText() const override;
     std::ostream& WriteTrace(std::ostream& stream) const override;
@@ -67,6 +80,8 @@ public:
         dirty = 1;
     }
     void SetValue(std::uint8_t v) { SetValue(static_cast<std::int32_t>(v)); }
+    // The value a record is built with: not an assignment, so the field stays as clean as it was.
+    void LoadValue(std::int32_t v) { value = v; }
     std::int32_t GetValue() const { return value; }
     void SetHex(bool flag) { hex = flag ? 1 : 0; }
     bool IsHex() const { return hex != 0; }
@@ -98,7 +113,7 @@ public:
 
 class CSyncDateField : public CSyncField {
 public:
-    explicit CSyncDateField(int type = 0, double initial = 0.0) : CSyncField(type), value(initial) {}
+    explicit CSyncDateField(int type = 0, double initial = 0.0) : CSyncField(type), value(initial) { kind = dateKind; }
     // From a calendar time; a zero time gives no date.
     CSyncDateField(int type, std::time_t time);
 
@@ -113,6 +128,7 @@ public:
         dirty = 1;
     }
     void SetTime(std::time_t time);
+    void LoadValue(double v) { value = v; }
     double GetValue() const { return value; }
     bool IsNull() const { return value == 0.0; }
 
@@ -122,7 +138,7 @@ private:
 
 class CSyncStringField : public CSyncField {
 public:
-    explicit CSyncStringField(int type = 0) : CSyncField(type) {}
+    explicit CSyncStringField(int type = 0) : CSyncField(type) { kind = textKind; }
 
     std::string GetText() const override;
     std::ostream& WriteTrace(std::ostream& stream) const override;
@@ -131,26 +147,59 @@ public:
 
     void SetValue(const char* text)
     {
-        value = text ? text : "";
+        AssignText(text ? std::string(text) : std::string());
         dirty = 1;
     }
     void SetValue(const std::string& text)
     {
-        value = text;
+        AssignText(text);
         dirty = 1;
     }
-    void SetValue(const CSyncStringField& other) { SetValue(other.value); }
-    const std::string& GetValue() const { return value; }
+    void SetValue(const CSyncStringField& other) { SetValue(other.GetValue()); }
+    // The value a record is built with, read where it is instead of copied: text must stay alive (as
+    // an item's own text does while its table's records live) until the field is destroyed or assigned.
+    // Not an assignment, so the field stays as clean as it was.
+    void BorrowValue(const std::string& text) { current = &text; }
+    const std::string& GetValue() const { return *current; }
 
-protected:
-    std::string value;
+private:
+    // A text of its own only once one is assigned: a merge holds a record of four texts per item of
+    // both outlines, and most of them keep the item's.
+    void AssignText(const std::string& text)
+    {
+        if (own)
+            *own = text;
+        else
+            own = std::make_unique<std::string>(text);
+        current = own.get();
+    }
+
+    static inline const std::string noText{};
+    const std::string* current = &noText;
+    std::unique_ptr<std::string> own;
 };
 
 // Keywords joined by '|'; the same keywords in another order are equal.
 class CKeywordSetField : public CSyncStringField {
 public:
-    using CSyncStringField::CSyncStringField;
+    explicit CKeywordSetField(int type = 0) : CSyncStringField(type) { kind = otherKind; }
     std::string GetText() const override;
     std::ostream& WriteTrace(std::ostream& stream) const override;
     bool Equals(const CSyncField& other) const override;
 };
+
+inline bool CSyncField::SameValue(const CSyncField& other) const
+{
+    switch (kind) {
+    case numberKind:
+        return static_cast<const CSyncNumericField&>(*this).GetValue() ==
+               static_cast<const CSyncNumericField&>(other).GetValue();
+    case dateKind:
+        return static_cast<const CSyncDateField&>(*this).GetValue() == static_cast<const CSyncDateField&>(other).GetValue();
+    case textKind:
+        return static_cast<const CSyncStringField&>(*this).GetValue() ==
+               static_cast<const CSyncStringField&>(other).GetValue();
+    default:
+        return Equals(other);
+    }
+}

@@ -4,6 +4,8 @@
 #include "SyncField.h"
 
 #include <algorithm>
+#include <bit>
+#include <typeinfo>
 
 CSyncRecord::CSyncRecord(const CSyncRecord& other)
     : date(other.date),
@@ -64,9 +66,13 @@ void CSyncRecord::ApplyModMask()
     std::uint32_t mask = GetModMask();
     if (mask == 0)
         return;
-    for (std::size_t i = 0; i < registeredFields; ++i)
-        if (mask & (std::uint32_t{1} << i))
-            Field(i)->SetModified(true);
+    // Only the set bits: most items carry a bit or two.
+    for (std::uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(rest));
+        if (i >= registeredFields)
+            break;
+        Field(i)->SetModified(true);
+    }
     ClearModMask();
 }
 
@@ -114,9 +120,17 @@ bool CSyncRecord::MergeRecord(CSyncRecord& other)
 
     bool differed = false;
     std::size_t n = std::min(registeredFields, other.registeredFields);
-    for (std::size_t i = 0; i < n; ++i)
-        if (MergeField(other, *Field(i), *other.Field(i), std::uint32_t{1} << i))
+    // Two records of one class sharing one field table hold fields of the same classes in the same
+    // places: equal values are then found without asking each field's class.
+    const bool sameFields = fieldOffsets == other.fieldOffsets && typeid(*this) == typeid(other);
+    for (std::size_t i = 0; i < n; ++i) {
+        CSyncField& field = *Field(i);
+        CSyncField& otherField = *other.Field(i);
+        if (sameFields && !field.IsSettled() && field.SameValue(otherField))
+            continue;  // nothing to merge, as MergeField would find
+        if (MergeField(other, field, otherField, std::uint32_t{1} << i))
             differed = true;
+    }
     return differed;
 }
 

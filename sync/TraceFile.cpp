@@ -18,13 +18,16 @@ bool CTraceFile::Open(const std::string& path)
     if (handle < 0)
         return false;
     struct stat st {};
-    // Truncate only once the file is ours alone and is a plain file.
-    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(handle, LOCK_EX | LOCK_NB) != 0 ||
-        ::ftruncate(handle, 0) != 0) {
+    // Written only once the file is ours alone and is a plain file.
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(handle, LOCK_EX | LOCK_NB) != 0) {
         ::close(handle);
         return false;
     }
+    // The last run's trace is written over from the start and cut to the new length when the file is
+    // closed: emptying it first would make the system free its blocks and then find new ones for about
+    // as many bytes, and push the whole file to the disk at the close, just before the saves flush theirs.
     fd = handle;
+    written = 0;
     return true;
 }
 
@@ -43,8 +46,18 @@ void CTraceFile::Write(std::string_view text)
         buffer.append("\r\n", 2);
         text.remove_prefix(lf + 1);
     }
-    if (buffer.size() >= 64 * 1024)
+    if (buffer.size() >= flushSize)
         Flush();
+}
+
+void CTraceFile::AppendToLine(std::string& line, std::string_view text)
+{
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        line.append(text.data(), lf);
+        line.append("\r\n", 2);
+        text.remove_prefix(lf + 1);
+    }
+    line.append(text);
 }
 
 void CTraceFile::Flush()
@@ -59,6 +72,7 @@ void CTraceFile::Flush()
         }
         done += static_cast<std::size_t>(n);
     }
+    written += static_cast<off_t>(done);
     buffer.clear();
 }
 
@@ -67,6 +81,7 @@ void CTraceFile::Close()
     if (fd < 0)
         return;
     Flush();
+    ::ftruncate(fd, written);  // what is left of a longer earlier trace goes
     ::close(fd);
     fd = -1;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A text file written in text mode (every "\n" goes out as CR LF) for the library's merge trace. It is
-// created or truncated, never through a symbolic link, readable by its owner only, and held exclusively
+// created or replaced, never through a symbolic link, readable by its owner only, and held exclusively
 // while it is open.
 
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 class CTraceFile {
 public:
@@ -18,18 +20,24 @@ public:
     bool IsOpen() const { return fd >= 0; }
     void Write(std::string_view text);
     void Close();
-    // An empty string for the caller to make a line in before writing it; it keeps its room from line
-    // to line, as a merge writes a line per node and step.
-    std::string& EmptyLine()
+    // One line made in place at the end of the file's buffer, as a merge writes a line per node and
+    // step: the caller appends the line's bytes, which hold no line break, to LineStart's string and
+    // then calls EndLine. Only while the file is open.
+    std::string& LineStart() { return buffer; }
+    void EndLine()
     {
-        line.clear();
-        return line;
+        buffer.append("\r\n", 2);
+        if (buffer.size() >= flushSize)
+            Flush();
     }
+    // Appends text to a line being made, each line break in it going out as CR LF as Write does.
+    static void AppendToLine(std::string& line, std::string_view text);
 
 private:
+    static constexpr std::size_t flushSize = 64 * 1024;
     void Flush();
 
     int fd = -1;
+    off_t written = 0;  // bytes of this trace in the file so far
     std::string buffer;
-    std::string line;
 };

@@ -792,3 +792,40 @@ TEST(OutlineItemsLarge, OperationsOnAHundredThousandItems)
 }
 
 }  // namespace
+
+// Sorting by a key read once per item orders the items as the stable sort by the same key does, for
+// keys close together (placed by counting), repeated and far apart, and leaves the ids findable.
+TEST(OutlineItemsStructure, SortByKeyAgreesWithTheStableSort)
+{
+    struct Case {
+        const char* name;
+        int low;
+        int high;
+    };
+    const Case cases[] = {{"positions", 0, 299}, {"repeated", 3, 9}, {"far apart", -2000000000, 2000000000}};
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int> pick(c.low, c.high);
+        COutlineItems byKey;
+        COutlineItems reference;
+        for (std::uint32_t id = 1; id <= 300; ++id) {
+            const int key = pick(random);
+            for (COutlineItems* items : {&byKey, &reference}) {
+                auto* item = new COutlineItem;
+                item->SetId(id);
+                item->SetPriority(key);
+                items->AppendItem(item);
+            }
+        }
+        byKey.StableSortByKey([](const COutlineItem& item) { return item.GetPriority(); });
+        reference.StableSort([](const COutlineItem* a, const COutlineItem* b) { return a->GetPriority() < b->GetPriority(); });
+        Ids sorted, expected;
+        for (std::size_t i = 0; i < byKey.size(); ++i) {
+            sorted.push_back(byKey[i]->GetId());
+            expected.push_back(reference[i]->GetId());
+        }
+        EXPECT_EQ(sorted, expected) << c.name << ", seed " << seed;
+        EXPECT_EQ(byKey.FindIndexById(expected.back()), 299) << c.name;
+    }
+}

@@ -330,3 +330,52 @@ TEST_F(OutlineTableTest, DeletedIdsAreTheRememberedIdsNoItemHas)
     desktop.GetDeletedIds(deleted);
     EXPECT_TRUE(deleted.empty());
 }
+
+// Sorting records by Position gives what a stable sort gives, with and without keeping only the first
+// record of each Position: dense positions (placed by counting), duplicates, negative and scattered
+// ones (sorted), on random lists.
+TEST(SortByPositionTest, AgreesWithAStableSort)
+{
+    std::vector<std::unique_ptr<COutlineRecord>> owned;
+    for (int i = 0; i < 400; ++i)
+        owned.push_back(std::make_unique<COutlineRecord>());
+    struct Case {
+        const char* name;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Case cases[] = {
+        {"dense", 0, 399},          {"dense with gaps", 5, 700},   {"negative", -300, 100},
+        {"few positions", 10, 13},  {"scattered", -2000000000, 2000000000},
+    };
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 20; ++round) {
+            std::uniform_int_distribution<std::int32_t> pick(c.low, c.high);
+            const std::size_t count = 1 + random() % owned.size();
+            std::vector<COutlineRecord*> list;
+            for (std::size_t i = 0; i < count; ++i) {
+                owned[i]->positionField.SetValue(pick(random));
+                list.push_back(owned[i].get());
+            }
+            std::shuffle(list.begin(), list.end(), random);
+            for (bool firstOnly : {false, true}) {
+                std::vector<COutlineRecord*> expected = list;
+                std::stable_sort(expected.begin(), expected.end(), [](const COutlineRecord* a, const COutlineRecord* b) {
+                    return a->positionField.GetValue() < b->positionField.GetValue();
+                });
+                if (firstOnly)
+                    expected.erase(std::unique(expected.begin(), expected.end(),
+                                               [](const COutlineRecord* a, const COutlineRecord* b) {
+                                                   return a->positionField.GetValue() == b->positionField.GetValue();
+                                               }),
+                                   expected.end());
+                std::vector<COutlineRecord*> sorted = list;
+                COutlineTable::SortByPosition(sorted, firstOnly);
+                ASSERT_EQ(sorted, expected) << c.name << (firstOnly ? ", first of each position" : "")
+                                            << ", seed " << seed;
+            }
+        }
+    }
+}

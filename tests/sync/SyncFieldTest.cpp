@@ -87,6 +87,7 @@ TEST(SyncField, StringAndKeywordEquality)
         a.SetValue(c.a);
         b.SetValue(c.b);
         EXPECT_EQ(a.Equals(b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(a.SameValue(b), c.equal) << c.a << " / " << c.b;  // the keywords' own rule, not bytes
     }
     CKeywordSetField k(19);
     k.SetValue("x|y");
@@ -130,4 +131,49 @@ TEST(SyncField, NamesComeFromTheStringTable)
     EXPECT_EQ(CSyncStringField(20).GetName(), "Outline Text");
     EXPECT_EQ(CSyncNumericField(22).GetName(), "Category");
     EXPECT_EQ(CSyncNumericField(0).GetName(), "");
+}
+
+// A text read in place from its owner compares, copies and shows like one of its own, follows its
+// owner until the field is assigned, and keeps its own value after that.
+TEST(SyncField, BorrowedTextsActLikeOwnOnes)
+{
+    std::string itemText = "Plan the week";
+    CSyncStringField borrowed(20), own(20);
+    borrowed.BorrowValue(itemText);
+    own.SetValue("Plan the week");
+    EXPECT_FALSE(borrowed.IsDirty());
+    EXPECT_TRUE(borrowed.Equals(own));
+    EXPECT_TRUE(borrowed.SameValue(own));
+    EXPECT_EQ(borrowed.GetText(), "\"Plan the week\"");
+
+    CSyncStringField copy(20);
+    copy.CopyFrom(borrowed);
+    itemText = "Changed in the item";
+    EXPECT_EQ(borrowed.GetValue(), "Changed in the item");
+    EXPECT_EQ(copy.GetValue(), "Plan the week");  // a copy owns its text
+
+    borrowed.SetValue(borrowed.GetValue() + " too");
+    itemText.clear();
+    EXPECT_EQ(borrowed.GetValue(), "Changed in the item too");
+    EXPECT_TRUE(borrowed.IsDirty());
+    EXPECT_EQ(CSyncStringField(21).GetValue(), "");
+}
+
+// SameValue gives Equals' answer for the classes it compares itself.
+TEST(SyncField, SameValueAgreesWithEquals)
+{
+    CSyncNumericField n1(2), n2(2);
+    n1.SetValue(std::int32_t{7});
+    n2.SetValue(std::int32_t{7});
+    CSyncPercentageField p1(11), p2(11);
+    p1.SetValue(std::int32_t{50});
+    p2.SetValue(std::int32_t{60});
+    CSyncDateField d1(4), d2(4);
+    d1.SetValue(45000.5);
+    d2.SetValue(45000.25);
+    const std::pair<const CSyncField*, const CSyncField*> pairs[] = {
+        {&n1, &n2}, {&p1, &p2}, {&p1, &p1}, {&d1, &d2}, {&d1, &d1},
+    };
+    for (const auto& [a, b] : pairs)
+        EXPECT_EQ(a->SameValue(*b), a->Equals(*b)) << a->GetText() << " / " << b->GetText();
 }

@@ -3,7 +3,9 @@
 
 #include "ItemTree.h"
 #include "OutlineTable.h"
+#include "SyncApp.h"
 #include "SyncFixtures.h"
+#include "TraceFile.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +93,37 @@ TEST_F(TreeMerge, AMovedChildRollsUpUnderItsNewParent)
     // The desktop's save rolls the custom value up in the merged tree; the handheld copies the result.
     EXPECT_EQ(desktop->items.FindItemById(403)->GetCustom1(), 500);
     EXPECT_EQ(handheld->items.FindItemById(403)->GetCustom1(), 500);
+}
+
+// Trace lines are made in the file's own buffer: a line break inside an item's text goes out as CR LF
+// like every other, texts are cut at 20 and 30 bytes, and a dump to a file that is not open writes
+// nothing. The trace replaces a longer one of an earlier run without a trace of it.
+TEST(TraceFileLines, LineBreaksInTextsGoOutAsCrLf)
+{
+    TempFolder folder;
+    COutlineRecord first;
+    first.SetId(0x1234abcd);
+    first.textField.SetValue("two\nlines and a text longer than thirty bytes");
+    first.previousField.SetValue(static_cast<std::int32_t>(0x80000001u));
+    CItemTree tree;
+    CItemTreeItem& node = tree.Append(CItemTreeItem(&first));
+    node.moved = true;
+
+    CTraceFile closed;
+    tree.Dump(closed);  // nothing to write to: no effect, no failure
+
+    WriteAll(folder.File("trace.txt"), std::string(200000, 'x'));
+    CTraceFile file;
+    ASSERT_TRUE(file.Open(folder.File("trace.txt")));
+    file.Write("head\nline\n");
+    tree.Dump(file);
+    GetSyncApp().traceFile = &file;
+    CItemTree::Trace(node, "Match");
+    GetSyncApp().traceFile = nullptr;
+    file.Close();
+    EXPECT_EQ(ReadAll(folder.File("trace.txt")),
+              "head\r\nline\r\n"
+              "Size: 1  Pre-sync moves: 1\r\n"
+              "[1234abcd] two\r\nlines and a text longer th [moved] [new]\r\n"
+              "[Match][1234abcd] two\r\nlines and a text\r\n");
 }
