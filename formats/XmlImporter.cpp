@@ -12,6 +12,7 @@
 #include "XmlNode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@ using namespace FormatsStringId;
 // with 32-bit results; dates in the writer's form, else the general date parser.
 
 bool PlainDecimal(const char* v, std::uint32_t& out);
+bool PlainHex(const char* v, std::uint32_t& out);
 
 std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
 {
@@ -39,8 +41,11 @@ std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
         return defaultValue;
     if (std::uint32_t plain; PlainDecimal(v, plain))
         return static_cast<std::int32_t>(plain);
-    if (*v == '#')
+    if (*v == '#') {
+        if (std::uint32_t plain; PlainHex(v + 1, plain))
+            return static_cast<std::int32_t>(plain);
         return static_cast<std::int32_t>(XmlParseUnsigned32(v + 1, 16));
+    }
     return XmlParseSigned32(v);
 }
 
@@ -61,14 +66,41 @@ bool PlainDecimal(const char* v, std::uint32_t& out)
     return true;
 }
 
+// The same for the text after "#": up to eight hexadecimal digits in either case and nothing else.
+bool PlainHex(const char* v, std::uint32_t& out)
+{
+    std::uint32_t value = 0;
+    int digits = 0;
+    for (;; ++v) {
+        const unsigned c = static_cast<unsigned char>(*v);
+        unsigned digit;
+        if (c - '0' <= 9)
+            digit = c - '0';
+        else if ((c | 0x20) - 'a' <= 5)
+            digit = (c | 0x20) - 'a' + 10;
+        else
+            break;
+        if (++digits > 8)
+            return false;
+        value = value << 4 | digit;
+    }
+    if (digits == 0 || *v != '\0')
+        return false;
+    out = value;
+    return true;
+}
+
 std::uint32_t ValueULong(const char* v, std::uint32_t defaultValue)
 {
     if (!v || !*v)
         return defaultValue;
     if (std::uint32_t plain; PlainDecimal(v, plain))
         return plain;
-    if (*v == '#')
+    if (*v == '#') {
+        if (std::uint32_t plain; PlainHex(v + 1, plain))
+            return plain;
         return XmlParseUnsigned32(v + 1, 16);
+    }
     return XmlParseUnsigned32(v, 10);
 }
 
@@ -88,58 +120,73 @@ std::string ToAnsi(std::string_view utf8)
     return Utf8ToAnsi(utf8);
 }
 
-// The month of an English abbreviation in any case ("Jan", "JAN"), or 0.
+// Three lower-case letters as one number, and its slot in the month table below: the multiplier sends
+// the twelve month names to twelve different slots.
+constexpr std::uint32_t MonthKey(unsigned char a, unsigned char b, unsigned char c)
+{
+    return std::uint32_t{a} << 16 | std::uint32_t{b} << 8 | std::uint32_t{c};
+}
+constexpr std::uint32_t MonthSlot(std::uint32_t key) { return static_cast<std::uint32_t>(key * 0x2C4A3699u) >> 28; }
+
+struct CMonthSlot {
+    std::uint32_t key = 0;
+    int month = 0;
+};
+
+constexpr std::array<CMonthSlot, 16> MonthTable()
+{
+    constexpr const char* names = "janfebmaraprmayjunjulaugsepoctnovdec";
+    std::array<CMonthSlot, 16> table{};
+    for (int m = 0; m < 12; ++m) {
+        const std::uint32_t key = MonthKey(static_cast<unsigned char>(names[3 * m]), static_cast<unsigned char>(names[3 * m + 1]),
+                                           static_cast<unsigned char>(names[3 * m + 2]));
+        table[MonthSlot(key)] = {key, m + 1};
+    }
+    return table;
+}
+
+constexpr std::array<CMonthSlot, 16> kMonthTable = MonthTable();
+static_assert([] {
+    int filled = 0;
+    for (const CMonthSlot& slot : kMonthTable)
+        filled += slot.month != 0;
+    return filled == 12;
+}());
+
+// The month of an English abbreviation in any case ("Jan", "JAN"), or 0, by one probe of the table.
 int MonthFromAbbreviation(const char* p)
 {
     // Setting bit 5 lowers ASCII letters; it cannot turn anything else into a lower-case month name.
-    const std::uint32_t key = (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0]) | 0x20) << 16) |
-                              (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1]) | 0x20) << 8) |
-                              static_cast<std::uint32_t>(static_cast<unsigned char>(p[2]) | 0x20);
-    constexpr auto k = [](const char (&s)[4]) {
-        return static_cast<std::uint32_t>(s[0]) << 16 | static_cast<std::uint32_t>(s[1]) << 8 | static_cast<std::uint32_t>(s[2]);
-    };
-    switch (key) {
-    case k("jan"): return 1;
-    case k("feb"): return 2;
-    case k("mar"): return 3;
-    case k("apr"): return 4;
-    case k("may"): return 5;
-    case k("jun"): return 6;
-    case k("jul"): return 7;
-    case k("aug"): return 8;
-    case k("sep"): return 9;
-    case k("oct"): return 10;
-    case k("nov"): return 11;
-    case k("dec"): return 12;
-    default: return 0;
-    }
-}
-
-bool TwoDigits(const char* p, int& out)
-{
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
-        return false;
-    out = (p[0] - '0') * 10 + (p[1] - '0');
-    return true;
+    const auto lower = [p](int i) { return static_cast<unsigned char>(static_cast<unsigned char>(p[i]) | 0x20); };
+    const std::uint32_t key = MonthKey(lower(0), lower(1), lower(2));
+    const CMonthSlot& slot = kMonthTable[MonthSlot(key)];
+    return slot.key == key ? slot.month : 0;
 }
 
 // The writer's form "05 Jan 2007 09:30" or "05 Jan 2007 09:30:15", composed by the calendar itself.
 bool ParseWriterDate(const char* v, COleDateTime& out)
 {
-    // Each test stops at a NUL, so nothing past the end of the text is read.
-    int day, hour, minute, second = 0, y1, y2;
-    if (!TwoDigits(v, day) || v[2] != ' ' || !v[3] || !v[4] || !v[5] || v[6] != ' ' || !TwoDigits(v + 7, y1) ||
-        !TwoDigits(v + 9, y2) || v[11] != ' ' || !TwoDigits(v + 12, hour) || v[14] != ':' || !TwoDigits(v + 15, minute))
+    // 17 or 20 bytes; memchr stops at the first NUL, so nothing past the text is read.
+    const void* nul = std::memchr(v, '\0', 21);
+    if (!nul)
         return false;
-    if (v[17] == ':') {
-        if (!TwoDigits(v + 18, second) || v[20] != '\0')
-            return false;
-    } else if (v[17] != '\0') {
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - v);
+    const bool seconds = length == 20;
+    if (length != 17 && !seconds)
         return false;
-    }
+    const auto d = [v](int i) { return static_cast<unsigned>(static_cast<unsigned char>(v[i])) - '0'; };
+    const unsigned digits[] = {d(0), d(1), d(7), d(8), d(9), d(10), d(12), d(13), d(15), d(16),
+                               seconds ? d(18) : 0u, seconds ? d(19) : 0u};
+    // Tested together: a date either is in this form or goes to the general reading.
+    bool bad = (v[2] != ' ') | (v[6] != ' ') | (v[11] != ' ') | (v[14] != ':') | (seconds && v[17] != ':');
+    for (unsigned digit : digits)
+        bad |= digit > 9;
+    if (bad)
+        return false;
     const int month = MonthFromAbbreviation(v + 3);
+    const auto two = [&digits](int i) { return static_cast<int>(digits[i] * 10 + digits[i + 1]); };
     double value = 0.0;
-    if (month == 0 || !OleCalendar::ComposeDateValue(y1 * 100 + y2, month, day, hour, minute, second, value))
+    if (month == 0 || !OleCalendar::ComposeDateValue(two(2) * 100 + two(4), month, two(0), two(6), two(8), two(10), value))
         return false;
     out = COleDateTime(value);
     return true;

@@ -389,6 +389,34 @@ TEST(XmlImporter, ItemsInAnyOrderOfIdsAreFoundById)
     EXPECT_EQ(o.items.GetMaxIdIndexed(), repaired);
 }
 
+// Numbers in the writer's forms (plain decimal, "#" and hexadecimal) are read by a short path; every
+// other form as the general number reading gives it (leading blanks, signs, "0x", saturation at 32 bits).
+TEST(XmlImporter, ItemNumbersInEveryForm)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"#100", 0x100u},          {"#ffffffff", 0xFFFFFFFFu}, {"#DeadBeef", 0xDEADBEEFu}, {"#100000000", 0xFFFFFFFFu},
+        {"#0x1F", 0x1Fu},          {"#1g", 1u},                {"#", 0u},                  {"123", 123u},
+        {"999999999", 999999999u}, {"4294967295", 0xFFFFFFFFu}, {"4294967296", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu},
+        {" 7", 7u},                {"7 ", 7u},                 {"#-1", 0xFFFFFFFFu},
+    };
+    std::string items;
+    std::uint32_t id = 1;
+    for (const Case& c : cases)
+        items += "<item id=\"" + std::to_string(id++) + "\" modified=\"" + c.text + "\" pos-hint=\"" + c.text + "\"/>";
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("", items)), CXMLImporter::kImported);
+    ASSERT_EQ(o.GetItemCount(), static_cast<int>(std::size(cases)));
+    for (int index = 0; index < o.GetItemCount(); ++index) {
+        SCOPED_TRACE(cases[index].text);
+        EXPECT_EQ(o.GetItem(index)->GetModifiedMask(), cases[index].value);
+        EXPECT_EQ(o.GetItem(index)->GetPosHint(), cases[index].value);
+    }
+}
+
 TEST(XmlImporter, CategoriesOfItemsAreFoundOrAdded)
 {
     COutline o;
