@@ -163,6 +163,18 @@ int MonthFromAbbreviation(const char* p)
     return slot.key == key ? slot.month : 0;
 }
 
+// Whether the bytes of w that mask selects are all decimal digits: each has the high nibble 3, and its
+// low nibble plus 6 does not carry into the high one.
+constexpr bool AllDigits(std::uint64_t w, std::uint64_t mask)
+{
+    const std::uint64_t high = mask & 0xF0F0F0F0F0F0F0F0ull;
+    return (w & high) == (mask & 0x3030303030303030ull) &&
+           (((w & mask & 0x0F0F0F0F0F0F0F0Full) + (mask & 0x0606060606060606ull)) & high) == 0;
+}
+
+// The digit in byte i of w.
+constexpr int DigitAt(std::uint64_t w, int i) { return static_cast<int>((w >> (8 * i)) & 0x0F); }
+
 // The writer's form "05 Jan 2007 09:30" or "05 Jan 2007 09:30:15", composed by the calendar itself.
 bool ParseWriterDate(const char* v, COleDateTime& out)
 {
@@ -174,19 +186,30 @@ bool ParseWriterDate(const char* v, COleDateTime& out)
     const bool seconds = length == 20;
     if (length != 17 && !seconds)
         return false;
-    const auto d = [v](int i) { return static_cast<unsigned>(static_cast<unsigned char>(v[i])) - '0'; };
-    const unsigned digits[] = {d(0), d(1), d(7), d(8), d(9), d(10), d(12), d(13), d(15), d(16),
-                               seconds ? d(18) : 0u, seconds ? d(19) : 0u};
-    // Tested together: a date either is in this form or goes to the general reading.
-    bool bad = (v[2] != ' ') | (v[6] != ' ') | (v[11] != ' ') | (v[14] != ':') | (seconds && v[17] != ':');
-    for (unsigned digit : digits)
-        bad |= digit > 9;
-    if (bad)
+    // "05 Jan 2" and "007 09:3" as two words, byte i of each at bits 8i; the separators and digits are
+    // tested together, so a date either is in this form or goes to the general reading.
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, v, 8);
+    std::memcpy(&b, v + 8, 8);
+    constexpr std::uint64_t kDigitsA = 0xFF0000000000FFFFull, kSpacesA = 0x00FF000000FF0000ull;
+    constexpr std::uint64_t kDigitsB = 0xFF00FFFF00FFFFFFull, kSeparatorsB = 0x00FF0000FF000000ull;
+    const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+    if (!AllDigits(a, kDigitsA) || (a & kSpacesA) != 0x0020000000200000ull || !AllDigits(b, kDigitsB) ||
+        (b & kSeparatorsB) != 0x003A000020000000ull || digit(v[16]) > 9)
         return false;
+    int second = 0;
+    if (seconds) {
+        if (v[17] != ':' || digit(v[18]) > 9 || digit(v[19]) > 9)
+            return false;
+        second = static_cast<int>(digit(v[18]) * 10 + digit(v[19]));
+    }
     const int month = MonthFromAbbreviation(v + 3);
-    const auto two = [&digits](int i) { return static_cast<int>(digits[i] * 10 + digits[i + 1]); };
+    const int year = DigitAt(a, 7) * 1000 + DigitAt(b, 0) * 100 + DigitAt(b, 1) * 10 + DigitAt(b, 2);
+    const int day = DigitAt(a, 0) * 10 + DigitAt(a, 1);
+    const int hour = DigitAt(b, 4) * 10 + DigitAt(b, 5);
+    const int minute = DigitAt(b, 7) * 10 + static_cast<int>(digit(v[16]));
     double value = 0.0;
-    if (month == 0 || !OleCalendar::ComposeDateValue(two(2) * 100 + two(4), month, two(0), two(6), two(8), two(10), value))
+    if (month == 0 || !OleCalendar::ComposeDateValue(year, month, day, hour, minute, second, value))
         return false;
     out = COleDateTime(value);
     return true;
@@ -255,25 +278,24 @@ void ToCrLf(std::string& text, std::string& spare)
 
 // The text of an item's text or note element as the model keeps it: in the ANSI code page, its line
 // breaks CR LF (ToCrLf). The usual case, one run of UTF-8 character data without CR, is copied once into
-// a string of its final size.
-// Each call into the parser's library costs about as much as a short text, so the usual case asks it
-// as little as it can: an empty node answers every question with "none".
+// a string of its final size. Each call into the parser's library costs about as much as a short text,
+// so the usual case asks it as little as it can (an empty node answers every question with "none").
 void ItemText(const pugi::xml_node& element, std::string& out, std::string& spare, bool utf8)
 {
     out.clear();
     const pugi::xml_node first = element.first_child();
     if (utf8 && first.type() == pugi::node_pcdata && !first.next_sibling()) {
         const char* text = first.value();
-        // One scan settles the usual text, a single line.
-        const std::size_t plain = std::strcspn(text, "\r\n");
-        if (text[plain] == '\0') {
-            out.assign(text, plain);
+        const std::size_t length = std::strlen(text);
+        const char* end = text + length;
+        const char* lf = static_cast<const char*>(std::memchr(text, '\n', length));
+        // Without a line break the text is kept as it is, whatever CRs it holds.
+        if (!lf) {
+            out.assign(text, length);
             return;
         }
-        const std::size_t length = plain + std::strlen(text + plain);
-        const char* end = text + length;
-        if (!std::memchr(text + plain, '\r', length - plain)) {
-            const char* lf = text + plain;
+        // A text with a CR of its own goes the general way below.
+        if (!std::memchr(text, '\r', length)) {
             std::size_t breaks = 0;
             for (const char* p = lf; p; p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<std::size_t>(end - p - 1))))
                 ++breaks;

@@ -93,7 +93,7 @@ inline bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 
 inline int DaysInMonth(int y, int m)  // m 1..12
 {
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
