@@ -940,7 +940,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     std::vector<std::pair<std::string, int>> categorySlots;
     auto categorySlot = [&](const char* name) {
         for (const auto& [text, slot] : categorySlots)
-            if (text == name)
+            if (NameIs(name, text.c_str()))
                 return slot;
         const int slot = o.items.FindOrAddCategory(SlotName(o, ToAnsi(name)));
         categorySlots.emplace_back(name, slot);
