@@ -958,7 +958,8 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     // Collapsed ids go into their set at the end, in order, rather than by a tree search each.
     std::vector<std::uint32_t> collapsed;
     // The items join the outline in one run at the end (one id-index merge, whatever the order of their
-    // ids); until then they belong to the run.
+    // ids); until then they belong to the run. The run has the room the head announced, so the outline's
+    // list can take it over as it is.
     struct CRun {
         std::vector<COutlineItem*> items;
         ~CRun()
@@ -1099,7 +1100,6 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
             stack.push_back({children.first_child(), depth + 1});
     }
     o.items.AppendItems(run.items);
-    run.items.clear();
     if (!std::is_sorted(collapsed.begin(), collapsed.end()))
         std::sort(collapsed.begin(), collapsed.end());
     for (std::uint32_t id : collapsed)

@@ -397,7 +397,7 @@ void COutlineItems::AppendItem(COutlineItem* item)
     AttachItems(GetCount() - 1, GetCount());
 }
 
-void COutlineItems::AppendItems(const std::vector<COutlineItem*>& run)
+void COutlineItems::AppendItems(std::vector<COutlineItem*>& run)
 {
     if (run.empty())
         return;
@@ -406,9 +406,15 @@ void COutlineItems::AppendItems(const std::vector<COutlineItem*>& run)
     const bool indexed = IsIdIndexCurrent();
     const bool wasValid = LevelsKnownValid();
     const int start = GetCount();
-    list.insert(list.end(), run.begin(), run.end());
+    const std::size_t count = run.size();
+    if (list.empty()) {
+        list.swap(run);
+    } else {
+        list.insert(list.end(), run.begin(), run.end());
+    }
+    run.clear();
     KeepLevelsValid(wasValid && SpotsValid(start, GetCount() - 1));
-    UpdateIdIndex(indexed, list.data() + start, run.size(), nullptr, 0);
+    UpdateIdIndex(indexed, list.data() + start, count, nullptr, 0);
     AttachItems(start, GetCount());
 }
 
