@@ -138,8 +138,8 @@ constexpr std::array<CMonthSlot, 16> MonthTable()
     constexpr const char* names = "janfebmaraprmayjunjulaugsepoctnovdec";
     std::array<CMonthSlot, 16> table{};
     for (int m = 0; m < 12; ++m) {
-        const std::uint32_t key = MonthKey(static_cast<unsigned char>(names[3 * m]), static_cast<unsigned char>(names[3 * m + 1]),
-                                           static_cast<unsigned char>(names[3 * m + 2]));
+        const auto at = [names](int i) { return static_cast<unsigned char>(names[i]); };
+        const std::uint32_t key = MonthKey(at(3 * m), at(3 * m + 1), at(3 * m + 2));
         table[MonthSlot(key)] = {key, m + 1};
     }
     return table;
@@ -277,8 +277,8 @@ void ToCrLf(std::string& text, std::string& spare)
 }
 
 // The text of an item's text or note element as the model keeps it: in the ANSI code page, its line
-// breaks CR LF (ToCrLf). The usual case, one run of UTF-8 character data without CR, is copied once into
-// a string of its final size. Each call into the parser's library costs about as much as a short text,
+// breaks CR LF (ToCrLf). The usual case, one run of UTF-8 character data (that holds no CR of its own
+// where it breaks lines), is copied once into a string of its final size. Each call into the parser's library costs about as much as a short text,
 // so the usual case asks it as little as it can (an empty node answers every question with "none").
 void ItemText(const pugi::xml_node& element, std::string& out, std::string& spare, bool utf8)
 {
@@ -971,8 +971,8 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     run.items.reserve(o.items.capacity() - o.items.size());
     const int firstPosition = o.GetItemCount();
     while (!stack.empty()) {
-        // The next item element among the siblings. With the parser's options only elements have names;
-        // the empty node past the last sibling has none either.
+        // The next item element among the siblings. Character data has no name, nor has the empty node
+        // past the last sibling.
         pugi::xml_node node = stack.back().next;
         bool found = false;
         for (;; node = node.next_sibling()) {
@@ -992,7 +992,8 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         const std::uint32_t depth = stack.back().depth;
 
         const ItemAttributes a(node);
-        pugi::xml_node textElement = kNoNode, noteElement = kNoNode, keywords = kNoNode, link = kNoNode, children = kNoNode;
+        pugi::xml_node textElement = kNoNode, noteElement = kNoNode, keywords = kNoNode, link = kNoNode;
+        pugi::xml_node children = kNoNode;
         bool hasText = false, hasNote = false, hasKeywords = false, hasLink = false, hasChildren = false;
         // The first element of each name counts.
         const auto take = [](const pugi::xml_node& c, pugi::xml_node& element, bool& has) {
