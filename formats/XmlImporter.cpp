@@ -12,6 +12,7 @@
 #include "XmlNode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@ using namespace FormatsStringId;
 // with 32-bit results; dates in the writer's form, else the general date parser.
 
 bool PlainDecimal(const char* v, std::uint32_t& out);
+bool PlainHex(const char* v, std::uint32_t& out);
 
 std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
 {
@@ -39,8 +41,11 @@ std::int32_t ValueInt(const char* v, std::int32_t defaultValue)
         return defaultValue;
     if (std::uint32_t plain; PlainDecimal(v, plain))
         return static_cast<std::int32_t>(plain);
-    if (*v == '#')
+    if (*v == '#') {
+        if (std::uint32_t plain; PlainHex(v + 1, plain))
+            return static_cast<std::int32_t>(plain);
         return static_cast<std::int32_t>(XmlParseUnsigned32(v + 1, 16));
+    }
     return XmlParseSigned32(v);
 }
 
@@ -61,14 +66,41 @@ bool PlainDecimal(const char* v, std::uint32_t& out)
     return true;
 }
 
+// The same for the text after "#": up to eight hexadecimal digits in either case and nothing else.
+bool PlainHex(const char* v, std::uint32_t& out)
+{
+    std::uint32_t value = 0;
+    int digits = 0;
+    for (;; ++v) {
+        const unsigned c = static_cast<unsigned char>(*v);
+        unsigned digit;
+        if (c - '0' <= 9)
+            digit = c - '0';
+        else if ((c | 0x20) - 'a' <= 5)
+            digit = (c | 0x20) - 'a' + 10;
+        else
+            break;
+        if (++digits > 8)
+            return false;
+        value = value << 4 | digit;
+    }
+    if (digits == 0 || *v != '\0')
+        return false;
+    out = value;
+    return true;
+}
+
 std::uint32_t ValueULong(const char* v, std::uint32_t defaultValue)
 {
     if (!v || !*v)
         return defaultValue;
     if (std::uint32_t plain; PlainDecimal(v, plain))
         return plain;
-    if (*v == '#')
+    if (*v == '#') {
+        if (std::uint32_t plain; PlainHex(v + 1, plain))
+            return plain;
         return XmlParseUnsigned32(v + 1, 16);
+    }
     return XmlParseUnsigned32(v, 10);
 }
 
@@ -88,69 +120,98 @@ std::string ToAnsi(std::string_view utf8)
     return Utf8ToAnsi(utf8);
 }
 
+// Three lower-case letters as one number, and its slot in the month table below: the multiplier sends
+// the twelve month names to twelve different slots.
+constexpr std::uint32_t MonthKey(unsigned char a, unsigned char b, unsigned char c)
+{
+    return std::uint32_t{a} << 16 | std::uint32_t{b} << 8 | std::uint32_t{c};
+}
+constexpr std::uint32_t MonthSlot(std::uint32_t key) { return static_cast<std::uint32_t>(key * 0x2C4A3699u) >> 28; }
+
+struct CMonthSlot {
+    std::uint32_t key = 0;
+    int month = 0;
+};
+
+constexpr std::array<CMonthSlot, 16> MonthTable()
+{
+    constexpr const char* names = "janfebmaraprmayjunjulaugsepoctnovdec";
+    std::array<CMonthSlot, 16> table{};
+    for (int m = 0; m < 12; ++m) {
+        const auto at = [names](int i) { return static_cast<unsigned char>(names[i]); };
+        const std::uint32_t key = MonthKey(at(3 * m), at(3 * m + 1), at(3 * m + 2));
+        table[MonthSlot(key)] = {key, m + 1};
+    }
+    return table;
+}
+
+constexpr std::array<CMonthSlot, 16> kMonthTable = MonthTable();
+static_assert([] {
+    int filled = 0;
+    for (const CMonthSlot& slot : kMonthTable)
+        filled += slot.month != 0;
+    return filled == 12;
+}());
+
+// The month of an English abbreviation in any case ("Jan", "JAN"), or 0, by one probe of the table.
 int MonthFromAbbreviation(const char* p)
 {
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-    const char a = lower(p[0]), b = lower(p[1]), c = lower(p[2]);
-    static const char months[] = "janfebmaraprmayjunjulaugsepoctnovdec";
-    for (int i = 0; i < 12; ++i)
-        if (months[3 * i] == a && months[3 * i + 1] == b && months[3 * i + 2] == c)
-            return i + 1;
-    return 0;
+    // Setting bit 5 lowers ASCII letters; it cannot turn anything else into a lower-case month name.
+    const auto lower = [p](int i) { return static_cast<unsigned char>(static_cast<unsigned char>(p[i]) | 0x20); };
+    const std::uint32_t key = MonthKey(lower(0), lower(1), lower(2));
+    const CMonthSlot& slot = kMonthTable[MonthSlot(key)];
+    return slot.key == key ? slot.month : 0;
 }
 
-bool TwoDigits(const char* p, int& out)
+// Whether the bytes of w that mask selects are all decimal digits: each has the high nibble 3, and its
+// low nibble plus 6 does not carry into the high one.
+constexpr bool AllDigits(std::uint64_t w, std::uint64_t mask)
 {
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
-        return false;
-    out = (p[0] - '0') * 10 + (p[1] - '0');
-    return true;
+    const std::uint64_t high = mask & 0xF0F0F0F0F0F0F0F0ull;
+    return (w & high) == (mask & 0x3030303030303030ull) &&
+           (((w & mask & 0x0F0F0F0F0F0F0F0Full) + (mask & 0x0606060606060606ull)) & high) == 0;
 }
 
-// The writer's form "05 Jan 2007 09:30" or "05 Jan 2007 09:30:15".
+// The digit in byte i of w.
+constexpr int DigitAt(std::uint64_t w, int i) { return static_cast<int>((w >> (8 * i)) & 0x0F); }
+
+// The writer's form "05 Jan 2007 09:30" or "05 Jan 2007 09:30:15", composed by the calendar itself.
 bool ParseWriterDate(const char* v, COleDateTime& out)
 {
-    // Each test stops at a NUL, so nothing past the end of the text is read.
-    int day, hour, minute, second = 0, y1, y2;
-    if (!TwoDigits(v, day) || v[2] != ' ' || !v[3] || !v[4] || !v[5] || v[6] != ' ' || !TwoDigits(v + 7, y1) ||
-        !TwoDigits(v + 9, y2) || v[11] != ' ' || !TwoDigits(v + 12, hour) || v[14] != ':' || !TwoDigits(v + 15, minute))
+    // 17 or 20 bytes; memchr stops at the first NUL, so nothing past the text is read.
+    const void* nul = std::memchr(v, '\0', 21);
+    if (!nul)
         return false;
-    if (v[17] == ':') {
-        if (!TwoDigits(v + 18, second) || v[20] != '\0')
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - v);
+    const bool seconds = length == 20;
+    if (length != 17 && !seconds)
+        return false;
+    // "05 Jan 2" and "007 09:3" as two words, byte i of each at bits 8i; the separators and digits are
+    // tested together, so a date either is in this form or goes to the general reading.
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, v, 8);
+    std::memcpy(&b, v + 8, 8);
+    constexpr std::uint64_t kDigitsA = 0xFF0000000000FFFFull, kSpacesA = 0x00FF000000FF0000ull;
+    constexpr std::uint64_t kDigitsB = 0xFF00FFFF00FFFFFFull, kSeparatorsB = 0x00FF0000FF000000ull;
+    const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+    if (!AllDigits(a, kDigitsA) || (a & kSpacesA) != 0x0020000000200000ull || !AllDigits(b, kDigitsB) ||
+        (b & kSeparatorsB) != 0x003A000020000000ull || digit(v[16]) > 9)
+        return false;
+    int second = 0;
+    if (seconds) {
+        if (v[17] != ':' || digit(v[18]) > 9 || digit(v[19]) > 9)
             return false;
-    } else if (v[17] != '\0') {
-        return false;
+        second = static_cast<int>(digit(v[18]) * 10 + digit(v[19]));
     }
-    if (hour > 23 || minute > 59 || second > 59)
+    const int month = MonthFromAbbreviation(v + 3);
+    const int year = DigitAt(a, 7) * 1000 + DigitAt(b, 0) * 100 + DigitAt(b, 1) * 10 + DigitAt(b, 2);
+    const int day = DigitAt(a, 0) * 10 + DigitAt(a, 1);
+    const int hour = DigitAt(b, 4) * 10 + DigitAt(b, 5);
+    const int minute = DigitAt(b, 7) * 10 + static_cast<int>(digit(v[16]));
+    double value = 0.0;
+    if (month == 0 || !OleCalendar::ComposeDateValue(year, month, day, hour, minute, second, value))
         return false;
-    // The day "05 Jan 2007" from a small cache: an outline's dates share their days a lot, and the
-    // calendar arithmetic costs more than the rest of the reading.
-    struct CDay {
-        std::uint64_t head = 0;  // "05 Jan 2"
-        std::uint32_t tail = 0;  // "007"; 0 for a free entry
-        double midnight = 0.0;
-        bool valid = false;
-    };
-    thread_local CDay cache[1024];
-    std::uint64_t head = 0;
-    std::memcpy(&head, v, 8);
-    const std::uint32_t tail = static_cast<std::uint32_t>(static_cast<unsigned char>(v[8])) |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(v[9])) << 8 |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(v[10])) << 16;
-    CDay& entry = cache[((head ^ (std::uint64_t{tail} << 40)) * 0x9E3779B97F4A7C15ull) >> 54];
-    if (entry.head != head || entry.tail != tail) {
-        const int month = MonthFromAbbreviation(v + 3);
-        COleDateTime midnight;
-        entry.valid = month != 0 && midnight.SetDateTime(y1 * 100 + y2, month, day, 0, 0, 0) == 0;
-        entry.midnight = midnight.GetValue();
-        entry.head = head;
-        entry.tail = tail;
-    }
-    if (!entry.valid)
-        return false;
-    // Composed as SetDateTime composes it: before the epoch the fraction is subtracted.
-    const double time = (hour * 3600 + minute * 60 + second) / 86400.0;
-    out = COleDateTime(entry.midnight >= 0 ? entry.midnight + time : entry.midnight - time);
+    out = COleDateTime(value);
     return true;
 }
 
@@ -216,24 +277,25 @@ void ToCrLf(std::string& text, std::string& spare)
 }
 
 // The text of an item's text or note element as the model keeps it: in the ANSI code page, its line
-// breaks CR LF (ToCrLf). The usual case, one run of UTF-8 character data without CR, is copied once into
-// a string of its final size.
-void ItemText(const pugi::xml_node& element, std::string& out, std::string& spare)
+// breaks CR LF (ToCrLf). The usual case, one run of UTF-8 character data (that holds no CR of its own
+// where it breaks lines), is copied once into a string of its final size. Each call into the parser's library costs about as much as a short text,
+// so the usual case asks it as little as it can (an empty node answers every question with "none").
+void ItemText(const pugi::xml_node& element, std::string& out, std::string& spare, bool utf8)
 {
     out.clear();
-    const pugi::xml_node first = element ? element.first_child() : pugi::xml_node();
-    if (first && !first.next_sibling() && first.type() == pugi::node_pcdata && GetAnsiCodePage() == CP_UTF8) {
+    const pugi::xml_node first = element.first_child();
+    if (utf8 && first.type() == pugi::node_pcdata && !first.next_sibling()) {
         const char* text = first.value();
-        // One scan settles the usual text, a single line.
-        const std::size_t plain = std::strcspn(text, "\r\n");
-        if (text[plain] == '\0') {
-            out.assign(text, plain);
+        const std::size_t length = std::strlen(text);
+        const char* end = text + length;
+        const char* lf = static_cast<const char*>(std::memchr(text, '\n', length));
+        // Without a line break the text is kept as it is, whatever CRs it holds.
+        if (!lf) {
+            out.assign(text, length);
             return;
         }
-        const std::size_t length = plain + std::strlen(text + plain);
-        const char* end = text + length;
-        if (!std::memchr(text + plain, '\r', length - plain)) {
-            const char* lf = text + plain;
+        // A text with a CR of its own goes the general way below.
+        if (!std::memchr(text, '\r', length)) {
             std::size_t breaks = 0;
             for (const char* p = lf; p; p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<std::size_t>(end - p - 1))))
                 ++breaks;
@@ -261,6 +323,17 @@ inline bool NameIs(const char* name, const char* literal)
     return false;
 }
 
+// The same for a name whose first byte is known to match: the literal's length is known, and a shorter
+// name stops the comparison at its NUL, so nothing past it is read.
+template <std::size_t N>
+inline bool RestIs(const char* name, const char (&literal)[N])
+{
+    for (std::size_t i = 1; i + 1 < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return name[N - 1] == '\0';
+}
+
 // A category name as a slot keeps it: cut to the slot's length on a character boundary, so that every
 // item naming a long category (a Windows-1252 name can grow in UTF-8) finds the one slot it went to.
 std::string SlotName(const COutline& o, const std::string& name)
@@ -281,6 +354,19 @@ pugi::xml_node ChildElement(const pugi::xml_node& parent, const char* name)
             return c;
     return {};
 }
+
+// An item's type by its name, as the type table reads it ("simple", "todo", "task"; else simple).
+int ItemTypeByName(const char* v)
+{
+    if (v)
+        for (const XmlEnumEntry* e = g_xmlItemType; e->name; ++e)
+            if (NameIs(v, e->name))
+                return e->value;
+    return 0;
+}
+
+// Copied where an empty node is needed: a copy is inline, the library's constructor is a call.
+const pugi::xml_node kNoNode;
 
 // The attributes of an item element, each found once.
 struct ItemAttributes {
@@ -303,74 +389,73 @@ struct ItemAttributes {
 
     explicit ItemAttributes(const pugi::xml_node& item)
     {
-        for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute()) {
+        // An attribute has a name; the empty attribute past the last one answers "".
+        for (pugi::xml_attribute a = item.first_attribute();; a = a.next_attribute()) {
             const char* name = a.name();
-            // The candidate is told by its first letters, so each attribute costs one comparison.
-            const char** slot = nullptr;
-            const char* expected = nullptr;
-            auto candidate = [&](const char*& field, const char* fieldName) {
-                slot = &field;
-                expected = fieldName;
+            // The candidate is told by its first letters, so each attribute costs one comparison. The
+            // first attribute of a name counts, as in a lookup by name.
+            const auto take = [&](const char*& field, const auto& fieldName) {
+                if (!field && RestIs(name, fieldName))
+                    field = a.value();
             };
             switch (name[0]) {
+            case '\0':
+                return;
             case 'c':
                 switch (name[1]) {
                 case 'a':
-                    candidate(category, "category");
+                    take(category, "category");
                     break;
                 case 'u':
-                    candidate(custom1, "custom1");
+                    take(custom1, "custom1");
                     break;
                 case 'r':
-                    candidate(createDate, "create-date");
+                    take(createDate, "create-date");
                     break;
                 case 'o':
                     if (name[2] == 'm')
-                        candidate(completedDate, "completed-date");
+                        take(completedDate, "completed-date");
                     else if (name[2] == 'n')
-                        candidate(contact, "contact");
+                        take(contact, "contact");
                     else if (name[2] == 'l')
-                        candidate(collapsed, "collapsed");
+                        take(collapsed, "collapsed");
                     break;
                 default:
                     break;
                 }
                 break;
             case 'd':
-                candidate(dueDate, "due-date");
+                take(dueDate, "due-date");
                 break;
             case 'i':
-                candidate(id, "id");
+                take(id, "id");
                 break;
             case 'l':
-                candidate(lastModified, "last-modified");
+                take(lastModified, "last-modified");
                 break;
             case 'm':
-                candidate(modified, "modified");
+                take(modified, "modified");
                 break;
             case 'n':
-                candidate(naParent, "na-parent");
+                take(naParent, "na-parent");
                 break;
             case 'p':
                 if (name[1] == 'r')
-                    candidate(priority, "priority");
+                    take(priority, "priority");
                 else if (name[1] == 'e')
-                    candidate(percentComplete, "percent-complete");
+                    take(percentComplete, "percent-complete");
                 else if (name[1] == 'o')
-                    candidate(posHint, "pos-hint");
+                    take(posHint, "pos-hint");
                 break;
             case 's':
-                candidate(startDate, "start-date");
+                take(startDate, "start-date");
                 break;
             case 't':
-                candidate(type, "type");
+                take(type, "type");
                 break;
             default:
                 break;
             }
-            // The first attribute of a name counts, as in a lookup by name.
-            if (slot && !*slot && NameIs(name, expected))
-                *slot = a.value();
         }
     }
 };
@@ -855,7 +940,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     std::vector<std::pair<std::string, int>> categorySlots;
     auto categorySlot = [&](const char* name) {
         for (const auto& [text, slot] : categorySlots)
-            if (text == name)
+            if (NameIs(name, text.c_str()))
                 return slot;
         const int slot = o.items.FindOrAddCategory(SlotName(o, ToAnsi(name)));
         categorySlots.emplace_back(name, slot);
@@ -872,11 +957,34 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     std::string spare;
     // Collapsed ids go into their set at the end, in order, rather than by a tree search each.
     std::vector<std::uint32_t> collapsed;
+    // The items join the outline in one run at the end (one id-index merge, whatever the order of their
+    // ids); until then they belong to the run. The run has the room the head announced, so the outline's
+    // list can take it over as it is.
+    struct CRun {
+        std::vector<COutlineItem*> items;
+        ~CRun()
+        {
+            for (COutlineItem* item : items)
+                delete item;
+        }
+    } run;
+    run.items.reserve(o.items.capacity() - o.items.size());
+    const int firstPosition = o.GetItemCount();
     while (!stack.empty()) {
+        // The next item element among the siblings. Character data has no name, nor has the empty node
+        // past the last sibling.
         pugi::xml_node node = stack.back().next;
-        while (node && !IsElementNamed(node, "item"))
-            node = node.next_sibling();
-        if (!node) {
+        bool found = false;
+        for (;; node = node.next_sibling()) {
+            const char* name = node.name();
+            if (name[0] == 'i' && RestIs(name, "item") && node.type() == pugi::node_element) {
+                found = true;
+                break;
+            }
+            if (!*name && !node)
+                break;
+        }
+        if (!found) {
             stack.pop_back();
             continue;
         }
@@ -884,21 +992,47 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         const std::uint32_t depth = stack.back().depth;
 
         const ItemAttributes a(node);
-        pugi::xml_node textElement, noteElement, keywords, link, children;
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
+        pugi::xml_node textElement = kNoNode, noteElement = kNoNode, keywords = kNoNode, link = kNoNode;
+        pugi::xml_node children = kNoNode;
+        bool hasText = false, hasNote = false, hasKeywords = false, hasLink = false, hasChildren = false;
+        // The first element of each name counts.
+        const auto take = [](const pugi::xml_node& c, pugi::xml_node& element, bool& has) {
+            if (!has && c.type() == pugi::node_element) {
+                element = c;
+                has = true;
+            }
+        };
+        for (pugi::xml_node c = node.first_child();; c = c.next_sibling()) {
             const char* name = c.name();
-            if (!textElement && NameIs(name, "text"))
-                textElement = c;
-            else if (!noteElement && NameIs(name, "note"))
-                noteElement = c;
-            else if (!keywords && NameIs(name, "keywords"))
-                keywords = c;
-            else if (!link && NameIs(name, "link"))
-                link = c;
-            else if (!children && NameIs(name, "items"))
-                children = c;
+            switch (name[0]) {
+            case '\0':
+                break;
+            case 't':
+                if (RestIs(name, "text"))
+                    take(c, textElement, hasText);
+                continue;
+            case 'n':
+                if (RestIs(name, "note"))
+                    take(c, noteElement, hasNote);
+                continue;
+            case 'k':
+                if (RestIs(name, "keywords"))
+                    take(c, keywords, hasKeywords);
+                continue;
+            case 'l':
+                if (RestIs(name, "link"))
+                    take(c, link, hasLink);
+                continue;
+            case 'i':
+                if (RestIs(name, "items"))
+                    take(c, children, hasChildren);
+                continue;
+            default:
+                continue;
+            }
+            // Character data between the elements, or the end.
+            if (!c)
+                break;
         }
 
         // A new item as the reader makes it: new, not deleted, reserved values and completed date 0,
@@ -908,11 +1042,13 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         COutlineItem::CStoredFields v;
         v.newFlag = 1;
         v.level = depth >= kMaxLevels ? 0 : depth;
-        v.position = o.GetItemCount();
-        ItemText(textElement, v.text, spare);
-        ItemText(noteElement, v.note, spare);
+        v.position = firstPosition + static_cast<int>(run.items.size());
+        if (hasText)
+            ItemText(textElement, v.text, spare, utf8);
+        if (hasNote)
+            ItemText(noteElement, v.note, spare, utf8);
         v.id = ValueULong(a.id, 0);
-        v.type = XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0);
+        v.type = ItemTypeByName(a.type);
         if (a.category && *a.category)
             v.category = categorySlot(a.category);
         v.priority = ValueInt(a.priority, 0);
@@ -926,7 +1062,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
             v.completedDate = ValueDate(a.completedDate, COleDateTime(0.0));
         if (a.contact)
             v.contact = utf8 ? std::string(a.contact) : ToAnsi(a.contact);
-        if (keywords) {
+        if (hasKeywords) {
             bool first = true;
             for (pugi::xml_node k = keywords.first_child(); k; k = k.next_sibling()) {
                 if (!IsElementNamed(k, "keyword"))
@@ -939,7 +1075,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
             if (!utf8)
                 v.keywords = ToAnsi(v.keywords);
         }
-        if (link) {
+        if (hasLink) {
             // The kind goes into the top byte; an id wider than 24 bits must not overwrite it.
             const auto linkId = static_cast<std::uint32_t>(ValueInt(link.attribute("id").value(), 0)) & 0xFFFFFFu;
             const auto kind = static_cast<std::uint32_t>(XmlNameToEnum(g_xmlLinkKind, link.attribute("type").value(), 0));
@@ -958,11 +1094,13 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         item->StoreFields(std::move(v));
         if (ValueInt(a.collapsed, 0) != 0)
             collapsed.push_back(item->GetId());
-        o.AppendItem(item.release());
+        run.items.push_back(item.get());
+        item.release();
 
-        if (children)
+        if (hasChildren)
             stack.push_back({children.first_child(), depth + 1});
     }
+    o.items.AppendItems(run.items);
     if (!std::is_sorted(collapsed.begin(), collapsed.end()))
         std::sort(collapsed.begin(), collapsed.end());
     for (std::uint32_t id : collapsed)

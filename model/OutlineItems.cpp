@@ -175,7 +175,9 @@ void COutlineItems::ApplyIdIndexChanges(COutlineItem* const* added, std::size_t 
             const std::size_t middle = ids.size();
             for (std::size_t i = 0; i < addedCount; ++i)
                 ids.push_back(added[i]->GetId());
-            std::sort(ids.begin() + static_cast<std::ptrdiff_t>(middle), ids.end());
+            // A file's items mostly come in the order their ids were given.
+            if (!std::is_sorted(ids.begin() + static_cast<std::ptrdiff_t>(middle), ids.end()))
+                std::sort(ids.begin() + static_cast<std::ptrdiff_t>(middle), ids.end());
             std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(middle), ids.end());
         }
     }
@@ -393,6 +395,27 @@ void COutlineItems::AppendItem(COutlineItem* item)
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     AttachItems(GetCount() - 1, GetCount());
+}
+
+void COutlineItems::AppendItems(std::vector<COutlineItem*>& run)
+{
+    if (run.empty())
+        return;
+    // Everything that can throw comes before the list takes the run.
+    PositionLog();
+    const bool indexed = IsIdIndexCurrent();
+    const bool wasValid = LevelsKnownValid();
+    const int start = GetCount();
+    const std::size_t count = run.size();
+    if (list.empty()) {
+        list.swap(run);
+    } else {
+        list.insert(list.end(), run.begin(), run.end());
+    }
+    run.clear();
+    KeepLevelsValid(wasValid && SpotsValid(start, GetCount() - 1));
+    UpdateIdIndex(indexed, list.data() + start, count, nullptr, 0);
+    AttachItems(start, GetCount());
 }
 
 void COutlineItems::IndentItem(int index, bool withBranch)

@@ -169,6 +169,10 @@ public:
     void InsertItems(int index, const std::vector<COutlineItem*>& run);
     // Takes ownership and appends, leaving the positions alone.
     void AppendItem(COutlineItem* item);
+    // The same for a run, in one step (a reader's whole outline): the id index takes the run's ids at
+    // once, so their order costs nothing. Takes the items out of run, leaving it empty; takes nothing if
+    // it throws. An empty list takes the run's vector itself.
+    void AppendItems(std::vector<COutlineItem*>& run);
     // Takes the item out without deleting or renumbering; the caller owns it afterwards.
     void TakeItemAt(int index);
     void IndentItem(int index, bool withBranch);

@@ -12,17 +12,9 @@ constexpr long kMinDay = -657434;  // 1 January 100
 constexpr long kMaxDay = 2958465;  // 31 December 9999
 constexpr long kOleEpochUnixDays = -25569;  // 30 December 1899 counted from 1 January 1970
 
-// Days since 1 January 1970 of a proleptic Gregorian date, and back.
-long DaysFromCivil(long y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
+using OleCalendar::DaysFromCivil;
 
+// Days since 1 January 1970 back to the calendar date.
 void CivilFromDays(long z, int& year, int& month, int& day)
 {
     z += 719468;
@@ -35,14 +27,6 @@ void CivilFromDays(long z, int& year, int& month, int& day)
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     year = static_cast<int>(y + (month <= 2));
-}
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
 std::mutex g_clockMutex;
@@ -282,16 +266,11 @@ COleDateTime::COleDateTime(int year, int month, int day, int hour, int minute, i
 
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second)
 {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    if (!OleCalendar::ComposeDateValue(year, month, day, hour, minute, second, value)) {
         value = 0.0;
         status = invalid;
         return 1;
     }
-    long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochUnixDays;
-    double time = (hour * 3600 + minute * 60 + second) / 86400.0;
-    // Before the epoch the fraction still runs forward from midnight, so it is subtracted.
-    value = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
     status = valid;
     return 0;
 }

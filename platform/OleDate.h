@@ -86,6 +86,45 @@ private:
     DateTimeStatus status = valid;
 };
 
+// The proleptic Gregorian calendar as COleDateTime counts it, for readers that compose many dates.
+namespace OleCalendar {
+
+inline bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+inline int DaysInMonth(int y, int m)  // m 1..12
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+// Days since 1 January 1970.
+inline long DaysFromCivil(long y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+// The date value SetDateTime gives, or false where it refuses the date (a day that does not exist, a
+// year outside 100..9999, a time out of range).
+inline bool ComposeDateValue(int year, int month, int day, int hour, int minute, int second, double& value)
+{
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    constexpr long kOleEpochUnixDays = -25569;  // 30 December 1899 counted from 1 January 1970
+    const long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochUnixDays;
+    const double time = (hour * 3600 + minute * 60 + second) / 86400.0;
+    // Before the epoch the fraction still runs forward from midnight, so it is subtracted.
+    value = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
+    return true;
+}
+
+}  // namespace OleCalendar
+
 // The clock behind COleDateTime::GetCurrentTime. Tests fix "now" with SetDateClock; an empty function
 // restores the system clock.
 using DateClock = std::function<COleDateTime()>;

@@ -320,6 +320,103 @@ TEST(XmlImporter, ItemRules)
     EXPECT_FALSE(o.knownIds.Contains(o.GetItem(1)->GetId()));
 }
 
+// Attributes and child elements of an item are told apart by their first letters: a name that shares
+// them, or is a letter shorter or longer, is not the field, and only the first of each name counts.
+TEST(XmlImporter, ItemFieldsAreMatchedByTheirWholeNames)
+{
+    const std::string items =
+        "<item i=\"5\" idx=\"6\" id=\"7\" id=\"8\" typ=\"todo\" types=\"todo\" type=\"task\" prio=\"3\" "
+        "priority2=\"3\" priority=\"4\" categor=\"X\" category=\"Work\" categoryx=\"Y\" custom=\"1\" "
+        "custom12=\"2\" custom1=\"2.5\" create-dat=\"01 Jan 2001 10:00\" create-date=\"02 Feb 2002 11:00\" "
+        "create-dates=\"09 Sep 2009 10:00\" completed=\"03 Mar 2003 12:00\" con=\"z\" contacts=\"y\" contact=\"Ann\" "
+        "col=\"1\" collapse=\"1\" collapsedx=\"1\" due=\"05 May 2005 14:00\" due-date-x=\"06 Jun 2006 15:00\" "
+        "last-modified-x=\"07 Jul 2007 16:00\" modifie=\"#7\" modified=\"#9\" na-parentx=\"1\" percent=\"50\" "
+        "percent-complete=\"75\" pos-hin=\"3\" pos-hint=\"4\" start=\"08 Aug 2008 17:00\" c=\"1\">"
+        "<tex>wrong</tex><texts>wrong</texts><text>right</text><text>second</text><notes>wrong</notes><note>n</note>"
+        "<keyword name=\"k0\"/><keywords><keyword name=\"k1\"/><keywordx name=\"k2\"/></keywords>"
+        "<lin id=\"1\" type=\"event\"/><links id=\"1\" type=\"event\"/><item id=\"99\"/><itemsx><item id=\"98\"/></itemsx>"
+        "<items><item id=\"9\"/></items></item>";
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("", items)), CXMLImporter::kImported);
+    ASSERT_EQ(o.GetItemCount(), 2);
+    const COutlineItem& item = *o.GetItem(0);
+    EXPECT_EQ(item.GetId(), 7u);
+    EXPECT_EQ(item.GetType(), kItemTask);
+    EXPECT_EQ(item.GetPriority(), 4);
+    EXPECT_EQ(o.items.GetCategories().GetName(item.GetCategory()), "Work");
+    EXPECT_EQ(item.GetCustom1(), 250);
+    EXPECT_EQ(item.GetCreateDate(), At(2002, 2, 2, 11, 0));
+    EXPECT_TRUE(item.GetCompletedDate().IsZero());
+    EXPECT_TRUE(item.GetDueDate().IsZero());
+    EXPECT_TRUE(item.GetStartDate().IsZero());
+    EXPECT_EQ(item.GetLastModified(), At(2002, 2, 2, 11, 0));  // none given: the create date
+    EXPECT_EQ(item.GetContact(), "Ann");
+    EXPECT_EQ(item.GetModifiedMask(), 9u);
+    EXPECT_FALSE(item.IsNextActionParent());
+    EXPECT_EQ(item.GetPercentComplete(), 75);
+    EXPECT_EQ(item.GetPosHint(), 4u);
+    EXPECT_FALSE(o.IsCollapsed(item));
+    EXPECT_EQ(item.GetText(), "right");
+    EXPECT_EQ(item.GetNote(), "n");
+    EXPECT_EQ(item.GetKeywords(), "k1");
+    EXPECT_EQ(item.GetLink(), kNoLink);
+    EXPECT_EQ(o.GetItem(1)->GetId(), 9u);
+    EXPECT_EQ(o.GetItem(1)->GetLevel(), 1u);
+}
+
+// Items come in any order of their ids (an outline sorted by hand): every item is found by its id, and
+// the current item, the zoomed item and a repeated id are settled as for ids in order.
+TEST(XmlImporter, ItemsInAnyOrderOfIdsAreFoundById)
+{
+    const std::string items =
+        "<item id=\"50\"><items><item id=\"40\"/><item id=\"45\"><items><item id=\"10\"/></items></item></items></item>"
+        "<item id=\"40\"/><item id=\"30\"/><item id=\"2000000000\"/><item id=\"20\"/>";
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("<head><display current-item=\"10\" zoom-on=\"45\"/></head>", items)),
+              CXMLImporter::kImported);
+    ASSERT_EQ(o.GetItemCount(), 8);
+    EXPECT_EQ(o.currentItem, 3);
+    EXPECT_EQ(o.zoomItem, 2);
+    // The second holder of 40 gets a new id, above every id in the outline.
+    const std::uint32_t repaired = o.GetItem(4)->GetId();
+    EXPECT_GT(repaired, 2000000000u);
+    const std::uint32_t expected[] = {50, 40, 45, 10, repaired, 30, 2000000000, 20};
+    for (int index = 0; index < o.GetItemCount(); ++index) {
+        EXPECT_EQ(o.GetItem(index)->GetId(), expected[index]);
+        EXPECT_EQ(o.items.FindIndexById(expected[index]), index) << expected[index];
+    }
+    EXPECT_EQ(o.items.FindIndexById(41), -1);
+    EXPECT_EQ(o.items.GetMaxIdIndexed(), repaired);
+}
+
+// Numbers in the writer's forms (plain decimal, "#" and hexadecimal) are read by a short path; every
+// other form as the general number reading gives it (leading blanks, signs, "0x", saturation at 32 bits).
+TEST(XmlImporter, ItemNumbersInEveryForm)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"#100", 0x100u},          {"#ffffffff", 0xFFFFFFFFu}, {"#DeadBeef", 0xDEADBEEFu}, {"#100000000", 0xFFFFFFFFu},
+        {"#0x1F", 0x1Fu},          {"#1g", 1u},                {"#", 0u},                  {"123", 123u},
+        {"999999999", 999999999u}, {"4294967295", 0xFFFFFFFFu}, {"4294967296", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu},
+        {" 7", 7u},                {"7 ", 7u},                 {"#-1", 0xFFFFFFFFu},
+    };
+    std::string items;
+    std::uint32_t id = 1;
+    for (const Case& c : cases)
+        items += "<item id=\"" + std::to_string(id++) + "\" modified=\"" + c.text + "\" pos-hint=\"" + c.text + "\"/>";
+    COutline o;
+    ASSERT_EQ(Import(o, Wrap("", items)), CXMLImporter::kImported);
+    ASSERT_EQ(o.GetItemCount(), static_cast<int>(std::size(cases)));
+    for (int index = 0; index < o.GetItemCount(); ++index) {
+        SCOPED_TRACE(cases[index].text);
+        EXPECT_EQ(o.GetItem(index)->GetModifiedMask(), cases[index].value);
+        EXPECT_EQ(o.GetItem(index)->GetPosHint(), cases[index].value);
+    }
+}
+
 TEST(XmlImporter, CategoriesOfItemsAreFoundOrAdded)
 {
     COutline o;
@@ -544,9 +641,9 @@ TEST(XmlImporter, Windows1252FixtureFile)
     EXPECT_EQ(o.GetItem(2)->GetContact(), "Fran\xC3\xA7ois");
 }
 
-// Dates in the writer's form are read by a short path that remembers days; every date must come out as
+// Dates in the writer's form are read by a short path of their own; every date must come out as
 // the calendar gives it, and any text that path refuses as the general date reading gives it. Each date
-// is read twice, in two orders, so a remembered day is used for a time it was not first read with.
+// is read twice, in two orders, so no date depends on the one read before it.
 TEST(XmlImporter, ItemDatesComeOutAsTheCalendarGivesThem)
 {
     struct Case {
@@ -570,6 +667,23 @@ TEST(XmlImporter, ItemDatesComeOutAsTheCalendarGivesThem)
         {"05 Jan 0099 09:30", 0, 0, 0, 0, 0, 0},
         {"05 Jan 2007 09:30:", 0, 0, 0, 0, 0, 0},
         {"5 Jan 2007 09:30", 0, 0, 0, 0, 0, 0},
+        {"29 Feb 2000 08:15", 2000, 2, 29, 8, 15, 0},
+        {"29 Feb 1900 08:15", 0, 0, 0, 0, 0, 0},
+        {"01 Jan 0100 00:00", 100, 1, 1, 0, 0, 0},
+        {"31 DEC 1999 23:59", 1999, 12, 31, 23, 59, 0},
+        {"00 Jan 2007 09:30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:30:60", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2O07 09:30", 0, 0, 0, 0, 0, 0},
+        {"05 J@n 2007 09:30", 0, 0, 0, 0, 0, 0},
+        {"0: Jan 2007 09:30", 0, 0, 0, 0, 0, 0},  // ':' and '/' border on the digits
+        {"05 Jan 2/07 09:30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:3:", 0, 0, 0, 0, 0, 0},
+        {"05-Jan-2007 09:30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007T09:30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09.30", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:30 15", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:30:1x", 0, 0, 0, 0, 0, 0},
+        {"05 Jan 2007 09:30:15:", 0, 0, 0, 0, 0, 0},
     };
     std::string items;
     std::uint32_t id = 1;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(ItemIdIndex, AnswersAsAScanAfterRandomEdits)
     for (int step = 0; step < 1500; ++step) {
         const int n = outline.GetItemCount();
         const int at = n == 0 ? 0 : static_cast<int>(rng() % static_cast<std::uint32_t>(n));
-        const std::uint32_t kind = rng() % 11;
+        const std::uint32_t kind = rng() % 12;
         switch (kind) {
         case 0:  // new item, with a wanted id that may be taken, or a fresh one
             outline.InsertNewItem(at, rng() % 2 == 0 ? 1000 + rng() % 400 : 0);
@@ -119,6 +120,15 @@ TEST(ItemIdIndex, AnswersAsAScanAfterRandomEdits)
         case 9:
             outline.AppendItem(new COutlineItem);
             break;
+        case 10: {  // a run appended at once as a reader appends it: ids in any order, some taken
+            std::vector<COutlineItem*> run;
+            for (int k = static_cast<int>(rng() % 40); k >= 0; --k) {
+                run.push_back(new COutlineItem);
+                run.back()->SetId(rng() % 4 == 0 ? 1000 + rng() % 400 : 3000 + rng() % 2000);
+            }
+            outline.items.AppendItems(run);
+            break;
+        }
         default:  // ids read from storage into an item in the list
             if (n > 0) {
                 COutlineItem::CStoredFields fields;
