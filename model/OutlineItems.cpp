@@ -69,6 +69,15 @@ COutlineItems::~COutlineItems()
     DeleteAllItems();
 }
 
+void COutlineItems::reserve(std::size_t count)
+{
+    list.reserve(count);
+    if (IsIdIndexCurrent())
+        idIndex.ids.reserve(count);
+    if (count > size())
+        COutlineItem::ExpectMore(count - size());
+}
+
 void COutlineItems::CopyFrom(const COutlineItems& source)
 {
     const bool indexed = IsIdIndexCurrent();

@@ -61,7 +61,8 @@ public:
     COutlineItem* front() const { return list.front(); }
     COutlineItem* back() const { return list.back(); }
     COutlineItem* const* data() const { return list.data(); }
-    void reserve(std::size_t count) { list.reserve(count); }
+    // Room for count items in all: the list, its id index and the items' own memory.
+    void reserve(std::size_t count);
 
     // Reorders all items by a strict weak ordering, keeping the order of equal items.
     template <class Less>
