@@ -11,11 +11,7 @@
 std::vector<std::uint32_t> COutlineItemSet::SortedItemIds(const COutlineItems& items)
 {
     std::vector<std::uint32_t> ids;
-    ids.reserve(items.size());
-    for (const COutlineItem* item : items)
-        ids.push_back(item->GetId());
-    if (!std::is_sorted(ids.begin(), ids.end()))  // they mostly are, in the order a file lists them
-        std::sort(ids.begin(), ids.end());
+    items.GetSortedItemIds(ids);
     return ids;
 }
 

@@ -112,6 +112,9 @@ public:
     // after, keeps a current id index current (id changes count process-wide, see CItemIdField).
     std::optional<std::uint64_t> GetIdIndexStamp() const;
     void ExcuseIdChanges(const std::optional<std::uint64_t>& stamp) const;
+    // The items' ids in ascending order (an id twice when two items share it), from the id index when
+    // it is current.
+    void GetSortedItemIds(std::vector<std::uint32_t>& ids) const;
     void GetItemIds(std::vector<std::uint32_t>& ids) const;
     // The ids of the items from start to end (not included), in order.
     void GetItemIds(std::vector<std::uint32_t>& ids, int start, int end) const;
