@@ -951,9 +951,18 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     struct Frame {
         pugi::xml_node next;
         std::uint32_t depth;
+        pugi::xml_node read;  // the item read last at this depth, its branch not yet done
+    };
+    // An item's element leaves the document as soon as its branch is read. The parse made the elements in
+    // file order, so the document's memory comes free a page at a time as the reading goes on, and the
+    // items' texts take those pages rather than memory the process has never touched.
+    const auto drop = [](pugi::xml_node& element) {
+        if (element)
+            element.parent().remove_child(element);
+        element = pugi::xml_node();
     };
     std::vector<Frame> stack;
-    stack.push_back({itemsElement.first_child(), 0});
+    stack.push_back({itemsElement.first_child(), 0, {}});
     std::string spare;
     // Collapsed ids go into their set at the end, in order, rather than by a tree search each.
     std::vector<std::uint32_t> collapsed;
@@ -984,11 +993,13 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
             if (!*name && !node)
                 break;
         }
+        drop(stack.back().read);
         if (!found) {
             stack.pop_back();
             continue;
         }
         stack.back().next = node.next_sibling();
+        stack.back().read = node;
         const std::uint32_t depth = stack.back().depth;
 
         const ItemAttributes a(node);
@@ -1098,7 +1109,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         item.release();
 
         if (hasChildren)
-            stack.push_back({children.first_child(), depth + 1});
+            stack.push_back({children.first_child(), depth + 1, {}});
     }
     o.items.AppendItems(run.items);
     if (!std::is_sorted(collapsed.begin(), collapsed.end()))

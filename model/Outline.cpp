@@ -786,7 +786,7 @@ void COutline::DetectLinkChanges()
         return;
     COutlineItemSet current;
     GetLinkedItemIds(current);
-    if (static_cast<const std::set<std::uint32_t>&>(current) != static_cast<const std::set<std::uint32_t>&>(linkedIds))
+    if (current != linkedIds)
         linksModified = true;
 }
 

@@ -713,6 +713,15 @@ void* COutlineItem::operator new(std::size_t size)
     return ::operator new(size);
 }
 
+void COutlineItem::ExpectMore(std::size_t count)
+{
+#ifndef TARVIK_ITEMS_FROM_HEAP
+    CSlotPool<sizeof(COutlineItem), alignof(COutlineItem)>::Instance().ExpectMore(count);
+#else
+    (void)count;
+#endif
+}
+
 void COutlineItem::operator delete(void* memory, std::size_t size) noexcept
 {
     if (!memory)

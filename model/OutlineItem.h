@@ -205,6 +205,8 @@ public:
     // large blocks, and a closed outline gives its memory back.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size) noexcept;
+    // count more items are about to be made (see CSlotPoolCore::ExpectMore).
+    static void ExpectMore(std::size_t count);
     // Called by a list the item joins: from then on changes of its id are counted (see CItemIdField).
     void MarkListed() { id.MarkListed(); }
 

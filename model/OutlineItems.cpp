@@ -69,6 +69,15 @@ COutlineItems::~COutlineItems()
     DeleteAllItems();
 }
 
+void COutlineItems::reserve(std::size_t count)
+{
+    list.reserve(count);
+    if (IsIdIndexCurrent())
+        idIndex.ids.reserve(count);
+    if (count > size())
+        COutlineItem::ExpectMore(count - size());
+}
+
 void COutlineItems::CopyFrom(const COutlineItems& source)
 {
     const bool indexed = IsIdIndexCurrent();
@@ -168,8 +177,12 @@ void COutlineItems::ApplyIdIndexChanges(COutlineItem* const* added, std::size_t 
     if (addedCount > 0) {
         if (addedCount <= kOneByOne) {
             for (std::size_t i = 0; i < addedCount; ++i) {
+                // Ids mostly come in ascending, as a file lists them.
                 const std::uint32_t id = added[i]->GetId();
-                ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
+                if (ids.empty() || ids.back() <= id)
+                    ids.push_back(id);
+                else
+                    ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
             }
         } else {
             const std::size_t middle = ids.size();
@@ -253,6 +266,17 @@ void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids, int start, int e
     ids.reserve(static_cast<std::size_t>(end - start));
     for (int i = start; i < end; ++i)
         ids.push_back(GetItem(i)->GetId());
+}
+
+void COutlineItems::GetSortedItemIds(std::vector<std::uint32_t>& ids) const
+{
+    if (IsIdIndexCurrent()) {
+        ids = idIndex.ids;
+        return;
+    }
+    GetItemIds(ids);
+    if (!std::is_sorted(ids.begin(), ids.end()))  // they mostly are, in the order a file lists them
+        std::sort(ids.begin(), ids.end());
 }
 
 void COutlineItems::GetItemIds(std::vector<std::uint32_t>& ids) const

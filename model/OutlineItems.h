@@ -61,7 +61,8 @@ public:
     COutlineItem* front() const { return list.front(); }
     COutlineItem* back() const { return list.back(); }
     COutlineItem* const* data() const { return list.data(); }
-    void reserve(std::size_t count) { list.reserve(count); }
+    // Room for count items in all: the list, its id index and the items' own memory.
+    void reserve(std::size_t count);
 
     // Reorders all items by a strict weak ordering, keeping the order of equal items.
     template <class Less>
@@ -148,6 +149,9 @@ public:
     // after, keeps a current id index current (id changes count process-wide, see CItemIdField).
     std::optional<std::uint64_t> GetIdIndexStamp() const;
     void ExcuseIdChanges(const std::optional<std::uint64_t>& stamp) const;
+    // The items' ids in ascending order (an id twice when two items share it), from the id index when
+    // it is current.
+    void GetSortedItemIds(std::vector<std::uint32_t>& ids) const;
     void GetItemIds(std::vector<std::uint32_t>& ids) const;
     // The ids of the items from start to end (not included), in order.
     void GetItemIds(std::vector<std::uint32_t>& ids, int start, int end) const;

@@ -91,8 +91,9 @@ CSlotPoolCore::Block* CSlotPoolCore::NewBlock()
     if (const std::uintptr_t end = start + 2 * kBlockSize; end > aligned + kBlockSize)
         ::munmap(reinterpret_cast<void*>(aligned + kBlockSize), end - (aligned + kBlockSize));
     memory = reinterpret_cast<void*>(aligned);
-    if (blocks > 0)
+    if (blocks > 0 || manyExpected)
         ::madvise(memory, kBlockSize, MADV_HUGEPAGE);  // a hint; small pages work too
+    manyExpected = false;
 #endif
     Block* block = new (memory) Block;
     block->owner = this;
@@ -210,6 +211,13 @@ void CSlotPoolCore::ReleaseInBlock(Block* block, void* memory) noexcept
     block->nextRoomy = empty;
     empty = block;
     ++emptyCount;
+}
+
+void CSlotPoolCore::ExpectMore(std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (count >= slotsPerBlock / 2)
+        manyExpected = true;
 }
 
 void CSlotPoolCore::SetKeptEmptyBlocks(std::size_t count)

@@ -11,8 +11,9 @@
 // block from its address. A block is given back to the system as soon as its last object goes, except
 // one empty block (SetKeptEmptyBlocks) kept for the next objects, so that opening and closing a small
 // outline does not map and touch fresh memory every time. The first block comes in small pages (a pool that holds a few
-// objects stays small); later ones ask for huge pages, as touching fresh memory a small page at a time
-// costs more than building the objects. Thread-safe.
+// objects stays small) unless the pool was told to expect many (ExpectMore); later ones ask for huge
+// pages, as touching fresh memory a small page at a time costs more than building the objects.
+// Thread-safe.
 //
 // Built with AddressSanitizer, the blocks come from the heap (so that the leak checker sees what the
 // objects point to) and every free slot is poisoned, so a use after free is reported.
@@ -29,6 +30,9 @@ public:
     void* Allocate();
     // memory must come from the Allocate of a pool of this slot size.
     void Release(void* memory) noexcept;
+    // count more objects are about to be made (a file announcing its item count): when they fill half a
+    // block or more, the next block is made of huge pages even if it is the first.
+    void ExpectMore(std::size_t count);
 
     std::size_t GetLiveCount() const;
     // Blocks held, the empty one kept included.
@@ -60,6 +64,7 @@ private:
     static inline std::atomic<std::size_t> keptEmptyBlocks{1};
     std::size_t blocks = 0;
     std::size_t live = 0;
+    bool manyExpected = false;
 };
 
 // One pool per slot size and alignment, never destroyed: an object freed late in the process's exit

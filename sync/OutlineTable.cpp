@@ -440,24 +440,8 @@ int COutlineTable::WriteChanges()
         }
     }
 
-    // The items' ids, as SetKnownItemIdsFromItems makes them, but sorted first and laid over the set
-    // the file had: most ids stay, so only the deleted ones leave and the created ones come in.
-    std::vector<std::uint32_t> ids;
-    ids.reserve(outline.items.size());
-    for (const COutlineItem* item : outline.items)
-        ids.push_back(item->GetId());
-    std::sort(ids.begin(), ids.end());
-    COutlineItemSet& known = outline.knownIds;
-    auto at = known.begin();
-    for (std::uint32_t id : ids) {
-        while (at != known.end() && *at < id)
-            at = known.erase(at);
-        if (at != known.end() && *at == id)
-            ++at;
-        else
-            known.insert(at, id);  // before at: the hint of a sorted walk
-    }
-    known.erase(at, known.end());
+    // The items' ids, as SetKnownItemIdsFromItems makes them.
+    outline.knownIds.AssignItemIds(outline.items);
     outline.syncModified = false;
     outline.ResetLinkSyncState();
     outline.zoomItem = zoomItemId != 0 ? outline.items.FindIndexById(static_cast<std::uint32_t>(zoomItemId)) : -1;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <set>
+#include <vector>
+
 namespace {
 
 COutlineItemSet Make(std::initializer_list<std::uint32_t> ids)
@@ -78,6 +83,102 @@ TEST(OutlineItemSet, HostileCountThrowsBeforeReading)
     const std::string cut("\x02\0\0\0" "\x01\0\0", 7);
     CArchive cutIn(cut);
     EXPECT_THROW(set.Serialize(cutIn), CArchiveException);
+}
+
+// The flat runs against the ordered set they stand in for, after random inserts and erases: ids from a
+// small range (so that inserts meet ids already there and erases find them), single and in bulk, in
+// ascending and random order, enough of them that runs fill, split and empty.
+TEST(OutlineItemSet, AgreesWithAnOrderedSetAfterRandomChanges)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&rng](std::uint32_t lo, std::uint32_t hi) { return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng); };
+
+    COutlineItemSet set;
+    std::set<std::uint32_t> reference;
+    std::uint32_t next = 1;  // for runs of ascending ids, as new items take them
+    const std::uint32_t range = 3 * COutlineItemSet::kRunLength;
+    for (int step = 0; step < 6000; ++step) {
+        const std::uint32_t id = pick(0, range);
+        switch (pick(0, 9)) {
+        case 0:
+        case 1:
+        case 2: {
+            const auto [it, added] = set.insert(id);
+            ASSERT_EQ(added, reference.insert(id).second);
+            ASSERT_EQ(*it, id);
+            break;
+        }
+        case 3: {
+            const auto it = set.insert(set.end(), next);
+            reference.insert(next);
+            ASSERT_EQ(*it, next);
+            next += pick(1, 3);
+            break;
+        }
+        case 4:
+        case 5:
+            ASSERT_EQ(set.erase(id), reference.erase(id));
+            break;
+        case 6: {
+            // Erasing through an iterator hands back the one after it.
+            auto it = set.lower_bound(id);
+            auto ref = reference.lower_bound(id);
+            if (ref == reference.end()) {
+                ASSERT_TRUE(it == set.end());
+                break;
+            }
+            ASSERT_EQ(*it, *ref);
+            it = set.erase(it);
+            ref = reference.erase(ref);
+            ASSERT_EQ(it == set.end(), ref == reference.end());
+            if (ref != reference.end()) {
+                ASSERT_EQ(*it, *ref);
+            }
+            break;
+        }
+        case 7: {
+            std::vector<std::uint32_t> many;
+            for (std::uint32_t n = pick(1, 3000); n > 0; --n)
+                many.push_back(pick(0, 2 * range));
+            set.insert(many.begin(), many.end());
+            reference.insert(many.begin(), many.end());
+            break;
+        }
+        case 8: {
+            const auto it = set.find(id);
+            ASSERT_EQ(it != set.end(), reference.count(id) == 1);
+            ASSERT_EQ(set.Contains(id), reference.count(id) == 1);
+            const auto upper = set.upper_bound(id);
+            const auto refUpper = reference.upper_bound(id);
+            ASSERT_EQ(upper == set.end(), refUpper == reference.end());
+            if (refUpper != reference.end()) {
+                ASSERT_EQ(*upper, *refUpper);
+            }
+            break;
+        }
+        default:
+            if (pick(0, 20) == 0) {
+                // Now and then most ids go, some runs emptying.
+                for (auto it = reference.begin(); it != reference.end();)
+                    if (pick(0, 3) != 0) {
+                        ASSERT_EQ(set.erase(*it), 1u);
+                        it = reference.erase(it);
+                    } else {
+                        ++it;
+                    }
+            }
+            break;
+        }
+        ASSERT_EQ(set.size(), reference.size());
+        if (step % 500 == 0 || step == 5999) {
+            ASSERT_TRUE(std::equal(set.begin(), set.end(), reference.begin(), reference.end()));
+            ASSERT_TRUE(std::equal(set.rbegin(), set.rend(), reference.rbegin(), reference.rend()));
+            const COutlineItemSet copy(set);
+            ASSERT_EQ(copy, set);
+        }
+    }
 }
 
 }  // namespace
