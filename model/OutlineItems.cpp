@@ -664,12 +664,17 @@ private:
         for (const Piece& piece : pieces) {
             std::array<std::int64_t, N + 1> at;
             std::size_t count = 0;
+            // Kept in order as they come: a handful of cuts, where a library sort is both slower and
+            // beyond what the compiler's bounds analysis can follow.
             for (std::int64_t cut : cuts) {
                 const std::int64_t base = cut - piece.off;
-                if (base > piece.lo && base < piece.hi)
-                    at[count++] = base;
+                if (base <= piece.lo || base >= piece.hi)
+                    continue;
+                std::size_t k = count++;
+                for (; k > 0 && at[k - 1] > base; --k)
+                    at[k] = at[k - 1];
+                at[k] = base;
             }
-            std::sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(count));
             at[count++] = piece.hi;
             std::int64_t lo = piece.lo;
             for (std::size_t k = 0; k < count; ++k) {
