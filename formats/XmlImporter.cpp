@@ -956,8 +956,11 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     // An item's element leaves the document as soon as its branch is read. The parse made the elements in
     // file order, so the document's memory comes free a page at a time as the reading goes on, and the
     // items' texts take those pages rather than memory the process has never touched.
-    const auto drop = [](pugi::xml_node& element) {
-        if (element)
+    // A small document's pages are few and soon reused, so it is left whole: freeing costs time there.
+    constexpr std::size_t kFreeAsReadFrom = 8192;
+    bool freeAsRead = false;
+    const auto drop = [&freeAsRead](pugi::xml_node& element) {
+        if (element && freeAsRead)
             element.parent().remove_child(element);
         element = pugi::xml_node();
     };
@@ -978,6 +981,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         }
     } run;
     run.items.reserve(o.items.capacity() - o.items.size());
+    freeAsRead = run.items.capacity() >= kFreeAsReadFrom;
     const int firstPosition = o.GetItemCount();
     while (!stack.empty()) {
         // The next item element among the siblings. Character data has no name, nor has the empty node
