@@ -282,12 +282,17 @@ namespace {
 std::string_view FormatCustom1XmlTo(std::int32_t hundredths, char* buffer)
 {
     constexpr std::size_t kSize = 32;
-    const double value = hundredths / 100.0;
-    auto result = std::to_chars(buffer, buffer + kSize, value, std::chars_format::general, 6);
-    double parsed = 0.0;
-    std::from_chars(buffer, result.ptr, parsed);
-    if (std::llround(parsed * 100.0) == hundredths)
-        return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+    // Below a million "%g" writes plain decimals without trailing zeros, which is every digit whenever
+    // it is exact; where it is not, every digit is written anyway. So only larger values need "%g".
+    constexpr std::int32_t kPlainBelow = 100000000;
+    if (hundredths <= -kPlainBelow || hundredths >= kPlainBelow) {
+        const double value = hundredths / 100.0;
+        auto result = std::to_chars(buffer, buffer + kSize, value, std::chars_format::general, 6);
+        double parsed = 0.0;
+        std::from_chars(buffer, result.ptr, parsed);
+        if (std::llround(parsed * 100.0) == hundredths)
+            return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+    }
 
     const std::int64_t v = hundredths;
     const std::int64_t a = v < 0 ? -v : v;
