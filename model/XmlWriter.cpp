@@ -146,28 +146,40 @@ std::size_t FormatFixedDate(const COleDateTime& date, bool withSeconds, char (&t
         secs -= 86400;
         ++days;
     }
-    // Civil date from the day count (days from 1 March of year 0, in eras of 400 years). Worked out each
-    // time: a few multiplications cost less than a cache of days, which dates spread over years miss.
-    const long z = days - 25569 + 719468;  // 30 December 1899 is 25,569 days before 1 January 1970
-    const long era = z / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    // The day's text, "05 Jan 2007", from a small cache: an outline's dates share their days a lot.
+    struct CDayText {
+        long day = -1;
+        char text[11];
+    };
+    thread_local CDayText cache[4096];
+    CDayText& slot = cache[static_cast<std::size_t>(days) & 4095];
+    if (slot.day != days) {
+        // Civil date from the day count (days from 1 March of year 0, in eras of 400 years).
+        const long z = days - 25569 + 719468;  // 30 December 1899 is 25,569 days before 1 January 1970
+        const long era = z / 146097;
+        const long doe = z - era * 146097;
+        const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const long mp = (5 * doy + 2) / 153;
+        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+        static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        char* at = slot.text;
+        AppendTwoDigits(at, day);
+        *at++ = ' ';
+        const char* name = kMonths + 3 * (month - 1);
+        *at++ = name[0];
+        *at++ = name[1];
+        *at++ = name[2];
+        *at++ = ' ';
+        AppendTwoDigits(at, year / 100);
+        AppendTwoDigits(at, year % 100);
+        slot.day = days;
+    }
     char* at = text;
-    AppendTwoDigits(at, day);
-    *at++ = ' ';
-    const char* name = kMonths + 3 * (month - 1);
-    *at++ = name[0];
-    *at++ = name[1];
-    *at++ = name[2];
-    *at++ = ' ';
-    AppendTwoDigits(at, year / 100);
-    AppendTwoDigits(at, year % 100);
+    std::memcpy(at, slot.text, sizeof slot.text);
+    at += sizeof slot.text;
     *at++ = ' ';
     AppendTwoDigits(at, static_cast<int>(secs / 3600));
     *at++ = ':';
