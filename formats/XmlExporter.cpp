@@ -8,6 +8,7 @@
 #include "XmlWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,38 @@ std::uint32_t SwapRedBlue(std::uint32_t color)
 constexpr std::size_t kWriteChunk = 256 * 1024;
 
 bool IsValidIndex(int index, int count) { return index >= 0 && index < count; }
+
+template <typename Present>
+COutlineItemSet KnownIdsNotPresent(const COutline& o, Present present)
+{
+    COutlineItemSet deleted;
+    for (std::uint32_t id : o.knownIds)
+        if (!present(id))
+            deleted.insert(deleted.end(), id);
+    return deleted;
+}
+
+// The known ids that no item has. Item ids are handed out one after another, so they are mostly dense
+// and a bitmap up to the largest finds them without hashing; ids spread far apart go through a hash set.
+COutlineItemSet DeletedItemIds(const COutline& o)
+{
+    std::uint32_t largest = 0;
+    for (const COutlineItem* item : o.items)
+        largest = std::max(largest, item->GetId());
+    const std::uint64_t words = std::uint64_t{largest} / 64 + 1;
+    if (words <= o.items.size() + 1024) {
+        std::vector<std::uint64_t> bits(static_cast<std::size_t>(words));
+        for (const COutlineItem* item : o.items)
+            bits[item->GetId() / 64] |= std::uint64_t{1} << (item->GetId() % 64);
+        return KnownIdsNotPresent(o, [&](std::uint32_t id) {
+            return id <= largest && (bits[id / 64] >> (id % 64) & 1) != 0;
+        });
+    }
+    CIdSet present(o.items.size());
+    for (const COutlineItem* item : o.items)
+        present.Insert(static_cast<std::int32_t>(item->GetId()));
+    return KnownIdsNotPresent(o, [&](std::uint32_t id) { return present.Contains(static_cast<std::int32_t>(id)); });
+}
 
 }  // namespace
 
@@ -237,13 +270,7 @@ void CXmlExporter::WriteSyncInfo(CXmlWriter& writer)
         writer.WriteAttribute("category-modified", "1");
     writer.CloseStartTag(false, false);
     // The known ids no item has any more, in the known set's order.
-    CIdSet present(o.items.size());
-    for (const COutlineItem* item : o.items)
-        present.Insert(static_cast<std::int32_t>(item->GetId()));
-    COutlineItemSet deleted;
-    for (std::uint32_t id : o.knownIds)
-        if (!present.Contains(static_cast<std::int32_t>(id)))
-            deleted.insert(deleted.end(), id);
+    const COutlineItemSet deleted = DeletedItemIds(o);
     deleted.WriteXml(writer, "deleted-item");
     o.deletedLinks.WriteXml(writer, "deleted-link");
     writer.EndElement();  // sync-info
