@@ -25,6 +25,33 @@ constexpr std::size_t kWriteChunk = 256 * 1024;
 
 bool IsValidIndex(int index, int count) { return index >= 0 && index < count; }
 
+// A set of ids as a bitmap up to the largest, for ids that are mostly dense (item ids are handed out one
+// after another): a test is one bit, without hashing or walking a tree. Ids spread too far apart for a
+// bitmap of about one bit per id leave it unusable, and the caller takes its general path.
+class CDenseIdBits {
+public:
+    template <typename Ids, typename IdOf>
+    CDenseIdBits(const Ids& ids, std::size_t count, IdOf idOf)
+    {
+        for (const auto& element : ids)
+            largest = std::max(largest, idOf(element));
+        const std::uint64_t words = std::uint64_t{largest} / 64 + 1;
+        if (words > count + 1024)
+            return;
+        bits.resize(static_cast<std::size_t>(words));
+        for (const auto& element : ids) {
+            const std::uint32_t id = idOf(element);
+            bits[id / 64] |= std::uint64_t{1} << (id % 64);
+        }
+    }
+    bool IsUsable() const { return !bits.empty(); }
+    bool Contains(std::uint32_t id) const { return id <= largest && (bits[id / 64] >> (id % 64) & 1) != 0; }
+
+private:
+    std::uint32_t largest = 0;
+    std::vector<std::uint64_t> bits;
+};
+
 template <typename Present>
 COutlineItemSet KnownIdsNotPresent(const COutline& o, Present present)
 {
@@ -35,22 +62,12 @@ COutlineItemSet KnownIdsNotPresent(const COutline& o, Present present)
     return deleted;
 }
 
-// The known ids that no item has. Item ids are handed out one after another, so they are mostly dense
-// and a bitmap up to the largest finds them without hashing; ids spread far apart go through a hash set.
+// The known ids that no item has.
 COutlineItemSet DeletedItemIds(const COutline& o)
 {
-    std::uint32_t largest = 0;
-    for (const COutlineItem* item : o.items)
-        largest = std::max(largest, item->GetId());
-    const std::uint64_t words = std::uint64_t{largest} / 64 + 1;
-    if (words <= o.items.size() + 1024) {
-        std::vector<std::uint64_t> bits(static_cast<std::size_t>(words));
-        for (const COutlineItem* item : o.items)
-            bits[item->GetId() / 64] |= std::uint64_t{1} << (item->GetId() % 64);
-        return KnownIdsNotPresent(o, [&](std::uint32_t id) {
-            return id <= largest && (bits[id / 64] >> (id % 64) & 1) != 0;
-        });
-    }
+    const CDenseIdBits bits(o.items, o.items.size(), [](const COutlineItem* item) { return item->GetId(); });
+    if (bits.IsUsable())
+        return KnownIdsNotPresent(o, [&](std::uint32_t id) { return bits.Contains(id); });
     CIdSet present(o.items.size());
     for (const COutlineItem* item : o.items)
         present.Insert(static_cast<std::int32_t>(item->GetId()));
@@ -287,6 +304,8 @@ void CXmlExporter::WriteItems(CXmlWriter& writer)
     // elements rather than the level numbers keeps the file well-formed even when the levels skip one.
     std::vector<std::uint32_t> open;
     const int count = o.GetItemCount();
+    const CCategoryList& categories = o.items.GetCategories();
+    const CDenseIdBits collapsedBits(o.collapsedIds, static_cast<std::size_t>(count), [](std::uint32_t id) { return id; });
     for (int i = 0; i < count; ++i) {
         const COutlineItem* item = o.GetItem(i);
         const std::uint32_t level = item->GetLevel();
@@ -295,8 +314,12 @@ void CXmlExporter::WriteItems(CXmlWriter& writer)
             writer.EndElement();  // item
             open.pop_back();
         }
-        item->WriteXml(writer, o.items, o.collapsedIds);
-        if (i + 1 < count && o.GetItem(i + 1)->GetLevel() > level) {
+        const bool hasChildren = i + 1 < count && o.GetItem(i + 1)->GetLevel() > level;
+        const std::uint32_t id = item->GetId();
+        const bool collapsed =
+            hasChildren && (collapsedBits.IsUsable() ? collapsedBits.Contains(id) : o.collapsedIds.Contains(id));
+        item->WriteXml(writer, categories, collapsed);
+        if (hasChildren) {
             writer.OpenElement("items");
             open.push_back(level);
         } else {

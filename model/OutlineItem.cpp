@@ -395,7 +395,16 @@ void ForEachKeywordInSetOrder(const std::string& keywords, Write write)
 
 void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, const COutlineItemSet& collapsed) const
 {
-    const CCategoryList& categories = items.GetCategories();
+    tracked.CatchUp();
+    const int position = tracked.position;
+    const std::int64_t next = std::int64_t{position} + 1;
+    const bool isCollapsed = position >= 0 && next < items.GetCount() &&
+                             items.GetItem(static_cast<int>(next))->GetLevel() > level && collapsed.Contains(id);
+    WriteXml(writer, items.GetCategories(), isCollapsed);
+}
+
+void COutlineItem::WriteXml(CXmlWriter& writer, const CCategoryList& categories, bool collapsed) const
+{
     writer.StartElement("item");
     writer.WriteUIntAttribute("id", id);
     writer.WriteAttribute("type", XmlEnumName(g_xmlItemType, type));
@@ -423,10 +432,7 @@ void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, cons
     writer.WriteUIntAttribute("pos-hint", posHint);
     if (tracked.modifiedMask != 0)
         writer.WriteHexAttribute("modified", tracked.modifiedMask, 0);
-    const int position = tracked.position;
-    const std::int64_t next = std::int64_t{position} + 1;
-    if (position >= 0 && next < items.GetCount() && items.GetItem(static_cast<int>(next))->GetLevel() > level &&
-        collapsed.Contains(id))
+    if (collapsed)
         writer.WriteAttribute("collapsed", "1");
     writer.CloseStartTag(false, false);
 

@@ -256,6 +256,36 @@ TEST(XmlExporter, DeletedItemsAreTheKnownIdsNoItemHasWhateverTheSpreadOfIds)
     }
 }
 
+TEST(XmlExporter, CollapsedIsWrittenOnItemsWithChildrenInTheCollapsedSetWhateverItsSpread)
+{
+    // Items 1 (children 2, 3) and 64 (child 65) have children; 3 and 65 end their branches.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> items = {{1, 0}, {2, 1}, {3, 1}, {64, 0}, {65, 1}};
+    const struct {
+        std::vector<std::uint32_t> collapsed;
+        std::string expected;  // the ids written with collapsed="1"
+    } cases[] = {
+        {{1, 64}, "1 64 "},
+        {{2, 3, 65}, ""},  // no children to hide
+        {{64, 4000000000u}, "64 "},
+        {{1, 63, 65, 4294967295u}, "1 "},
+    };
+    for (const auto& c : cases) {
+        COutline o;
+        for (const auto& [id, level] : items)
+            AddItem(o, id, level, "x");
+        for (std::uint32_t id : c.collapsed)
+            o.collapsedIds.insert(o.collapsedIds.end(), id);
+        const std::string text = WriteToMemory(o);
+        std::string written;
+        for (std::size_t at = text.find("<item id=\""); at != std::string::npos; at = text.find("<item id=\"", at + 1)) {
+            const std::size_t end = text.find('>', at);
+            if (text.substr(at, end - at).find(" collapsed=\"1\"") != std::string::npos)
+                written += text.substr(at + 10, text.find('"', at + 10) - at - 10) + " ";
+        }
+        EXPECT_EQ(written, c.expected) << c.expected;
+    }
+}
+
 TEST(XmlExporter, DoctypeAndStylesheetLines)
 {
     COutline o;
