@@ -26,23 +26,27 @@ constexpr std::size_t kWriteChunk = 256 * 1024;
 bool IsValidIndex(int index, int count) { return index >= 0 && index < count; }
 
 // A set of ids as a bitmap up to the largest, for ids that are mostly dense (item ids are handed out one
-// after another): a test is one bit, without hashing or walking a tree. Ids spread too far apart for a
-// bitmap of about one bit per id leave it unusable, and the caller takes its general path.
+// after another): a test is one bit, without hashing or walking a tree. Ids spread so far apart that the
+// bitmap would cover more than bounds ids (and a margin) leave it unusable: the caller takes its general
+// path. count is how many elements there are.
 class CDenseIdBits {
 public:
     template <typename Ids, typename IdOf>
-    CDenseIdBits(const Ids& ids, std::size_t count, IdOf idOf)
+    CDenseIdBits(const Ids& elements, std::size_t count, std::size_t bounds, IdOf idOf)
     {
-        for (const auto& element : ids)
-            largest = std::max(largest, idOf(element));
+        // The ids gathered once: the elements are walked (items dereferenced) a single time.
+        std::vector<std::uint32_t> ids;
+        ids.reserve(count);
+        for (const auto& element : elements) {
+            ids.push_back(idOf(element));
+            largest = std::max(largest, ids.back());
+        }
         const std::uint64_t words = std::uint64_t{largest} / 64 + 1;
-        if (words > count + 1024)
+        if (words > bounds / 64 + 1024)
             return;
         bits.resize(static_cast<std::size_t>(words));
-        for (const auto& element : ids) {
-            const std::uint32_t id = idOf(element);
+        for (const std::uint32_t id : ids)
             bits[id / 64] |= std::uint64_t{1} << (id % 64);
-        }
     }
     bool IsUsable() const { return !bits.empty(); }
     bool Contains(std::uint32_t id) const { return id <= largest && (bits[id / 64] >> (id % 64) & 1) != 0; }
@@ -65,7 +69,8 @@ COutlineItemSet KnownIdsNotPresent(const COutline& o, Present present)
 // The known ids that no item has.
 COutlineItemSet DeletedItemIds(const COutline& o)
 {
-    const CDenseIdBits bits(o.items, o.items.size(), [](const COutlineItem* item) { return item->GetId(); });
+    const CDenseIdBits bits(o.items, o.items.size(), 64 * o.items.size(),
+                            [](const COutlineItem* item) { return item->GetId(); });
     if (bits.IsUsable())
         return KnownIdsNotPresent(o, [&](std::uint32_t id) { return bits.Contains(id); });
     CIdSet present(o.items.size());
@@ -305,7 +310,8 @@ void CXmlExporter::WriteItems(CXmlWriter& writer)
     std::vector<std::uint32_t> open;
     const int count = o.GetItemCount();
     const CCategoryList& categories = o.items.GetCategories();
-    const CDenseIdBits collapsedBits(o.collapsedIds, static_cast<std::size_t>(count), [](std::uint32_t id) { return id; });
+    const CDenseIdBits collapsedBits(o.collapsedIds, o.collapsedIds.size(), 64 * static_cast<std::size_t>(count),
+                                     [](std::uint32_t id) { return id; });
     for (int i = 0; i < count; ++i) {
         const COutlineItem* item = o.GetItem(i);
         const std::uint32_t level = item->GetLevel();
