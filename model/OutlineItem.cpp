@@ -282,12 +282,17 @@ namespace {
 std::string_view FormatCustom1XmlTo(std::int32_t hundredths, char* buffer)
 {
     constexpr std::size_t kSize = 32;
-    const double value = hundredths / 100.0;
-    auto result = std::to_chars(buffer, buffer + kSize, value, std::chars_format::general, 6);
-    double parsed = 0.0;
-    std::from_chars(buffer, result.ptr, parsed);
-    if (std::llround(parsed * 100.0) == hundredths)
-        return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+    // Below a million "%g" writes plain decimals without trailing zeros, which is every digit whenever
+    // it is exact; where it is not, every digit is written anyway. So only larger values need "%g".
+    constexpr std::int32_t kPlainBelow = 100000000;
+    if (hundredths <= -kPlainBelow || hundredths >= kPlainBelow) {
+        const double value = hundredths / 100.0;
+        auto result = std::to_chars(buffer, buffer + kSize, value, std::chars_format::general, 6);
+        double parsed = 0.0;
+        std::from_chars(buffer, result.ptr, parsed);
+        if (std::llround(parsed * 100.0) == hundredths)
+            return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+    }
 
     const std::int64_t v = hundredths;
     const std::int64_t a = v < 0 ? -v : v;
@@ -390,7 +395,16 @@ void ForEachKeywordInSetOrder(const std::string& keywords, Write write)
 
 void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, const COutlineItemSet& collapsed) const
 {
-    const CCategoryList& categories = items.GetCategories();
+    tracked.CatchUp();
+    const int position = tracked.position;
+    const std::int64_t next = std::int64_t{position} + 1;
+    const bool isCollapsed = position >= 0 && next < items.GetCount() &&
+                             items.GetItem(static_cast<int>(next))->GetLevel() > level && collapsed.Contains(id);
+    WriteXml(writer, items.GetCategories(), isCollapsed);
+}
+
+void COutlineItem::WriteXml(CXmlWriter& writer, const CCategoryList& categories, bool collapsed) const
+{
     writer.StartElement("item");
     writer.WriteUIntAttribute("id", id);
     writer.WriteAttribute("type", XmlEnumName(g_xmlItemType, type));
@@ -418,10 +432,7 @@ void COutlineItem::WriteXml(CXmlWriter& writer, const COutlineItems& items, cons
     writer.WriteUIntAttribute("pos-hint", posHint);
     if (tracked.modifiedMask != 0)
         writer.WriteHexAttribute("modified", tracked.modifiedMask, 0);
-    const int position = tracked.position;
-    const std::int64_t next = std::int64_t{position} + 1;
-    if (position >= 0 && next < items.GetCount() && items.GetItem(static_cast<int>(next))->GetLevel() > level &&
-        collapsed.Contains(id))
+    if (collapsed)
         writer.WriteAttribute("collapsed", "1");
     writer.CloseStartTag(false, false);
 

@@ -324,6 +324,9 @@ public:
     // closes it. items gives the category names and the next item (for "collapsed"), collapsed the
     // collapsed-id set.
     void WriteXml(CXmlWriter& writer, const COutlineItems& items, const COutlineItemSet& collapsed) const;
+    // The same with "collapsed" decided by the caller: true for an item with children whose id is in the
+    // collapsed set.
+    void WriteXml(CXmlWriter& writer, const CCategoryList& categories, bool collapsed) const;
     // The same for an outline (its item list and collapsed set); defined with COutline.
     void WriteXml(const COutline& outline, CXmlWriter& writer) const;
 

@@ -117,11 +117,10 @@ void CutPartialCharacter(std::string& out, std::size_t start, bool drop)
 }
 
 template <class Int>
-void AppendNumber(std::string& out, Int value)
+std::string_view FormatNumber(Int value, char (&buffer)[24])
 {
-    char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
 void AppendTwoDigits(char*& at, int value)
@@ -266,12 +265,12 @@ void CXmlWriter::WriteXmlDeclaration()
     WriteLine(line);
 }
 
-void CXmlWriter::StartElement(const char* name)
+void CXmlWriter::StartElement(std::string_view name)
 {
     AppendIndent(elements.size());
     out += '<';
     const std::size_t at = out.size();
-    out += name;
+    out.append(name);
     ConvertFrom(at);
     elements.emplace_back(name);
     Emit();
@@ -304,13 +303,13 @@ void CXmlWriter::EndElement()
     Emit();
 }
 
-void CXmlWriter::OpenElement(const char* name, bool textFollows)
+void CXmlWriter::OpenElement(std::string_view name, bool textFollows)
 {
     StartElement(name);
     CloseStartTag(false, textFollows);
 }
 
-void CXmlWriter::OpenElementWithAttribute(const char* name, const char* attrName, std::string_view value,
+void CXmlWriter::OpenElementWithAttribute(std::string_view name, std::string_view attrName, std::string_view value,
                                           bool textFollows)
 {
     StartElement(name);
@@ -318,8 +317,8 @@ void CXmlWriter::OpenElementWithAttribute(const char* name, const char* attrName
     CloseStartTag(false, textFollows);
 }
 
-void CXmlWriter::OpenElementWithAttributes(const char* name, const char* attrName1, std::string_view value1,
-                                           const char* attrName2, std::string_view value2, bool textFollows)
+void CXmlWriter::OpenElementWithAttributes(std::string_view name, std::string_view attrName1, std::string_view value1,
+                                           std::string_view attrName2, std::string_view value2, bool textFollows)
 {
     StartElement(name);
     WriteAttribute(attrName1, value1);
@@ -327,23 +326,38 @@ void CXmlWriter::OpenElementWithAttributes(const char* name, const char* attrNam
     CloseStartTag(false, textFollows);
 }
 
-void CXmlWriter::AppendAttributeStart(const char* name)
+void CXmlWriter::AppendAttribute(std::string_view name, std::string_view plainValue)
 {
-    // One append of the whole ' name="' rather than three.
-    const std::size_t length = std::strlen(name);
-    const std::size_t at = out.size();
-    out.resize(at + length + 3);
-    char* p = out.data() + at;
+    // ' name="value"' put together on the stack and appended at once: one capacity check and copy
+    // rather than one per piece. The value is one that needs no escaping (a number, flag or date).
+    char buffer[128];
+    const std::size_t length = name.size() + plainValue.size() + 4;
+    if (length > sizeof buffer) {
+        out += ' ';
+        out.append(name);
+        out += "=\"";
+        out.append(plainValue);
+        out += '"';
+        return;
+    }
+    char* p = buffer;
     *p++ = ' ';
-    std::memcpy(p, name, length);
-    p[length] = '=';
-    p[length + 1] = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '=';
+    *p++ = '"';
+    std::memcpy(p, plainValue.data(), plainValue.size());
+    p += plainValue.size();
+    *p = '"';
+    out.append(buffer, length);
 }
 
-void CXmlWriter::WriteAttribute(const char* name, std::string_view value)
+void CXmlWriter::WriteAttribute(std::string_view name, std::string_view value)
 {
     const std::size_t start = out.size();
-    AppendAttributeStart(name);
+    out += ' ';
+    out.append(name);
+    out += "=\"";
     const std::size_t valueStart = out.size();
     AppendEscaped(out, value, true);
     CutPartialCharacter(out, valueStart, dropPartialCharacters);
@@ -354,41 +368,36 @@ void CXmlWriter::WriteAttribute(const char* name, std::string_view value)
 
 // Numbers, flags and dates are plain ASCII: they go out without the escaping scan.
 
-void CXmlWriter::WriteIntAttribute(const char* name, std::int32_t value)
+void CXmlWriter::WriteIntAttribute(std::string_view name, std::int32_t value)
 {
-    AppendAttributeStart(name);
-    AppendNumber(out, value);
-    out += '"';
+    char buffer[24];
+    AppendAttribute(name, FormatNumber(value, buffer));
     Emit();
 }
 
-void CXmlWriter::WriteUIntAttribute(const char* name, std::uint32_t value)
+void CXmlWriter::WriteUIntAttribute(std::string_view name, std::uint32_t value)
 {
-    AppendAttributeStart(name);
-    AppendNumber(out, value);
-    out += '"';
+    char buffer[24];
+    AppendAttribute(name, FormatNumber(value, buffer));
     Emit();
 }
 
-void CXmlWriter::WriteDoubleAttribute(const char* name, double value)
+void CXmlWriter::WriteDoubleAttribute(std::string_view name, double value)
 {
     // "%g" without the locale's decimal separator.
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    AppendAttributeStart(name);
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += '"';
+    AppendAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
     Emit();
 }
 
-void CXmlWriter::WriteBoolAttribute(const char* name, bool value)
+void CXmlWriter::WriteBoolAttribute(std::string_view name, bool value)
 {
-    AppendAttributeStart(name);
-    out += value ? "1\"" : "0\"";
+    AppendAttribute(name, value ? "1" : "0");
     Emit();
 }
 
-void CXmlWriter::WriteHexAttribute(const char* name, std::uint32_t value, int digits)
+void CXmlWriter::WriteHexAttribute(std::string_view name, std::uint32_t value, int digits)
 {
     // "#%0*X" with the digit count, or "#%X" for 0.
     digits = std::clamp(digits, 0, 16);
@@ -403,22 +412,18 @@ void CXmlWriter::WriteHexAttribute(const char* name, std::uint32_t value, int di
     while (end - p < digits)
         *--p = '0';
     *--p = '#';
-    AppendAttributeStart(name);
-    out.append(p, static_cast<std::size_t>(end - p));
-    out += '"';
+    AppendAttribute(name, std::string_view(p, static_cast<std::size_t>(end - p)));
     Emit();
 }
 
-void CXmlWriter::WriteDateAttribute(const char* name, const COleDateTime& date, bool withSeconds)
+void CXmlWriter::WriteDateAttribute(std::string_view name, const COleDateTime& date, bool withSeconds)
 {
     if (date.IsZero())
         return;
     char text[24];
     const std::size_t length = FormatFixedDate(date, withSeconds, text);
     if (length > 0) {
-        AppendAttributeStart(name);
-        out.append(text, length);
-        out += '"';
+        AppendAttribute(name, std::string_view(text, length));
         Emit();
         return;
     }
@@ -428,20 +433,20 @@ void CXmlWriter::WriteDateAttribute(const char* name, const COleDateTime& date, 
     WriteAttribute(name, formatted);
 }
 
-void CXmlWriter::WriteTextElement(const char* name, std::string_view text, bool skipEmpty)
+void CXmlWriter::WriteTextElement(std::string_view name, std::string_view text, bool skipEmpty)
 {
     if (text.empty() && skipEmpty)
         return;
     const std::size_t start = out.size();
     AppendIndent(elements.size());
     out += '<';
-    out += name;
+    out.append(name);
     out += '>';
     const std::size_t textStart = out.size();
     AppendEscaped(out, text, false);
     CutPartialCharacter(out, textStart, dropPartialCharacters);
     out += "</";
-    out += name;
+    out.append(name);
     out += ">\r\n";
     ConvertFrom(start);
     Emit();

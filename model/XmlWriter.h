@@ -28,25 +28,26 @@ public:
     void WriteLine(std::string_view s);
     void WriteXmlDeclaration();
 
-    void StartElement(const char* name);
+    // Names are views so that a literal's length is known where it is written, not counted per call.
+    void StartElement(std::string_view name);
     void CloseStartTag(bool empty, bool textFollows);
     void EndElement();
-    void OpenElement(const char* name, bool textFollows = false);
-    void OpenElementWithAttribute(const char* name, const char* attrName, std::string_view value, bool textFollows = false);
-    void OpenElementWithAttributes(const char* name, const char* attrName1, std::string_view value1,
-                                   const char* attrName2, std::string_view value2, bool textFollows = false);
+    void OpenElement(std::string_view name, bool textFollows = false);
+    void OpenElementWithAttribute(std::string_view name, std::string_view attrName, std::string_view value, bool textFollows = false);
+    void OpenElementWithAttributes(std::string_view name, std::string_view attrName1, std::string_view value1,
+                                   std::string_view attrName2, std::string_view value2, bool textFollows = false);
     int GetDepth() const { return static_cast<int>(elements.size()); }
 
-    void WriteAttribute(const char* name, std::string_view value);
-    void WriteAttributeString(const char* name, const std::string& value) { WriteAttribute(name, value); }
-    void WriteIntAttribute(const char* name, std::int32_t value);
-    void WriteUIntAttribute(const char* name, std::uint32_t value);
-    void WriteDoubleAttribute(const char* name, double value);
-    void WriteBoolAttribute(const char* name, bool value);
-    void WriteHexAttribute(const char* name, std::uint32_t value, int digits);
-    void WriteDateAttribute(const char* name, const COleDateTime& date, bool withSeconds);
+    void WriteAttribute(std::string_view name, std::string_view value);
+    void WriteAttributeString(std::string_view name, const std::string& value) { WriteAttribute(name, value); }
+    void WriteIntAttribute(std::string_view name, std::int32_t value);
+    void WriteUIntAttribute(std::string_view name, std::uint32_t value);
+    void WriteDoubleAttribute(std::string_view name, double value);
+    void WriteBoolAttribute(std::string_view name, bool value);
+    void WriteHexAttribute(std::string_view name, std::uint32_t value, int digits);
+    void WriteDateAttribute(std::string_view name, const COleDateTime& date, bool withSeconds);
 
-    void WriteTextElement(const char* name, std::string_view text, bool skipEmpty);
+    void WriteTextElement(std::string_view name, std::string_view text, bool skipEmpty);
     void WriteIntElement(const char* name, std::int32_t value);
     void WriteUIntElement(const char* name, std::uint32_t value);
     void WriteBoolElement(const char* name, bool value);
@@ -67,7 +68,7 @@ private:
     void ConvertFrom(std::size_t start);
     void AppendRaw(std::string_view s);
     void AppendIndent(std::size_t depth);
-    void AppendAttributeStart(const char* name);
+    void AppendAttribute(std::string_view name, std::string_view plainValue);
 
     CFile* file;
     std::vector<std::string> elements;

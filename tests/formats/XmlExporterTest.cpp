@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace native_test;
 
@@ -219,6 +222,68 @@ TEST(XmlExporter, SyncInfoListsDeletedItemsAndLinks)
                         "\t\t</sync-info>\r\n"),
               std::string::npos)
         << text;
+}
+
+TEST(XmlExporter, DeletedItemsAreTheKnownIdsNoItemHasWhateverTheSpreadOfIds)
+{
+    // Dense ids, ids on either side of a 64-bit word, id 0, known ids above every item's, and ids spread
+    // so far apart that the items' ids cannot be held in a small bitmap.
+    const struct {
+        std::vector<std::uint32_t> items;
+        std::vector<std::uint32_t> known;
+    } cases[] = {
+        {{1, 2, 3, 5}, {1, 2, 3, 4, 5, 6, 7}},
+        {{1, 63, 64, 127}, {0, 1, 62, 63, 64, 65, 127, 128, 4000000000u}},
+        {{}, {0, 1, 2}},
+        {{4000000000u, 7}, {6, 7, 8, 3999999999u, 4000000000u, 4294967295u}},
+        {{4294967295u, 1, 2}, {0, 1, 2, 3, 4294967294u, 4294967295u}},
+    };
+    for (const auto& c : cases) {
+        COutline o;
+        for (std::uint32_t id : c.items)
+            AddItem(o, id, 0, "x");
+        std::string expected;
+        for (std::uint32_t id : c.known) {
+            o.knownIds.insert(o.knownIds.end(), id);
+            if (std::find(c.items.begin(), c.items.end(), id) == c.items.end())
+                expected += "<deleted-item id=\"" + std::to_string(id) + "\"/>";
+        }
+        const std::string text = WriteToMemory(o);
+        std::string written;
+        for (std::size_t at = text.find("<deleted-item "); at != std::string::npos; at = text.find("<deleted-item ", at + 1))
+            written += text.substr(at, text.find('>', at) + 1 - at);
+        EXPECT_EQ(written, expected) << c.items.size() << " items";
+    }
+}
+
+TEST(XmlExporter, CollapsedIsWrittenOnItemsWithChildrenInTheCollapsedSetWhateverItsSpread)
+{
+    // Items 1 (children 2, 3) and 64 (child 65) have children; 3 and 65 end their branches.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> items = {{1, 0}, {2, 1}, {3, 1}, {64, 0}, {65, 1}};
+    const struct {
+        std::vector<std::uint32_t> collapsed;
+        std::string expected;  // the ids written with collapsed="1"
+    } cases[] = {
+        {{1, 64}, "1 64 "},
+        {{2, 3, 65}, ""},  // no children to hide
+        {{64, 4000000000u}, "64 "},
+        {{1, 63, 65, 4294967295u}, "1 "},
+    };
+    for (const auto& c : cases) {
+        COutline o;
+        for (const auto& [id, level] : items)
+            AddItem(o, id, level, "x");
+        for (std::uint32_t id : c.collapsed)
+            o.collapsedIds.insert(o.collapsedIds.end(), id);
+        const std::string text = WriteToMemory(o);
+        std::string written;
+        for (std::size_t at = text.find("<item id=\""); at != std::string::npos; at = text.find("<item id=\"", at + 1)) {
+            const std::size_t end = text.find('>', at);
+            if (text.substr(at, end - at).find(" collapsed=\"1\"") != std::string::npos)
+                written += text.substr(at + 10, text.find('"', at + 10) - at - 10) + " ";
+        }
+        EXPECT_EQ(written, c.expected) << c.expected;
+    }
 }
 
 TEST(XmlExporter, DoctypeAndStylesheetLines)

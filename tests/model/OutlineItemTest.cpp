@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
@@ -538,6 +541,41 @@ TEST(OutlineItemNumbers, Custom1XmlIsExactAndMatchesGWhereGIsExact)
         item.SetCustom1Value(std::strtod(c.text, nullptr));
         EXPECT_EQ(item.GetCustom1(), c.hundredths) << c.text;
     }
+}
+
+TEST(OutlineItemNumbers, Custom1XmlAgreesWithGOrEveryDigitAcrossTheRange)
+{
+    // The reference: "%g" where it reads back exactly, else every digit with trailing zeros dropped.
+    auto reference = [](std::int32_t hundredths) {
+        char g[64];
+        std::snprintf(g, sizeof g, "%g", hundredths / 100.0);
+        if (std::llround(std::strtod(g, nullptr) * 100.0) == hundredths)
+            return std::string(g);
+        const std::int64_t a = std::abs(std::int64_t{hundredths});
+        std::string text = (hundredths < 0 ? "-" : "") + std::to_string(a / 100);
+        if (a % 100 != 0) {
+            text += '.';
+            text += static_cast<char>('0' + a % 100 / 10);
+            if (a % 10 != 0)
+                text += static_cast<char>('0' + a % 10);
+        }
+        return text;
+    };
+    std::vector<std::int32_t> values;
+    // Around each power of ten (where "%g" changes between plain and exponent forms and runs out of
+    // digits), the limits, and a seeded spread.
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10)
+        for (std::int64_t delta : {-101, -100, -99, -11, -10, -9, -1, 0, 1, 9, 10, 11, 99, 100, 101})
+            for (std::int64_t sign : {1, -1})
+                if (const std::int64_t v = sign * (power + delta); v >= INT32_MIN && v <= INT32_MAX)
+                    values.push_back(static_cast<std::int32_t>(v));
+    values.push_back(std::numeric_limits<std::int32_t>::max());
+    values.push_back(std::numeric_limits<std::int32_t>::min());
+    std::mt19937 random(25);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(static_cast<std::int32_t>(random()) >> (random() % 31));
+    for (const std::int32_t v : values)
+        EXPECT_EQ(COutlineItem::FormatCustom1Xml(v), reference(v)) << v;
 }
 
 TEST(OutlineItemNumbers, Custom1Csv)
