@@ -467,6 +467,22 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     return true;
 }
 
+bool COutlineLayout::StepShown(const COutline& outline, std::vector<OpenLevel>& chain, int item,
+                               std::uint32_t level, int before) const
+{
+    while (!chain.empty() && chain.back().level >= level)
+        chain.pop_back();
+    bool shown = true;
+    if (!chain.empty()) {
+        shown = chain.back().open;
+    } else {
+        const int parent = ParentOf(outline, item);
+        shown = parent < before || (RowIndexOfItem(parent) >= 0 && !outline.IsCollapsedAt(parent));
+    }
+    chain.push_back({level, shown && !outline.IsCollapsedAt(item)});
+    return shown;
+}
+
 bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& context, int index, int count)
 {
     const int total = outline.GetItemCount();
@@ -508,11 +524,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
 
     // The inserted items in order, each shown when its parent is shown and expanded. An item shallower
     // than every inserted item before it has its parent before the insertion.
-    struct Open {
-        std::uint32_t level;
-        bool open;
-    };
-    std::vector<Open> chain;
+    std::vector<OpenLevel> chain;
     std::vector<LayoutRow> fresh;
     int counters[kLevelCounters] = {};
     int d = 0;
@@ -521,17 +533,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
     int topLevel = INT_MAX;
     for (int i = std::max(index, rangeFirst); i < std::min(insertEnd, rangeEnd); ++i) {
         const std::uint32_t itemLevel = outline.GetItem(i)->GetLevel();
-        while (!chain.empty() && chain.back().level >= itemLevel)
-            chain.pop_back();
-        bool shown = true;
-        if (!chain.empty()) {
-            shown = chain.back().open;
-        } else {
-            const int parent = ParentOf(outline, i);
-            shown = parent < rangeFirst || (RowIndexOfItem(parent) >= 0 && !outline.IsCollapsedAt(parent));
-        }
-        chain.push_back({itemLevel, shown && !outline.IsCollapsedAt(i)});
-        if (!shown)
+        if (!StepShown(outline, chain, i, itemLevel, rangeFirst))
             continue;
         const int level = LevelOf(outline, i);
         if (fresh.empty()) {
@@ -854,11 +856,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     const int stopLevel = static_cast<int>(std::min<std::uint32_t>(minLevel, kLevelCounters - 1));
 
     // The window's items in their new order: shown when their parent is shown and expanded.
-    struct Open {
-        std::uint32_t level;
-        bool open;
-    };
-    std::vector<Open> chain;
+    std::vector<OpenLevel> chain;
     std::vector<LayoutRow> fresh;
     int counters[kLevelCounters];
     bool counting = false;
@@ -879,17 +877,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         const int index = static_cast<int>(i);
         const COutlineItem& item = *outline.GetItem(index);
         const std::uint32_t level = item.GetLevel();
-        while (!chain.empty() && chain.back().level >= level)
-            chain.pop_back();
-        bool shown = true;
-        if (!chain.empty()) {
-            shown = chain.back().open;
-        } else {
-            const int parent = ParentOf(outline, index);
-            shown = parent < 0 || (RowIndexOfItem(parent) >= 0 && !outline.IsCollapsedAt(parent));
-        }
-        chain.push_back({level, shown && !outline.IsCollapsedAt(index)});
-        if (!shown)
+        if (!StepShown(outline, chain, index, level, 0))
             continue;
         count(index);
         LayoutRow& row = fresh.emplace_back();

@@ -118,6 +118,15 @@ public:
     int nextY = 0;
 
 private:
+    struct OpenLevel {
+        std::uint32_t level;
+        bool open;  // shown and expanded
+    };
+    // Walking items in order: whether item is shown, its parent shown and expanded. chain holds the walk's
+    // items not yet closed by a shallower one; a parent outside it and before `before` counts as shown,
+    // any other is asked of the rows.
+    bool StepShown(const COutline& outline, std::vector<OpenLevel>& chain, int item, std::uint32_t level,
+                   int before) const;
     void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
     // RelayoutItem of the row at r.
     bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r);
