@@ -80,6 +80,28 @@ public:
     }
 };
 
+// A class's own operator new and delete through the pool of its size. A derived class, larger than a
+// slot, takes the general allocator.
+template <class T>
+void* PoolNew(std::size_t size)
+{
+    if (size != sizeof(T))
+        return ::operator new(size);
+    return CSlotPool<sizeof(T), alignof(T)>::Instance().Allocate();
+}
+
+template <class T>
+void PoolDelete(void* memory, std::size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (size != sizeof(T)) {
+        ::operator delete(memory);
+        return;
+    }
+    CSlotPool<sizeof(T), alignof(T)>::Instance().Release(memory);
+}
+
 // An allocator for node containers (the record maps): single nodes come from the slot pool of their size.
 template <class T>
 class CSlotAllocator {

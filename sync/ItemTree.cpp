@@ -57,20 +57,12 @@ std::string_view ItemTextPrefix(const CItemTreeItem& node, std::size_t maxBytes)
 
 void* CItemTreeItem::operator new(std::size_t size)
 {
-    if (size != sizeof(CItemTreeItem))
-        return ::operator new(size);
-    return CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Allocate();
+    return PoolNew<CItemTreeItem>(size);
 }
 
 void CItemTreeItem::operator delete(void* memory, std::size_t size) noexcept
 {
-    if (!memory)
-        return;
-    if (size != sizeof(CItemTreeItem)) {
-        ::operator delete(memory);
-        return;
-    }
-    CSlotPool<sizeof(CItemTreeItem), alignof(CItemTreeItem)>::Instance().Release(memory);
+    PoolDelete<CItemTreeItem>(memory, size);
 }
 
 CItemTreeItem::CItemTreeItem(COutlineRecord* record) : record(record), mergeId(record ? record->GetId() : 0) {}
@@ -149,20 +141,12 @@ void CItemTreeItem::Dump(CTraceFile& file, int depth) const
 
 void* CItemTree::operator new(std::size_t size)
 {
-    if (size != sizeof(CItemTree))
-        return ::operator new(size);
-    return CSlotPool<sizeof(CItemTree), alignof(CItemTree)>::Instance().Allocate();
+    return PoolNew<CItemTree>(size);
 }
 
 void CItemTree::operator delete(void* memory, std::size_t size) noexcept
 {
-    if (!memory)
-        return;
-    if (size != sizeof(CItemTree)) {
-        ::operator delete(memory);
-        return;
-    }
-    CSlotPool<sizeof(CItemTree), alignof(CItemTree)>::Instance().Release(memory);
+    PoolDelete<CItemTree>(memory, size);
 }
 
 CItemTree::~CItemTree() = default;

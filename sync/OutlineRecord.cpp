@@ -12,21 +12,12 @@
 
 void* COutlineRecord::operator new(std::size_t size)
 {
-    // A class derived from the record, larger than a slot, takes the general allocator.
-    if (size != sizeof(COutlineRecord))
-        return ::operator new(size);
-    return CSlotPool<sizeof(COutlineRecord), alignof(COutlineRecord)>::Instance().Allocate();
+    return PoolNew<COutlineRecord>(size);
 }
 
 void COutlineRecord::operator delete(void* memory, std::size_t size) noexcept
 {
-    if (!memory)
-        return;
-    if (size != sizeof(COutlineRecord)) {
-        ::operator delete(memory);
-        return;
-    }
-    CSlotPool<sizeof(COutlineRecord), alignof(COutlineRecord)>::Instance().Release(memory);
+    PoolDelete<COutlineRecord>(memory, size);
 }
 
 COutlineRecord::COutlineRecord()
