@@ -422,11 +422,7 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     for (int i = item + 1; i < branchEnd;) {
         const int level = LevelOf(outline, i);
         StepCounters(counters, d, level);
-        LayoutRow& row = fresh.emplace_back();
-        MakeRow(outline, context, i, counters, d, row);
-        nextLine += static_cast<int>(row.lineCount);
-        lineCount += row.lineCount;
-        nextY += row.height;
+        MakeCountedRow(outline, context, i, counters, d, fresh);
         i = outline.IsCollapsedAt(i) ? i + outline.items.GetBranchSize(i) : i + 1;
     }
     const std::size_t added = fresh.size();
@@ -465,6 +461,16 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     totalHeight = static_cast<std::uint32_t>(nextY);
     ShiftRowIndexes(static_cast<std::size_t>(branchEnd), -static_cast<std::ptrdiff_t>(to - from));
     return true;
+}
+
+void COutlineLayout::MakeCountedRow(const COutline& outline, const CLayoutContext& context, int item,
+                                    const int* counters, int d, std::vector<LayoutRow>& fresh)
+{
+    LayoutRow& row = fresh.emplace_back();
+    MakeRow(outline, context, item, counters, d, row);
+    nextLine += static_cast<int>(row.lineCount);
+    lineCount += row.lineCount;
+    nextY += row.height;
 }
 
 bool COutlineLayout::StepShown(const COutline& outline, std::vector<OpenLevel>& chain, int item,
@@ -543,11 +549,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
         } else {
             StepCounters(counters, d, level);
         }
-        LayoutRow& row = fresh.emplace_back();
-        MakeRow(outline, context, i, counters, d, row);
-        nextLine += static_cast<int>(row.lineCount);
-        lineCount += row.lineCount;
-        nextY += row.height;
+        MakeCountedRow(outline, context, i, counters, d, fresh);
         if (level <= topLevel) {
             topLevel = level;
             top = fresh.size() - 1;

@@ -132,6 +132,9 @@ private:
     bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r);
     // Numbers and lays out one row without placing it.
     void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
+    // MakeRow of a row appended to fresh, its lines and height counted into the totals.
+    void MakeCountedRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
+                        std::vector<LayoutRow>& fresh);
     void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
     void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
                       LayoutRow& row, std::uint8_t part);
