@@ -101,6 +101,19 @@ protected:
         handheldPath = folder.File("Plan.pdb_import.otl");
         BuildBase(base);
     }
+    // Writes both sides and merges them, logging at the given level into a file that must stay empty.
+    void SaveAndSync(COutline& desktop, COutline& handheld, int logLevel, const std::string& logName)
+    {
+        ASSERT_TRUE(SaveOutlineFile(desktop, desktopPath));
+        ASSERT_TRUE(SaveOutlineFile(handheld, handheldPath));
+        SyncWithEmptyLog(logLevel, logName);
+    }
+    void SyncWithEmptyLog(int logLevel, const std::string& logName)
+    {
+        GetSyncApp().SetLogging(logLevel, folder.File(logName));
+        ASSERT_EQ(Sync(), 0);
+        EXPECT_TRUE(LogMessages(folder.File(logName)).empty());
+    }
     COutline base;
 };
 
@@ -112,13 +125,7 @@ TEST_F(GeneratedPair, BothSidesEndAsOneTreeWithEveryChange)
     COutline handheld(base);
     SideChanges desktopChanges = ChangeSide(desktop, 0, 11);
     SideChanges handheldChanges = ChangeSide(handheld, 1, 12);
-    ASSERT_TRUE(SaveOutlineFile(desktop, desktopPath));
-    ASSERT_TRUE(SaveOutlineFile(handheld, handheldPath));
-
-    GetSyncApp().SetLogging(0, folder.File("errors.txt"));
-    ASSERT_EQ(Sync(), 0);
-
-    EXPECT_TRUE(LogMessages(folder.File("errors.txt")).empty());
+    ASSERT_NO_FATAL_FAILURE(SaveAndSync(desktop, handheld, 0, "errors.txt"));
     auto mergedDesktop = Desktop();
     auto mergedHandheld = Handheld();
     std::vector<std::string> shape = Shape(*mergedDesktop);
@@ -141,10 +148,7 @@ TEST_F(GeneratedPair, BothSidesEndAsOneTreeWithEveryChange)
             EXPECT_TRUE(texts.count(text)) << text;
     }
 
-    std::string second = folder.File("second.txt");
-    GetSyncApp().SetLogging(2, second);
-    ASSERT_EQ(Sync(), 0);
-    EXPECT_TRUE(LogMessages(second).empty());
+    ASSERT_NO_FATAL_FAILURE(SyncWithEmptyLog(2, "second.txt"));
     EXPECT_EQ(Shape(*Desktop()), shape);
     EXPECT_EQ(Shape(*Handheld()), shape);
 }
@@ -207,12 +211,7 @@ TEST_F(GeneratedPair, ThousandsOfScatteredNewItemsMergeAsBefore)
     scatter(desktop, 300, desktopIds, "desktop");
     ASSERT_TRUE(desktop.items.AreLevelsValid());
     ASSERT_TRUE(handheld.items.AreLevelsValid());
-    ASSERT_TRUE(SaveOutlineFile(desktop, desktopPath));
-    ASSERT_TRUE(SaveOutlineFile(handheld, handheldPath));
-
-    GetSyncApp().SetLogging(0, folder.File("errors.txt"));
-    ASSERT_EQ(Sync(), 0);
-    EXPECT_TRUE(LogMessages(folder.File("errors.txt")).empty());
+    ASSERT_NO_FATAL_FAILURE(SaveAndSync(desktop, handheld, 0, "errors.txt"));
     auto mergedDesktop = Desktop();
     std::vector<std::string> shape = Shape(*mergedDesktop);
     EXPECT_EQ(shape, Shape(*Handheld()));
@@ -225,8 +224,6 @@ TEST_F(GeneratedPair, ThousandsOfScatteredNewItemsMergeAsBefore)
         EXPECT_TRUE(texts.count(text)) << text;
     EXPECT_EQ(ShapeDigest(shape), 5903485580226682676ull);
 
-    GetSyncApp().SetLogging(2, folder.File("second.txt"));
-    ASSERT_EQ(Sync(), 0);
-    EXPECT_TRUE(LogMessages(folder.File("second.txt")).empty());
+    ASSERT_NO_FATAL_FAILURE(SyncWithEmptyLog(2, "second.txt"));
     EXPECT_EQ(Shape(*Desktop()), shape);
 }
