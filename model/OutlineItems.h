@@ -13,6 +13,7 @@
 // hands them over.
 
 #include "CategoryList.h"
+#include "IntKeySort.h"
 #include "OutlineItem.h"
 
 #include <algorithm>
@@ -79,34 +80,11 @@ public:
     void StableSortByKey(Key key)
     {
         CatchUpPositions();
-        const std::size_t count = list.size();
-        std::vector<int> keys(count);
-        int low = std::numeric_limits<int>::max();
-        int high = std::numeric_limits<int>::min();
-        for (std::size_t i = 0; i < count; ++i) {
-            keys[i] = key(*list[i]);
-            low = std::min(low, keys[i]);
-            high = std::max(high, keys[i]);
-        }
-        std::vector<COutlineItem*> sorted(count);
-        if (count > 1 && static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) < 2 * std::uint64_t{count} + 64) {
-            const auto span = static_cast<std::size_t>(static_cast<std::int64_t>(high) - low) + 1;
-            std::vector<std::size_t> start(span + 1, 0);
-            for (int k : keys)
-                ++start[static_cast<std::size_t>(static_cast<std::int64_t>(k) - low) + 1];
-            for (std::size_t b = 1; b <= span; ++b)
-                start[b] += start[b - 1];
-            for (std::size_t i = 0; i < count; ++i)
-                sorted[start[static_cast<std::size_t>(static_cast<std::int64_t>(keys[i]) - low)]++] = list[i];
-        } else {
-            std::vector<std::size_t> order(count);
-            for (std::size_t i = 0; i < count; ++i)
-                order[i] = i;
-            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-            for (std::size_t i = 0; i < count; ++i)
-                sorted[i] = list[order[i]];
-        }
-        list.swap(sorted);
+        std::vector<std::int32_t> keys;
+        keys.reserve(list.size());
+        for (const COutlineItem* item : list)
+            keys.push_back(key(*item));
+        StableSortByIntKey(list, keys);
         RebaseAll();
         levelsValidAt.reset();
     }

@@ -7,6 +7,7 @@
 
 #include "CreatedPositions.h"
 #include "IdTable.h"
+#include "IntKeySort.h"
 #include "Outline.h"
 #include "OutlineRecord.h"
 #include "SyncTable.h"
@@ -102,42 +103,11 @@ public:
     template <class Record>
     static void SortByPosition(std::vector<Record*>& list, bool firstOfPosition = false)
     {
-        if (list.empty())
-            return;
         std::vector<std::int32_t> positions;
         positions.reserve(list.size());
-        std::int32_t low = list.front()->positionField.GetValue();
-        std::int32_t high = low;
-        for (const Record* record : list) {
-            const std::int32_t position = record->positionField.GetValue();
-            positions.push_back(position);
-            low = std::min(low, position);
-            high = std::max(high, position);
-        }
-        const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-        if (span <= 2 * static_cast<std::uint64_t>(list.size()) + 64) {
-            PlaceByPosition(list, positions, low, static_cast<std::size_t>(span), firstOfPosition);
-            return;
-        }
-        struct Keyed {
-            std::int32_t position;
-            std::uint32_t order;
-            Record* record;
-        };
-        std::vector<Keyed> keyed;
-        keyed.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            keyed.push_back({positions[i], static_cast<std::uint32_t>(i), list[i]});
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-            return a.position != b.position ? a.position < b.position : a.order < b.order;
-        });
-        if (firstOfPosition)
-            keyed.erase(std::unique(keyed.begin(), keyed.end(),
-                                    [](const Keyed& a, const Keyed& b) { return a.position == b.position; }),
-                        keyed.end());
-        list.resize(keyed.size());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            list[i] = keyed[i].record;
+        for (const Record* record : list)
+            positions.push_back(record->positionField.GetValue());
+        StableSortByIntKey(list, positions, firstOfPosition);
     }
 
     // The record's Position, counting the shifts of items created in this table so far.
@@ -146,34 +116,6 @@ public:
     void FlushPositions();
 
 private:
-    // The counting half of SortByPosition: every position lies in [low, low + span).
-    template <class Record>
-    static void PlaceByPosition(std::vector<Record*>& list, const std::vector<std::int32_t>& positions,
-                                std::int32_t low, std::size_t span, bool firstOfPosition)
-    {
-        std::vector<std::uint32_t> start(span + 1, 0);
-        for (std::int32_t position : positions)
-            ++start[static_cast<std::size_t>(position - low) + 1];
-        if (firstOfPosition)
-            for (std::size_t k = 1; k <= span; ++k)
-                start[k] = start[k] != 0 ? 1 : 0;
-        for (std::size_t k = 1; k <= span; ++k)
-            start[k] += start[k - 1];
-        std::vector<Record*> placed(start[span], nullptr);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto bucket = static_cast<std::size_t>(positions[i] - low);
-            if (firstOfPosition) {
-                // One place per Position, taken by the first record that has it.
-                Record*& slot = placed[start[bucket]];
-                if (!slot)
-                    slot = list[i];
-            } else {
-                placed[start[bucket]++] = list[i];
-            }
-        }
-        list.swap(placed);
-    }
-
     // The time this synchronisation stamps the items it changes with, read once.
     const COleDateTime& Now();
     // A new item at the end of the outline with the id, or a fresh one when the id is 0 or taken.
