@@ -355,16 +355,6 @@ pugi::xml_node ChildElement(const pugi::xml_node& parent, const char* name)
     return {};
 }
 
-// An item's type by its name, as the type table reads it ("simple", "todo", "task"; else simple).
-int ItemTypeByName(const char* v)
-{
-    if (v)
-        for (const XmlEnumEntry* e = g_xmlItemType; e->name; ++e)
-            if (NameIs(v, e->name))
-                return e->value;
-    return 0;
-}
-
 // Copied where an empty node is needed: a copy is inline, the library's constructor is a call.
 const pugi::xml_node kNoNode;
 
@@ -1063,7 +1053,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         if (hasNote)
             ItemText(noteElement, v.note, spare, utf8);
         v.id = ValueULong(a.id, 0);
-        v.type = ItemTypeByName(a.type);
+        v.type = XmlNameToEnum(g_xmlItemType, a.type ? a.type : "", 0);
         if (a.category && *a.category)
             v.category = categorySlot(a.category);
         v.priority = ValueInt(a.priority, 0);
