@@ -25,60 +25,6 @@ constexpr std::size_t kWriteChunk = 256 * 1024;
 
 bool IsValidIndex(int index, int count) { return index >= 0 && index < count; }
 
-// A set of ids as a bitmap up to the largest, for ids that are mostly dense (item ids are handed out one
-// after another): a test is one bit, without hashing or walking a tree. Ids spread so far apart that the
-// bitmap would cover more than bounds ids (and a margin) leave it unusable: the caller takes its general
-// path. count is how many elements there are.
-class CDenseIdBits {
-public:
-    template <typename Ids, typename IdOf>
-    CDenseIdBits(const Ids& elements, std::size_t count, std::size_t bounds, IdOf idOf)
-    {
-        // The ids gathered once: the elements are walked (items dereferenced) a single time.
-        std::vector<std::uint32_t> ids;
-        ids.reserve(count);
-        for (const auto& element : elements) {
-            ids.push_back(idOf(element));
-            largest = std::max(largest, ids.back());
-        }
-        const std::uint64_t words = std::uint64_t{largest} / 64 + 1;
-        if (words > bounds / 64 + 1024)
-            return;
-        bits.resize(static_cast<std::size_t>(words));
-        for (const std::uint32_t id : ids)
-            bits[id / 64] |= std::uint64_t{1} << (id % 64);
-    }
-    bool IsUsable() const { return !bits.empty(); }
-    bool Contains(std::uint32_t id) const { return id <= largest && (bits[id / 64] >> (id % 64) & 1) != 0; }
-
-private:
-    std::uint32_t largest = 0;
-    std::vector<std::uint64_t> bits;
-};
-
-template <typename Present>
-COutlineItemSet KnownIdsNotPresent(const COutline& o, Present present)
-{
-    COutlineItemSet deleted;
-    for (std::uint32_t id : o.knownIds)
-        if (!present(id))
-            deleted.insert(deleted.end(), id);
-    return deleted;
-}
-
-// The known ids that no item has.
-COutlineItemSet DeletedItemIds(const COutline& o)
-{
-    const CDenseIdBits bits(o.items, o.items.size(), 64 * o.items.size(),
-                            [](const COutlineItem* item) { return item->GetId(); });
-    if (bits.IsUsable())
-        return KnownIdsNotPresent(o, [&](std::uint32_t id) { return bits.Contains(id); });
-    CIdSet present(o.items.size());
-    for (const COutlineItem* item : o.items)
-        present.Insert(static_cast<std::int32_t>(item->GetId()));
-    return KnownIdsNotPresent(o, [&](std::uint32_t id) { return present.Contains(static_cast<std::int32_t>(id)); });
-}
-
 }  // namespace
 
 std::string FormatNumberingStyles(const unsigned char (&styles)[8])
@@ -292,7 +238,8 @@ void CXmlExporter::WriteSyncInfo(CXmlWriter& writer)
         writer.WriteAttribute("category-modified", "1");
     writer.CloseStartTag(false, false);
     // The known ids no item has any more, in the known set's order.
-    const COutlineItemSet deleted = DeletedItemIds(o);
+    COutlineItemSet deleted;
+    o.GetDeletedItemIds(deleted);
     deleted.WriteXml(writer, "deleted-item");
     o.deletedLinks.WriteXml(writer, "deleted-link");
     writer.EndElement();  // sync-info

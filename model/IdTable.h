@@ -139,3 +139,34 @@ private:
     struct Empty {};
     CIdTable<Empty> table;
 };
+
+// A set of ids as a bitmap up to the largest, for ids that are mostly dense (item ids are handed out one
+// after another): a test is one bit, without hashing or walking a tree. Ids spread so far apart that the
+// bitmap would cover more than bounds ids (and a margin) leave it unusable: the caller takes its general
+// path. count is how many elements there are.
+class CDenseIdBits {
+public:
+    template <typename Ids, typename IdOf>
+    CDenseIdBits(const Ids& elements, std::size_t count, std::size_t bounds, IdOf idOf)
+    {
+        // The ids gathered once: the elements are walked (items dereferenced) a single time.
+        std::vector<std::uint32_t> ids;
+        ids.reserve(count);
+        for (const auto& element : elements) {
+            ids.push_back(idOf(element));
+            largest = std::max(largest, ids.back());
+        }
+        const std::uint64_t words = std::uint64_t{largest} / 64 + 1;
+        if (words > bounds / 64 + 1024)
+            return;
+        bits.resize(static_cast<std::size_t>(words));
+        for (const std::uint32_t id : ids)
+            bits[id / 64] |= std::uint64_t{1} << (id % 64);
+    }
+    bool IsUsable() const { return !bits.empty(); }
+    bool Contains(std::uint32_t id) const { return id <= largest && (bits[id / 64] >> (id % 64) & 1) != 0; }
+
+private:
+    std::uint32_t largest = 0;
+    std::vector<std::uint64_t> bits;
+};

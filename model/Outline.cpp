@@ -757,16 +757,23 @@ void COutline::SetKnownItemIds(const COutlineItemSet& deletedIds)
 
 void COutline::GetDeletedItemIds(COutlineItemSet& out) const
 {
-    // Both lists ascend: one walk along the two finds the known ids no item has.
+    // The known ids ascend, so each goes in at the end; the items' ids are tested in a bitmap when they
+    // are dense, as handed-out ids are, else in a flat table.
     out.clear();
-    const std::vector<std::uint32_t> present = COutlineItemSet::SortedItemIds(items);
-    auto p = present.begin();
-    for (std::uint32_t id : knownIds) {
-        while (p != present.end() && *p < id)
-            ++p;
-        if (p == present.end() || *p != id)
-            out.insert(out.end(), id);
+    const auto collect = [&](auto present) {
+        for (std::uint32_t id : knownIds)
+            if (!present(id))
+                out.insert(out.end(), id);
+    };
+    const CDenseIdBits bits(items, items.size(), 64 * items.size(), [](const COutlineItem* item) { return item->GetId(); });
+    if (bits.IsUsable()) {
+        collect([&](std::uint32_t id) { return bits.Contains(id); });
+        return;
     }
+    CIdSet present(items.size());
+    for (const COutlineItem* item : items)
+        present.Insert(static_cast<std::int32_t>(item->GetId()));
+    collect([&](std::uint32_t id) { return present.Contains(static_cast<std::int32_t>(id)); });
 }
 
 int COutline::GetLinkedItemIds(COutlineItemSet& out) const

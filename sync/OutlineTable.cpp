@@ -95,15 +95,7 @@ void COutlineTable::SetGeneration(std::uint32_t value)
 
 void COutlineTable::GetDeletedIds(COutlineItemSet& ids) const
 {
-    // The outline's own answer (the remembered ids that no item has), with the items' ids in a flat
-    // table instead of a tree set of every id; the remembered ids come in order, so each goes in at the end.
-    ids.clear();
-    CIdSet present(outline.items.size());
-    for (const COutlineItem* item : outline.items)
-        present.Insert(static_cast<std::int32_t>(item->GetId()));
-    for (std::uint32_t id : outline.knownIds)
-        if (!present.Contains(static_cast<std::int32_t>(id)))
-            ids.insert(ids.end(), id);
+    outline.GetDeletedItemIds(ids);
 }
 
 COutlineRecord* COutlineTable::FindOutlineRecord(std::int32_t id) const
