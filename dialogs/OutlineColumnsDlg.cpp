@@ -1,5 +1,6 @@
 #include "OutlineColumnsDlg.h"
 
+#include "ColumnDelegate.h"
 #include "DialogsStringIds.h"
 #include "GridColumns.h"
 #include "NewViewDlg.h"
@@ -280,7 +281,7 @@ void COutlineColumnsDlg::OnAdd()
         return;
     }
     const int kind = item->data(Qt::UserRole).toInt();
-    columns.SetColumn(columns.GetCount(), kind, GetColumnKindInfo(kind).minWidth);
+    columns.SetColumn(columns.GetCount(), kind, GetColumnDelegate(kind).minWidth);
     SetModified();
     FillColumnLists();
 }

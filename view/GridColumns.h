@@ -1,8 +1,8 @@
 #pragma once
-// The column kinds of the outline grid (0 to 17: caption, minimum width, header image) and the columns
-// one view shows, in display order with their pixel extents. The current view definition of the outline
-// names the columns; the header control shows them and the painter, the hit test and the layout read
-// their positions from here.
+// The column kinds of the outline grid (0 to 17; what each kind shows and does is its delegate's,
+// ColumnDelegate.h) and the columns one view shows, in display order with their pixel extents. The current
+// view definition of the outline names the columns; the header control shows them and the painter, the hit
+// test and the layout read their positions from here.
 
 #include <string>
 #include <vector>
@@ -31,14 +31,6 @@ constexpr int custom = 17;
 constexpr int count = 18;
 }  // namespace ColumnKind
 
-struct ColumnKindInfo {
-    unsigned captionId;
-    int minWidth;     // binds only kinds with a header image and the outline column
-    int headerImage;  // -1: the caption is shown
-};
-
-// The entry of a kind; an unknown kind gives the entry of the outline column.
-const ColumnKindInfo& GetColumnKindInfo(int kind);
 // The header caption: the custom label for the custom column, else the kind's string.
 std::string GetColumnCaption(int kind, const COutline& outline);
 // The width shown for a stored width: raised to the minimum for kinds with a header image and the outline

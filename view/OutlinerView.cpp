@@ -248,7 +248,7 @@ void COutlinerView::BuildHeaderColumns()
         auto* item = new QStandardItem(AnsiToQString(GetColumnCaption(kind, doc.outline)));
         item->setData(kind, Qt::UserRole);
         item->setTextAlignment(Qt::AlignCenter);
-        const int image = GetColumnKindInfo(kind).headerImage;
+        const int image = GetColumnDelegate(kind).headerImage;
         if (image >= 0) {
             item->setText(QString());
             item->setIcon(HeaderImage(image));

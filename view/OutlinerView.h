@@ -11,6 +11,7 @@
 //   OutlinerViewMouse.cpp    hit testing, presses and releases, hovering, text and item selection
 //   OutlinerViewEditing.cpp  the caret, keyboard commands, typing, new items, Insert File Link
 
+#include "ColumnDelegate.h"
 #include "Document.h"
 #include "GridColumns.h"
 #include "GridHitTest.h"

@@ -552,23 +552,7 @@ void COutlinerView::ClearContact()
 
 int COutlinerView::FilterPageForColumnKind(int kind)
 {
-    switch (kind) {
-    case ColumnKind::startDate:
-    case ColumnKind::dueDate:
-    case ColumnKind::completedDate:
-    case ColumnKind::created:
-    case ColumnKind::daysUntilDue:
-    case ColumnKind::contact:
-        return 2;
-    case ColumnKind::category:
-    case ColumnKind::categoryIcon:
-        return 3;
-    case ColumnKind::keywords:
-    case ColumnKind::keywordIcons:
-        return 4;
-    default:
-        return 0;
-    }
+    return GetColumnDelegate(kind).filterPage;
 }
 
 void COutlinerView::EditQuickFilter(int startPage)

@@ -428,12 +428,11 @@ void COutlinerView::ShowHeaderMenu(int x, int y, int column)
 
 void COutlinerView::ApplyHeaderRules()
 {
-    // Status, priority, note and link show only an image: their width is fixed.
+    // The kinds that show only an image (status, priority, note, link) keep their width.
     for (int i = 0; i < header->count(); ++i) {
         const QStandardItem* item = headerModel->horizontalHeaderItem(i);
         const int kind = item != nullptr ? item->data(Qt::UserRole).toInt() : ColumnKind::outline;
-        const bool fixed = kind == ColumnKind::status || kind == ColumnKind::priority || kind == ColumnKind::note ||
-                           kind == ColumnKind::linked;
+        const bool fixed = GetColumnDelegate(kind).headerImage >= 0;
         header->setSectionResizeMode(i, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
 }

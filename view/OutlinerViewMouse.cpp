@@ -543,19 +543,9 @@ void COutlinerView::OnLButtonDblClk(const QPoint& point)
         return;
     }
     // The columns whose values the details sheet edits open it on their page, for the clicked row.
-    int page = -1;
-    switch (hit.kind) {
-    case ColumnKind::startDate:
-    case ColumnKind::dueDate:
-    case ColumnKind::completedDate:
-    case ColumnKind::created:
-    case ColumnKind::daysUntilDue: page = 1; break;
-    case ColumnKind::note: page = 4; break;
-    case ColumnKind::linked:
-    case ColumnKind::contact: page = 2; break;
-    case ColumnKind::categoryIcon: page = 0; break;
-    default: return;
-    }
+    const int page = GetColumnDelegate(hit.kind).detailsPage;
+    if (page < 0)
+        return;
     CommitCell();
     if (CurrentItemIndex() != hit.item)
         SetCurrentItemAtLine(layout.FirstLineOfItem(hit.item), 1000);

@@ -7,6 +7,7 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "ColumnDelegate.h"
 #include "CommandIds.h"
 #include "CommandTarget.h"
 #include "ItemFilter.h"
@@ -23,32 +24,6 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
-
-namespace {
-
-// Column kinds whose header shows an image on screen: no caption on paper either.
-bool PrintsCaption(int kind)
-{
-    switch (kind) {
-    case ColumnKind::status:
-    case ColumnKind::note:
-    case ColumnKind::linked:
-    case ColumnKind::outline:
-    case ColumnKind::categoryIcon:
-    case ColumnKind::keywordIcons:
-        return false;
-    default:
-        return true;
-    }
-}
-
-bool CaptionLeftAligned(int kind)
-{
-    return kind == ColumnKind::percent || kind == ColumnKind::category || kind == ColumnKind::itemNumber ||
-           kind == ColumnKind::contact || kind == ColumnKind::keywords;
-}
-
-}  // namespace
 
 struct CGridPrintJob {
     CGridPrintJob(const CTarvikAppFonts& fonts)
@@ -209,16 +184,17 @@ void COutlinerView::PrintPageHeader(IPaintSurface& surface)
         return;
     const int top = job.headerY + 2 * job.lineHeight - 3;
     for (const CGridColumn& column : job.columns) {
-        if (!PrintsCaption(column.kind))
+        const CColumnDelegate& kind = GetColumnDelegate(column.kind);
+        if (kind.paperCaption == PaperCaption::none)
             continue;
-        const std::string caption = column.kind == ColumnKind::priority ? "!" : GetColumnCaption(column.kind, doc.outline);
+        const std::string caption = kind.PaperText(doc.outline);
         const int left = column.left + job.frame.left;
         const int right = column.Right() + job.frame.left;
         const int width = job.boldMeasurer.TextWidth(caption);
         int x = right - 10 - width;
-        if (CaptionLeftAligned(column.kind))
+        if (kind.paperCaption == PaperCaption::left)
             x = left + 10;
-        else if (column.kind == ColumnKind::priority)
+        else if (kind.paperCaption == PaperCaption::centred)
             x = (left + right - width) / 2;
         surface.DrawText(x, top, caption, black, TextFont::bold, {left, top, right, top + job.lineHeight});
     }

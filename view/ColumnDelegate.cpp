@@ -1,0 +1,84 @@
+#include "ColumnDelegate.h"
+
+#include "Outline.h"
+#include "StringTable.h"
+
+#include <algorithm>
+#include <array>
+
+// ---- the base: what every kind does unless it says otherwise ----
+
+std::string CColumnDelegate::Caption(const COutline& /*outline*/) const
+{
+    return LoadString(captionId);
+}
+
+int CColumnDelegate::ShownWidth(int width) const
+{
+    return headerImage >= 0 || keepsMinWidth ? std::max(width, minWidth) : width;
+}
+
+std::string CColumnDelegate::PaperText(const COutline& outline) const
+{
+    return paperText != nullptr ? std::string(paperText) : Caption(outline);
+}
+
+namespace {
+
+// ---- the kinds ----
+
+class CCustomColumn : public CColumnDelegate {
+public:
+    using CColumnDelegate::CColumnDelegate;
+    // The outline names its custom column itself.
+    std::string Caption(const COutline& outline) const override { return outline.customLabel; }
+};
+
+const CColumnDelegate kStartDate(ColumnKind::startDate, {.captionId = 185, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kDueDate(ColumnKind::dueDate, {.captionId = 186, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kCompletedDate(ColumnKind::completedDate,
+                                     {.captionId = 187, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kStatus(ColumnKind::status,
+                              {.captionId = 188, .minWidth = 30, .headerImage = 3, .paperCaption = PaperCaption::none});
+const CColumnDelegate kPercent(ColumnKind::percent, {.captionId = 189, .minWidth = 48, .paperCaption = PaperCaption::left});
+const CColumnDelegate kPriority(ColumnKind::priority, {.captionId = 190, .minWidth = 32, .headerImage = 1,
+                                                        .paperCaption = PaperCaption::centred, .paperText = "!"});
+const CColumnDelegate kCategory(ColumnKind::category,
+                                {.captionId = 191, .minWidth = 50, .paperCaption = PaperCaption::left, .filterPage = 3});
+const CColumnDelegate kNote(ColumnKind::note, {.captionId = 192, .minWidth = 26, .headerImage = 0,
+                                                .paperCaption = PaperCaption::none, .detailsPage = 4});
+const CColumnDelegate kLinked(ColumnKind::linked, {.captionId = 193, .minWidth = 26, .headerImage = 2,
+                                                    .paperCaption = PaperCaption::none, .detailsPage = 2});
+const CColumnDelegate kItemNumber(ColumnKind::itemNumber, {.captionId = 194, .minWidth = 40, .paperCaption = PaperCaption::left});
+const CColumnDelegate kOutline(ColumnKind::outline,
+                               {.captionId = 195, .minWidth = 99, .keepsMinWidth = true, .paperCaption = PaperCaption::none});
+const CColumnDelegate kCreated(ColumnKind::created, {.captionId = 144, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kDaysUntilDue(ColumnKind::daysUntilDue,
+                                    {.captionId = 237, .minWidth = 40, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kContact(ColumnKind::contact, {.captionId = 244, .minWidth = 90, .paperCaption = PaperCaption::left,
+                                                      .detailsPage = 2, .filterPage = 2});
+const CColumnDelegate kKeywords(ColumnKind::keywords,
+                                {.captionId = 245, .minWidth = 90, .paperCaption = PaperCaption::left, .filterPage = 4});
+const CColumnDelegate kCategoryIcon(ColumnKind::categoryIcon, {.captionId = 321, .minWidth = 32, .paperCaption = PaperCaption::none,
+                                                                .detailsPage = 0, .filterPage = 3});
+const CColumnDelegate kKeywordIcons(ColumnKind::keywordIcons,
+                                    {.captionId = 322, .minWidth = 60, .paperCaption = PaperCaption::none, .filterPage = 4});
+const CCustomColumn kCustom(ColumnKind::custom, {.captionId = 372, .minWidth = 80});
+
+// No column: a point right of every column.
+const CColumnDelegate kNoColumn(-1, {});
+
+// In the order of the kinds' numbers.
+const std::array<const CColumnDelegate*, ColumnKind::count> kDelegates = {
+    &kStartDate, &kDueDate, &kCompletedDate, &kStatus,   &kPercent,      &kPriority,     &kCategory, &kNote,     &kLinked,
+    &kItemNumber, &kOutline, &kCreated,      &kDaysUntilDue, &kContact, &kKeywords, &kCategoryIcon, &kKeywordIcons, &kCustom,
+};
+
+}  // namespace
+
+const CColumnDelegate& GetColumnDelegate(int kind)
+{
+    if (kind < 0 || kind >= ColumnKind::count)
+        return kNoColumn;
+    return *kDelegates[static_cast<std::size_t>(kind)];
+}
