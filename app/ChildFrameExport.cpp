@@ -249,7 +249,8 @@ void CChildFrame::BuildTemplateMenu(QMenu* menu, unsigned firstId, int position,
         menu->addSeparator();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const unsigned id = firstId + static_cast<unsigned>(i);
-        QAction* action = menu->addAction(QString::fromStdString(FileTitle(list[i])));
+        // A file name shows literally: an "&" in it marks no mnemonic.
+        QAction* action = menu->addAction(QString::fromStdString(FileTitle(list[i])).replace(u'&', QStringLiteral("&&")));
         action->setData(id);
         action->setObjectName(QStringLiteral("command%1").arg(id));
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });

@@ -30,6 +30,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -50,6 +51,40 @@ std::string ExtensionOf(const std::string& path)
     const std::string name = GetFileNameOfPath(path);
     const std::size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : AsciiUpper(name.substr(dot));
+}
+
+// Qt spells keypad keys "Num++" and "Ctrl+Num+-"; a menu shows them as the user reads the key on the
+// keyboard: "Num +", "Ctrl+Num -".
+QString KeypadKeyText(QKeyCombination key)
+{
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
+    const QString name = QKeySequence(key.key()).toString(QKeySequence::NativeText);
+    const QString full = QKeySequence(QKeyCombination(modifiers, key.key())).toString(QKeySequence::NativeText);
+    return full.left(full.size() - name.size()) + QStringLiteral("Num ") + name;
+}
+
+// Sets a command's menu text. A menu shows the part after a tab as the key; a keypad key is written
+// there in our own spelling, every other key is left to Qt.
+void SetMenuText(QAction* action, const QString& plain)
+{
+    QString text = plain;
+    const QKeySequence key = action->shortcut();
+    const bool keypad = !key.isEmpty() && (key[0].keyboardModifiers() & Qt::KeypadModifier);
+    if (keypad)
+        text += u'\t' + KeypadKeyText(key[0]);
+    if (text == action->text())
+        return;
+    action->setText(text);
+    // The tooltip of a toolbar button would otherwise show the key part too.
+    QString tip;
+    if (keypad) {
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            if (plain[i] == u'&' && ++i >= plain.size())
+                break;
+            tip += plain[i];
+        }
+    }
+    action->setToolTip(tip);
 }
 
 }  // namespace
@@ -153,7 +188,7 @@ QMenu* CMainFrame::AddMenu(const std::string& name, const QString& title)
 void CMainFrame::AddCommand(QMenu* menu, unsigned id, const QString& text)
 {
     QAction* action = GetCommandAction(id);
-    action->setText(text);
+    SetMenuText(action, text);
     menu->addAction(action);
 }
 
@@ -199,7 +234,7 @@ void CMainFrame::CreateMenus()
     AddCommand(file, Cmd::filePageSetup, tr("Pa&ge Setup"));
     AddCommand(file, Cmd::filePrint, tr("&Print..."));
     AddCommand(file, Cmd::filePrintPreview, tr("Print Pre&view"));
-    QMenu* templatePrint = file->addMenu(tr("&Template Print"));
+    QMenu* templatePrint = file->addMenu(tr("Te&mplate Print"));
     templatePrint->setObjectName("templatePrintMenu");
     menus["templatePrint"] = templatePrint;
     connect(templatePrint, &QMenu::aboutToShow, this, [this, templatePrint] {
@@ -224,7 +259,7 @@ void CMainFrame::CreateMenus()
     AddCommand(view, Cmd::viewStatusBar, tr("&Status Bar"));
 
     QMenu* item = AddMenu("item", tr("&Item"));
-    QMenu* category = item->addMenu(tr("Ca&tegory"));
+    QMenu* category = item->addMenu(tr("Cate&gory"));
     category->setObjectName("categoryMenu");
     menus["category"] = category;
     AddCommand(category, Cmd::editCategories, tr("&Edit Categories..."));
@@ -244,6 +279,7 @@ void CMainFrame::CreateMenus()
     AddCommand(tools, Cmd::globalSettings, tr("&Global Settings..."));
     tools->addSeparator();
     AddCommand(tools, Cmd::keywordList, tr("&Keywords"));
+    AddCommand(tools, Cmd::spellCheck, tr("Spell &Check..."));
     AddCommand(tools, Cmd::spellOptions, tr("Spe&ll Checker Options..."));
     AddCommand(tools, Cmd::autoCorrectOptions, tr("Auto-Co&rrect Options..."));
 
@@ -302,8 +338,12 @@ void CMainFrame::CreateGridMenus()
     AddCommand(edit, Cmd::pasteBranch, tr("Paste Branc&h"));
     AddCommand(edit, Cmd::deleteBranch, tr("Delete Branch"));
     edit->addSeparator();
-    AddCommand(edit, Cmd::insertDate, tr("Insert Dat&e"));
-    AddCommand(edit, Cmd::insertTime, tr("Insert T&ime"));
+    AddCommand(edit, Cmd::insertDate, tr("Insert &Date"));
+    AddCommand(edit, Cmd::insertTime, tr("Insert &Time"));
+    edit->addSeparator();
+    AddCommand(edit, Cmd::find, tr("&Find"));
+    AddCommand(edit, Cmd::findNext, tr("Find &Again"));
+    AddCommand(edit, Cmd::replace, tr("&Replace"));
 
     QMenu* item = GetMenu("item");
     item->addSeparator();
@@ -337,9 +377,9 @@ void CMainFrame::CreateGridMenus()
             AddCommand(menu, yesterday + 4, tr("End of &Month"));
         }
     };
-    dateMenu("startDate", tr("&Start Date"), 32930, 32931, 32925, true);
+    dateMenu("startDate", tr("Start &Date"), 32930, 32931, 32925, true);
     AddCommand(GetMenu("startDate"), 32932, tr("Ne&xt Month"));
-    dateMenu("dueDate", tr("D&ue Date"), 32938, 32939, 32940, true);
+    dateMenu("dueDate", tr("Du&e Date"), 32938, 32939, 32940, true);
     AddCommand(GetMenu("dueDate"), 32945, tr("Ne&xt Month"));
     dateMenu("completedDate", tr("Completed D&ate"), 32933, 32934, 32935, false);
     QMenu* link = AddSubMenu(item, "link", tr("&Link"));
@@ -363,7 +403,7 @@ void CMainFrame::CreateGridMenus()
     AddCommand(view, Cmd::expandBranch, tr("Expand &Branch"));
     AddCommand(view, Cmd::collapseBranch, tr("Collapse Branc&h"));
     AddCommand(view, Cmd::expandAll, tr("Expand &All"));
-    AddCommand(view, Cmd::collapseAll, tr("C&ollapse All"));
+    AddCommand(view, Cmd::collapseAll, tr("Colla&pse All"));
     AddCommand(view, Cmd::showLevel2, tr("Show &2nd Level"));
     AddCommand(view, Cmd::showLevel3, tr("Show &3rd Level"));
     AddCommand(view, Cmd::showLevel4, tr("Show &4th Level"));
@@ -489,7 +529,7 @@ void CMainFrame::UpdateCommandActions()
         if (action->isCheckable())
             action->setChecked(ui.IsChecked());
         if (ui.HasText())
-            action->setText(QString::fromStdString(ui.GetText()));
+            SetMenuText(action, QString::fromStdString(ui.GetText()));
     }
 }
 
@@ -531,6 +571,8 @@ void CMainFrame::LoadAccelerators(unsigned tableId)
             action->setShortcuts({});
     for (const auto& [id, list] : keys)
         GetCommandAction(id)->setShortcuts(list);
+    for (const auto& [id, action] : actions)
+        SetMenuText(action, action->text().section(u'\t', 0, 0));
 }
 
 void CMainFrame::UpdateRecentFileMenu()

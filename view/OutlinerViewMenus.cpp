@@ -60,6 +60,16 @@ void COutlinerView::RunMenuCommand(unsigned id)
     GetGridHost().ExecuteCommand(*this, id);
 }
 
+// An entry of the menu itself, with its own text, that runs the command through the route.
+static QAction* AddOwnMenuCommand(COutlinerView& view, QMenu& menu, unsigned id, const char* text)
+{
+    QAction* action = new QAction(QString::fromUtf8(text), &menu);
+    action->setData(id);
+    QObject::connect(action, &QAction::triggered, &view, [&view, id] { view.RunMenuCommand(id); });
+    menu.addAction(action);
+    return action;
+}
+
 // A command entry: the frame's own action when it has one (text, state and check come from the route),
 // else an entry of the menu that runs the command.
 static QAction* AddMenuCommand(COutlinerView& view, QMenu& menu, unsigned id, const char* text)
@@ -68,11 +78,7 @@ static QAction* AddMenuCommand(COutlinerView& view, QMenu& menu, unsigned id, co
         menu.addAction(shared);
         return shared;
     }
-    QAction* action = new QAction(QString::fromUtf8(text), &menu);
-    action->setData(id);
-    QObject::connect(action, &QAction::triggered, &view, [&view, id] { view.RunMenuCommand(id); });
-    menu.addAction(action);
-    return action;
+    return AddOwnMenuCommand(view, menu, id, text);
 }
 
 static void AddMenuCommands(COutlinerView& view, QMenu& menu, std::initializer_list<CMenuCommand> commands)
@@ -339,7 +345,7 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
     if (gutterLike && !doc.selection.empty()) {
         menu->setObjectName("editContextMenu");
         AddMenuCommands(*this, *menu, {{Cmd::editUndo, "&Undo"}, {0, nullptr}, {Cmd::editCut, "Cu&t"}, {Cmd::editCopy, "&Copy"},
-                                       {Cmd::editPaste, "&Paste"}, {Cmd::editSelectAll, "Select &All"}, {0, nullptr},
+                                       {Cmd::editPaste, "&Paste"}, {Cmd::editSelectAll, "&Select All"}, {0, nullptr},
                                        {Cmd::cutBranch, "Cut &Branch"}, {Cmd::copyBranch, "C&opy Branch"},
                                        {Cmd::pasteBranch, "Paste Branc&h"}, {Cmd::deleteBranch, "Delete Branch"}});
         return menu.release();
@@ -362,7 +368,7 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
         contact->setObjectName("contactSubmenu");
         AddMenuCommands(*this, *contact, {{Cmd::clearContact, "&Clear"}, {0, nullptr}});
         BuildContactMenu(*contact, 2);
-        AddMenuCommands(*this, *menu, {{0, nullptr}, {Cmd::itemDetails, "&Details..."}});
+        AddMenuCommands(*this, *menu, {{0, nullptr}, {Cmd::itemDetails, "Detail&s"}});
         return menu.release();
     }
     if (outline && (zone == HitZone::text || zone == HitZone::continuation)) {
@@ -372,8 +378,8 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
                                        {Cmd::editPaste, "&Paste"}, {Cmd::deleteItem, "&Delete"}, {0, nullptr},
                                        {Cmd::cutBranch, "Cut &Branch"}, {Cmd::copyBranch, "C&opy Branch"},
                                        {Cmd::pasteBranch, "Paste Branc&h"}, {Cmd::deleteBranch, "Delete Branch"}, {0, nullptr},
-                                       {Cmd::editSelectAll, "Select &All"}, {0, nullptr}, {Cmd::insertDate, "Insert &Date"},
-                                       {Cmd::insertTime, "Insert T&ime"}, {0, nullptr}, {Cmd::itemDetails, "D&etails..."}});
+                                       {Cmd::editSelectAll, "&Select All"}, {0, nullptr}, {Cmd::insertDate, "Insert &Date"},
+                                       {Cmd::insertTime, "Insert &Time"}, {0, nullptr}, {Cmd::itemDetails, "Detail&s"}});
         return menu.release();
     }
     return nullptr;  // percent, note, created, days until due, right of every column
@@ -416,7 +422,8 @@ void COutlinerView::ShowHeaderMenu(int x, int y, int column)
     headerMenuColumn = column;
     QMenu menu(this);
     menu.setObjectName("headerMenu");
-    AddMenuCommand(*this, menu, Cmd::editViews, "&Edit View");
+    // The header names the command after the one view it edits (the menu bar's entry says "Edit Views").
+    AddOwnMenuCommand(*this, menu, Cmd::editViews, "&Edit View");
     AddMenuCommand(*this, menu, Cmd::headerFilter, "&Filter");
     QAction* sort = menu.addAction(QStringLiteral("&Sort"));
     sort->setData(MenuCmd::headerSort);

@@ -24,11 +24,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QKeySequence>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -260,6 +264,110 @@ TEST_F(MainFrame, AcceleratorTablesSwitch)
     Frames()[0]->ActivateView(false);
     EXPECT_EQ(Frame().GetAcceleratorTableId(), Accel::grid);
     EXPECT_EQ(keys(Cmd::fileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
+}
+
+// What a menu shows as an entry's key: its own text after a tab, else Qt's name of the entry's key.
+QString ShownKey(const QAction* action)
+{
+    const qsizetype tab = action->text().indexOf(u'\t');
+    if (tab >= 0)
+        return action->text().mid(tab + 1);
+    return action->shortcut().toString(QKeySequence::NativeText);
+}
+
+// The letter after a single "&" of a menu text (lower case), or 0.
+QChar Mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+TEST_F(MainFrame, MenusListTheSearchCommandsAndNameKeypadKeysAsTyped)
+{
+    ASSERT_TRUE(StartApp());
+    struct Entry {
+        const char* menu;
+        unsigned id;
+        const char* text;
+        const char* key;
+    };
+    const Entry entries[] = {
+        {"edit", Cmd::find, "&Find", "Ctrl+F"},
+        {"edit", Cmd::findNext, "Find &Again", "Ctrl+G"},
+        {"edit", Cmd::replace, "&Replace", "Ctrl+U"},
+        {"edit", Cmd::insertDate, "Insert &Date", "Ctrl+D"},
+        {"tools", Cmd::spellCheck, "Spell &Check...", "F7"},
+        {"view", Cmd::expandOne, "&Expand", "Num +"},
+        {"view", Cmd::collapseOne, "&Collapse", "Num -"},
+        {"view", Cmd::expandBranch, "Expand &Branch", "Ctrl+Num +"},
+        {"view", Cmd::collapseBranch, "Collapse Branc&h", "Ctrl+Num -"},
+    };
+    Frame().UpdateCommandActions();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        QAction* action = Frame().GetCommandAction(e.id);
+        ASSERT_NE(Frame().GetMenu(e.menu), nullptr);
+        EXPECT_TRUE(Frame().GetMenu(e.menu)->actions().contains(action));
+        EXPECT_EQ(action->text().section(u'\t', 0, 0), e.text);
+        EXPECT_EQ(ShownKey(action), e.key);
+        // A keypad key still works as the key; a toolbar button's tip shows no key text.
+        EXPECT_FALSE(action->shortcuts().isEmpty());
+        EXPECT_FALSE(action->toolTip().contains(u'\t'));
+    }
+    EXPECT_EQ(Frame().GetMenu("templatePrint")->title(), "Te&mplate Print");
+    EXPECT_EQ(Frame().GetMenu("category")->title(), "Cate&gory");
+
+    // The notes pane's keys replace the grid's: a key that goes takes its text along.
+    Frames()[0]->ActivateView(true);
+    EXPECT_EQ(ShownKey(Frame().GetCommandAction(Cmd::expandOne)), "Num +");
+    EXPECT_EQ(ShownKey(Frame().GetCommandAction(Cmd::expandBranch)), "");
+    EXPECT_EQ(Frame().GetCommandAction(Cmd::expandBranch)->text(), "Expand &Branch");
+    Frames()[0]->ActivateView(false);
+    EXPECT_EQ(ShownKey(Frame().GetCommandAction(Cmd::expandBranch)), "Ctrl+Num +");
+}
+
+TEST_F(MainFrame, NoTwoEntriesOfAMenuShareAMnemonicLetter)
+{
+    ASSERT_TRUE(StartApp());
+    Frame().UpdateCommandActions();
+    // Pairs whose texts are the program's own, kept as they are.
+    const std::set<std::pair<QString, QString>> kept = {
+        {"&Delete", "Insert &Date"},
+        {"Cu&t", "Insert &Time"},
+        {"&Text File...", "&Tarvik Palm OS Format..."},
+    };
+    std::vector<QMenu*> menus;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->menu() != nullptr)
+            menus.push_back(top->menu());
+    int checked = 0;
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        std::map<QChar, QString> letters;
+        for (QAction* action : menus[m]->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            if (action->menu() != nullptr)
+                menus.push_back(action->menu());
+            const QString text = action->text().section(u'\t', 0, 0);
+            const QChar letter = Mnemonic(text);
+            if (letter.isNull())
+                continue;
+            ++checked;
+            const auto [it, fresh] = letters.emplace(letter, text);
+            if (!fresh) {
+                EXPECT_TRUE(kept.count({it->second, text}) != 0 || kept.count({text, it->second}) != 0)
+                    << menus[m]->title().toStdString() << ": \"" << it->second.toStdString() << "\" and \""
+                    << text.toStdString() << "\"";
+            }
+        }
+    }
+    EXPECT_GT(checked, 50);  // the walk reached the menus
 }
 
 TEST_F(MainFrame, MessagesOfASecondInstance)
