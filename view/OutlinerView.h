@@ -80,6 +80,8 @@ constexpr unsigned insertFileLink = 32991;
 constexpr unsigned selectAllSiblings = 32975;
 constexpr unsigned selectLineDown = 33021;
 constexpr unsigned selectLineUp = 33022;
+constexpr unsigned nextCell = 33012;
+constexpr unsigned previousCell = 33013;
 constexpr unsigned selectAll = 57642;
 constexpr unsigned undo = 57643;
 }  // namespace ViewCommand

@@ -63,6 +63,8 @@ const KeyCommand kKeyCommands[] = {
     {Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, ViewCommand::newChildItem},
     {Qt::Key_PageDown, Qt::NoModifier, ViewCommand::pageDown},
     {Qt::Key_PageUp, Qt::NoModifier, ViewCommand::pageUp},
+    {Qt::Key_Right, Qt::AltModifier, ViewCommand::nextCell},
+    {Qt::Key_Left, Qt::AltModifier, ViewCommand::previousCell},
     {Qt::Key_F9, Qt::NoModifier, ViewCommand::insertFileLink},
     {Qt::Key_A, Qt::ControlModifier, ViewCommand::selectAll},
     {Qt::Key_Z, Qt::ControlModifier, ViewCommand::undo},
@@ -410,6 +412,12 @@ bool COutlinerView::OnCommand(unsigned id)
             doc.DeleteItemText(CurrentItemIndex(), static_cast<int>(c), static_cast<int>(p - c), nullptr);
         return true;
     }
+    case ViewCommand::nextCell:
+    case ViewCommand::previousCell:
+        // From the text to the row's next or previous editable cell, as Tab does inside a cell.
+        DeselectAll();
+        MoveToAdjacentCell(id == ViewCommand::nextCell);
+        return true;
     case ViewCommand::newItem:
         NewItem(false);
         return true;

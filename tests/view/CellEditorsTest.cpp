@@ -111,6 +111,38 @@ TEST_F(CellEditorsTest, RowWalkWritesEachCellAsOneUndoStep)
     EXPECT_EQ(doc.GetItem(1)->GetCategory(), 1);
 }
 
+TEST_F(CellEditorsTest, AltArrowsLeaveTheTextForTheRowsCellsAndComeBack)
+{
+    Open({"first", "second"}, {ColumnKind::outline, ColumnKind::note, ColumnKind::priority, ColumnKind::dueDate});
+    Press(1, ColumnKind::outline);
+    ASSERT_EQ(view->GetEditMode(), EditMode::caret);
+    view->SetTextSelection(0, 3);
+
+    // Alt+Right from the text: the next editable cell of the row (the note column opens nothing).
+    QTest::keyClick(view.get(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_EQ(view->GetEditMode(), EditMode::priorityList);
+    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(view->GetSelStart(), -1);  // the text selection went with the caret
+    KeyToFocus(Qt::Key_Down);
+    KeyToFocus(Qt::Key_Down);
+    EXPECT_EQ(doc.GetItem(1)->GetPriority(), 2);
+
+    // Alt+Left from the cell goes back to the text, keeping the choice.
+    KeyToFocus(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    EXPECT_EQ(QApplication::focusWidget(), view.get());
+    EXPECT_EQ(doc.GetItem(1)->GetPriority(), 2);
+    EXPECT_EQ(doc.GetItem(1)->GetText(), "second");  // the keys typed nothing
+
+    // Alt+Left from the text walks backward and wraps to the row's last cell.
+    QTest::keyClick(view.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(view->GetEditMode(), EditMode::dueDateCell);
+    // Past the last cell the walk ends in the text again.
+    KeyToFocus(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    EXPECT_EQ(doc.outline.currentItem, 1);
+}
+
 struct WalkCase {
     std::vector<int> kinds;
     int startKind;   // the cell that is open
