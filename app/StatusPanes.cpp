@@ -29,6 +29,19 @@ CStatusPanes::CStatusPanes(QStatusBar& bar) : QObject(&bar)
     userPane = MakePane(bar, "userPane", QStringLiteral("User: XXXXXXXXXXXXXXXXX"));
     itemsPane = MakePane(bar, "itemsPane", QStringLiteral("Items: XXXXXXX"));
     syncPane = MakePane(bar, "syncPane", QStringLiteral("XXXXXXXXXXX"));
+    capsPane = MakePane(bar, "capsPane", QString::fromStdString(LoadString(AppStringId::idIndicatorCaps)));
+    numPane = MakePane(bar, "numPane", QString::fromStdString(LoadString(AppStringId::idIndicatorNum)));
+    scrollPane = MakePane(bar, "scrollPane", QString::fromStdString(LoadString(AppStringId::idIndicatorScroll)));
+    lockKeys = new CLockKeyWatcher(this);
+    connect(lockKeys, &CLockKeyWatcher::Changed, this, &CStatusPanes::ShowLockKeys);
+    ShowLockKeys(lockKeys->GetState());
+}
+
+void CStatusPanes::ShowLockKeys(const CLockKeyState& state)
+{
+    SetText(capsPane, state.caps ? LoadString(AppStringId::idIndicatorCaps) : std::string());
+    SetText(numPane, state.num ? LoadString(AppStringId::idIndicatorNum) : std::string());
+    SetText(scrollPane, state.scroll ? LoadString(AppStringId::idIndicatorScroll) : std::string());
 }
 
 std::string CStatusPanes::UserText(bool desktopUser, const std::string& displayName)
@@ -87,6 +100,9 @@ QLabel* CStatusPanes::GetPane(unsigned id) const
     case kUserPane: return userPane;
     case kItemsPane: return itemsPane;
     case kSyncPane: return syncPane;
+    case kCapsPane: return capsPane;
+    case kNumPane: return numPane;
+    case kScrollPane: return scrollPane;
     default: return nullptr;
     }
 }

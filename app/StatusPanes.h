@@ -1,8 +1,11 @@
 #pragma once
 // The status bar's panes after the message line: the current user, the item count of the active outline
-// and its synchronisation state ("*" while an outside synchronisation runs). Their texts are worked out
-// from counters the document keeps, never by walking its items. The lock-key panes are left out: the
-// platform has no portable way to read the lock keys' state.
+// and its synchronisation state ("*" while an outside synchronisation runs), then the Caps, Num and
+// Scroll Lock panes. Their texts are worked out from counters the document keeps, never by walking its
+// items. The lock-key panes follow the keyboard's lights where the platform tells them (X11) and stay
+// empty elsewhere.
+
+#include "LockKeys.h"
 
 #include <QObject>
 
@@ -22,6 +25,9 @@ public:
     static constexpr unsigned kUserPane = 104;
     static constexpr unsigned kSyncPane = 105;
     static constexpr unsigned kItemsPane = 107;
+    static constexpr unsigned kCapsPane = 59137;
+    static constexpr unsigned kNumPane = 59138;
+    static constexpr unsigned kScrollPane = 59139;
 
     // The pane texts (empty with no active outline, or for the desktop user).
     static std::string UserText(bool desktopUser, const std::string& displayName);
@@ -29,7 +35,10 @@ public:
     static std::string SyncText(const COutlinerDoc* doc, bool outsideSyncRunning);
 
     void Update(COutlinerApp& app, const COutlinerDoc* doc, bool outsideSyncRunning);
+    // "CAP", "NUM" and "SCRL" for the lights that are on; the others are emptied.
+    void ShowLockKeys(const CLockKeyState& state);
     QLabel* GetPane(unsigned id) const;
+    const CLockKeyWatcher& GetLockKeyWatcher() const { return *lockKeys; }
 
 private:
     static void SetText(QLabel* pane, const std::string& text);
@@ -37,4 +46,8 @@ private:
     QLabel* userPane = nullptr;
     QLabel* itemsPane = nullptr;
     QLabel* syncPane = nullptr;
+    QLabel* capsPane = nullptr;
+    QLabel* numPane = nullptr;
+    QLabel* scrollPane = nullptr;
+    CLockKeyWatcher* lockKeys = nullptr;
 };

@@ -94,5 +94,8 @@ constexpr unsigned idCategoryReadFailed = 5302;
 constexpr unsigned idCategorySaveFailed = 5303;
 constexpr unsigned idAppTitle = 57344;  // the main window's title
 constexpr unsigned idReady = 57345;  // "Ready"
+constexpr unsigned idIndicatorCaps = 59137;  // "CAP", the lock-key panes of the status bar
+constexpr unsigned idIndicatorNum = 59138;  // "NUM"
+constexpr unsigned idIndicatorScroll = 59139;  // "SCRL"
 
 }  // namespace AppStringId
