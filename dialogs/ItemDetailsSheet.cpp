@@ -2,6 +2,7 @@
 
 #include "CategoryMenu.h"
 #include "DocumentStringIds.h"
+#include "GridColumns.h"
 #include "HyperEdit.h"
 #include "IconListBox.h"
 #include "NotesEditView.h"
@@ -188,7 +189,7 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
     completedBox = new QCheckBox(tr("Completed:"), this);
     grid->addWidget(completedBox, 3, 0, 1, 2);
 
-    customLabel = new QLabel(AnsiToQString(doc.outline.customLabel + ":"), this);
+    customLabel = new QLabel(AnsiToQString(GetColumnCaption(ColumnKind::custom, doc.outline) + ":"), this);
     customEdit = new QLineEdit(this);
     customEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,7}(\\.[0-9]*)?"), customEdit));
     customEdit->setMaximumWidth(180);

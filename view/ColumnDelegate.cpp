@@ -30,8 +30,12 @@ namespace {
 class CCustomColumn : public CColumnDelegate {
 public:
     using CColumnDelegate::CColumnDelegate;
-    // The outline names its custom column itself.
-    std::string Caption(const COutline& outline) const override { return outline.customLabel; }
+    // The outline names its custom column itself; without a label it is named by its kind, so that no
+    // header, list row or field label is left blank.
+    std::string Caption(const COutline& outline) const override
+    {
+        return outline.customLabel.empty() ? CColumnDelegate::Caption(outline) : outline.customLabel;
+    }
 };
 
 const CColumnDelegate kStartDate(ColumnKind::startDate, {.captionId = 185, .minWidth = 70, .detailsPage = 1, .filterPage = 2});

@@ -31,7 +31,7 @@ constexpr int custom = 17;
 constexpr int count = 18;
 }  // namespace ColumnKind
 
-// The header caption: the custom label for the custom column, else the kind's string.
+// The header caption: the kind's string, or for the custom column the outline's label when it has one.
 std::string GetColumnCaption(int kind, const COutline& outline);
 // The width shown for a stored width: raised to the minimum for kinds with a header image and the outline
 // column.

@@ -543,6 +543,14 @@ TEST_F(ItemDetailsSheetTest, CustomValuesRoundOnTheTypedDigits)
     EXPECT_EQ(FormatCustomValue(-5), "-0.05");
     EXPECT_EQ(FormatCustomValue(123456789), "1234567.89");
 
+    // The field is named as the grid's header names the column: by the outline's label, or by its kind
+    // when the label is empty.
+    doc.outline.customLabel = "";
+    {
+        auto unnamed = Open();
+        EXPECT_EQ(Show<CItemDetailsDlg>(*unnamed, 0).customLabel->text(), "Custom:");
+    }
+
     // Through the page: typed text, rounded, stored.
     doc.outline.customLabel = "Cost";
     auto sheet = Open();

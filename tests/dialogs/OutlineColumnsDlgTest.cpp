@@ -133,6 +133,28 @@ TEST_F(OutlineColumnsPage, NewViewColumnsAndOK)
     EXPECT_TRUE(doc.IsModified());
 }
 
+TEST_F(OutlineColumnsPage, AnUnlabelledCustomColumnIsListedByItsKind)
+{
+    for (const char* label : {"", "Hours"}) {
+        doc.outline.customLabel = label;
+        COutlineColumnsDlg page(doc);
+        page.EnsureCreated();
+        const QString expected = *label != 0 ? QString(label) : QStringLiteral("Custom");
+        bool listed = false;
+        for (int row = 0; row < page.available->count(); ++row) {
+            EXPECT_FALSE(page.available->item(row)->text().isEmpty()) << row;
+            if (page.available->item(row)->data(Qt::UserRole).toInt() == ColumnKind::custom) {
+                EXPECT_EQ(page.available->item(row)->text(), expected);
+                listed = true;
+            }
+        }
+        EXPECT_TRUE(listed) << label;
+        // Once displayed, it keeps that name.
+        AddKind(page, ColumnKind::custom);
+        EXPECT_EQ(page.displayed->item(page.displayed->count() - 1)->text(), expected);
+    }
+}
+
 TEST_F(OutlineColumnsPage, RefusalsLeaveTheViewsAlone)
 {
     COutlineColumnsDlg page(doc);
