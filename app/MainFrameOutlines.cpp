@@ -397,15 +397,15 @@ void CMainFrame::OnMoveOutlines()
         ShowAppMessage(AppStringId::idSelectionOpenForMove, PromptButtons::ok, PromptIcon::error);
         return;
     }
-    std::string suggestion = LoadString(AppStringId::idSelectDestinationName);
+    // The chooser starts in the folder of the first selected outline.
+    std::string start;
     if (const COutlineEntry* first = EntryAt(outlinesBar->GetFirstSelectedEntry()))
-        suggestion = FolderWithSlash(first->path) + suggestion;
-    const std::string chosen = app.GetSaveFileName(LoadString(AppStringId::idSelectDestinationTitle), {}, suggestion);
-    if (chosen.empty())
-        return;
-    const std::string folder = FolderWithSlash(chosen);
+        start = FolderWithSlash(first->path);
+    std::string folder = app.GetFolderName(LoadString(AppStringId::idSelectDestinationTitle), start);
     if (folder.empty())
         return;
+    if (folder.back() != '/')
+        folder += '/';
     for (const unsigned index : outlinesBar->GetSelectedEntries()) {
         const COutlineEntry* entry = EntryAt(static_cast<int>(index));
         if (entry != nullptr && !entry->missing)

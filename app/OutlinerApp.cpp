@@ -918,6 +918,12 @@ std::string COutlinerApp::GetSaveFileName(const std::string& title, const std::s
         .toStdString();
 }
 
+std::string COutlinerApp::GetFolderName(const std::string& title, const std::string& folder)
+{
+    return QFileDialog::getExistingDirectory(mainFrame.get(), QString::fromStdString(title), QString::fromStdString(folder))
+        .toStdString();
+}
+
 void COutlinerApp::OnFileOpen()
 {
     const std::string filter = TemplateField(3) + "|*.otl|";

@@ -184,6 +184,8 @@ public:
                                         const std::string& folder);
     virtual std::string GetSaveFileName(const std::string& title, const std::string& filter,
                                         const std::string& suggestion);
+    // A folder chooser opened in folder; the chosen folder, empty when cancelled.
+    virtual std::string GetFolderName(const std::string& title, const std::string& folder);
     // The command-line job (export, xmlexport, import) on this application's state; its exit code.
     virtual int RunCommandLineJob();
 

@@ -39,7 +39,6 @@ constexpr unsigned idDesktopFolder = 285;
 constexpr unsigned idSyncFolder = 286;
 constexpr unsigned idMissingFolder = 287;
 constexpr unsigned idCloseBeforeDelete = 288;
-constexpr unsigned idSelectDestinationName = 289;  // "Select Destination Directory" as the suggested name
 constexpr unsigned idCloseBeforeMove = 290;
 constexpr unsigned idFiltersBarTitle = 291;
 constexpr unsigned idXmlFilter = 292;

@@ -143,6 +143,13 @@ std::string CTestApp::GetSaveFileName(const std::string&, const std::string&, co
     return saveFileAnswer;
 }
 
+std::string CTestApp::GetFolderName(const std::string& title, const std::string& folder)
+{
+    folderTitle = title;
+    folderStart = folder;
+    return folderAnswer;
+}
+
 CAppOptions TestAppOptions(const std::string& programFolder)
 {
     CAppOptions options;

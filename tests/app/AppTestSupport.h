@@ -110,6 +110,7 @@ public:
     std::string GetOpenFileName(const std::string& title, const std::string& filter, const std::string& folder) override;
     std::string GetSaveFileName(const std::string& title, const std::string& filter,
                                 const std::string& suggestion) override;
+    std::string GetFolderName(const std::string& title, const std::string& folder) override;
 
     // What the user dialog answers: a key name, or none for closing it without OK.
     std::optional<std::string> userDialogAnswer;
@@ -119,6 +120,10 @@ public:
     std::string openFileFilter;
     std::string openFileFolder;
     std::string saveFileAnswer;
+    // What the folder chooser answers, and the title and folder it was opened with.
+    std::string folderAnswer;
+    std::string folderTitle;
+    std::string folderStart;
 };
 
 // Options for tests: no message boxes, no desktop cache tools, a fixed program folder.

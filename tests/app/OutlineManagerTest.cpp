@@ -270,10 +270,24 @@ TEST_F(OutlineManager, Move)
     ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
     prompt.asked.clear();
     Select({0, 1});
-    app->saveFileAnswer = home.File("A/Select Destination Directory");
+    app->folderAnswer = home.File("A");
     Frame().ExecuteCommand(OutlineCmd::move);
     EXPECT_TRUE(prompt.WasAsked(318));
     EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
+    EXPECT_TRUE(app->folderTitle.empty());  // refused before any chooser opened
+
+    // The command asks for a folder (starting where the first selected outline is) and moves there;
+    // Cancel moves nothing.
+    Select({0});
+    app->folderAnswer.clear();
+    Frame().ExecuteCommand(OutlineCmd::move);
+    EXPECT_EQ(app->folderTitle, "Select Destination Directory");
+    EXPECT_EQ(app->folderStart, home.File("B/Work/"));
+    EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
+    app->folderAnswer = home.File("A");
+    Frame().ExecuteCommand(OutlineCmd::move);
+    EXPECT_EQ(config->outlines[0].path, home.File("A/alpha.otl"));
+    EXPECT_EQ(ReadAll(home.File("A/alpha.otl")), alphaBytes);
 }
 
 TEST_F(OutlineManager, DeleteAndForget)
