@@ -66,6 +66,7 @@ COutlinesBar::COutlinesBar(IOutlinesBarHost& host, CTarvikUserConfig* config, QW
     tree->setHeaderLabels({Text(idOutlineNameColumn), Text(idLocationColumn)});
     tree->header()->resizeSection(0, ColumnWidth("OutlineName", kDefaultNameWidth));
     tree->header()->resizeSection(1, ColumnWidth("OutlinePath", kDefaultPathWidth));
+    fitColumns = GetProfileInt("Columns", "OutlineName", 0) <= 0 || GetProfileInt("Columns", "OutlinePath", 0) <= 0;
     grouping = ClampGrouping(GetProfileInt("App", "OBView", byCategory), host.IsDesktopUser());
     setWidget(tree);
 
@@ -290,8 +291,22 @@ void COutlinesBar::Rebuild()
     }
     tree->setSortingEnabled(true);
     tree->sortByColumn(0, Qt::AscendingOrder);
+    if (fitColumns && HasOutlineRows()) {
+        // Fixed first widths cut long names and push the location out of sight.
+        tree->resizeColumnToContents(0);
+        tree->resizeColumnToContents(1);
+        fitColumns = false;
+    }
     tree->setUpdatesEnabled(true);
     filling = false;
+}
+
+bool COutlinesBar::HasOutlineRows() const
+{
+    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+        if (!COutlineTree::IsFolder(*it))
+            return true;
+    return false;
 }
 
 void COutlinesBar::OnItemExpansionChanged()

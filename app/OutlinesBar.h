@@ -120,6 +120,7 @@ public:
     void DropOnItem(QTreeWidgetItem* target);
 
 private:
+    bool HasOutlineRows() const;
     void AddCategoryFolders(std::vector<QTreeWidgetItem*>& folders);
     void AddStatusFolders(std::vector<QTreeWidgetItem*>& folders);
     QTreeWidgetItem* MakeFolder(const QString& text, int data, std::uint32_t mask);
@@ -139,6 +140,8 @@ private:
     int grouping = byCategory;
     bool hideLocal = false;
     bool filling = false;
+    // No column widths of the user's own yet: the first filled tree sizes its columns to their content.
+    bool fitColumns = false;
     std::uint32_t collapsedCategories = 0;
     std::uint32_t collapsedStatus = 0;
     std::uint32_t collapsedFolders = 0;

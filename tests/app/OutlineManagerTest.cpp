@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAction>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -54,6 +56,20 @@ QTreeWidgetItem* FindItem(const COutlinesBar& bar, const std::string& text, bool
             return *it;
     return nullptr;
 }
+
+// A window around a bar that answers nothing.
+class CQuietBarHost : public IOutlinesBarHost {
+public:
+    bool IsDesktopUser() override { return false; }
+    bool GetOpenOutlineCategory(const COutlineEntry&, std::string&) override { return false; }
+    void OpenOutline(const std::string&) override {}
+    QAction* GetCommandAction(unsigned) override { return &action; }
+    void UpdateCommandActions() override {}
+    void ExecuteCommand(unsigned) override {}
+    void OnFolderDrop(int, int, const std::string&, const std::string&) override {}
+    void OnDropOutside(int, const QPoint&) override {}
+    QAction action;
+};
 
 class OutlineManager : public CAppFixture {
 protected:
@@ -237,6 +253,31 @@ TEST_F(OutlineManager, Rename)
     EXPECT_EQ(config->outlines[0].path, home.File("A/Work/Delta.otl"));
     EXPECT_TRUE(config->outlines[0].renameRequest);
     EXPECT_EQ(config->outlines[0].formerName, "");
+}
+
+TEST_F(OutlineManager, ColumnsFitTheirContentUntilTheUserHasWidths)
+{
+    // No widths in the profile: the first tree with outlines sized its columns to their content.
+    auto* tree = const_cast<COutlineTree*>(Bar().GetTree());
+    for (int column : {0, 1}) {
+        const int shown = tree->header()->sectionSize(column);
+        tree->resizeColumnToContents(column);
+        EXPECT_EQ(tree->header()->sectionSize(column), shown) << column;
+    }
+    EXPECT_NE(tree->header()->sectionSize(0), COutlinesBar::kDefaultNameWidth);
+
+    // Widths the user set stay through later rebuilds, and are what the profile keeps.
+    Bar().GetTree()->header()->resizeSection(0, 260);
+    Group(COutlinesBar::flat);
+    EXPECT_EQ(tree->header()->sectionSize(0), 260);
+    Bar().SaveSettings();
+    EXPECT_EQ(GetProfileInt("Columns", "OutlineName", 0), 260);
+
+    // A bar made over a profile with widths keeps them when it fills.
+    CQuietBarHost host;
+    COutlinesBar again(host, config);
+    again.Rebuild();
+    EXPECT_EQ(again.GetTree()->header()->sectionSize(0), 260);
 }
 
 TEST_F(OutlineManager, Move)
