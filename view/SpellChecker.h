@@ -96,7 +96,7 @@ public:
     // The dictionary entries that were skipped at Initialize, each with its reason (reported once).
     const std::vector<std::string>& GetSkippedDictionaries() const { return skipped; }
 
-    // ---- the Part's operations ----
+    // ---- checking text, as you type and on request, and the options dialogs ----
     void ShowOptions(QWidget* parent = nullptr);
     void ShowAutoCorrectOptions(QWidget* parent = nullptr);
     void ClearChangeAll();
