@@ -54,8 +54,10 @@ protected:
         doc.outline.items.SetCategories(categories);
         CEditCategoriesDlg::SetNameAsker([this](QWidget*, std::string& name) {
             askedWith.push_back(name);
-            if (names.empty())
+            if (names.empty()) {
+                name = "Typed, then cancelled";  // what the field held when Cancel was pressed
                 return false;
+            }
             name = names.front();
             names.pop_front();
             return true;
@@ -111,7 +113,7 @@ TEST_F(CategoriesPage, NewRenameAndDeleteSequences)
         const char* action;  // "new", "rename <slot>", "delete <slot>"
         const char* typed;   // what the name dialog returns (null: Cancel)
         unsigned message;    // the message shown, 0 none
-        int slot;            // the slot that must then hold typed (-1: nothing to check)
+        int slot;            // the slot that must then hold typed (-1: no name is stored)
     };
     const std::vector<std::vector<Step>> cases = {
         {{"new", "Travel", 0, 4}},
@@ -121,8 +123,16 @@ TEST_F(CategoriesPage, NewRenameAndDeleteSequences)
         {{"new", "   ", 0, -1}},                        // blank refused
         {{"rename 1", "Work", 0, 1}},                   // its own name is accepted
         {{"rename 1", "home", 162, -1}},
+        {{"rename 1", nullptr, 0, -1}},                 // Cancel
         {{"rename 1", "", 0, -1}},                      // never emptied by a rename
         {{"delete 2", nullptr, 0, -1}, {"new", "Again", 0, 2}},  // the emptied slot is reused first
+    };
+    // Every slot's name, the slots not made yet as empty names.
+    const auto stored = [](const CCategoryList& list) {
+        std::vector<std::string> all;
+        for (int slot = 0; slot < static_cast<int>(list.GetMaxCount()); ++slot)
+            all.push_back(slot < list.GetCount() ? list.GetName(slot) : std::string());
+        return all;
     };
     for (const auto& steps : cases) {
         CEditCategoriesDlg page(&doc, nullptr);
@@ -130,28 +140,33 @@ TEST_F(CategoriesPage, NewRenameAndDeleteSequences)
         prompt.asked.clear();
         for (const Step& step : steps) {
             const std::string action = step.action;
+            SCOPED_TRACE(action + " " + (step.typed ? step.typed : "(cancel)"));
+            // Every slot keeps its name but the one the step names.
+            std::vector<std::string> expected = stored(page.GetWorkingList());
             names.clear();
             if (step.typed != nullptr)
                 names.push_back(step.typed);
             if (action == "new") {
                 page.OnNew();
             } else {
-                page.SelectSlot(std::stoi(action.substr(action.find(' ') + 1)));
-                if (action.rfind("rename", 0) == 0)
+                const int slot = std::stoi(action.substr(action.find(' ') + 1));
+                page.SelectSlot(slot);
+                if (action.rfind("rename", 0) == 0) {
                     page.OnRename();
-                else
+                } else {
                     page.OnDelete();
+                    expected[static_cast<std::size_t>(slot)].clear();
+                }
             }
-            const std::vector<unsigned> expected = step.message != 0 ? std::vector<unsigned>{step.message}
-                                                   : action.rfind("delete", 0) == 0 ? std::vector<unsigned>{160}
-                                                                                    : std::vector<unsigned>{};
-            EXPECT_EQ(prompt.asked, expected) << action << " " << (step.typed ? step.typed : "(cancel)");
+            const std::vector<unsigned> expectedMessages = step.message != 0 ? std::vector<unsigned>{step.message}
+                                                           : action.rfind("delete", 0) == 0 ? std::vector<unsigned>{160}
+                                                                                            : std::vector<unsigned>{};
+            EXPECT_EQ(prompt.asked, expectedMessages);
             prompt.asked.clear();
-            if (step.slot >= 0) {
-                EXPECT_EQ(page.GetWorkingList().GetName(step.slot), step.typed) << action;
-            }
+            if (step.slot >= 0)
+                expected[static_cast<std::size_t>(step.slot)] = step.typed;
+            EXPECT_EQ(stored(page.GetWorkingList()), expected);
         }
-        EXPECT_EQ(page.GetWorkingList().GetName(1).empty(), false);
     }
 }
 
