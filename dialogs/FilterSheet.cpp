@@ -287,9 +287,11 @@ CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, Q
     auto* grid = new QGridLayout(this);
     const QString labels[] = {tr("&Start date:"), tr("&Due date:"), tr("&Completed Date:")};
     // Codes 1 to 4 and 11, 12 name the line; 0 and 5 to 10 are shared.
-    const unsigned own[3][7] = {{253, 254, 255, 256, 263, 264, 0},
-                                {265, 266, 267, 268, 209, 269, 0},
-                                {270, 271, 272, 273, 274, 275, 0}};
+    using namespace DialogsStringId;
+    const unsigned own[3][6] = {{idStartBy, idStartOn, idStartAfter, idStartWithin, idNoStartDate, idHasStartDate},
+                                {idDueBy, idDueOn, idDueAfter, idDueWithin, kFirstDueDateColorString, idHasDueDate},
+                                {idCompletedBy, idCompletedOn, idCompletedAfter, idCompletedWithin, idNoCompletedDate,
+                                 idHasCompletedDate}};
     for (int i = 0; i < 3; ++i) {
         Line& line = lines[static_cast<std::size_t>(i)];
         auto* label = new QLabel(labels[i], this);
@@ -298,7 +300,7 @@ CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, Q
         line.comparison->addItem(S(DialogsStringId::idAllDates));
         for (int k = 0; k < 4; ++k)
             line.comparison->addItem(S(own[i][k]));
-        for (unsigned id = 257; id <= 262; ++id)
+        for (unsigned id = idLastWeek; id <= idNextWeek; ++id)
             line.comparison->addItem(S(id));
         line.comparison->addItem(S(own[i][4]));
         line.comparison->addItem(S(own[i][5]));

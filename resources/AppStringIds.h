@@ -1,100 +1,11 @@
 #pragma once
-// The string-table ids the shell uses (main window, outline windows, bars, command-line jobs), by name
-// (texts mostly in resources/strings/app.inc and outlines.inc).
+// The string-table ids the shell uses (main window, outline windows, bars, command-line jobs), by
+// name: each line of resources/strings/app.inc gives one name its number and its text.
 
 namespace AppStringId {
 
-constexpr unsigned idDocTemplate = 129;  // the document template's parts, "\n" between
-constexpr unsigned idExportToFile = 141;
-constexpr unsigned idCsvFilter = 142;
-constexpr unsigned idDatesBarTitle = 143;
-constexpr unsigned idTextFilter = 145;
-constexpr unsigned idSyncYes = 151;
-constexpr unsigned idSyncNo = 152;
-constexpr unsigned idUserPrefix = 153;
-constexpr unsigned idHtmlFilter = 157;
-constexpr unsigned idSyncDelete = 158;
-constexpr unsigned idTemplateFilter = 166;  // "%s Files (*.%s)|*.%s|..."
-constexpr unsigned idAskViewExport = 167;
-constexpr unsigned idLocationColumn = 170;
-constexpr unsigned idAskDeleteEverywhere = 176;
-constexpr unsigned idAskDeleteFromHandheld = 177;
-constexpr unsigned idAskDeleteFromDesktop = 179;
-constexpr unsigned idImportOutline = 180;
-constexpr unsigned idImportFilter = 181;
-constexpr unsigned idDropRefused = 184;
-constexpr unsigned idSelectDestinationTitle = 205;  // "Select Destination Directory"
-constexpr unsigned idMoveFailed = 206;
-constexpr unsigned idAskTemplatePrint = 208;
-constexpr unsigned idNotFiltered = 234;
-constexpr unsigned idItemCount = 277;  // "Items: %d"
-constexpr unsigned idItemsSelected = 278;  // "Items: %d/%d"
-constexpr unsigned idStandardBarTitle = 279;
-constexpr unsigned idEditBarTitle = 280;
-constexpr unsigned idOutlineBarTitle = 281;
-constexpr unsigned idExpandBarTitle = 282;
-constexpr unsigned idOutlineNameColumn = 283;
-constexpr unsigned idOutlineManagerTitle = 284;
-constexpr unsigned idDesktopFolder = 285;
-constexpr unsigned idSyncFolder = 286;
-constexpr unsigned idMissingFolder = 287;
-constexpr unsigned idCloseBeforeDelete = 288;
-constexpr unsigned idCloseBeforeMove = 290;
-constexpr unsigned idFiltersBarTitle = 291;
-constexpr unsigned idXmlFilter = 292;
-constexpr unsigned idOutlineIdsDamaged = 302;
-constexpr unsigned idWorkspaceDamaged = 305;
-constexpr unsigned idUserListFailed = 306;
-constexpr unsigned idAskForget = 308;
-constexpr unsigned idAskOverwrite = 309;
-constexpr unsigned idUnsupportedFormat = 313;
-constexpr unsigned idSaveBeforeTemplatePrint = 317;
-constexpr unsigned idSelectionOpenForMove = 318;
-constexpr unsigned idLinkTagNotFound = 319;
-constexpr unsigned idLinkTagOutlineMissing = 320;
-constexpr unsigned idIconFileDamaged = 326;
-constexpr unsigned idUndoActions = 358;  // "Undo %d Actions"
-constexpr unsigned idUndoOneAction = 359;
-constexpr unsigned idNoHandheldUsers = 377;
-constexpr unsigned idCheckingForUpdates = 379;
-constexpr unsigned idNoUpdate = 380;
-constexpr unsigned idUpdateAvailable = 381;
-constexpr unsigned idCannotRetrieveVersion = 382;
-constexpr unsigned idCurrentVersion = 383;
-constexpr unsigned idCloseBeforeRename = 390;
-constexpr unsigned idOutlineFileNameInUse = 391;
-constexpr unsigned idRenameFailed = 392;
-constexpr unsigned idViewsBarTitle = 403;
-constexpr unsigned idUserConfigCorrupted = 407;
-constexpr unsigned idHelpNotInstalled = 420;
-constexpr unsigned idAutoSaving = 425;
-constexpr unsigned idPdbFilter = 438;
-constexpr unsigned idSyncFile = 443;
-constexpr unsigned idCommandLineFailed = 5101;
-constexpr unsigned idAskToSave = 5102;
-constexpr unsigned idSelectUserCaption = 5107;
-constexpr unsigned idTemplatePrintFailed = 5120;
-constexpr unsigned idJobCannotOpenOutline = 5180;
-constexpr unsigned idJobCannotReadTemplate = 5181;
-constexpr unsigned idJobCannotWriteFile = 5182;
-constexpr unsigned idJobXmlExportFailed = 5183;
-constexpr unsigned idJobNoSuchUser = 5184;
-constexpr unsigned idJobCannotImportKind = 5185;
-constexpr unsigned idJobImportFailed = 5186;
-constexpr unsigned idJobCannotWriteOutline = 5187;
-constexpr unsigned idJobCannotSaveOutlineList = 5188;
-constexpr unsigned idJobUserConfigDamaged = 5189;
-constexpr unsigned idCrashReportOnly = 5190;
-constexpr unsigned idCrashBothFiles = 5191;
-constexpr unsigned idAllImportableFiles = 5240;
-constexpr unsigned idInvalidOutlineName = 5300;
-constexpr unsigned idTrashFailed = 5301;
-constexpr unsigned idCategoryReadFailed = 5302;
-constexpr unsigned idCategorySaveFailed = 5303;
-constexpr unsigned idAppTitle = 57344;  // the main window's title
-constexpr unsigned idReady = 57345;  // "Ready"
-constexpr unsigned idIndicatorCaps = 59137;  // "CAP", the lock-key panes of the status bar
-constexpr unsigned idIndicatorNum = 59138;  // "NUM"
-constexpr unsigned idIndicatorScroll = 59139;  // "SCRL"
+#define TARVIK_STRING(name, number, text) constexpr unsigned name = number;
+#include "strings/app.inc"
+#undef TARVIK_STRING
 
 }  // namespace AppStringId

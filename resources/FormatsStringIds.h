@@ -1,15 +1,11 @@
 #pragma once
-// The string-table ids the file-format layer uses, by name (texts in resources/strings/formats.inc).
+// The string-table ids the file-format layer uses, by name: each
+// line of resources/strings/formats.inc gives one name its number and its text.
 
 namespace FormatsStringId {
 
-constexpr unsigned kIdsFileTooShort = 2101;
-constexpr unsigned kIdsArchiveDamaged = 2102;
-constexpr unsigned kIdsArchiveTooNew = 2103;
-constexpr unsigned kIdsUnknownRoot = 2104;
-constexpr unsigned kIdsUnsupportedDialect = 2105;
-constexpr unsigned kIdsFilterWithoutConditions = 2106;
-constexpr unsigned kIdsEntityDeclaration = 2107;
-constexpr unsigned kIdsNotesWithoutData = 2170;
+#define TARVIK_STRING(name, number, text) constexpr unsigned name = number;
+#include "strings/formats.inc"
+#undef TARVIK_STRING
 
 }  // namespace FormatsStringId

@@ -10,20 +10,14 @@ struct Entry {
     const char* text;
 };
 
-#define TARVIK_STRING(id, text) {id, text},
+#define TARVIK_STRING(name, number, text) {number, text},
 const Entry entries[] = {
-#include "strings/model.inc"
 #include "strings/formats.inc"
 #include "strings/document.inc"
 #include "strings/view.inc"
 #include "strings/app.inc"
 #include "strings/dialogs.inc"
-#include "strings/details.inc"
 #include "strings/sync.inc"
-#include "strings/companions.inc"
-#include "strings/outlines.inc"
-#include "strings/filters.inc"
-#include "strings/keywords.inc"
     {0, ""},
 };
 #undef TARVIK_STRING

@@ -1,6 +1,7 @@
 #pragma once
 // The string table: every message text of the system, looked up by number. The texts live in
-// resources/strings/*.inc as TARVIK_STRING(id, "text") lines, one file per area of the program.
+// resources/strings/*.inc as TARVIK_STRING(name, number, "text") lines, one file per area of the program, which
+// also declare the names (AppStringIds.h and its siblings), so a number is written once.
 
 #include <cstdio>
 #include <string>

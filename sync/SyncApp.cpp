@@ -305,12 +305,16 @@ int CTarvikSyncApp::MergeOutlines(COutlineTable& handheld, COutlineTable& deskto
 
 int CTarvikSyncApp::ReplaceSecondOutline(COutlineTable& first, COutlineTable& second)
 {
-    LogMessage(second.GetSide() == 0 ? 45 : 48, 3);
+    LogMessage(second.GetSide() == 0 ? SyncStringId::idOverwriteDesktopOutline
+                                     : SyncStringId::idOverwriteHandheldOutline,
+               3);
     return second.CopyOutlineFrom(first);
 }
 
 int CTarvikSyncApp::ReplaceFirstOutline(COutlineTable& first, COutlineTable& second)
 {
-    LogMessage(first.GetSide() == 0 ? 45 : 48, 3);
+    LogMessage(first.GetSide() == 0 ? SyncStringId::idOverwriteDesktopOutline
+                                    : SyncStringId::idOverwriteHandheldOutline,
+               3);
     return first.CopyOutlineFrom(second);
 }

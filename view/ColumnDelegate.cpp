@@ -2,6 +2,7 @@
 
 #include "Outline.h"
 #include "StringTable.h"
+#include "ViewStringIds.h"
 
 #include <algorithm>
 #include <array>
@@ -38,36 +39,36 @@ public:
     }
 };
 
-const CColumnDelegate kStartDate(ColumnKind::startDate, {.captionId = 185, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
-const CColumnDelegate kDueDate(ColumnKind::dueDate, {.captionId = 186, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kStartDate(ColumnKind::startDate, {.captionId = ViewStringId::idStartCaption, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kDueDate(ColumnKind::dueDate, {.captionId = ViewStringId::idDueCaption, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
 const CColumnDelegate kCompletedDate(ColumnKind::completedDate,
-                                     {.captionId = 187, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+                                     {.captionId = ViewStringId::idCompletedCaption, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
 const CColumnDelegate kStatus(ColumnKind::status,
-                              {.captionId = 188, .minWidth = 30, .headerImage = 3, .paperCaption = PaperCaption::none});
-const CColumnDelegate kPercent(ColumnKind::percent, {.captionId = 189, .minWidth = 48, .paperCaption = PaperCaption::left});
-const CColumnDelegate kPriority(ColumnKind::priority, {.captionId = 190, .minWidth = 32, .headerImage = 1,
+                              {.captionId = ViewStringId::idStatusCaption, .minWidth = 30, .headerImage = 3, .paperCaption = PaperCaption::none});
+const CColumnDelegate kPercent(ColumnKind::percent, {.captionId = ViewStringId::idPercentCaption, .minWidth = 48, .paperCaption = PaperCaption::left});
+const CColumnDelegate kPriority(ColumnKind::priority, {.captionId = ViewStringId::idPriorityCaption, .minWidth = 32, .headerImage = 1,
                                                         .paperCaption = PaperCaption::centred, .paperText = "!"});
 const CColumnDelegate kCategory(ColumnKind::category,
-                                {.captionId = 191, .minWidth = 50, .paperCaption = PaperCaption::left, .filterPage = 3});
-const CColumnDelegate kNote(ColumnKind::note, {.captionId = 192, .minWidth = 26, .headerImage = 0,
+                                {.captionId = ViewStringId::idCategoryCaption, .minWidth = 50, .paperCaption = PaperCaption::left, .filterPage = 3});
+const CColumnDelegate kNote(ColumnKind::note, {.captionId = ViewStringId::idNoteCaption, .minWidth = 26, .headerImage = 0,
                                                 .paperCaption = PaperCaption::none, .detailsPage = 4});
-const CColumnDelegate kLinked(ColumnKind::linked, {.captionId = 193, .minWidth = 26, .headerImage = 2,
+const CColumnDelegate kLinked(ColumnKind::linked, {.captionId = ViewStringId::idLinkedCaption, .minWidth = 26, .headerImage = 2,
                                                     .paperCaption = PaperCaption::none, .detailsPage = 2});
-const CColumnDelegate kItemNumber(ColumnKind::itemNumber, {.captionId = 194, .minWidth = 40, .paperCaption = PaperCaption::left});
+const CColumnDelegate kItemNumber(ColumnKind::itemNumber, {.captionId = ViewStringId::idItemCaption, .minWidth = 40, .paperCaption = PaperCaption::left});
 const CColumnDelegate kOutline(ColumnKind::outline,
-                               {.captionId = 195, .minWidth = 99, .keepsMinWidth = true, .paperCaption = PaperCaption::none});
-const CColumnDelegate kCreated(ColumnKind::created, {.captionId = 144, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
+                               {.captionId = ViewStringId::idOutlineCaption, .minWidth = 99, .keepsMinWidth = true, .paperCaption = PaperCaption::none});
+const CColumnDelegate kCreated(ColumnKind::created, {.captionId = ViewStringId::idCreatedCaption, .minWidth = 70, .detailsPage = 1, .filterPage = 2});
 const CColumnDelegate kDaysUntilDue(ColumnKind::daysUntilDue,
-                                    {.captionId = 237, .minWidth = 40, .detailsPage = 1, .filterPage = 2});
-const CColumnDelegate kContact(ColumnKind::contact, {.captionId = 244, .minWidth = 90, .paperCaption = PaperCaption::left,
+                                    {.captionId = ViewStringId::idDaysUntilDueCaption, .minWidth = 40, .detailsPage = 1, .filterPage = 2});
+const CColumnDelegate kContact(ColumnKind::contact, {.captionId = ViewStringId::idContactCaption, .minWidth = 90, .paperCaption = PaperCaption::left,
                                                       .detailsPage = 2, .filterPage = 2});
 const CColumnDelegate kKeywords(ColumnKind::keywords,
-                                {.captionId = 245, .minWidth = 90, .paperCaption = PaperCaption::left, .filterPage = 4});
-const CColumnDelegate kCategoryIcon(ColumnKind::categoryIcon, {.captionId = 321, .minWidth = 32, .paperCaption = PaperCaption::none,
+                                {.captionId = ViewStringId::idKeywordsCaption, .minWidth = 90, .paperCaption = PaperCaption::left, .filterPage = 4});
+const CColumnDelegate kCategoryIcon(ColumnKind::categoryIcon, {.captionId = ViewStringId::idCategoryIconCaption, .minWidth = 32, .paperCaption = PaperCaption::none,
                                                                 .detailsPage = 0, .filterPage = 3});
 const CColumnDelegate kKeywordIcons(ColumnKind::keywordIcons,
-                                    {.captionId = 322, .minWidth = 60, .paperCaption = PaperCaption::none, .filterPage = 4});
-const CCustomColumn kCustom(ColumnKind::custom, {.captionId = 372, .minWidth = 80});
+                                    {.captionId = ViewStringId::idKeywordIconsCaption, .minWidth = 60, .paperCaption = PaperCaption::none, .filterPage = 4});
+const CCustomColumn kCustom(ColumnKind::custom, {.captionId = ViewStringId::idCustomCaption, .minWidth = 80});
 
 // No column: a point right of every column.
 const CColumnDelegate kNoColumn(-1, {});
