@@ -1,6 +1,7 @@
 #include "FilterSheet.h"
 
 #include "CategoryMenu.h"
+#include "CellEditors.h"
 #include "DialogHelp.h"
 #include "DialogsStringIds.h"
 #include "IconListBox.h"
@@ -264,22 +265,6 @@ bool CFilterOptionsDlg::OnOK()
 }
 
 // ---- Dates ----
-
-namespace {
-
-COleDateTime FromQDate(const QDate& date)
-{
-    COleDateTime value;
-    value.SetDate(date.year(), date.month(), date.day());
-    return value;
-}
-
-QDate ToQDate(const COleDateTime& value)
-{
-    return QDate(value.GetYear(), value.GetMonth(), value.GetDay());
-}
-
-}  // namespace
 
 CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, QWidget* parent)
     : CFilterPage(filter, outline, parent)

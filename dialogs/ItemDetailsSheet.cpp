@@ -1,6 +1,7 @@
 #include "ItemDetailsSheet.h"
 
 #include "CategoryMenu.h"
+#include "CellEditors.h"
 #include "DocumentStringIds.h"
 #include "GridColumns.h"
 #include "HyperEdit.h"
@@ -51,7 +52,7 @@ constexpr int kNoCategoryEntry = -1;
 constexpr int kEditCategoriesEntry = -2;
 constexpr int kMaxCustomIntegerDigits = 7;
 
-QString S(unsigned id)
+QString LoadQText(unsigned id)
 {
     return AnsiToQString(LoadString(id));
 }
@@ -59,19 +60,6 @@ QString S(unsigned id)
 void Warn(unsigned id)
 {
     GetPrompt().Ask(id, LoadString(id), PromptStyle{PromptButtons::ok, PromptIcon::warning, 0});
-}
-
-QDate ToQDate(const COleDateTime& date)
-{
-    return QDate(date.GetYear(), date.GetMonth(), date.GetDay());
-}
-
-// The picker's day at 00:00:00.
-COleDateTime FromQDate(const QDate& date)
-{
-    COleDateTime value;
-    value.SetDate(date.year(), date.month(), date.day());
-    return value;
 }
 
 const COutlineItem* ItemOf(const COutlinerDoc& doc, int index)
@@ -290,7 +278,7 @@ void CItemDetailsDlg::FillCategories()
         categoryCombo->addItem(tr("(none)"), kNoCategoryEntry);
     for (const Entry& entry : entries)
         categoryCombo->addItem(AnsiToQString(entry.name), entry.slot);
-    categoryCombo->addItem(S(kEditCategoriesString), kEditCategoriesEntry);
+    categoryCombo->addItem(LoadQText(kEditCategoriesString), kEditCategoriesEntry);
     categoryCombo->setCurrentIndex(std::max(categoryCombo->findData(rememberedSlot < 0 ? kNoCategoryEntry : rememberedSlot), 0));
 }
 
@@ -935,7 +923,7 @@ void CItemNoteDlg::OnOK()
 CItemDetailsSheet::CItemDetailsSheet(unsigned captionId, COutlinerDoc& doc, QWidget* parent, int firstPage)
     : QDialog(parent), doc(doc), firstPage(firstPage)
 {
-    setWindowTitle(S(captionId));
+    setWindowTitle(LoadQText(captionId));
     setObjectName("itemDetailsSheet");
     setMinimumSize(460, 420);
     auto* layout = new QVBoxLayout(this);

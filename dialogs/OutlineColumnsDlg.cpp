@@ -32,7 +32,7 @@ std::function<void()>& Refresher()
     return refresher;
 }
 
-COutlineColumnsDlg::NewViewRunner& Runner()
+COutlineColumnsDlg::NewViewRunner& NewViewRunnerSlot()
 {
     static COutlineColumnsDlg::NewViewRunner runner;
     return runner;
@@ -58,7 +58,7 @@ void COutlineColumnsDlg::SetViewComboRefresher(std::function<void()> refresher)
 
 void COutlineColumnsDlg::SetNewViewRunner(NewViewRunner runner)
 {
-    Runner() = std::move(runner);
+    NewViewRunnerSlot() = std::move(runner);
 }
 
 COutlineColumnsDlg::COutlineColumnsDlg(COutlinerDoc& doc, QWidget* parent)
@@ -326,7 +326,7 @@ void COutlineColumnsDlg::OnMoveDown()
 void COutlineColumnsDlg::OnNewView()
 {
     CNewViewDlg dialog(views, this);
-    const bool ok = Runner() ? Runner()(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = NewViewRunnerSlot() ? NewViewRunnerSlot()(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok || dialog.viewName.empty())
         return;
     // Names differing only in case are different views.

@@ -7,6 +7,13 @@
 #include <string>
 
 class COutlineDefaults;
+class COutlineEntry;
+
+// True when the path is not empty and names something that exists.
+bool DocumentFileExists(const std::string& path);
+// The outline list's entry for the path, or null. Looked up afresh each time: saves and reloads may add
+// entries and move the list.
+COutlineEntry* FindOutlineEntry(const std::string& path);
 
 // The auto-save copy: everything from the file name's last "." replaced by ".OTB" (".OTB" appended
 // when the name has no dot).

@@ -38,21 +38,10 @@ constexpr std::size_t kTitleZoomTextLimit = 25;
 // Numbered backups tried before the save gives up looking for a free name.
 constexpr int kMaxBackupNumber = 99999;
 
-const PromptStyle kQuestionYes{PromptButtons::yesNo, PromptIcon::question, 0};
-const PromptStyle kQuestionNo{PromptButtons::yesNo, PromptIcon::question, 1};
-const PromptStyle kWarningOk{PromptButtons::ok, PromptIcon::warning, 0};
-const PromptStyle kErrorOk{PromptButtons::ok, PromptIcon::error, 0};
-
 IPartnerSync defaultPartnerSync;
 IPartnerSync* currentPartnerSync = nullptr;
 
 const COutlineDefaults* currentNewOutlineDefaults = nullptr;
-
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::exists(path, ec);
-}
 
 void RemoveFile(const std::string& path)
 {
@@ -94,18 +83,9 @@ bool CopyToNumberedBackup(const std::string& path, std::string& backup, std::str
     return false;
 }
 
-const COutlineEntry* FindEntry(const std::string& path)
-{
-    const CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
-    if (config == nullptr || path.empty())
-        return nullptr;
-    const int index = config->outlines.FindByPath(path);
-    return index < 0 ? nullptr : &config->outlines[static_cast<std::size_t>(index)];
-}
-
 bool SyncsWithPartnerAutomatically(const std::string& path)
 {
-    const COutlineEntry* entry = FindEntry(path);
+    const COutlineEntry* entry = FindOutlineEntry(path);
     return entry != nullptr && entry->syncWithFile && entry->syncFileAuto;
 }
 
@@ -136,6 +116,21 @@ bool SameTime(std::time_t seconds, long nanoseconds, std::time_t nanosecondsOf, 
 }  // namespace
 
 // ---- derived names, times, the XML check ----
+
+bool DocumentFileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+COutlineEntry* FindOutlineEntry(const std::string& path)
+{
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr || path.empty())
+        return nullptr;
+    const int index = config->outlines.FindByPath(path);
+    return index < 0 ? nullptr : &config->outlines[static_cast<std::size_t>(index)];
+}
 
 std::string GetRecoveryPath(const std::string& path)
 {
@@ -277,14 +272,14 @@ bool COutlinerDoc::OnNewDocument()
     std::string folder = GetAppSettings().GetOutlineLocation();
     if (folder.empty())
         folder = app.GetOutlinesFolder();
-    if (!folder.empty() && !Exists(folder))
+    if (!folder.empty() && !DocumentFileExists(folder))
         CreateFolderTree(folder);
     auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
 
     // A name only open in another (unsaved) document counts as taken.
     std::string candidate = GetTitle().empty() ? std::string() : inFolder(GetTitle() + ".OTL");
     const std::string base = LoadString(idOutlineName);
-    for (int n = 1; candidate.empty() || Exists(candidate) || app.FindOpenDocument(candidate) != nullptr; ++n)
+    for (int n = 1; candidate.empty() || DocumentFileExists(candidate) || app.FindOpenDocument(candidate) != nullptr; ++n)
         candidate = inFolder(base + std::to_string(n) + ".OTL");
     SetPathName(candidate, false);
 
@@ -317,7 +312,7 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
     }
 
     bool fromRecovery = false;
-    if (!reloading && Exists(recoveryPath)) {
+    if (!reloading && DocumentFileExists(recoveryPath)) {
         const std::string text = FormatStringId(idOpenRecoveryCopy, path.c_str());
         fromRecovery = GetPrompt().Ask(idOpenRecoveryCopy, text, kQuestionYes) == PromptAnswer::yes;
     }
@@ -331,7 +326,7 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
     if (read) {
         SetModifiedFlag(false);
         SetPathName(path, true);
-        if (Exists(path))
+        if (DocumentFileExists(path))
             RememberFileTime(path);
     }
     if (fromRecovery) {
@@ -364,7 +359,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     const std::string previousPath = GetPathName();
 
     // The old file is copied first; without the copy nothing is written.
-    const bool existed = Exists(path);
+    const bool existed = DocumentFileExists(path);
     std::string backup;
     if (existed) {
         std::string reason;
@@ -500,7 +495,7 @@ bool COutlinerDoc::CheckPartnerChanged()
 {
     if (opening || !partnerSync)
         return false;
-    const COutlineEntry* entry = FindEntry(GetPathName());
+    const COutlineEntry* entry = FindOutlineEntry(GetPathName());
     if (entry == nullptr)
         return false;
     const std::string& partner = entry->syncFileName;
@@ -550,7 +545,7 @@ bool COutlinerDoc::ReloadIfUnmodified()
     const std::string path = GetPathName();
     if (path.empty() || newUntitled || IsModified())
         return true;
-    if (!Exists(path)) {
+    if (!DocumentFileExists(path)) {
         OnCloseDocument();
         return false;
     }
@@ -571,7 +566,7 @@ void COutlinerDoc::SaveIfModified()
 void COutlinerDoc::LoadSyncSettings(const std::string& path)
 {
     sync = partnerSync = deleteFromHandheld = false;
-    if (const COutlineEntry* entry = FindEntry(path)) {
+    if (const COutlineEntry* entry = FindOutlineEntry(path)) {
         sync = !entry->noSync;
         partnerSync = entry->syncWithFile;
         deleteFromHandheld = entry->deleteRequest;

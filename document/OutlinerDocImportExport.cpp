@@ -32,9 +32,6 @@ namespace {
 
 using namespace DocumentStringId;
 
-const PromptStyle kErrorOk{PromptButtons::ok, PromptIcon::error, 0};
-const PromptStyle kWarningOk{PromptButtons::ok, PromptIcon::warning, 0};
-const PromptStyle kQuestionNo{PromptButtons::yesNo, PromptIcon::question, 1};
 
 // The import result the XML importer gives when a date of the file cannot be read.
 constexpr int kXmlInvalidDate = 3;

@@ -42,36 +42,16 @@ constexpr const char* kTempOutlineSuffix = ".pdb_import.otl";
 // Write-back names tried before the synchronisation gives up looking for a free one.
 constexpr int kMaxWriteBackNumber = 99999;
 
-const PromptStyle kErrorOk{PromptButtons::ok, PromptIcon::error, 0};
-const PromptStyle kWarningOk{PromptButtons::ok, PromptIcon::warning, 0};
-const PromptStyle kInformationOk{PromptButtons::ok, PromptIcon::information, 0};
-const PromptStyle kQuestionYes{PromptButtons::yesNo, PromptIcon::question, 0};
-
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::exists(path, ec);
-}
-
 CTarvikUserConfig* GetConfig()
 {
     return GetOutlinerApp().GetUserConfig();
 }
 
-// Looked up afresh each time: saves and reloads may add entries and move the list.
-COutlineEntry* FindEntry(const std::string& path)
-{
-    CTarvikUserConfig* config = GetConfig();
-    if (config == nullptr || path.empty())
-        return nullptr;
-    const int index = config->outlines.FindByPath(path);
-    return index < 0 ? nullptr : &config->outlines[static_cast<std::size_t>(index)];
-}
 
 // The partner outline when it has an entry of its own and is open in a document.
 COutlinerDoc* FindPartnerDocument(const std::string& partnerPath)
 {
-    const COutlineEntry* entry = FindEntry(partnerPath);
+    const COutlineEntry* entry = FindOutlineEntry(partnerPath);
     return entry == nullptr ? nullptr : GetOutlinerApp().FindOpenDocumentForEntry(*entry);
 }
 
@@ -229,7 +209,7 @@ std::int32_t COutlinerDoc::SyncWithPartnerFile(bool reload)
     } running{fileSyncRunning};
 
     const std::string documentPath = GetPathName();
-    const COutlineEntry* entry = FindEntry(documentPath);
+    const COutlineEntry* entry = FindOutlineEntry(documentPath);
     if (entry == nullptr)
         return syncFailed;
     const std::string partnerPath = entry->syncFileName;
@@ -241,7 +221,7 @@ std::int32_t COutlinerDoc::SyncWithPartnerFile(bool reload)
         return syncSamePath;
     }
     for (const std::string* path : {&documentPath, &partnerPath}) {
-        if (!Exists(*path)) {
+        if (!DocumentFileExists(*path)) {
             Status(FormatStringId(idCannotAccess, path->c_str()));
             return syncFileMissing;
         }
@@ -329,7 +309,7 @@ std::int32_t COutlinerDoc::SyncWithPartnerFile(bool reload)
         Status(FormatStringId(idSyncFailed, documentPath.c_str(), static_cast<unsigned>(result)));
         if (result != syncLibraryMissing) {
             const std::string question = FormatStringId(idSyncFailedViewLog, documentPath.c_str());
-            if (prompt.Ask(idSyncFailedViewLog, question, kQuestionYes) == PromptAnswer::yes && Exists(logPath))
+            if (prompt.Ask(idSyncFailedViewLog, question, kQuestionYes) == PromptAnswer::yes && DocumentFileExists(logPath))
                 GetDesktopOpener().OpenFile(logPath);
         }
         reloadWhenRewritten();
@@ -345,7 +325,7 @@ std::int32_t COutlinerDoc::SyncWithPartnerFile(bool reload)
     }
 
     RememberPartnerTime(partnerPath);
-    if (COutlineEntry* synced = FindEntry(documentPath)) {
+    if (COutlineEntry* synced = FindOutlineEntry(documentPath)) {
         synced->lastSync = COleDateTime::GetCurrentTime();
         if (!GetConfig()->Save())
             Status(FormatStringId(idLastSyncNotSaved, documentPath.c_str()));
@@ -383,7 +363,7 @@ std::int32_t COutlinerDoc::CallSyncEngine(const std::u16string& documentPath, co
 
 void COutlinerDoc::EnableSync()
 {
-    COutlineEntry* entry = FindEntry(GetPathName());
+    COutlineEntry* entry = FindOutlineEntry(GetPathName());
     if (entry == nullptr)
         return;
     entry->noSync = false;
@@ -398,7 +378,7 @@ void COutlinerDoc::EnableSync()
 
 void COutlinerDoc::DisableSync()
 {
-    COutlineEntry* entry = FindEntry(GetPathName());
+    COutlineEntry* entry = FindOutlineEntry(GetPathName());
     if (entry == nullptr)
         return;
     entry->noSync = true;
@@ -407,13 +387,13 @@ void COutlinerDoc::DisableSync()
     const std::string keyName = user != nullptr ? user->GetKeyName() : std::string();
     const std::string question = FormatStringId(idNoLongerSynchronised, keyName.c_str());
     if (GetPrompt().Ask(idNoLongerSynchronised, question, kQuestionYes) == PromptAnswer::yes) {
-        entry = FindEntry(GetPathName());
+        entry = FindOutlineEntry(GetPathName());
         if (entry == nullptr)
             return;
         entry->deleteRequest = true;
         deleteFromHandheld = true;
     }
-    entry = FindEntry(GetPathName());
+    entry = FindOutlineEntry(GetPathName());
     if (entry == nullptr)
         return;
     const bool deleteRequest = entry->deleteRequest;

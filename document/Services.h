@@ -143,6 +143,13 @@ struct PromptStyle {
     int defaultButton = 0;  // 0 the first button, 1 the second, 2 the third
 };
 
+// The styles the document's messages use.
+inline constexpr PromptStyle kErrorOk{PromptButtons::ok, PromptIcon::error, 0};
+inline constexpr PromptStyle kWarningOk{PromptButtons::ok, PromptIcon::warning, 0};
+inline constexpr PromptStyle kInformationOk{PromptButtons::ok, PromptIcon::information, 0};
+inline constexpr PromptStyle kQuestionYes{PromptButtons::yesNo, PromptIcon::question, 0};
+inline constexpr PromptStyle kQuestionNo{PromptButtons::yesNo, PromptIcon::question, 1};
+
 // Message boxes. messageId names the string-table text the message was made from (0 for a text of its
 // own); text is the final, formatted text.
 class IPrompt {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t posHintNew = 0x80000001u;
-
 // The children of a node, an empty group when it has none; none (null) when there is no node. Most
 // nodes are leaves, so their child trees are only made when something goes into them.
 const CItemTree* ChildrenOf(const CItemTreeItem* node)
@@ -88,7 +86,7 @@ std::int32_t CItemTreeItem::GetId() const
 
 bool CItemTreeItem::IsNew() const
 {
-    return record && static_cast<std::uint32_t>(record->previousField.GetValue()) == posHintNew;
+    return record && static_cast<std::uint32_t>(record->previousField.GetValue()) == COutlineRecord::posHintNew;
 }
 
 bool CItemTreeItem::IsLevelModified() const

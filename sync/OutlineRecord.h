@@ -16,6 +16,10 @@ class COutlineRecord : public CSyncRecord {
 public:
     static constexpr int fieldCount = 32;
     static constexpr int spareFieldCount = 9;  // bits 22 to 30, all standing for spareField
+    // Hints in the Previous field: the first item of its parent, and an item created since the last
+    // synchronisation.
+    static constexpr std::uint32_t posHintFirst = 0x80000000u;
+    static constexpr std::uint32_t posHintNew = 0x80000001u;
 
     // A record of no item, for records created during the merge and for deleted items.
     COutlineRecord();

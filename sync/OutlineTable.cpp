@@ -138,9 +138,8 @@ int COutlineTable::ReadOutlineFile(const std::string& filePath)
 
 int COutlineTable::SeparateSameIdNewItems(COutlineTable& desktop)
 {
-    constexpr std::uint32_t posHintNew = 0x80000001u;
     auto isNew = [](const COutlineRecord& r) {
-        return static_cast<std::uint32_t>(r.previousField.GetValue()) == posHintNew && r.GetItem() && !r.IsDeleted();
+        return static_cast<std::uint32_t>(r.previousField.GetValue()) == COutlineRecord::posHintNew && r.GetItem() && !r.IsDeleted();
     };
     // The same item on both sides holds the same values in every field the merge compares; the
     // change mask, the id and the tree's own fields say nothing about which item it is.

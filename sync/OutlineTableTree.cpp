@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t posHintFirst = 0x80000000u;
-constexpr std::uint32_t posHintNew = 0x80000001u;
-
 struct TreeEntry {
     COutlineRecord* record;
     int level;  // the record's Level, brought into a form an outline can have
@@ -39,8 +36,8 @@ void BuildTreeLevel(CItemTree& tree, const std::vector<TreeEntry>& order, const 
         CItemTreeItem& node = tree.AppendNew(entry.record, id);
         auto previous = static_cast<std::uint32_t>(entry.record->previousField.GetValue());
         if (cursor == 0)
-            node.moved = previous != posHintFirst;
-        else if (previous == posHintNew)
+            node.moved = previous != COutlineRecord::posHintFirst;
+        else if (previous == COutlineRecord::posHintNew)
             node.moved = false;
         else
             node.moved = previous != static_cast<std::uint32_t>(order[cursor - 1].record->GetId());
@@ -198,7 +195,7 @@ void COutlineTable::ApplyTreePrevious()
 {
     std::vector<COutlineRecord*> byPosition;
     CollectByPosition(byPosition, false);
-    std::uint32_t previous = posHintFirst;
+    std::uint32_t previous = COutlineRecord::posHintFirst;
     for (COutlineRecord* record : byPosition) {
         if (static_cast<std::uint32_t>(record->previousField.GetValue()) != previous)
             record->previousField.SetValue(static_cast<std::int32_t>(previous));

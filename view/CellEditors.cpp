@@ -56,12 +56,19 @@ QString GridDateFormat()
     return format;
 }
 
+}  // namespace
+
 QDate ToQDate(const COleDateTime& date)
 {
     return QDate(date.GetYear(), date.GetMonth(), date.GetDay());
 }
 
-}  // namespace
+COleDateTime FromQDate(const QDate& date)
+{
+    COleDateTime value;
+    value.SetDate(date.year(), date.month(), date.day());
+    return value;
+}
 
 // ---- the date cell ----
 

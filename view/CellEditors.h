@@ -7,6 +7,7 @@
 
 #include "OleDate.h"
 
+#include <QDate>
 #include <QObject>
 #include <QWidget>
 
@@ -17,6 +18,10 @@ class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QSpinBox;
+
+// A date value's day as a QDate, and a day as a date value at 00:00:00.
+QDate ToQDate(const COleDateTime& date);
+COleDateTime FromQDate(const QDate& date);
 
 // A date that may be "no date": the check box clears it.
 class CDateTimeCell : public QWidget {

@@ -16,11 +16,6 @@
 
 namespace {
 
-QColor FromColorRef(std::uint32_t c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
 // The paragraph and the position in it under a viewport point; false below the text or beside a line.
 bool BlockAt(const QPlainTextEdit* edit, const QPoint& point, QTextBlock& block, int& inBlock)
 {

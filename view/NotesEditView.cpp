@@ -54,11 +54,6 @@ constexpr KeyCommand kKeyCommands[] = {
     {32806, Qt::Key_End},    {32811, Qt::Key_End},       {32800, Qt::Key_PageDown}, {32801, Qt::Key_PageUp},
 };
 
-QColor FromColorRef(std::uint32_t c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
 std::function<void(int)>& ContextHelpSlot()
 {
     static std::function<void(int)> help;

@@ -45,6 +45,11 @@ CLogFont MakeLogFont(const QFont& font)
     return description;
 }
 
+QColor FromColorRef(std::uint32_t c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
 QString AnsiToQString(std::string_view text)
 {
     if (GetAnsiCodePage() == CP_UTF8)

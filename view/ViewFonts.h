@@ -7,10 +7,12 @@
 #include "AppFonts.h"
 #include "TextMeasurer.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,6 +25,8 @@ CLogFont MakeLogFont(const QFont& font);
 // The text of an 8-bit string of the ANSI code page as a QString, and back.
 QString AnsiToQString(std::string_view text);
 std::string QStringToAnsi(const QString& text);
+// A stored colour value (0x00BBGGRR) as a QColor.
+QColor FromColorRef(std::uint32_t color);
 
 class CQtTextMeasurer : public ITextMeasurer {
 public:
