@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path)
+std::string ReadReport(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -126,7 +126,7 @@ protected:
         EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_all);
         const pugi::xml_parse_result parsed = document.load_file(reports[0].c_str());
-        EXPECT_TRUE(parsed) << parsed.description() << "\n" << ReadText(reports[0]);
+        EXPECT_TRUE(parsed) << parsed.description() << "\n" << ReadReport(reports[0]);
         const pugi::xml_node root = document.document_element();
         EXPECT_STREQ(root.name(), "Exception");
         std::vector<std::string> children;
@@ -166,7 +166,7 @@ TEST_F(CrashHandler, ABadAccessLeavesAReportAndABacktrace)
 
     const std::vector<std::string> traces = FilesWithExtension(".txt");
     ASSERT_EQ(traces.size(), 1u);
-    const std::string trace = ReadText(traces[0]);
+    const std::string trace = ReadReport(traces[0]);
     EXPECT_NE(trace.find("Signal: 11"), std::string::npos) << trace;
     EXPECT_NE(trace.find("Backtrace:\n"), std::string::npos);
     EXPECT_GT(trace.size(), trace.find("Backtrace:\n") + 20);  // frames follow
@@ -212,7 +212,7 @@ TEST_F(CrashHandler, AReportWithoutExceptionInformationAndExistingNames)
     std::ofstream(folder + "/target.txt") << "keep";
     std::filesystem::create_symlink(folder + "/target.txt", folder + "/planted.xml");
     WriteXmlCrashReport((folder + "/planted.xml").c_str(), nullptr);
-    EXPECT_EQ(ReadText(folder + "/target.txt"), "keep");
+    EXPECT_EQ(ReadReport(folder + "/target.txt"), "keep");
 }
 
 TEST(CrashReportFields, CodesNamesAndLevels)

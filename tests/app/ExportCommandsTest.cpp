@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
+std::string ReadExportFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -53,7 +53,7 @@ protected:
         });
         CChildFrame::SetTemplateOutputPrinter([this](QWidget*, const std::string& path, const std::string& extension) {
             printedPath = path;
-            printedText = ReadAll(path);
+            printedText = ReadExportFile(path);
             printedExtension = extension;
             printedFolderPermissions = std::filesystem::status(std::filesystem::path(path).parent_path()).permissions();
             return true;
@@ -121,7 +121,7 @@ TEST_F(ExportCommands, FixedExportsOfferTheirDialogsAndWrite)
         EXPECT_EQ(requests[0].extension, c.extension);
         EXPECT_EQ(requests[0].path, home.File(std::string("work/") + c.preset)) << c.id;
         EXPECT_TRUE(requests[0].confirmOverwrite);
-        EXPECT_NE(ReadAll(dialogAnswer).find(c.content), std::string::npos) << c.id;
+        EXPECT_NE(ReadExportFile(dialogAnswer).find(c.content), std::string::npos) << c.id;
         EXPECT_FALSE(frame->IsDialogOpen());
     }
     EXPECT_TRUE(prompt.asked.empty());
@@ -220,7 +220,7 @@ TEST_F(ExportCommands, TemplateExportAsksWhereAndOffersToShowTheFile)
     EXPECT_EQ(requests[0].extension, "htm");
     EXPECT_EQ(requests[0].path, home.File("work/plans.htm"));
     EXPECT_FALSE(requests[0].confirmOverwrite);  // the document asks once itself
-    EXPECT_NE(ReadAll(dialogAnswer).find("Gamma"), std::string::npos);
+    EXPECT_NE(ReadExportFile(dialogAnswer).find("Gamma"), std::string::npos);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].id, 167u);
     ASSERT_EQ(opened.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(ExportCommands, TemplateOutputNameIsWrittenOnlyWhenNewAndInTheOutlinesFol
     prompt.answers = {PromptAnswer::no};
     frame->RunCommand(idOf("Inside"));
     EXPECT_TRUE(requests.empty());
-    EXPECT_NE(ReadAll(home.File("work/reports/inside.txt")).find("Alpha"), std::string::npos);
+    EXPECT_NE(ReadExportFile(home.File("work/reports/inside.txt")).find("Alpha"), std::string::npos);
 
     // Existing: the dialog opens preset with it; the document asks before replacing.
     WriteText(home.File("work/reports/inside.txt"), "keep me");
@@ -257,7 +257,7 @@ TEST_F(ExportCommands, TemplateOutputNameIsWrittenOnlyWhenNewAndInTheOutlinesFol
     frame->RunCommand(idOf("Inside"));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, home.File("work/reports/inside.txt"));
-    EXPECT_EQ(ReadAll(home.File("work/reports/inside.txt")), "keep me");
+    EXPECT_EQ(ReadExportFile(home.File("work/reports/inside.txt")), "keep me");
 
     // Outside the outline's folder, absolute or climbing out: always the dialog.
     requests.clear();

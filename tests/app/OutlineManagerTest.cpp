@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
+std::string ReadListedFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -203,7 +203,7 @@ TEST_F(OutlineManager, CategoryOfAClosedOutlineNeedsAReadableFile)
     Select({3});
     Frame().SetSelectedOutlinesCategory("Work");
     EXPECT_TRUE(prompt.WasAsked(5302));
-    EXPECT_EQ(ReadAll(broken), "<outline><item");
+    EXPECT_EQ(ReadListedFile(broken), "<outline><item");
 }
 
 TEST_F(OutlineManager, Rename)
@@ -240,7 +240,7 @@ TEST_F(OutlineManager, Rename)
     // The first old name is kept as the name the handheld knows.
     EXPECT_EQ(config->outlines[1].formerName, "beta");
     EXPECT_TRUE(config->outlines[1].renameRequest);
-    EXPECT_EQ(ReadAll(expected).empty(), false);
+    EXPECT_EQ(ReadListedFile(expected).empty(), false);
 
     // An outline that is not synchronised gets the rename request but no former name.
     config->outlines[0].noSync = true;
@@ -282,28 +282,28 @@ TEST_F(OutlineManager, ColumnsFitTheirContentUntilTheUserHasWidths)
 
 TEST_F(OutlineManager, Move)
 {
-    const std::string alphaBytes = ReadAll(alpha);
+    const std::string alphaBytes = ReadListedFile(alpha);
     // Into its own folder: nothing is asked and the file stays.
     Select({0});
     EXPECT_TRUE(Frame().MoveOutline(0, home.File("A/Work/")));
     EXPECT_TRUE(prompt.asked.empty());
-    EXPECT_EQ(ReadAll(alpha), alphaBytes);
+    EXPECT_EQ(ReadListedFile(alpha), alphaBytes);
     // Also when the folder is spelled another way.
     EXPECT_TRUE(Frame().MoveOutline(0, home.File("A/../A/Work/")));
-    EXPECT_EQ(ReadAll(alpha), alphaBytes);
+    EXPECT_EQ(ReadListedFile(alpha), alphaBytes);
 
     // A file of the same name in the target: No leaves both files and the list alone.
     WriteTestOutline(home.File("B/Work/alpha.otl"), {{0, "Other", ""}});
-    const std::string otherBytes = ReadAll(home.File("B/Work/alpha.otl"));
+    const std::string otherBytes = ReadListedFile(home.File("B/Work/alpha.otl"));
     EXPECT_FALSE(Frame().MoveOutline(0, home.File("B/Work/")));
     EXPECT_TRUE(prompt.WasAsked(309));
-    EXPECT_EQ(ReadAll(alpha), alphaBytes);
-    EXPECT_EQ(ReadAll(home.File("B/Work/alpha.otl")), otherBytes);
+    EXPECT_EQ(ReadListedFile(alpha), alphaBytes);
+    EXPECT_EQ(ReadListedFile(home.File("B/Work/alpha.otl")), otherBytes);
     EXPECT_EQ(config->outlines[0].path, alpha);
     // Yes replaces it.
     prompt.answers = {PromptAnswer::yes};
     EXPECT_TRUE(Frame().MoveOutline(0, home.File("B/Work/")));
-    EXPECT_EQ(ReadAll(home.File("B/Work/alpha.otl")), alphaBytes);
+    EXPECT_EQ(ReadListedFile(home.File("B/Work/alpha.otl")), alphaBytes);
     EXPECT_FALSE(fs::exists(alpha));
     EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
 
@@ -328,7 +328,7 @@ TEST_F(OutlineManager, Move)
     app->folderAnswer = home.File("A");
     Frame().ExecuteCommand(OutlineCmd::move);
     EXPECT_EQ(config->outlines[0].path, home.File("A/alpha.otl"));
-    EXPECT_EQ(ReadAll(home.File("A/alpha.otl")), alphaBytes);
+    EXPECT_EQ(ReadListedFile(home.File("A/alpha.otl")), alphaBytes);
 }
 
 TEST_F(OutlineManager, DeleteAndForget)

@@ -48,9 +48,9 @@ struct SentEvent {
 
 class CTestEventFactory;
 
-class CTestEvent final : public CTestObject<IGoogleDesktopEvent> {
+class CCrawlerEvent final : public CTestObject<IGoogleDesktopEvent> {
 public:
-    CTestEvent(CTestEventFactory& factory, SentEvent event, bool implementsEvent)
+    CCrawlerEvent(CTestEventFactory& factory, SentEvent event, bool implementsEvent)
         : CTestObject({implementsEvent ? IID_IGoogleDesktopEvent : IID_NULL}), factory(factory),
           event(std::move(event))
     {
@@ -74,7 +74,7 @@ public:
         SentEvent e;
         e.component = WideToAnsi(componentId);
         e.schema = WideToAnsi(schemaName);
-        *event = new CTestEvent(*this, std::move(e), eventsImplementInterface);
+        *event = new CCrawlerEvent(*this, std::move(e), eventsImplementInterface);
         return S_OK;
     }
 
@@ -87,7 +87,7 @@ public:
     bool eventsImplementInterface = true;
 };
 
-HRESULT CTestEvent::AddProperty(const BSTR& name, const VARIANT& value)
+HRESULT CCrawlerEvent::AddProperty(const BSTR& name, const VARIANT& value)
 {
     const std::string n = WideToAnsi(name);
     if (factory.addPropertyFailure != S_OK && n == factory.failingProperty)
@@ -96,7 +96,7 @@ HRESULT CTestEvent::AddProperty(const BSTR& name, const VARIANT& value)
     return S_OK;
 }
 
-HRESULT CTestEvent::Send(std::int32_t flags)
+HRESULT CCrawlerEvent::Send(std::int32_t flags)
 {
     if (factory.sendFailure != S_OK)
         return factory.sendFailure;

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kEditItemDetails = "Edit item details";
 
-class CPromptRecorder : public IPrompt {
+class CItemDetailsPrompt : public IPrompt {
 public:
     PromptAnswer Ask(unsigned messageId, const std::string&, const PromptStyle&) override
     {
@@ -42,7 +42,7 @@ public:
     std::vector<unsigned> asked;
 };
 
-class CFakeApp : public IOutlinerApp {
+class CItemDetailsApp : public IOutlinerApp {
 public:
     CTarvikUserConfig config;
     COutlineInfo info;
@@ -129,8 +129,8 @@ protected:
 
     CRegistryStore store;
     CRegistryStoreScope scope{store};
-    CPromptRecorder prompt;
-    CFakeApp app;
+    CItemDetailsPrompt prompt;
+    CItemDetailsApp app;
     COutlinerDoc doc;
 };
 

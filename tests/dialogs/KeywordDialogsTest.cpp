@@ -34,7 +34,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class CScriptedPrompt : public IPrompt {
+class CKeywordsPrompt : public IPrompt {
 public:
     PromptAnswer Ask(unsigned id, const std::string& text, const PromptStyle&) override
     {
@@ -47,7 +47,7 @@ public:
     std::vector<std::string> texts;
 };
 
-class CFakeApp : public IOutlinerApp {
+class CKeywordsApp : public IOutlinerApp {
 public:
     CTarvikUserConfig config;
     std::vector<std::uint32_t> hints;
@@ -119,8 +119,8 @@ protected:
     }
 
     QTemporaryDir home;
-    CScriptedPrompt prompt;
-    CFakeApp app;
+    CKeywordsPrompt prompt;
+    CKeywordsApp app;
     std::deque<std::function<int(QDialog&)>> scripts;
 };
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-class CScriptedPrompt : public IPrompt {
+class CColumnsPrompt : public IPrompt {
 public:
     std::vector<unsigned> ids;
     PromptAnswer answer = PromptAnswer::yes;
@@ -34,7 +34,7 @@ class OutlineColumnsPage : public ::testing::Test {
 protected:
     CRegistryStore store;
     CRegistryStoreScope scope{store};
-    CScriptedPrompt prompt;
+    CColumnsPrompt prompt;
     COutlinerDoc doc;
 
     void SetUp() override

@@ -22,7 +22,7 @@
 
 namespace {
 
-class CScriptedPrompt : public IPrompt {
+class CDetailsPrompt : public IPrompt {
 public:
     PromptAnswer Ask(unsigned messageId, const std::string&, const PromptStyle&) override
     {
@@ -37,7 +37,7 @@ public:
     std::deque<PromptAnswer> answers;
 };
 
-class CFakeApp : public IOutlinerApp {
+class CDetailsApp : public IOutlinerApp {
 public:
     bool desktopUser = false;
     CTarvikUserConfig config;
@@ -69,8 +69,8 @@ class OutlineDetailsDlgTest : public ::testing::Test {
 protected:
     CRegistryStore store;
     CRegistryStoreScope scope{store};
-    CScriptedPrompt prompt;
-    CFakeApp app;
+    CDetailsPrompt prompt;
+    CDetailsApp app;
     CFakeHost host;
     QTemporaryDir folder;
     COutlinerDoc doc;

@@ -34,7 +34,7 @@
 
 namespace {
 
-class CRecordingPrompt : public IPrompt {
+class CSettingsPrompt : public IPrompt {
 public:
     std::vector<unsigned> ids;
     PromptAnswer Ask(unsigned messageId, const std::string&, const PromptStyle&) override
@@ -44,7 +44,7 @@ public:
     }
 };
 
-class CFakeApp : public IOutlinerApp {
+class CSettingsApp : public IOutlinerApp {
 public:
     bool desktopUser = true;
     CTarvikUserConfig config;
@@ -62,8 +62,8 @@ class SettingsSheetTest : public ::testing::Test {
 protected:
     CRegistryStore store;
     CRegistryStoreScope scope{store};
-    CRecordingPrompt prompt;
-    CFakeApp app;
+    CSettingsPrompt prompt;
+    CSettingsApp app;
     CRecordingServices services;
     QTemporaryDir folder;
 

@@ -4,10 +4,14 @@
 // that keeps what was put on it. Plus a small outline builder.
 
 #include "Document.h"
+#include "File.h"
 #include "OutlinerDoc.h"
 #include "Services.h"
 #include "UpdateHints.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -263,3 +267,33 @@ struct DocWithViews {
         other.Clear();
     }
 };
+
+// Makes every write beyond `bytes` fail (EFBIG) for the life of the scope.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadAll(const std::string& path)
+{
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}

@@ -80,13 +80,6 @@ public:
     bool failCheck = false;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    ReadFileBytes(path, bytes);
-    return bytes;
-}
-
 std::set<std::string> FilesIn(const std::string& folder)
 {
     std::set<std::string> names;
@@ -135,28 +128,6 @@ protected:
     CFakeClipboard clipboard;
     CServicesScope services{&app, &prompt, &clipboard};
     CRecordingPartnerSync partner;
-};
-
-// Makes every write beyond `bytes` fail (EFBIG) for the life of the scope.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
 };
 
 }  // namespace

@@ -70,13 +70,6 @@ public:
     std::vector<std::string> opened;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    ReadFileBytes(path, bytes);
-    return bytes;
-}
-
 std::vector<std::string> OutlineTexts(const COutline& outline)
 {
     std::vector<std::string> texts;

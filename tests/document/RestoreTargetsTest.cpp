@@ -12,7 +12,7 @@ namespace {
 
 using namespace UpdateHint;
 
-std::vector<std::string> Strings(std::initializer_list<const char*> texts)
+std::vector<std::string> StringList(std::initializer_list<const char*> texts)
 {
     return std::vector<std::string>(texts.begin(), texts.end());
 }
@@ -31,14 +31,14 @@ TEST(RestoreTargets, MovingABranchDownRecordsTheWayBack)
     COutlinerDoc doc;
     FillDoc(doc, {{0, "A"}, {0, "B"}, {0, "C"}, {1, "C1"}, {1, "C2"}, {0, "D"}, {0, "E"}, {0, "F"}});
     doc.MoveItem(2, 7, -1);
-    EXPECT_EQ(Texts(doc), Strings({"A", "B", "D", "E", "C", "C1", "C2", "F"}));
+    EXPECT_EQ(Texts(doc), StringList({"A", "B", "D", "E", "C", "C1", "C2", "F"}));
     EXPECT_EQ(doc.outline.currentItem, 4);
     // E might become the branch's parent: its task state is kept in the same step.
     EXPECT_EQ(doc.GetUndoDescription(0), "Move Branch");
     EXPECT_EQ(InnerMove(doc)->index, 4);
     EXPECT_EQ(InnerMove(doc)->target, 2);
     doc.Undo();
-    EXPECT_EQ(Texts(doc), Strings({"A", "B", "C", "C1", "C2", "D", "E", "F"}));
+    EXPECT_EQ(Texts(doc), StringList({"A", "B", "C", "C1", "C2", "D", "E", "F"}));
     EXPECT_EQ(Levels(doc), (std::vector<std::uint32_t>{0, 0, 0, 1, 1, 0, 0, 0}));
 }
 
@@ -48,13 +48,13 @@ TEST(RestoreTargets, MovingABranchUpRecordsTheWayBack)
     FillDoc(doc, {{0, "0"}, {0, "1"}, {0, "2"}, {0, "3"}, {0, "4"}, {0, "5"}, {0, "6"}, {0, "X"}, {1, "X1"}, {1, "X2"},
                   {0, "Y"}});
     doc.MoveItem(7, 2, 1);  // under item 1, one level deeper
-    EXPECT_EQ(Texts(doc), Strings({"0", "1", "X", "X1", "X2", "2", "3", "4", "5", "6", "Y"}));
+    EXPECT_EQ(Texts(doc), StringList({"0", "1", "X", "X1", "X2", "2", "3", "4", "5", "6", "Y"}));
     EXPECT_EQ(Levels(doc), (std::vector<std::uint32_t>{0, 0, 1, 2, 2, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(InnerMove(doc)->index, 2);
     EXPECT_EQ(InnerMove(doc)->target, 10);
     EXPECT_EQ(InnerMove(doc)->level, 0);
     doc.Undo();
-    EXPECT_EQ(Texts(doc), Strings({"0", "1", "2", "3", "4", "5", "6", "X", "X1", "X2", "Y"}));
+    EXPECT_EQ(Texts(doc), StringList({"0", "1", "2", "3", "4", "5", "6", "X", "X1", "X2", "Y"}));
     EXPECT_EQ(Levels(doc), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}));
 }
 
@@ -67,7 +67,7 @@ TEST(RestoreTargets, UndoingAnIndentGivesTheItemItsChildrenBack)
         doc.AddAction(std::make_unique<CActionOutdentItem>(1, withBranch, 1));
         doc.outline.items.IndentItem(1, withBranch);
         doc.Undo();
-        EXPECT_EQ(Texts(doc), Strings({"P", "I", "c1", "c2", "Q"})) << withBranch;
+        EXPECT_EQ(Texts(doc), StringList({"P", "I", "c1", "c2", "Q"})) << withBranch;
         EXPECT_EQ(Levels(doc), (std::vector<std::uint32_t>{0, 0, 1, 1, 0})) << withBranch;
         EXPECT_TRUE(doc.undoStack.IsEmpty());
     }
@@ -82,7 +82,7 @@ TEST(RestoreTargets, RemovedItemsComeBackWithTheirIdsLinksAndChildren)
     d.doc.SetCurrentItem(4, 1, nullptr);
 
     d.doc.RemoveItems(1, 1, &d.grid);  // B alone: its children move up
-    EXPECT_EQ(Texts(d.doc), Strings({"A", "B1", "B2", "C"}));
+    EXPECT_EQ(Texts(d.doc), StringList({"A", "B1", "B2", "C"}));
     EXPECT_EQ(Levels(d.doc), (std::vector<std::uint32_t>{0, 0, 0, 0}));
     EXPECT_TRUE(d.doc.outline.deletedLinks.Contains(link));
     EXPECT_EQ(d.doc.outline.currentItem, 3);  // kept inside the list
@@ -90,7 +90,7 @@ TEST(RestoreTargets, RemovedItemsComeBackWithTheirIdsLinksAndChildren)
     EXPECT_EQ(d.other.Count(itemsDeleted), 1u);
 
     d.doc.Undo();
-    EXPECT_EQ(Texts(d.doc), Strings({"A", "B", "B1", "B2", "C"}));
+    EXPECT_EQ(Texts(d.doc), StringList({"A", "B", "B1", "B2", "C"}));
     EXPECT_EQ(Levels(d.doc), (std::vector<std::uint32_t>{0, 0, 1, 1, 0}));
     EXPECT_EQ(d.doc.GetItem(1)->GetId(), 2u);
     EXPECT_EQ(d.doc.GetItem(1)->GetLink(), link);
@@ -105,7 +105,7 @@ TEST(RestoreTargets, RemovedItemsComeBackWithTheirIdsLinksAndChildren)
     EXPECT_EQ(d.doc.GetItemCount(), 6);
     EXPECT_EQ(d.doc.GetUndoDescription(0), "Insert items");
     d.doc.Undo();
-    EXPECT_EQ(Texts(d.doc), Strings({"A", "B", "B1", "B2", "C"}));
+    EXPECT_EQ(Texts(d.doc), StringList({"A", "B", "B1", "B2", "C"}));
     EXPECT_FALSE(d.doc.IsModified());
 }
 
@@ -206,12 +206,12 @@ TEST(RestoreTargets, RestoringAnOrderKeepsTheZoomOnItsItem)
     FillDoc(doc, {{0, "A"}, {0, "B"}, {1, "B1"}, {0, "C"}});
     doc.outline.zoomItem = 1;
     doc.SetItemOrder({4, 2, 3, 1});
-    EXPECT_EQ(Texts(doc), Strings({"C", "B", "B1", "A"}));
+    EXPECT_EQ(Texts(doc), StringList({"C", "B", "B1", "A"}));
     EXPECT_EQ(doc.GetItem(doc.outline.zoomItem)->GetText(), "B");
     doc.SetItemOrder({2, 3, 1, 4});
     EXPECT_EQ(doc.outline.zoomItem, 0);
     doc.UndoSteps(2);
-    EXPECT_EQ(Texts(doc), Strings({"A", "B", "B1", "C"}));
+    EXPECT_EQ(Texts(doc), StringList({"A", "B", "B1", "C"}));
     EXPECT_EQ(doc.outline.zoomItem, 1);
     EXPECT_EQ(doc.GetUndoDescription(0), "");
 }

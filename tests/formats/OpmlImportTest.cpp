@@ -137,15 +137,15 @@ TEST(OpmlImport, DeepNestingIsReadWithoutRecursion)
 }
 
 // Texts a person sees on opening each file of the corpus, with their levels.
-struct CorpusExpectation {
+struct OpmlCorpusExpectation {
     const char* text;
     std::uint32_t level;
     const char* note;  // nullptr: not checked
 };
 
-const std::map<std::string, std::vector<CorpusExpectation>>& OpmlCorpus()
+const std::map<std::string, std::vector<OpmlCorpusExpectation>>& OpmlCorpus()
 {
-    static const std::map<std::string, std::vector<CorpusExpectation>> table = {
+    static const std::map<std::string, std::vector<OpmlCorpusExpectation>> table = {
         {"basic-opml-test.opml", {{"Level 1", 0, "this is the level 1 note"}, {"Level 2", 1, "level 2 note"}, {"level 3", 2, ""}}},
         {"category.opml", {{"The Mets are the best team in baseball.", 0, nullptr}}},
         {"directory.opml", {{"Scripting News sites", 0, nullptr}, {"DaveNet archive", 0, nullptr}}},
@@ -186,7 +186,7 @@ TEST(OpmlImport, EveryCorpusFileReadsAsAPersonWouldExpect)
             ADD_FAILURE() << "no expectations for this corpus file:\n" << Dump(o);
             continue;
         }
-        for (const CorpusExpectation& e : found->second) {
+        for (const OpmlCorpusExpectation& e : found->second) {
             const int index = ExpectItem(o, e.text, e.level);
             if (index != -1 && e.note) {
                 EXPECT_EQ(o.GetItem(index)->GetNote(), e.note);

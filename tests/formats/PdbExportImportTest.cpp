@@ -80,7 +80,7 @@ std::string Describe(const COutline& outline, bool withKnownIds = true)
     return s.str();
 }
 
-COutlineItem* AddItem(COutline& outline, std::uint32_t id, std::uint32_t level, const std::string& text)
+COutlineItem* AddHandheldItem(COutline& outline, std::uint32_t id, std::uint32_t level, const std::string& text)
 {
     COutlineItem* item = outline.GetItem(outline.InsertNewItem(-1, id));
     item->SetLevel(level);
@@ -92,7 +92,7 @@ COutlineItem* AddItem(COutline& outline, std::uint32_t id, std::uint32_t level, 
 void BuildOutline(COutline& outline)
 {
     Populate(outline);
-    COutlineItem* project = AddItem(outline, 1, 0, "Project\r\nsecond line");
+    COutlineItem* project = AddHandheldItem(outline, 1, 0, "Project\r\nsecond line");
     project->SetType(kItemTodo);
     project->SetNote("Note line 1\r\nNote line 2");
     project->SetContact("Ann B\xC3\xA9");
@@ -107,15 +107,15 @@ void BuildOutline(COutline& outline)
     project->SetNextActionParent(true);
     project->SetCreateDate(COleDateTime(2023, 12, 24, 18, 45, 0));
     project->SetPosHint(kPosHintFirst);
-    COutlineItem* done = AddItem(outline, 256, 1, "Done task");
+    COutlineItem* done = AddHandheldItem(outline, 256, 1, "Done task");
     done->SetType(kItemTask);
     done->SetPercentComplete(100);
     done->SetCompletedDate(COleDateTime(2024, 3, 4, 0, 0, 0));
     done->SetCategory(4);
-    COutlineItem* plain = AddItem(outline, 3, 1, "Plain");
+    COutlineItem* plain = AddHandheldItem(outline, 3, 1, "Plain");
     plain->SetType(kItemSimple);
     plain->SetCustom1(-7);
-    AddItem(outline, 4, 0, "Other");
+    AddHandheldItem(outline, 4, 0, "Other");
     outline.RenumberPositions();
     outline.zoomItem = 0;
     outline.currentItem = 2;
@@ -202,8 +202,8 @@ PdbHeader HeaderOf(const std::string& file)
 void BuildTarget(COutline& outline)
 {
     outline.items.GetCategories().SetName(3, "Keep me", true);
-    AddItem(outline, 11, 0, "Existing");
-    AddItem(outline, 12, 1, "Child");
+    AddHandheldItem(outline, 11, 0, "Existing");
+    AddHandheldItem(outline, 12, 1, "Child");
     outline.customLabel = "Existing label";
     outline.outlineId = 0x1111;
     outline.filters.AddFilter(MakeFilter("Existing"));
@@ -362,7 +362,7 @@ TEST_F(PdbFiles, WritingBackOverThePartnerKeepsItsHeaderAndHandheldSettings)
     COutline merged;
     CPdbImporter importer(&merged);
     ASSERT_EQ(importer.ImportFile(partnerPath), CPdbImporter::importOk);
-    AddItem(merged, 50, 0, "Merged item");
+    AddHandheldItem(merged, 50, 0, "Merged item");
     CPdbExporter exporter(&merged);
     const std::string backPath = Path("Partner(0001).import.pdb");
     ASSERT_EQ(exporter.ExportFile(backPath, &importer.GetPrcFile()), CPdbExporter::exportOk);

@@ -14,7 +14,7 @@ namespace {
 
 std::string DataPath(const std::string& relative) { return std::string(TARVIK_TEST_DATA_DIR) + "/" + relative; }
 
-COleDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+COleDateTime DateAt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     return COleDateTime(year, month, day, hour, minute, second);
 }
@@ -59,12 +59,12 @@ COutlineItem& Add(COutline& o, std::uint32_t id, std::uint32_t level, int type, 
     item.SetLevel(level);
     item.SetType(type);
     item.SetText(text);
-    item.SetCreateDate(At(2009, 3, 14, 15, 9));
+    item.SetCreateDate(DateAt(2009, 3, 14, 15, 9));
     return item;
 }
 
 // A: a task with children, B a completed to-do under it, C a simple leaf under it, D a to-do at the top.
-void BuildOutline(COutline& o)
+void BuildTemplateOutline(COutline& o)
 {
     o.numberingStyles[0] = 1;  // "1."
     o.numberingStyles[1] = 3;  // "a."
@@ -78,16 +78,16 @@ void BuildOutline(COutline& o)
     a.SetContact("Ann O'Neil");
     a.SetKeywords("fun|travel");
     a.SetCustom1(150);
-    a.SetStartDate(At(2009, 3, 1));
-    a.SetDueDate(At(2009, 3, 3));
+    a.SetStartDate(DateAt(2009, 3, 1));
+    a.SetDueDate(DateAt(2009, 3, 3));
     a.SetPosHint(0x80000000u);
     o.SetCollapsed(a, true);
     COutlineItem& b = Add(o, 1002, 1, kItemTodo, "Book flight");
     b.SetPercentComplete(100);
     b.SetPriority(0);
-    b.SetStartDate(At(2009, 3, 2));
-    b.SetDueDate(At(2009, 3, 2));
-    b.SetCompletedDate(At(2009, 3, 2));
+    b.SetStartDate(DateAt(2009, 3, 2));
+    b.SetDueDate(DateAt(2009, 3, 2));
+    b.SetCompletedDate(DateAt(2009, 3, 2));
     COutlineItem& c = Add(o, 1003, 1, kItemSimple, "Caf\xC3\xA9 list");
     c.SetNote("milk\nbread");
     c.SetCategory(2);
@@ -131,15 +131,15 @@ std::string RunText(COutline& o, const std::string& templateText, bool flat = fa
 TEST(TemplateExport, EverySectionAndMacroGivesItsExactText)
 {
     CUtcScope utc;
-    CFixedClockScope clock(At(2009, 3, 14, 15, 9, 26));
+    CFixedClockScope clock(DateAt(2009, 3, 14, 15, 9, 26));
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     CTemplateExporter exporter(&o, "/home/ann/trip <1>.otl", "Trip & \"plans\"", nullptr, false, "Ann's filter");
     ASSERT_TRUE(exporter.ReadTemplateFile(DataPath("template/full.oxt")));
     EXPECT_EQ(exporter.GetExtension(), "htm");
     EXPECT_EQ(exporter.GetOutputPath(), "/tmp/elsewhere/report.htm");
     // Dates in the user's short date form.
-    const std::string today = Date(At(2009, 3, 14));
+    const std::string today = Date(DateAt(2009, 3, 14));
     const std::string expected = R"(<h1>Trip &amp; &quot;plans&quot;</h1> file=/home/ann/trip &lt;1&gt;.otl filter=Ann's filter numbering=1
 categories=Unfiled,Business,Personal collapsed=1001 today=03/14/2009 now=03/14/2009 15:09:26 text=[]
 <branch id=1001 idx=0x3E9 mod=0x100000 parent=0 pos=0 prev=2147483648/0x80000000>
@@ -173,9 +173,9 @@ end of Trip &amp; &quot;plans&quot;, last item Last 3
 )";
     std::string text = expected;
     for (const auto& [placeholder, date] : {std::pair<std::string, std::string>{"03/14/2009", today},
-                                            {"03/01/2009", Date(At(2009, 3, 1))},
-                                            {"03/03/2009", Date(At(2009, 3, 3))},
-                                            {"03/02/2009", Date(At(2009, 3, 2))}}) {
+                                            {"03/01/2009", Date(DateAt(2009, 3, 1))},
+                                            {"03/03/2009", Date(DateAt(2009, 3, 3))},
+                                            {"03/02/2009", Date(DateAt(2009, 3, 2))}}) {
         for (std::size_t p = text.find(placeholder); p != std::string::npos; p = text.find(placeholder, p + date.size()))
             text.replace(p, placeholder.size(), date);
     }
@@ -185,7 +185,7 @@ end of Trip &amp; &quot;plans&quot;, last item Last 3
 TEST(TemplateExport, OneItemLineWritesEachTextInOutlineOrderAndNothingElse)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     EXPECT_EQ(RunText(o, "[ITEM_BEGIN]\n#TEXT#\n"),
               "Plan <trip> & \"go\"\r\nBook flight\r\nCaf\xC3\xA9 list\r\nLast\r\n");
     // The template's own line ends do not matter.
@@ -195,7 +195,7 @@ TEST(TemplateExport, OneItemLineWritesEachTextInOutlineOrderAndNothingElse)
 TEST(TemplateExport, SectionsAreChosenByTreeAndFlatMode)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     const std::string sections = "[ITEM_BEGIN]\ni#ID#\n[ITEM_END]\n/i#ID#\n[BRANCH_BEGIN]\nb#ID#\n[BRANCH_END]\n/b#ID#\n"
                                  "[LEAF_BEGIN]\nl#ID#\n";
     // Leaves without a leaf-end section close with the item-end section.
@@ -207,7 +207,7 @@ TEST(TemplateExport, SectionsAreChosenByTreeAndFlatMode)
 TEST(TemplateExport, HiddenItemsMaximumLevelAndZoomLimitWhatIsWritten)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     const std::string oneLine = "[ITEM_BEGIN]\n#ID# #LEVEL#\n";
     const COutlineItemSet hideA{1001};
     // A hidden item takes its children along in the tree, not in a flat list.
@@ -224,7 +224,7 @@ TEST(TemplateExport, HiddenItemsMaximumLevelAndZoomLimitWhatIsWritten)
 TEST(TemplateExport, FootnotesListTheNotesOfTheItemsWrittenWithTheirNumbers)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     const std::string footnotes = "[ITEM_BEGIN]\n#ID#(#NOTE_NUMBER#)\n[ITEM_END]\n/#ID#(#NOTE_NUMBER#)\n"
                                   "[FOOTNOTE_BEGIN]\n--\n[FOOTNOTE]\n#NOTE_NUMBER#=#ID#\n[FOOTNOTE_END]\n==\n";
     // A branch's closing section has the branch's own note number, not its last child's.
@@ -243,7 +243,7 @@ TEST(TemplateExport, FootnotesListTheNotesOfTheItemsWrittenWithTheirNumbers)
 TEST(TemplateExport, OptionsAreReadAsTheyComeLaterLinesWinning)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     struct Case {
         const char* options;
         const char* macros;
@@ -295,7 +295,7 @@ TEST(TemplateExport, OutputAndExtensionAreOnlyOfferedAndExtensionsStayShortAndPl
 TEST(TemplateExport, FunctionMacros)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     struct Case {
         const char* text;
         const char* a;  // task at 40 %, level 0
@@ -346,7 +346,7 @@ TEST(TemplateExport, FunctionMacros)
 TEST(TemplateExport, ItemValues)
 {
     COutline o;
-    BuildOutline(o);
+    BuildTemplateOutline(o);
     struct Case {
         const char* macro;
         const char* a;

@@ -99,7 +99,7 @@ CItemFilter ReadRecord(const Record& r)
     return filter;
 }
 
-CDateCondition Condition(int comparison, double date = 0, short dayCount = 1)
+CDateCondition MakeCondition(int comparison, double date = 0, short dayCount = 1)
 {
     CDateCondition c;
     c.comparison = comparison;
@@ -216,9 +216,9 @@ TEST(ItemFilterListTest, SchemaFourRecordReadsEveryField)
     const CItemFilter f = ReadRecord(r);
     EXPECT_EQ(f.name, "Legacy");
     EXPECT_EQ(f.status, 2u);
-    EXPECT_EQ(f.startCondition, Condition(kDateBy, kJan5th2007, 5));
-    EXPECT_EQ(f.dueCondition, Condition(kDateOn, kMar1st2007, 1));
-    EXPECT_EQ(f.completedCondition, Condition(kDateWithin, 0, 10));
+    EXPECT_EQ(f.startCondition, MakeCondition(kDateBy, kJan5th2007, 5));
+    EXPECT_EQ(f.dueCondition, MakeCondition(kDateOn, kMar1st2007, 1));
+    EXPECT_EQ(f.completedCondition, MakeCondition(kDateWithin, 0, 10));
     EXPECT_TRUE(f.priorityOn);
     EXPECT_EQ(f.priority, 7);
     EXPECT_EQ(f.link, 4);
@@ -262,8 +262,8 @@ TEST(ItemFilterListTest, OlderSchemasFillTheMissingFields)
     const CItemFilter one = ReadRecord(r);
     EXPECT_EQ(one.name, "Caf\xC3\xA9");
     EXPECT_EQ(one.originalName, one.name);
-    EXPECT_EQ(one.startCondition, Condition(kDateAfter, kJan5th2007, 1));
-    EXPECT_EQ(one.dueCondition, Condition(kDateBy, kJan5th2007, 1));
+    EXPECT_EQ(one.startCondition, MakeCondition(kDateAfter, kJan5th2007, 1));
+    EXPECT_EQ(one.dueCondition, MakeCondition(kDateBy, kJan5th2007, 1));
     EXPECT_EQ(one.completedCondition, CDateCondition());
     EXPECT_FALSE(one.hidesBranch);
     EXPECT_EQ(one.nextActionAttribute, 1u);
@@ -281,7 +281,7 @@ TEST(ItemFilterListTest, OlderSchemasFillTheMissingFields)
 
     r.schema = 3;
     const CItemFilter three = ReadRecord(r);
-    EXPECT_EQ(three.startCondition, Condition(kDateBy, kJan5th2007, 5));  // taken as it is
+    EXPECT_EQ(three.startCondition, MakeCondition(kDateBy, kJan5th2007, 5));  // taken as it is
     EXPECT_EQ(three.generation, 9);
     EXPECT_EQ(three.nextActionAttribute, 1u);
     EXPECT_FALSE(three.nextAction);
@@ -298,26 +298,26 @@ TEST(ItemFilterListTest, LegacyDateConditionConversion)
     };
     const CDateCondition off;
     const Case cases[] = {
-        {1, Condition(kDateAfter, d), Condition(kDateBy, d), off},
-        {2, off, Condition(kDateBy, d), off},
-        {3, off, Condition(kDateOn, d), off},
-        {4, off, Condition(kDateAfter, d), off},
-        {5, off, Condition(kDateWithin, 0, n), off},
-        {6, Condition(kDateBy, d), off, off},
-        {7, Condition(kDateOn, d), off, off},
-        {8, Condition(kDateAfter, d), off, off},
-        {9, Condition(kDateWithin, 0, n), off, off},
-        {10, off, off, Condition(kDateOn, d)},
-        {11, off, off, Condition(kDateAfter, d)},
-        {12, off, off, Condition(kDateBy, d)},
-        {13, off, Condition(kDateNone), off},
-        {14, Condition(kDateNone), off, off},
+        {1, MakeCondition(kDateAfter, d), MakeCondition(kDateBy, d), off},
+        {2, off, MakeCondition(kDateBy, d), off},
+        {3, off, MakeCondition(kDateOn, d), off},
+        {4, off, MakeCondition(kDateAfter, d), off},
+        {5, off, MakeCondition(kDateWithin, 0, n), off},
+        {6, MakeCondition(kDateBy, d), off, off},
+        {7, MakeCondition(kDateOn, d), off, off},
+        {8, MakeCondition(kDateAfter, d), off, off},
+        {9, MakeCondition(kDateWithin, 0, n), off, off},
+        {10, off, off, MakeCondition(kDateOn, d)},
+        {11, off, off, MakeCondition(kDateAfter, d)},
+        {12, off, off, MakeCondition(kDateBy, d)},
+        {13, off, MakeCondition(kDateNone), off},
+        {14, MakeCondition(kDateNone), off, off},
         {0, off, off, off},
         {15, off, off, off},
     };
     for (const Case& c : cases) {
         CItemFilter filter;
-        filter.SetCompletedDateCondition(Condition(kDateAny));
+        filter.SetCompletedDateCondition(MakeCondition(kDateAny));
         filter.ConvertLegacyDateCondition(c.code, COleDateTime(d), n);
         EXPECT_EQ(filter.startCondition, c.start) << c.code;
         EXPECT_EQ(filter.dueCondition, c.due) << c.code;
