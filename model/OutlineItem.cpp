@@ -743,5 +743,6 @@ void COutlineItem::operator delete(void* memory, std::size_t size) noexcept
         return;
     }
 #endif
-    ::operator delete(memory, size);
+    // The unsized form: compilers that leave sized deallocation off by default do not declare the other.
+    ::operator delete(memory);
 }
