@@ -1,5 +1,6 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
-// (a keystroke, Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo
+// (a keystroke into an item with children and, as a key press, into a leaf item; Expand All and Collapse
+// All; Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo
 // of Enter; deleting a branch of 500 items, undoing that, pasting such a branch) and scrolling to the
 // end, each timed from the command through the repaint it causes (the event loop runs until no event is
 // left).
@@ -22,6 +23,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -81,13 +84,18 @@ void Fill(COutline& outline, int count, bool bigBranch)
 }
 
 // Counts the grid's paint events, so a benchmark can check that a repaint was timed.
+// Also adds up the painted area, which tells a repaint of the changed rows from one of the whole grid.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    double area = 0;
     bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                area += static_cast<double>(rect.width()) * rect.height();
+        }
         return false;
     }
 };
@@ -134,6 +142,14 @@ struct Grid {
                 doc.GetItem(i + 1)->GetLevel() > item->GetLevel())
                 return i;
         }
+        return count / 2;
+    }
+    // A leaf in the middle: the item typed into most of the time.
+    int LeafItem() const
+    {
+        for (int i = count / 2; i < count - 2; ++i)
+            if (doc.GetItem(i)->GetLevel() >= 1 && doc.GetItem(i + 1)->GetLevel() <= doc.GetItem(i)->GetLevel())
+                return i;
         return count / 2;
     }
     // A top-level item in the middle: a new item after it renumbers every top-level item below it.
@@ -190,6 +206,27 @@ void SelectTopLevel(Grid& grid) { grid.doc.SetCurrentItem(grid.TopLevelItem(), 0
 const Edit kKeystroke{SelectEdited, [](Grid& g) { g.view->OnChar("x"); },
                       [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText() != b.text; },
                       [](Grid& g) { g.view->OnCommand(ViewCommand::backspace); }};
+// A key press into a leaf, as the keyboard sends it, and a Backspace key press to take it back.
+void PressKey(Grid& grid, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(grid.view.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(grid.view.get(), &release);
+}
+const Edit kLeafKeyPress{[](Grid& g) { g.doc.SetCurrentItem(g.LeafItem(), 0, nullptr); },
+                         [](Grid& g) { PressKey(g, Qt::Key_X, QStringLiteral("x")); },
+                         [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText() != b.text; },
+                         [](Grid& g) { PressKey(g, Qt::Key_Backspace, QString()); }};
+// Expand All from an outline collapsed to its top-level items, and Collapse All from one fully expanded.
+const Edit kExpandAll{[](Grid& g) { g.view->ExecuteCommand(Cmd::collapseAll); },
+                      [](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); },
+                      [](const Grid& g, const Before&) { return g.doc.outline.collapsedIds.empty(); },
+                      [](Grid&) {}};
+const Edit kCollapseAll{[](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); },
+                        [](Grid& g) { g.view->ExecuteCommand(Cmd::collapseAll); },
+                        [](const Grid& g, const Before&) { return !g.doc.outline.collapsedIds.empty(); },
+                        [](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); }};
 const Edit kEnter{SelectEdited, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
                   [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
 const Edit kEnterTopLevel{SelectTopLevel, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
@@ -236,7 +273,7 @@ const Edit kPasteBigBranch{[](Grid& g) {
                            Undo};
 
 // Times one edit on the grid through its repaint; false when the edit did nothing or nothing was painted.
-bool TimeEdit(Grid& grid, const Edit& edit, double& seconds)
+bool TimeEdit(Grid& grid, const Edit& edit, double& seconds, double* painted = nullptr)
 {
     const int initial = grid.doc.GetItemCount();
     edit.prepare(grid);
@@ -244,10 +281,13 @@ bool TimeEdit(Grid& grid, const Edit& edit, double& seconds)
     const Before before{grid.doc.GetItemCount(), grid.doc.outline.currentItem, grid.doc.GetCurrentItem()->GetLevel(),
                         grid.doc.GetCurrentItem()->GetText()};
     const int paints = grid.counter.paints;
+    const double area = grid.counter.area;
     const auto start = std::chrono::steady_clock::now();
     edit.run(grid);
     Grid::Settle();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (painted != nullptr)
+        *painted = grid.counter.area - area;
     const bool ok = edit.changed(grid, before) && grid.counter.paints > paints;
     edit.restore(grid);
     Grid::Settle();
@@ -266,9 +306,10 @@ void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
     const int items = static_cast<int>(state.range(0));
     Grid& grid = CachedGrid(items, bigBranch);
     std::vector<double> times;
+    double painted = 0;
     for (auto _ : state) {
         double seconds = 0;
-        if (!TimeEdit(grid, edit, seconds)) {
+        if (!TimeEdit(grid, edit, seconds, &painted)) {
             state.SkipWithError("the edit changed nothing or did not repaint");
             return;
         }
@@ -276,6 +317,8 @@ void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
         times.push_back(seconds);
     }
     state.counters["median_ms"] = Median(times) * 1000;
+    // The share of the grid the last round repainted.
+    state.counters["painted"] = painted / (static_cast<double>(grid.view->viewport()->width()) * grid.view->viewport()->height());
     if (items > 1000) {
         // The baseline: the same edit on the 1k outline, in this run.
         Grid& small = CachedGrid(1000, bigBranch);
@@ -292,6 +335,9 @@ void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
 }
 
 void BM_Keystroke(benchmark::State& state) { RunEdit(state, kKeystroke); }
+void BM_LeafKeyPress(benchmark::State& state) { RunEdit(state, kLeafKeyPress); }
+void BM_ExpandAll(benchmark::State& state) { RunEdit(state, kExpandAll); }
+void BM_CollapseAll(benchmark::State& state) { RunEdit(state, kCollapseAll); }
 void BM_Enter(benchmark::State& state) { RunEdit(state, kEnter); }
 void BM_EnterTopLevel(benchmark::State& state) { RunEdit(state, kEnterTopLevel); }
 void BM_Indent(benchmark::State& state) { RunEdit(state, kIndent); }
@@ -305,6 +351,9 @@ void BM_PasteBigBranch(benchmark::State& state) { RunEdit(state, kPasteBigBranch
 
 #define GRID_EDIT(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15)
 GRID_EDIT(BM_Keystroke);
+GRID_EDIT(BM_LeafKeyPress);
+GRID_EDIT(BM_ExpandAll);
+GRID_EDIT(BM_CollapseAll);
 GRID_EDIT(BM_Enter);
 GRID_EDIT(BM_EnterTopLevel);
 GRID_EDIT(BM_Indent);
