@@ -25,6 +25,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The last page the print dialog offers before the pages are counted.
+constexpr int kMaxPrintDialogPage = 0xFFFF;
+
+}  // namespace
+
 struct CGridPrintJob {
     CGridPrintJob(const CTarvikAppFonts& fonts)
         : measurer(MakePrinterQFont(fonts.GetPrinterFont())),
@@ -289,19 +296,16 @@ void COutlinerView::OnFilePrint()
 {
     QPrinter printer(QPrinter::HighResolution);
     OnPreparePrinting(printer);
-    // The page count for the dialog's range, from the printer as it stands; the job stays for the print.
-    OnBeginPrinting(GetPrinterPage(printer), IsMonochromePrinter(printer));
-    const int pages = OnPrepareDC(1) ? GetPrintPageCount() : 1;
+    // The pages are laid out once the dialog has chosen the printer and paper: counting them first would
+    // lay out the whole outline before the dialog shows. A range past the last page prints up to it.
     QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, std::max(1, pages));
+    dialog.setMinMax(1, kMaxPrintDialogPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     SetModalOpen(true);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     SetModalOpen(false);
     if (accepted)
         PrintDocument(printer);
-    else
-        OnEndPrinting();
 }
 
 void COutlinerView::OnFilePrintDirect()
