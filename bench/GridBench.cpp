@@ -6,8 +6,10 @@
 // left).
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
-// goal is <= 2), and every case checks that it did its work (the outline changed, or the view scrolled)
-// and that the grid painted.
+// goal is <= 2, and <= 10 for Expand All and Collapse All), the same ratio of the main thread's CPU time
+// ("cpu_x1k", steadier on a loaded machine) and the share of the grid the last round repainted
+// ("painted"); every case checks that it did its work (the outline changed, or the view scrolled) and
+// that the grid painted.
 //
 // This program needs the grid's library (tarvik_view, which brings Qt). Until the benchmark build links
 // it, the grid's headers are not on the include path and the program measures nothing.
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -273,7 +276,15 @@ const Edit kPasteBigBranch{[](Grid& g) {
                            Undo};
 
 // Times one edit on the grid through its repaint; false when the edit did nothing or nothing was painted.
-bool TimeEdit(Grid& grid, const Edit& edit, double& seconds, double* painted = nullptr)
+// The main thread's CPU time: on a loaded machine it tells the work apart from the waits.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+bool TimeEdit(Grid& grid, const Edit& edit, double& seconds, double* painted = nullptr, double* cpu = nullptr)
 {
     const int initial = grid.doc.GetItemCount();
     edit.prepare(grid);
@@ -282,10 +293,13 @@ bool TimeEdit(Grid& grid, const Edit& edit, double& seconds, double* painted = n
                         grid.doc.GetCurrentItem()->GetText()};
     const int paints = grid.counter.paints;
     const double area = grid.counter.area;
+    const double cpuStart = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     edit.run(grid);
     Grid::Settle();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpu != nullptr)
+        *cpu = ThreadCpuSeconds() - cpuStart;
     if (painted != nullptr)
         *painted = grid.counter.area - area;
     const bool ok = edit.changed(grid, before) && grid.counter.paints > paints;
@@ -306,31 +320,41 @@ void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
     const int items = static_cast<int>(state.range(0));
     Grid& grid = CachedGrid(items, bigBranch);
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     double painted = 0;
     for (auto _ : state) {
         double seconds = 0;
-        if (!TimeEdit(grid, edit, seconds, &painted)) {
+        double cpu = 0;
+        if (!TimeEdit(grid, edit, seconds, &painted, &cpu)) {
             state.SkipWithError("the edit changed nothing or did not repaint");
             return;
         }
         state.SetIterationTime(seconds);
         times.push_back(seconds);
+        cpuTimes.push_back(cpu);
     }
     state.counters["median_ms"] = Median(times) * 1000;
+    state.counters["cpu_ms"] = Median(cpuTimes) * 1000;
     // The share of the grid the last round repainted.
     state.counters["painted"] = painted / (static_cast<double>(grid.view->viewport()->width()) * grid.view->viewport()->height());
     if (items > 1000) {
         // The baseline: the same edit on the 1k outline, in this run.
         Grid& small = CachedGrid(1000, bigBranch);
         std::vector<double> baseline;
+        std::vector<double> cpuBaseline;
         for (int i = 0; i < 15; ++i) {
             double seconds = 0;
-            if (TimeEdit(small, edit, seconds))
+            double cpu = 0;
+            if (TimeEdit(small, edit, seconds, nullptr, &cpu)) {
                 baseline.push_back(seconds);
+                cpuBaseline.push_back(cpu);
+            }
         }
         const double base = Median(baseline);
         if (base > 0)
             state.counters["x1k"] = Median(times) / base;
+        if (const double cpuBase = Median(cpuBaseline); cpuBase > 0)
+            state.counters["cpu_x1k"] = Median(cpuTimes) / cpuBase;
     }
 }
 
