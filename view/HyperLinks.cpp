@@ -3,11 +3,11 @@
 #include "TextOffsets.h"
 
 #include <array>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
-constexpr std::array<const char*, 8> kLinkPrefixes = {
+constexpr std::array<std::string_view, 8> kLinkPrefixes = {
     "http://", "https://", "ftp://", "mailto:", "outlook:", "evernote://", "file:/", "file:\\",
 };
 
@@ -28,12 +28,16 @@ char AsciiLowerChar(char c)
 
 bool StartsWithPrefix(std::string_view text, std::size_t pos)
 {
-    for (const char* prefix : kLinkPrefixes) {
-        const std::size_t n = std::strlen(prefix);
-        if (text.size() - pos < n)
+    // Every prefix starts with one of these letters: most places are ruled out by their first byte.
+    const char first = AsciiLowerChar(text[pos]);
+    if (first != 'h' && first != 'f' && first != 'm' && first != 'o' && first != 'e')
+        return false;
+    for (const std::string_view prefix : kLinkPrefixes) {
+        const std::size_t n = prefix.size();
+        if (text.size() - pos < n || prefix[0] != first)
             continue;
         bool equal = true;
-        for (std::size_t i = 0; i < n && equal; ++i)
+        for (std::size_t i = 1; i < n && equal; ++i)
             equal = AsciiLowerChar(text[pos + i]) == prefix[i];
         if (equal)
             return true;

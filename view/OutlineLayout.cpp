@@ -252,15 +252,11 @@ void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeig
         if (segLength > 0) {
             const std::string_view segment = text.substr(pos, segLength);
             measurer.MeasureExtents(segment, extents);
-            // fit: the characters whose whole extent stays within the limit.
-            std::size_t fit = 0;
-            for (std::size_t i = 0; i < segLength;) {
-                const std::size_t next = NextCharOffset(segment, i);
-                if (extents[next - 1] > extent)
-                    break;
-                fit = next;
-                i = next;
-            }
+            // fit: the characters whose whole extent stays within the limit. The extents never fall and
+            // every byte of a character holds the character's, so the first byte past the limit starts a
+            // character.
+            const auto past = std::upper_bound(extents.begin(), extents.begin() + static_cast<std::ptrdiff_t>(segLength), extent);
+            const auto fit = static_cast<std::size_t>(past - extents.begin());
             if (firstSegment)
                 row.lines.reserve(row.lines.size() + (fit >= segLength ? 1 : segLength / std::max<std::size_t>(fit, 1) + 2));
             if (fit >= segLength) {

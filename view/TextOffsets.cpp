@@ -55,6 +55,9 @@ std::size_t NextCharOffset(std::string_view text, std::size_t offset)
 {
     if (offset >= text.size())
         return text.size();
+    // An ASCII byte is a whole character in UTF-8 (in double-byte code pages it may be a trail byte).
+    if (static_cast<unsigned char>(text[offset]) < 0x80 && GetAnsiCodePage() == CP_UTF8)
+        return offset + 1;
     const std::size_t start = CharStartAt(text, offset);
     return std::min(text.size(), start + std::max<std::size_t>(1, CharByteLength(text, start)));
 }

@@ -86,12 +86,12 @@ void CQtTextMeasurer::SetFont(const QFont& value)
 
 char32_t CQtTextMeasurer::DecodeAt(std::string_view text, std::size_t offset, std::size_t& next)
 {
-    next = NextCharOffset(text, offset);
     const auto first = static_cast<unsigned char>(text[offset]);
     if (first < 0x80) {
         next = offset + 1;
         return first;
     }
+    next = NextCharOffset(text, offset);
     if (GetAnsiCodePage() == CP_UTF8) {
         std::size_t at = offset;
         char32_t codePoint = 0;
