@@ -1,6 +1,6 @@
 #include "GridPainter.h"
 
-#include "Keywords.h"
+#include "EditModes.h"
 #include "Outline.h"
 #include "OutlineLayout.h"
 #include "PalmBitmap.h"
@@ -13,20 +13,6 @@
 namespace {
 
 constexpr int kGutterWidth = 20;
-
-// The edit modes whose cell covers a column of the current item.
-struct CellEditMode {
-    int kind;
-    int mode;
-};
-constexpr CellEditMode kEditModes[] = {
-    {0, 7}, {1, 8}, {2, 9}, {4, 16}, {5, 13}, {6, 14}, {13, 15}, {17, 21},
-};
-
-bool HasStatus(const COutlineItem& item)
-{
-    return item.GetType() == kItemTodo || item.GetType() == kItemTask;
-}
 
 std::string FormatInt(long value)
 {
@@ -108,64 +94,12 @@ long CGridPainter::DaysUntilDue(const COleDateTime& due, const COleDateTime& tod
 
 std::string CGridPainter::CellText(int kind, const COutlineItem& item) const
 {
-    std::string text;
-    switch (kind) {
-    case ColumnKind::startDate:
-        if (HasStatus(item))
-            FormatItemDate(item.GetStartDate(), text, "--   ");
-        break;
-    case ColumnKind::dueDate:
-        if (HasStatus(item))
-            FormatItemDate(item.GetDueDate(), text, "--   ");
-        break;
-    case ColumnKind::completedDate:
-        if (HasStatus(item))
-            FormatItemDate(item.GetCompletedDate(), text, "--   ");
-        break;
-    case ColumnKind::created:
-        FormatItemDate(item.GetCreateDate(), text, "--   ");
-        break;
-    case ColumnKind::percent:
-        if (HasStatus(item))
-            text = FormatInt(item.GetPercentComplete()) + "%";
-        break;
-    case ColumnKind::priority:
-        if (item.GetPriority() != 0)
-            text = FormatInt(item.GetPriority());
-        break;
-    case ColumnKind::category:
-        text = outline.GetCategoryName(item.GetCategory());
-        break;
-    case ColumnKind::daysUntilDue:
-        if (HasStatus(item) && !item.GetDueDate().IsZero())
-            text = FormatInt(DaysUntilDue(item.GetDueDate(), state.today));
-        break;
-    case ColumnKind::contact:
-        text = item.GetContact();
-        break;
-    case ColumnKind::keywords:
-        text = item.GetKeywords();
-        break;
-    case ColumnKind::custom: {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.10g", item.GetCustom1() / 100.0);
-        text = buffer;
-        break;
-    }
-    default:
-        break;
-    }
-    return text;
+    return GetColumnDelegate(kind).CellText(outline, item, state.today);
 }
 
-bool CGridPainter::IsEditingCell(int kind, int item) const
+bool CGridPainter::IsCellOpen(int cellCode, int item) const
 {
-    if (item != state.currentItem)
-        return false;
-    for (const CellEditMode& entry : kEditModes)
-        if (entry.kind == kind && entry.mode == state.editMode)
-            return true;
-    return false;
+    return cellCode >= 0 && cellCode == state.editMode && item == state.currentItem;
 }
 
 // ---- painting ----
@@ -213,30 +147,16 @@ void CGridPainter::PaintLine(IPaintSurface& surface, int line, int rowIndex)
 {
     const int top = state.viewport.originY + layout.LineTop(line) - state.viewport.scrollY;
     const int lineInRow = line - static_cast<int>(layout.RowFirstLine(static_cast<std::size_t>(rowIndex)));
-    const bool first = lineInRow == 0;
     const std::uint32_t background = RowBackground(rowIndex);
     const int sx = state.viewport.scrollX;
     const int lineHeight = state.metrics.lineHeight;
 
+    const int item = static_cast<int>(layout.rows[static_cast<std::size_t>(rowIndex)].item);
     for (const CGridColumn& column : columns) {
         const CGridRect cell{column.left - sx + 1, top, column.Right() - sx - 1, top + lineHeight};
         if (!state.metrics.printing)
             surface.FillRect(cell, background);
-        if (column.kind == ColumnKind::itemNumber) {
-            PaintGutterCell(surface, cell, rowIndex, lineInRow, true);
-            continue;
-        }
-        if (column.kind == ColumnKind::outline) {
-            if (first)
-                PaintOutlinePieces(surface, cell, rowIndex, top);
-            if (outline.showSelectionGutter && !state.metrics.printing) {
-                const CGridRect gutter{cell.left, top, column.left - sx + kGutterWidth, top + lineHeight};
-                PaintGutterCell(surface, gutter, rowIndex, lineInRow, false);
-            }
-            continue;
-        }
-        if (first)
-            PaintCell(surface, column.kind, cell, rowIndex, top);
+        GetColumnDelegate(column.kind).PaintCell(*this, surface, {cell, column.left - sx, rowIndex, lineInRow, item});
     }
     PaintTextLine(surface, line, rowIndex, top);
     if (!state.metrics.printing) {
@@ -247,7 +167,7 @@ void CGridPainter::PaintLine(IPaintSurface& surface, int line, int rowIndex)
 }
 
 void CGridPainter::DrawTextCell(IPaintSurface& surface, const CGridRect& cell, const std::string& text,
-                                std::uint32_t colour, bool rightAligned)
+                                std::uint32_t colour, bool rightAligned) const
 {
     if (text.empty())
         return;
@@ -255,92 +175,18 @@ void CGridPainter::DrawTextCell(IPaintSurface& surface, const CGridRect& cell, c
     surface.DrawText(x, cell.top, text, colour, TextFont::outline, state.metrics.printing ? CGridRect() : cell);
 }
 
-void CGridPainter::PaintCell(IPaintSurface& surface, int kind, const CGridRect& cell, int rowIndex, int top)
+void CGridPainter::PaintOutlineCell(IPaintSurface& surface, const CCellToPaint& cell) const
 {
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
-    const int index = static_cast<int>(row.item);
-    const COutlineItem& item = *outline.GetItem(index);
-    if (IsEditingCell(kind, index))
-        return;
-    const std::uint32_t textColour = ItemTextColour(item);
-    const int cx = (cell.left + cell.right) / 2;
-    const int cy = top + state.metrics.lineHeight / 2;
-    const bool printing = state.metrics.printing;
-    switch (kind) {
-    case ColumnKind::startDate:
-    case ColumnKind::dueDate:
-    case ColumnKind::completedDate:
-    case ColumnKind::created:
-    case ColumnKind::percent:
-    case ColumnKind::priority:
-    case ColumnKind::daysUntilDue:
-        DrawTextCell(surface, cell, CellText(kind, item), textColour, true);
-        break;
-    case ColumnKind::category:
-    case ColumnKind::contact:
-    case ColumnKind::keywords:
-        DrawTextCell(surface, cell, CellText(kind, item), textColour, false);
-        break;
-    case ColumnKind::custom: {
-        // A rolled-up value (a parent while the custom roll-up is on) has its own colour.
-        const bool ownValue = !(outline.rollupCustom && outline.items.HasChildren(index));
-        DrawTextCell(surface, cell, CellText(kind, item), ownValue ? textColour : colours.custom, true);
-        break;
-    }
-    case ColumnKind::status:
-        PaintStatus(surface, item, cx, cy, textColour);
-        break;
-    case ColumnKind::note:
-        if (!item.GetNote().empty())
-            surface.DrawGlyph(printing ? Glyph::notePrinted : Glyph::note, cx, cy);
-        break;
-    case ColumnKind::linked:
-        if (item.HasLink()) {
-            const int linkKind = GetLinkKind(item.GetLink());
-            int glyph = printing ? Glyph::todoLinkPrinted : Glyph::todoLink;
-            if (linkKind == kLinkOutline)
-                glyph = printing ? Glyph::outlineLinkPrinted : Glyph::outlineLink;
-            else if (linkKind == kLinkEvent)
-                glyph = printing ? Glyph::eventLinkPrinted : Glyph::eventLink;
-            surface.DrawGlyph(glyph, cx, cy);
-        }
-        break;
-    case ColumnKind::categoryIcon: {
-        const int iconId = outline.items.GetCategories().GetIcon(item.GetCategory());
-        if (iconId != -1) {
-            CGridRect rect = cell;
-            if (printing)
-                rect.right = std::min(rect.right, rect.left + state.metrics.lineHeight);
-            DrawDbIcon(surface, iconId, RowBackground(rowIndex), rect, printing);
-        }
-        break;
-    }
-    case ColumnKind::keywordIcons: {
-        const int side = state.metrics.lineHeight;
-        if (state.keywords == nullptr || side <= 0 || item.GetKeywords().empty())
-            break;
-        const int slots = cell.Width() / side;
-        int used = 0;
-        const CKeywordSet keywords(item.GetKeywords(), '|');
-        for (const std::string& keyword : keywords) {
-            if (used >= slots)
-                break;
-            const int k = state.keywords->FindKeyword(keyword);
-            if (k < 0 || state.keywords->GetKeyword(k).icon == -1)
-                continue;
-            const CGridRect square{cell.left + used * side, top, cell.left + (used + 1) * side, top + side};
-            if (DrawDbIcon(surface, state.keywords->GetKeyword(k).icon, RowBackground(rowIndex), square, false) > 0)
-                ++used;
-        }
-        break;
-    }
-    default:
-        break;
+    if (cell.lineInRow == 0)
+        PaintOutlinePieces(surface, cell.rect, cell.row, cell.rect.top);
+    if (outline.showSelectionGutter && !state.metrics.printing) {
+        const CGridRect gutter{cell.rect.left, cell.rect.top, cell.columnLeft + kGutterWidth, cell.rect.bottom};
+        PaintGutterCell(surface, gutter, cell.row, cell.lineInRow, false);
     }
 }
 
 int CGridPainter::DrawDbIcon(IPaintSurface& surface, int iconId, std::uint32_t background, const CGridRect& rect,
-                             bool stretch)
+                             bool stretch) const
 {
     if (state.icons == nullptr)
         return 0;
@@ -350,7 +196,7 @@ int CGridPainter::DrawDbIcon(IPaintSurface& surface, int iconId, std::uint32_t b
     return surface.DrawIcon(iconId, *icon, background, rect, stretch);
 }
 
-void CGridPainter::PaintStatus(IPaintSurface& surface, const COutlineItem& item, int cx, int cy, std::uint32_t textColour)
+void CGridPainter::PaintStatus(IPaintSurface& surface, const COutlineItem& item, int cx, int cy, std::uint32_t textColour) const
 {
     const bool printing = state.metrics.printing;
     switch (item.GetType()) {
@@ -358,13 +204,13 @@ void CGridPainter::PaintStatus(IPaintSurface& surface, const COutlineItem& item,
         int glyph = item.GetPercentComplete() == 100 ? Glyph::todoDone : Glyph::todo;
         if (printing)
             glyph = item.GetPercentComplete() == 100 ? Glyph::todoDonePrinted : Glyph::todoPrinted;
-        else if (state.editMode == 3 && state.hoverItem == item.GetPosition())
+        else if (state.editMode == EditMode::pressStatus && state.hoverItem == item.GetPosition())
             glyph = Glyph::todoPressed;
         surface.DrawGlyph(glyph, cx, cy);
         break;
     }
     case kItemTask: {
-        const bool dragged = state.editMode == 5 && state.hoverItem == item.GetPosition();
+        const bool dragged = state.editMode == EditMode::percentDrag && state.hoverItem == item.GetPosition();
         PaintProgressBar(surface, dragged ? state.percentDrag : item.GetPercentComplete(), cx, cy);
         break;
     }
@@ -374,7 +220,7 @@ void CGridPainter::PaintStatus(IPaintSurface& surface, const COutlineItem& item,
     }
 }
 
-void CGridPainter::PaintProgressBar(IPaintSurface& surface, int percent, int cx, int cy)
+void CGridPainter::PaintProgressBar(IPaintSurface& surface, int percent, int cx, int cy) const
 {
     const CGridRect frame{cx - 11, cy - 4, cx + 11, cy + 4};
     surface.FillRect(frame, colours.window);
@@ -387,7 +233,7 @@ void CGridPainter::PaintProgressBar(IPaintSurface& surface, int percent, int cx,
     surface.FillRect({frame.left + 1, cy - 3, frame.left + 1 + length, cy + 3}, colour);
 }
 
-void CGridPainter::PaintOutlinePieces(IPaintSurface& surface, const CGridRect& cell, int rowIndex, int top)
+void CGridPainter::PaintOutlinePieces(IPaintSurface& surface, const CGridRect& cell, int rowIndex, int top) const
 {
     const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
     const int index = static_cast<int>(row.item);
@@ -431,7 +277,7 @@ void CGridPainter::PaintOutlinePieces(IPaintSurface& surface, const CGridRect& c
 }
 
 void CGridPainter::PaintGutterCell(IPaintSurface& surface, const CGridRect& cell, int rowIndex, int lineInRow,
-                                   bool withNumber)
+                                   bool withNumber) const
 {
     const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
     const int index = static_cast<int>(row.item);
@@ -468,7 +314,7 @@ void CGridPainter::PaintTextLine(IPaintSurface& surface, int line, int rowIndex,
 {
     const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
     const int index = static_cast<int>(row.item);
-    if (state.editMode == 1 && index == state.currentItem)
+    if (state.editMode == EditMode::spellEditor && index == state.currentItem)
         return;  // the spelling editor covers the text
     const COutlineItem& item = *outline.GetItem(index);
     const LayoutLine& wrapped = row.lines[static_cast<std::size_t>(line) - layout.RowFirstLine(static_cast<std::size_t>(rowIndex))];

@@ -4,6 +4,7 @@
 // " Outline" column. It draws through IPaintSurface and measures through ITextMeasurer, so the same code
 // paints the widget and a test's recording surface.
 
+#include "ColumnDelegate.h"
 #include "GridColumns.h"
 #include "GridHitTest.h"
 #include "OleDate.h"
@@ -121,17 +122,26 @@ public:
     // Whole days from today to the item's due date.
     static long DaysUntilDue(const COleDateTime& due, const COleDateTime& today);
 
-private:
-    void PaintCell(IPaintSurface& surface, int kind, const CGridRect& cell, int row, int top);
-    void PaintOutlinePieces(IPaintSurface& surface, const CGridRect& cell, int row, int top);
-    void PaintGutterCell(IPaintSurface& surface, const CGridRect& cell, int row, int lineInRow, bool withNumber);
-    void PaintTextLine(IPaintSurface& surface, int line, int row, int top);
-    void PaintStatus(IPaintSurface& surface, const COutlineItem& item, int cx, int cy, std::uint32_t textColour);
-    void PaintProgressBar(IPaintSurface& surface, int percent, int cx, int cy);
+    // ---- what the column kinds paint their cells with (ColumnDelegate.h) ----
+    const COutline& GetOutline() const { return outline; }
+    const CGridPaintState& GetState() const { return state; }
+    const CGridColours& GetColours() const { return colours; }
+    // The in-place cell of that code is open over the item's cell (the cell shows nothing beneath it).
+    bool IsCellOpen(int cellCode, int item) const;
     void DrawTextCell(IPaintSurface& surface, const CGridRect& cell, const std::string& text, std::uint32_t colour,
-                      bool rightAligned);
-    int DrawDbIcon(IPaintSurface& surface, int iconId, std::uint32_t background, const CGridRect& rect, bool stretch);
-    bool IsEditingCell(int kind, int item) const;
+                      bool rightAligned) const;
+    void PaintStatus(IPaintSurface& surface, const COutlineItem& item, int cx, int cy, std::uint32_t textColour) const;
+    void PaintGutterCell(IPaintSurface& surface, const CGridRect& cell, int row, int lineInRow, bool withNumber) const;
+    // The " Outline" column's line: the markers, number and status on the row's first line, the selection
+    // gutter on every line (the text is painted across the row afterwards).
+    void PaintOutlineCell(IPaintSurface& surface, const CCellToPaint& cell) const;
+    // The pixels drawn wide (0 when the icon has none).
+    int DrawDbIcon(IPaintSurface& surface, int iconId, std::uint32_t background, const CGridRect& rect, bool stretch) const;
+
+private:
+    void PaintOutlinePieces(IPaintSurface& surface, const CGridRect& cell, int row, int top) const;
+    void PaintTextLine(IPaintSurface& surface, int line, int row, int top);
+    void PaintProgressBar(IPaintSurface& surface, int percent, int cx, int cy) const;
 
     const COutline& outline;
     const COutlineItemSet& selection;
