@@ -1,14 +1,26 @@
 #include "ColumnDelegate.h"
 
+#include "AppSettings.h"
+#include "CellEditors.h"
 #include "EditModes.h"
 #include "GridPainter.h"
 #include "Keywords.h"
+#include "MenuIds.h"
 #include "Outline.h"
+#include "OutlinerDoc.h"
+#include "OutlinerView.h"
+#include "Popups.h"
 #include "StringTable.h"
 #include "ViewStringIds.h"
 
+#include <QComboBox>
+#include <QCalendarWidget>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -23,6 +35,12 @@ std::string FormatInt(long value)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%ld", value);
     return buffer;
+}
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The centre of a cell's first line, where glyphs stand.
@@ -70,6 +88,81 @@ void CColumnDelegate::PaintCell(const CGridPainter& painter, IPaintSurface& surf
                          painter.ItemTextColour(item), textRight);
 }
 
+bool CColumnDelegate::CanEdit(const COutlinerDoc& doc, int item) const
+{
+    const COutlineItem* it = doc.GetItemOrNull(item);
+    if (it == nullptr)
+        return false;
+    switch (editRule) {
+    case EditRule::always: return true;
+    case EditRule::dates: return doc.CanEditItemDates(item);
+    case EditRule::status: return doc.CanEditItemStatus(item);
+    case EditRule::taskStatus: return it->GetType() == kItemTask && doc.CanEditItemStatus(item);
+    case EditRule::custom: return doc.CanEditItemCustom(it);
+    case EditRule::never: break;
+    }
+    return false;
+}
+
+bool CColumnDelegate::HasCode(int code) const
+{
+    return code >= 0 && (code == cellCode || code == calendarCode || code == popupCode || code == dragCode);
+}
+
+bool CColumnDelegate::OpenCell(COutlinerView& /*view*/, const COutlineItem& /*item*/, const CGridRect& /*cell*/) const
+{
+    return false;
+}
+
+void CColumnDelegate::CommitCell(COutlinerView& /*view*/, int code, int /*item*/) const
+{
+    if (code == popupCode)
+        HideHoverPopups();
+}
+
+void CColumnDelegate::Press(COutlinerView& view, const CGridHit& hit, const CGridPress& /*press*/) const
+{
+    COutlinerDoc& doc = view.GetDoc();
+    const bool continuation = hit.zone == HitZone::continuation;
+    if (cellCode < 0) {
+        // A kind without a cell: the press makes its row current.
+        if (!continuation)
+            view.MakePressedCurrent(hit);
+        return;
+    }
+    if (pressClearsSelection)
+        doc.ClearSelection(nullptr);
+    if (continuation || !CanEdit(doc, hit.item))
+        return;
+    if (pressMakesCurrent)
+        view.MakePressedCurrent(hit);
+    else if (!pressClearsSelection)
+        doc.ClearSelection(nullptr);
+    OpenCell(view, *doc.GetItem(hit.item), view.CellRect(hit.item, hit.column));
+}
+
+void CColumnDelegate::DoubleClick(COutlinerView& view, const CGridHit& hit) const
+{
+    // The columns whose values the details sheet edits open it on their page, for the clicked row.
+    if (detailsPage < 0)
+        return;
+    view.CommitCell();
+    if (view.CurrentItemIndex() != hit.item)
+        view.SetCurrentItemAtLine(view.GetLayout().FirstLineOfItem(hit.item), 1000);
+    view.OpenDetails(detailsPage);
+}
+
+bool CColumnDelegate::PopupText(const COutlinerView& /*view*/, const COutlineItem& /*item*/, int /*rowLine*/,
+                                std::string& /*text*/) const
+{
+    return false;
+}
+
+CellMenu CColumnDelegate::ContextMenu(const CGridHit& /*hit*/) const
+{
+    return menu;
+}
+
 // ---- dates ----
 
 std::string CDateColumn::CellText(const COutline& /*outline*/, const COutlineItem& item,
@@ -81,6 +174,27 @@ std::string CDateColumn::CellText(const COutline& /*outline*/, const COutlineIte
     return text;
 }
 
+bool CDateColumn::OpenCell(COutlinerView& view, const COutlineItem& item, const CGridRect& cell) const
+{
+    view.ShowDateCell(DateOf(item), cell, cellCode);
+    return true;
+}
+
+void CDateColumn::CommitCell(COutlinerView& view, int code, int item) const
+{
+    CCellEditors& editors = view.GetCellEditors();
+    if (code == calendarCode) {
+        editors.calendar->hide();
+        editors.calendar->move(-400, -400);
+        return;
+    }
+    const COleDateTime date = editors.date->GetDate();
+    CCellEditors::Park(editors.date);
+    const COutlineItem* target = view.GetDoc().GetItemOrNull(item);
+    if (target != nullptr && date != DateOf(*target))
+        SetDate(view.GetDoc(), item, date);
+}
+
 namespace {
 
 // ---- the kinds ----
@@ -89,18 +203,59 @@ class CStartDateColumn final : public CDateColumn {
 public:
     using CDateColumn::CDateColumn;
     const COleDateTime& DateOf(const COutlineItem& item) const override { return item.GetStartDate(); }
+    void SetDate(COutlinerDoc& doc, int item, const COleDateTime& date) const override
+    {
+        doc.SetItemStartDate(item, date, nullptr);
+    }
+    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
+                       const COleDateTime& date) const override
+    {
+        if (!selected.empty())
+            doc.SetStartDateForItems(selected, date, nullptr);
+        else if (item >= 0)
+            SetDate(doc, item, date);
+    }
 };
 
 class CDueDateColumn final : public CDateColumn {
 public:
     using CDateColumn::CDateColumn;
     const COleDateTime& DateOf(const COutlineItem& item) const override { return item.GetDueDate(); }
+    void SetDate(COutlinerDoc& doc, int item, const COleDateTime& date) const override
+    {
+        doc.SetItemDueDate(item, date, nullptr);
+    }
+    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
+                       const COleDateTime& date) const override
+    {
+        if (!selected.empty())
+            doc.SetDueDateForItems(selected, date, nullptr);
+        else if (item >= 0)
+            SetDate(doc, item, date);
+    }
 };
 
 class CCompletedDateColumn final : public CDateColumn {
 public:
     using CDateColumn::CDateColumn;
     const COleDateTime& DateOf(const COutlineItem& item) const override { return item.GetCompletedDate(); }
+    void SetDate(COutlinerDoc& doc, int item, const COleDateTime& date) const override
+    {
+        doc.SetItemCompletedDate(item, date, nullptr);
+    }
+    // Picked for selected items, the date also marks them completed (or not, for no date), in one step.
+    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
+                       const COleDateTime& date) const override
+    {
+        if (!selected.empty()) {
+            const int mark = doc.GetUndoMark();
+            doc.SetCompletedForItems(selected, !date.IsZero(), nullptr);
+            doc.SetCompletedDateForItems(selected, date, nullptr);
+            doc.EndBracket(mark, 0);
+        } else if (item >= 0) {
+            SetDate(doc, item, date);
+        }
+    }
 };
 
 class CCreatedColumn final : public CColumnDelegate {
@@ -137,6 +292,21 @@ public:
         const COutlineItem& item = *painter.GetOutline().GetItem(cell.item);
         painter.PaintStatus(surface, item, CentreX(cell), CentreY(painter, cell), painter.ItemTextColour(item));
     }
+    // A to-do toggles on the release, a task starts a percent drag.
+    void Press(COutlinerView& view, const CGridHit& hit, const CGridPress& /*press*/) const override
+    {
+        view.GetDoc().ClearSelection(nullptr);
+        if (hit.zone != HitZone::continuation)
+            view.PressStatus(hit.item);
+    }
+    // Only a task toggles between done and not done.
+    void DoubleClick(COutlinerView& view, const CGridHit& hit) const override
+    {
+        COutlinerDoc& doc = view.GetDoc();
+        const COutlineItem* item = doc.GetItemOrNull(hit.item);
+        if (item != nullptr && item->GetType() == kItemTask && CanEdit(doc, hit.item))
+            doc.SetItemCompleted(hit.item, item->GetPercentComplete() != 100, nullptr);
+    }
 };
 
 class CPercentColumn final : public CColumnDelegate {
@@ -146,6 +316,22 @@ public:
                          const COleDateTime& /*today*/) const override
     {
         return HasStatus(item) ? FormatInt(item.GetPercentComplete()) + "%" : std::string();
+    }
+    bool OpenCell(COutlinerView& view, const COutlineItem& /*item*/, const CGridRect& cell) const override
+    {
+        view.ShowPercentBox(cell);
+        return true;
+    }
+    void CommitCell(COutlinerView& view, int /*code*/, int item) const override
+    {
+        QSpinBox* box = view.GetCellEditors().percent;
+        box->interpretText();
+        // At most 100, whatever was typed.
+        const int percent = std::clamp(box->value(), 0, 100);
+        CCellEditors::Park(box);
+        const COutlineItem* target = view.GetDoc().GetItemOrNull(item);
+        if (target != nullptr && target->GetPercentComplete() != percent)
+            view.GetDoc().SetItemPercentComplete(item, percent, nullptr);
     }
 };
 
@@ -157,6 +343,16 @@ public:
     {
         return item.GetPriority() != 0 ? FormatInt(item.GetPriority()) : std::string();
     }
+    bool OpenCell(COutlinerView& view, const COutlineItem& /*item*/, const CGridRect& cell) const override
+    {
+        view.ShowPriorityList(cell);
+        return true;
+    }
+    // The list wrote each choice as it was made.
+    void CommitCell(COutlinerView& view, int /*code*/, int /*item*/) const override
+    {
+        CCellEditors::Park(view.GetCellEditors().priority);
+    }
 };
 
 class CCategoryColumn final : public CColumnDelegate {
@@ -166,6 +362,16 @@ public:
                          const COleDateTime& /*today*/) const override
     {
         return outline.GetCategoryName(item.GetCategory());
+    }
+    bool OpenCell(COutlinerView& view, const COutlineItem& item, const CGridRect& cell) const override
+    {
+        view.ShowCategoryList(item.GetCategory(), cell);
+        return true;
+    }
+    // The list wrote each choice as it was made.
+    void CommitCell(COutlinerView& view, int /*code*/, int /*item*/) const override
+    {
+        CCellEditors::Park(view.GetCellEditors().category);
     }
 };
 
@@ -178,6 +384,19 @@ public:
             return;
         const bool printing = painter.GetState().metrics.printing;
         surface.DrawGlyph(printing ? Glyph::notePrinted : Glyph::note, CentreX(cell), CentreY(painter, cell));
+    }
+    // Not while a sheet is open, nor on the row whose popup closed less than a second ago.
+    bool PopupText(const COutlinerView& view, const COutlineItem& item, int rowLine, std::string& text) const override
+    {
+        if (item.GetNote().empty() || view.modalOpen || (rowLine == view.noteLine && NowMs() <= view.noteQuietUntil))
+            return false;
+        text = LoadString(ViewStringId::idNotePrefix) + item.GetNote();
+        return true;
+    }
+    void CommitCell(COutlinerView& view, int code, int item) const override
+    {
+        CColumnDelegate::CommitCell(view, code, item);
+        view.noteQuietUntil = NowMs() + 1000;
     }
 };
 
@@ -198,6 +417,14 @@ public:
             glyph = printing ? Glyph::eventLinkPrinted : Glyph::eventLink;
         surface.DrawGlyph(glyph, CentreX(cell), CentreY(painter, cell));
     }
+    bool PopupText(const COutlinerView& /*view*/, const COutlineItem& item, int /*rowLine*/,
+                   std::string& text) const override
+    {
+        if (item.GetLink() == kNoLink)
+            return false;
+        text = COutlinerView::LinkPopupText(item.GetLink());
+        return true;
+    }
 };
 
 class CItemNumberColumn final : public CColumnDelegate {
@@ -206,6 +433,10 @@ public:
     void PaintCell(const CGridPainter& painter, IPaintSurface& surface, const CCellToPaint& cell) const override
     {
         painter.PaintGutterCell(surface, cell.rect, cell.row, cell.lineInRow, true);
+    }
+    void Press(COutlinerView& view, const CGridHit& hit, const CGridPress& press) const override
+    {
+        view.PressGutter(hit.item, hit.line, Qt::KeyboardModifiers::fromInt(static_cast<int>(press.modifiers)));
     }
 };
 
@@ -217,6 +448,38 @@ public:
     {
         painter.PaintOutlineCell(surface, cell);
     }
+    bool OpenCell(COutlinerView& view, const COutlineItem& /*item*/, const CGridRect& /*cell*/) const override
+    {
+        view.editMode = EditMode::caret;
+        view.UpdateCaret(false);
+        return true;
+    }
+    void Press(COutlinerView& view, const CGridHit& hit, const CGridPress& press) const override
+    {
+        view.PressOutline(hit, QPoint(press.x, press.y),
+                          Qt::KeyboardModifiers::fromInt(static_cast<int>(press.modifiers)));
+    }
+    void DoubleClick(COutlinerView& view, const CGridHit& hit) const override
+    {
+        if (hit.zone == HitZone::status)
+            GetColumnDelegate(ColumnKind::status).DoubleClick(view, hit);
+        else if (hit.zone == HitZone::text && view.GetSelStart() < 0)
+            view.SelectWordAtCaret();
+    }
+    CellMenu ContextMenu(const CGridHit& hit) const override
+    {
+        switch (hit.zone) {
+        case HitZone::expandBox:
+        case HitZone::status: return CellMenu::type;
+        case HitZone::priority: return CellMenu::priority;
+        case HitZone::gutter:
+        case HitZone::firstLine: return CellMenu::items;
+        case HitZone::number: return CellMenu::item;
+        case HitZone::text:
+        case HitZone::continuation: return CellMenu::text;
+        default: return CellMenu::none;
+        }
+    }
 };
 
 class CContactColumn final : public CColumnDelegate {
@@ -226,6 +489,22 @@ public:
                          const COleDateTime& /*today*/) const override
     {
         return item.GetContact();
+    }
+    bool OpenCell(COutlinerView& view, const COutlineItem& item, const CGridRect& cell) const override
+    {
+        view.ShowContactList(item.GetContact(), cell);
+        return true;
+    }
+    void CommitCell(COutlinerView& view, int /*code*/, int item) const override
+    {
+        QComboBox* list = view.GetCellEditors().contact;
+        const std::string contact = QStringToAnsi(list->currentText());
+        list->hidePopup();
+        CCellEditors::Park(list);
+        const COutlineItem* target = view.GetDoc().GetItemOrNull(item);
+        if (target != nullptr && target->GetContact() != contact)
+            view.GetDoc().SetItemContact(item, contact, nullptr);
+        view.RepaintRow(view.GetLayout().FirstLineOfItem(item));
     }
 };
 
@@ -256,6 +535,16 @@ public:
             rect.right = std::min(rect.right, rect.left + painter.GetState().metrics.lineHeight);
         painter.DrawDbIcon(surface, iconId, painter.RowBackground(cell.row), rect, printing);
     }
+    bool PopupText(const COutlinerView& view, const COutlineItem& item, int /*rowLine*/,
+                   std::string& text) const override
+    {
+        if (!GetAppSettings().GetShowIconTooltips())
+            return false;
+        const CCategoryList& categories = view.GetDoc().outline.items.GetCategories();
+        const int slot = item.GetCategory() >= 0 && item.GetCategory() < categories.GetCount() ? item.GetCategory() : 0;
+        text = categories.GetName(slot);
+        return true;
+    }
 };
 
 class CKeywordIconsColumn final : public CColumnDelegate {
@@ -285,7 +574,22 @@ public:
                 ++used;
         }
     }
+    bool PopupText(const COutlinerView& /*view*/, const COutlineItem& item, int /*rowLine*/,
+                   std::string& text) const override
+    {
+        if (!GetAppSettings().GetShowIconTooltips() || item.GetKeywords().empty())
+            return false;
+        text = item.GetKeywords();
+        return true;
+    }
 };
+
+// The value of the custom box in hundredths, rounded half away from zero.
+std::int32_t ToHundredths(double value)
+{
+    const double scaled = value * 100.0;
+    return static_cast<std::int32_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+}
 
 class CCustomColumn final : public CColumnDelegate {
 public:
@@ -314,62 +618,111 @@ public:
         painter.DrawTextCell(surface, cell.rect, CellText(outline, item, painter.GetState().today),
                              ownValue ? painter.ItemTextColour(item) : painter.GetColours().custom, true);
     }
+    bool OpenCell(COutlinerView& view, const COutlineItem& /*item*/, const CGridRect& cell) const override
+    {
+        view.ShowCustomBox(cell);
+        return true;
+    }
+    void CommitCell(COutlinerView& view, int /*code*/, int item) const override
+    {
+        QDoubleSpinBox* box = view.GetCellEditors().custom;
+        box->interpretText();
+        const std::int32_t value = ToHundredths(box->value());
+        CCellEditors::Park(box);
+        const COutlineItem* target = view.GetDoc().GetItemOrNull(item);
+        if (target != nullptr && target->GetCustom1() != value)
+            view.GetDoc().SetItemCustom1(item, value, nullptr);
+    }
 };
 
 // ---- the table ----
 
-const CStartDateColumn kStartDate(ColumnKind::startDate, {.captionId = ViewStringId::idStartCaption,
-                                                          .minWidth = 70,
-                                                          .detailsPage = 1,
-                                                          .filterPage = 2,
-                                                          .cellCode = EditMode::startDateCell});
-const CDueDateColumn kDueDate(ColumnKind::dueDate, {.captionId = ViewStringId::idDueCaption,
-                                                    .minWidth = 70,
-                                                    .detailsPage = 1,
-                                                    .filterPage = 2,
-                                                    .cellCode = EditMode::dueDateCell});
-const CCompletedDateColumn kCompletedDate(ColumnKind::completedDate, {.captionId = ViewStringId::idCompletedCaption,
-                                                                      .minWidth = 70,
-                                                                      .detailsPage = 1,
-                                                                      .filterPage = 2,
-                                                                      .cellCode = EditMode::completedDateCell});
+const CStartDateColumn kStartDate(ColumnKind::startDate,
+                                  {.captionId = ViewStringId::idStartCaption,
+                                   .minWidth = 70,
+                                   .detailsPage = 1,
+                                   .filterPage = 2,
+                                   .editRule = EditRule::dates,
+                                   .cellCode = EditMode::startDateCell,
+                                   .calendarCode = EditMode::startCalendar,
+                                   .pressMakesCurrent = true,
+                                   .menu = CellMenu::dates},
+                                  {MenuCmd::startDates, 8, "startDateMenu"});
+const CDueDateColumn kDueDate(ColumnKind::dueDate,
+                              {.captionId = ViewStringId::idDueCaption,
+                               .minWidth = 70,
+                               .detailsPage = 1,
+                               .filterPage = 2,
+                               .editRule = EditRule::dates,
+                               .cellCode = EditMode::dueDateCell,
+                               .calendarCode = EditMode::dueCalendar,
+                               .pressMakesCurrent = true,
+                               .menu = CellMenu::dates},
+                              {MenuCmd::dueDates, 8, "dueDateMenu"});
+const CCompletedDateColumn kCompletedDate(ColumnKind::completedDate,
+                                          {.captionId = ViewStringId::idCompletedCaption,
+                                           .minWidth = 70,
+                                           .detailsPage = 1,
+                                           .filterPage = 2,
+                                           .editRule = EditRule::dates,
+                                           .cellCode = EditMode::completedDateCell,
+                                           .calendarCode = EditMode::completedCalendar,
+                                           .pressMakesCurrent = true,
+                                           .menu = CellMenu::dates},
+                                          {MenuCmd::completedDates, 5, "completedDateMenu"});
 const CStatusColumn kStatus(ColumnKind::status, {.captionId = ViewStringId::idStatusCaption,
                                                  .minWidth = 30,
                                                  .headerImage = 3,
-                                                 .paperCaption = PaperCaption::none});
+                                                 .paperCaption = PaperCaption::none,
+                                                 .editRule = EditRule::status,
+                                                 .menu = CellMenu::type});
 const CPercentColumn kPercent(ColumnKind::percent, {.captionId = ViewStringId::idPercentCaption,
                                                     .minWidth = 48,
                                                     .paperCaption = PaperCaption::left,
-                                                    .cellCode = EditMode::percentBox});
+                                                    .editRule = EditRule::taskStatus,
+                                                    .cellCode = EditMode::percentBox,
+                                                    .dragCode = EditMode::percentDrag});
 const CPriorityColumn kPriority(ColumnKind::priority, {.captionId = ViewStringId::idPriorityCaption,
                                                        .minWidth = 32,
                                                        .headerImage = 1,
                                                        .paperCaption = PaperCaption::centred,
                                                        .paperText = "!",
-                                                       .cellCode = EditMode::priorityList});
+                                                       .editRule = EditRule::always,
+                                                       .cellCode = EditMode::priorityList,
+                                                       .pressClearsSelection = true,
+                                                       .menu = CellMenu::priority});
 const CCategoryColumn kCategory(ColumnKind::category, {.captionId = ViewStringId::idCategoryCaption,
                                                        .minWidth = 50,
                                                        .paperCaption = PaperCaption::left,
                                                        .filterPage = 3,
                                                        .textRight = false,
-                                                       .cellCode = EditMode::categoryList});
+                                                       .editRule = EditRule::always,
+                                                       .cellCode = EditMode::categoryList,
+                                                       .pressClearsSelection = true,
+                                                       .pressMakesCurrent = true,
+                                                       .menu = CellMenu::category});
 const CNoteColumn kNote(ColumnKind::note, {.captionId = ViewStringId::idNoteCaption,
                                            .minWidth = 26,
                                            .headerImage = 0,
                                            .paperCaption = PaperCaption::none,
-                                           .detailsPage = 4});
+                                           .detailsPage = 4,
+                                           .popupCode = EditMode::notePopup});
 const CLinkedColumn kLinked(ColumnKind::linked, {.captionId = ViewStringId::idLinkedCaption,
                                                  .minWidth = 26,
                                                  .headerImage = 2,
                                                  .paperCaption = PaperCaption::none,
-                                                 .detailsPage = 2});
+                                                 .detailsPage = 2,
+                                                 .popupCode = EditMode::linkPopup,
+                                                 .menu = CellMenu::link});
 const CItemNumberColumn kItemNumber(ColumnKind::itemNumber, {.captionId = ViewStringId::idItemCaption,
                                                              .minWidth = 40,
-                                                             .paperCaption = PaperCaption::left});
+                                                             .paperCaption = PaperCaption::left,
+                                                             .menu = CellMenu::items});
 const COutlineColumn kOutline(ColumnKind::outline, {.captionId = ViewStringId::idOutlineCaption,
                                                     .minWidth = 99,
                                                     .keepsMinWidth = true,
-                                                    .paperCaption = PaperCaption::none});
+                                                    .paperCaption = PaperCaption::none,
+                                                    .editRule = EditRule::always});
 const CCreatedColumn kCreated(ColumnKind::created, {.captionId = ViewStringId::idCreatedCaption,
                                                     .minWidth = 70,
                                                     .detailsPage = 1,
@@ -384,24 +737,35 @@ const CContactColumn kContact(ColumnKind::contact, {.captionId = ViewStringId::i
                                                     .detailsPage = 2,
                                                     .filterPage = 2,
                                                     .textRight = false,
-                                                    .cellCode = EditMode::contactList});
+                                                    .editRule = EditRule::always,
+                                                    .cellCode = EditMode::contactList,
+                                                    .pressClearsSelection = true,
+                                                    .pressMakesCurrent = true,
+                                                    .menu = CellMenu::contact});
 const CKeywordsColumn kKeywords(ColumnKind::keywords, {.captionId = ViewStringId::idKeywordsCaption,
                                                        .minWidth = 90,
                                                        .paperCaption = PaperCaption::left,
                                                        .filterPage = 4,
-                                                       .textRight = false});
+                                                       .textRight = false,
+                                                       .menu = CellMenu::keywords});
 const CCategoryIconColumn kCategoryIcon(ColumnKind::categoryIcon, {.captionId = ViewStringId::idCategoryIconCaption,
                                                                    .minWidth = 32,
                                                                    .paperCaption = PaperCaption::none,
                                                                    .detailsPage = 0,
-                                                                   .filterPage = 3});
+                                                                   .filterPage = 3,
+                                                                   .popupCode = EditMode::categoryPopup,
+                                                                   .menu = CellMenu::category});
 const CKeywordIconsColumn kKeywordIcons(ColumnKind::keywordIcons, {.captionId = ViewStringId::idKeywordIconsCaption,
                                                                    .minWidth = 60,
                                                                    .paperCaption = PaperCaption::none,
-                                                                   .filterPage = 4});
+                                                                   .filterPage = 4,
+                                                                   .popupCode = EditMode::keywordsPopup,
+                                                                   .menu = CellMenu::keywords});
 const CCustomColumn kCustom(ColumnKind::custom, {.captionId = ViewStringId::idCustomCaption,
                                                  .minWidth = 80,
-                                                 .cellCode = EditMode::customBox});
+                                                 .editRule = EditRule::custom,
+                                                 .cellCode = EditMode::customBox,
+                                                 .menu = CellMenu::item});
 
 // No column: a point right of every column.
 const CColumnDelegate kNoColumn(-1, {});
@@ -420,4 +784,24 @@ const CColumnDelegate& GetColumnDelegate(int kind)
     if (kind < 0 || kind >= ColumnKind::count)
         return kNoColumn;
     return *kDelegates[static_cast<std::size_t>(kind)];
+}
+
+const CColumnDelegate* FindColumnDelegateOfCode(int code)
+{
+    for (const CColumnDelegate* delegate : kDelegates)
+        if (delegate->HasCode(code))
+            return delegate;
+    return nullptr;
+}
+
+bool IsCellCode(int code)
+{
+    const CColumnDelegate* owner = FindColumnDelegateOfCode(code);
+    return owner != nullptr && (code == owner->cellCode || code == owner->calendarCode);
+}
+
+bool IsPopupCode(int code)
+{
+    const CColumnDelegate* owner = FindColumnDelegateOfCode(code);
+    return owner != nullptr && code == owner->popupCode;
 }

@@ -116,7 +116,7 @@ COutlinerView::~COutlinerView()
     disconnect(cellFocusWatch);
     ClosePercentPopup();
     // The hover popups belong to the window and outlive the view.
-    if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+    if (IsPopupCode(editMode))
         HideHoverPopups();
     if (CDocument* owner = GetDocument())
         owner->RemoveView(this);
@@ -509,7 +509,7 @@ void COutlinerView::InvalidateCaret()
 
 bool COutlinerView::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::Leave && editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+    if (event->type() == QEvent::Leave && IsPopupCode(editMode))
         CommitCell();
     if (event->type() == QEvent::Leave && editMode == EditMode::caret) {
         if (hoverItem != -1 && hoverZone == HitZone::expandBox) {

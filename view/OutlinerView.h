@@ -201,6 +201,11 @@ public:
     void PressStatus(int item);
     void PressText(int item, int character, int line, Qt::KeyboardModifiers modifiers);
     void PressGutter(int item, int line, Qt::KeyboardModifiers modifiers);
+    // A press in the " Outline" column, by its zone: the gutter, the bullet, the priority, the status or
+    // the text.
+    void PressOutline(const CGridHit& hit, const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // The item the caret is in; -1 for none.
+    int CurrentItemIndex() const;
 
     // ---- hooks for the parts around the grid ----
     // Ends any open in-place cell or popup (none of its own yet).
@@ -241,10 +246,10 @@ public:
     // The controls (created on first use).
     CCellEditors& GetCellEditors();
     bool IsCellOpen() const;
-    // A press or double click on a cell: true when the press table opened or handled something.
-    bool PressCell(const CGridHit& hit);
     // A press on a cell starts from a plain caret on the pressed item.
     void MakePressedCurrent(const CGridHit& hit);
+    // A double click while a hover popup is open, or just closed by the click's first press: true when
+    // the popup took it.
     bool DoubleClickCell(const CGridHit& hit);
     // The calendar picked a day (MCN_SELECT).
     void OnCalendarPick(const COleDateTime& date);
@@ -376,7 +381,6 @@ private:
     void UpdateCursorForHit(const CGridHit& hit, bool overLink);
     void InvalidateCaret();
     std::string CurrentText() const;
-    int CurrentItemIndex() const;
     int CaretOffset() const;
 
     COutlinerDoc& doc;

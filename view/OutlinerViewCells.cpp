@@ -1,7 +1,7 @@
-// The in-place cells of the grid: what a press and a double click open in each column, how each control
-// is placed over its cell, the walk between cells with Tab, Enter and Alt+Left/Right, and the commit
-// that writes a cell's value back through the document. A cell always writes to the item it was opened
-// on (found again by id): when another view deleted that item meanwhile, the value is dropped.
+// The in-place cells of the grid: the controls placed over a cell, the walk between cells with Tab, Enter
+// and Alt+Left/Right, and the commit, which hands the open cell to its column kind's delegate to write the
+// value back through the document. A cell always writes to the item it was opened on (found again by
+// id): when another view deleted that item meanwhile, the value is dropped.
 
 #include "OutlinerView.h"
 
@@ -9,7 +9,6 @@
 #include "CellEditors.h"
 #include "CommandIds.h"
 #include "GridHost.h"
-#include "MenuIds.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
 #include "Popups.h"
@@ -26,70 +25,13 @@
 #include <QSpinBox>
 
 #include <algorithm>
-#include <cmath>
-#include <chrono>
 #include <filesystem>
 
 namespace {
 
-bool IsCellCode(int code)
-{
-    return (code >= EditMode::startDateCell && code <= EditMode::percentBox) || code == EditMode::customBox;
-}
-
-int KindOfCode(int code)
-{
-    switch (code) {
-    case EditMode::startDateCell:
-    case EditMode::startCalendar:
-        return ColumnKind::startDate;
-    case EditMode::dueDateCell:
-    case EditMode::dueCalendar:
-        return ColumnKind::dueDate;
-    case EditMode::completedDateCell:
-    case EditMode::completedCalendar:
-        return ColumnKind::completedDate;
-    case EditMode::percentDrag:
-    case EditMode::percentBox:
-        return ColumnKind::percent;
-    case EditMode::priorityList:
-        return ColumnKind::priority;
-    case EditMode::categoryList:
-        return ColumnKind::category;
-    case EditMode::contactList:
-        return ColumnKind::contact;
-    case EditMode::linkPopup:
-        return ColumnKind::linked;
-    case EditMode::notePopup:
-        return ColumnKind::note;
-    case EditMode::categoryPopup:
-        return ColumnKind::categoryIcon;
-    case EditMode::keywordsPopup:
-        return ColumnKind::keywordIcons;
-    case EditMode::customBox:
-        return ColumnKind::custom;
-    default:
-        return ColumnKind::outline;
-    }
-}
-
-const COleDateTime& DateOfKind(const COutlineItem& item, int kind)
-{
-    return kind == ColumnKind::startDate ? item.GetStartDate()
-           : kind == ColumnKind::dueDate ? item.GetDueDate()
-                                         : item.GetCompletedDate();
-}
-
 Qt::DayOfWeek FirstDayOfWeek()
 {
     return GetAppSettings().GetFirstDayOfWeek() == 0 ? Qt::Sunday : Qt::Monday;
-}
-
-// The value of the custom box in hundredths, rounded half away from zero.
-std::int32_t ToHundredths(double value)
-{
-    const double scaled = value * 100.0;
-    return static_cast<std::int32_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
 }
 
 }  // namespace
@@ -148,7 +90,9 @@ bool COutlinerView::IsCellOpen() const
 
 int COutlinerView::GetEditColumn() const
 {
-    return columns.FindKind(KindOfCode(editMode));
+    // Caret editing and the presses and drags of the text belong to the " Outline" column.
+    const CColumnDelegate* owner = FindColumnDelegateOfCode(editMode);
+    return columns.FindKind(owner != nullptr ? owner->kind : ColumnKind::outline);
 }
 
 CGridRect COutlinerView::CellRect(int item, int column) const
@@ -326,89 +270,15 @@ void COutlinerView::CommitCell()
     if (IsCellCode(code))
         GetGridHost().LoadAccelerators(Accel::grid);
     const int item = IsCellCode(code) ? doc.outline.items.FindIndexById(cellItemId) : -1;
-    const COutlineItem* target = doc.GetItemOrNull(item);
-    switch (code) {
-    case EditMode::spellEditor:
+    if (code == EditMode::spellEditor) {
         editMode = EditMode::caret;
-        break;
-    case EditMode::percentDrag:
-        ClosePercentPopup();
-        break;
-    case EditMode::startDateCell:
-    case EditMode::dueDateCell:
-    case EditMode::completedDateCell: {
+    } else if (code == EditMode::percentDrag) {
+        ClosePercentPopup();  // the button's release ends the drag
+    } else if (const CColumnDelegate* owner = FindColumnDelegateOfCode(code)) {
+        // Caret editing first, so that a broadcast of the write finds no cell open.
         editMode = EditMode::caret;
-        const COleDateTime date = cells->date->GetDate();
-        CCellEditors::Park(cells->date);
-        if (target == nullptr)
-            break;
-        const int kind = KindOfCode(code);
-        if (date == DateOfKind(*target, kind))
-            break;
-        if (kind == ColumnKind::startDate)
-            doc.SetItemStartDate(item, date, nullptr);
-        else if (kind == ColumnKind::dueDate)
-            doc.SetItemDueDate(item, date, nullptr);
-        else
-            doc.SetItemCompletedDate(item, date, nullptr);
-        break;
-    }
-    case EditMode::startCalendar:
-    case EditMode::dueCalendar:
-    case EditMode::completedCalendar:
-        cells->calendar->hide();
-        cells->calendar->move(-400, -400);
-        editMode = EditMode::caret;
-        break;
-    case EditMode::priorityList:
-    case EditMode::categoryList:
-        editMode = EditMode::caret;
-        CCellEditors::Park(code == EditMode::priorityList ? cells->priority : cells->category);
-        break;
-    case EditMode::contactList: {
-        editMode = EditMode::caret;
-        const std::string contact = QStringToAnsi(cells->contact->currentText());
-        cells->contact->hidePopup();
-        CCellEditors::Park(cells->contact);
-        if (target != nullptr && target->GetContact() != contact)
-            doc.SetItemContact(item, contact, nullptr);
-        RepaintRow(layout.FirstLineOfItem(item));
-        break;
-    }
-    case EditMode::percentBox: {
-        editMode = EditMode::caret;
-        cells->percent->interpretText();
-        // At most 100, whatever was typed.
-        const int percent = std::clamp(cells->percent->value(), 0, 100);
-        CCellEditors::Park(cells->percent);
-        if (target != nullptr && target->GetPercentComplete() != percent)
-            doc.SetItemPercentComplete(item, percent, nullptr);
-        break;
-    }
-    case EditMode::customBox: {
-        editMode = EditMode::caret;
-        cells->custom->interpretText();
-        const std::int32_t value = ToHundredths(cells->custom->value());
-        CCellEditors::Park(cells->custom);
-        if (target != nullptr && target->GetCustom1() != value)
-            doc.SetItemCustom1(item, value, nullptr);
-        break;
-    }
-    case EditMode::linkPopup:
-    case EditMode::categoryPopup:
-    case EditMode::keywordsPopup:
-        HideHoverPopups();
-        editMode = EditMode::caret;
-        break;
-    case EditMode::notePopup:
-        HideHoverPopups();
-        noteQuietUntil = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count() +
-                         1000;
-        editMode = EditMode::caret;
-        break;
-    default:
+        owner->CommitCell(*this, code, item);
+    } else {
         return;
     }
     cellItemId = 0;
@@ -462,46 +332,9 @@ void COutlinerView::MoveToAdjacentCell(bool forward)
     // One full turn at most: a view without an editable cell and without the outline column stops.
     for (int step = 0; step < count; ++step) {
         n = forward ? (n + 1 >= count ? 0 : n + 1) : (n == 0 ? count - 1 : n - 1);
-        const int kind = columns[static_cast<std::size_t>(n)].kind;
-        const COutlineItem* it = doc.GetItem(item);
-        const CGridRect cell = CellRect(item, n);
-        switch (kind) {
-        case ColumnKind::startDate:
-        case ColumnKind::dueDate:
-        case ColumnKind::completedDate:
-            if (doc.CanEditItemDates(item)) {
-                ShowDateCell(DateOfKind(*it, kind), cell, EditMode::startDateCell + kind);
-                return;
-            }
-            break;
-        case ColumnKind::percent:
-            if (it->GetType() == kItemTask && doc.CanEditItemStatus(item)) {
-                ShowPercentBox(cell);
-                return;
-            }
-            break;
-        case ColumnKind::priority:
-            ShowPriorityList(cell);
+        const CColumnDelegate& column = GetColumnDelegate(columns[static_cast<std::size_t>(n)].kind);
+        if (column.CanEdit(doc, item) && column.OpenCell(*this, *doc.GetItem(item), CellRect(item, n)))
             return;
-        case ColumnKind::category:
-            ShowCategoryList(it->GetCategory(), cell);
-            return;
-        case ColumnKind::contact:
-            ShowContactList(it->GetContact(), cell);
-            return;
-        case ColumnKind::custom:
-            if (doc.CanEditItemCustom(it)) {
-                ShowCustomBox(cell);
-                return;
-            }
-            break;
-        case ColumnKind::outline:
-            editMode = EditMode::caret;
-            UpdateCaret(false);
-            return;
-        default:
-            break;
-        }
     }
 }
 
@@ -515,98 +348,33 @@ void COutlinerView::MakePressedCurrent(const CGridHit& hit)
         SetCurrentItemAtLine(hit.line, 1000);
 }
 
-bool COutlinerView::PressCell(const CGridHit& hit)
-{
-    const bool continuation = hit.zone == HitZone::continuation;
-    const COutlineItem* item = doc.GetItemOrNull(hit.item);
-    if (item == nullptr)
-        return false;
-    switch (hit.kind) {
-    case ColumnKind::startDate:
-    case ColumnKind::dueDate:
-    case ColumnKind::completedDate:
-        if (!continuation && doc.CanEditItemDates(hit.item)) {
-            MakePressedCurrent(hit);
-            ShowDateCell(DateOfKind(*item, hit.kind), CellRect(hit.item, hit.column), EditMode::startDateCell + hit.kind);
-        }
-        return true;
-    case ColumnKind::percent:
-        if (!continuation && item->GetType() == kItemTask && doc.CanEditItemStatus(hit.item)) {
-            doc.ClearSelection(nullptr);
-            ShowPercentBox(CellRect(hit.item, hit.column));
-        }
-        return true;
-    case ColumnKind::priority:
-        doc.ClearSelection(nullptr);
-        if (!continuation)
-            ShowPriorityList(CellRect(hit.item, hit.column));
-        return true;
-    case ColumnKind::category:
-        doc.ClearSelection(nullptr);
-        if (!continuation) {
-            MakePressedCurrent(hit);
-            ShowCategoryList(item->GetCategory(), CellRect(hit.item, hit.column));
-        }
-        return true;
-    case ColumnKind::contact:
-        doc.ClearSelection(nullptr);
-        if (!continuation) {
-            MakePressedCurrent(hit);
-            ShowContactList(item->GetContact(), CellRect(hit.item, hit.column));
-        }
-        return true;
-    case ColumnKind::custom:
-        if (!continuation && doc.CanEditItemCustom(item)) {
-            doc.ClearSelection(nullptr);
-            ShowCustomBox(CellRect(hit.item, hit.column));
-        }
-        return true;
-    default:
-        return false;
-    }
-}
-
 void COutlinerView::OnCalendarPick(const COleDateTime& date)
 {
     const int code = editMode;
-    if (code < EditMode::startCalendar || code > EditMode::completedCalendar)
+    const CColumnDelegate* owner = FindColumnDelegateOfCode(code);
+    const CDateColumn* dates = owner != nullptr ? owner->AsDates() : nullptr;
+    if (dates == nullptr || code != dates->calendarCode)
         return;
     const int item = doc.outline.items.FindIndexById(cellItemId);
     const COutlineItemSet selected = doc.selection;
-    if (code == EditMode::completedCalendar) {
-        if (!selected.empty()) {
-            const int mark = doc.GetUndoMark();
-            doc.SetCompletedForItems(selected, !date.IsZero(), nullptr);
-            doc.SetCompletedDateForItems(selected, date, nullptr);
-            doc.EndBracket(mark, 0);
-        } else if (item >= 0) {
-            doc.SetItemCompletedDate(item, date, nullptr);
-        }
-    } else if (!selected.empty()) {
-        if (code == EditMode::startCalendar)
-            doc.SetStartDateForItems(selected, date, nullptr);
-        else
-            doc.SetDueDateForItems(selected, date, nullptr);
-    } else if (item >= 0) {
-        if (code == EditMode::startCalendar)
-            doc.SetItemStartDate(item, date, nullptr);
-        else
-            doc.SetItemDueDate(item, date, nullptr);
-    }
+    dates->SetPickedDate(doc, selected, item, date);
     CommitCell();
 }
 
 void COutlinerView::OnSelectDateCommand(unsigned id)
 {
+    // The date kind whose menu starts with the command.
+    const CDateColumn* dates = nullptr;
+    for (int kind = 0; kind < ColumnKind::count && dates == nullptr; ++kind) {
+        const CDateColumn* candidate = GetColumnDelegate(kind).AsDates();
+        if (candidate != nullptr && candidate->dateMenu.ids[0] == id)
+            dates = candidate;
+    }
     const COutlineItem* item = doc.GetCurrentItem();
-    const int code = id == MenuCmd::startDates[0]       ? EditMode::startCalendar
-                     : id == MenuCmd::dueDates[0]       ? EditMode::dueCalendar
-                     : id == MenuCmd::completedDates[0] ? EditMode::completedCalendar
-                                                        : EditMode::caret;
-    if (item == nullptr || code == EditMode::caret)
+    if (item == nullptr || dates == nullptr)
         return;
     CommitCell();
-    ShowCalendar(DateOfKind(*item, KindOfCode(code)), code);
+    ShowCalendar(dates->DateOf(*item), dates->calendarCode);
 }
 
 // ---- double clicks ----

@@ -440,7 +440,7 @@ void COutlinerView::RegisterViewCommands()
             return;
         }
         const COutlineItem* item = current();
-        ui.Enable(item->GetType() != kItemSimple && doc.CanEditItemStatus(doc.outline.currentItem));
+        ui.Enable(GetColumnDelegate(ColumnKind::status).CanEdit(doc, doc.outline.currentItem));
         ui.SetCheck(item->GetType() != kItemSimple && item->GetPercentComplete() == 100);
     });
     on(Cmd::unlink, [this](unsigned) { SetLinkOfItems(kNoLink); }, [this, current](CCmdUI& ui) {

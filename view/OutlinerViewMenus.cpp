@@ -1,4 +1,4 @@
-// The grid's context menus (by column kind and zone), the header menu, the sub-menus built from the
+// The grid's context menus (the one the column kind's delegate names for a hit), the header menu, the sub-menus built from the
 // outline and the user's data (categories, outlines to link with, filters, views, contacts, keywords),
 // the commands of those lists as id ranges, the header's item click and the Outline Manager's link drop.
 // Every list is cut at its range's size, every entry shows its name literally, and a range command acts
@@ -274,44 +274,36 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
             SetCurrentItemAtLine(hit.line, 0);
     };
     auto menu = std::make_unique<QMenu>(this);
-    const int kind = hit.kind;
-    const int zone = hit.zone;
-    const bool outline = kind == ColumnKind::outline;
-    if (kind == ColumnKind::startDate || kind == ColumnKind::dueDate || kind == ColumnKind::completedDate) {
-        if (item->GetType() == kItemSimple || !hit.firstLineOfRow || !doc.CanEditItemDates(hit.item))
+    const CColumnDelegate& column = GetColumnDelegate(hit.kind);
+    switch (column.ContextMenu(hit)) {
+    case CellMenu::dates: {
+        const CDateColumn* dates = column.AsDates();
+        if (dates == nullptr || !hit.firstLineOfRow || !column.CanEdit(doc, hit.item))
             return nullptr;
         makeCurrent();
-        menu->setObjectName(kind == ColumnKind::startDate ? "startDateMenu" : kind == ColumnKind::dueDate ? "dueDateMenu" : "completedDateMenu");
-        if (kind == ColumnKind::startDate)
-            AddDateCommands(*this, *menu, MenuCmd::startDates, 8);
-        else if (kind == ColumnKind::dueDate)
-            AddDateCommands(*this, *menu, MenuCmd::dueDates, 8);
-        else
-            AddDateCommands(*this, *menu, MenuCmd::completedDates, 5);
+        menu->setObjectName(dates->dateMenu.name);
+        AddDateCommands(*this, *menu, dates->dateMenu.ids, dates->dateMenu.count);
         return menu.release();
     }
-    if (kind == ColumnKind::status || (outline && (zone == HitZone::expandBox || zone == HitZone::status))) {
+    case CellMenu::type:
         makeCurrent();
         menu->setObjectName("typeMenu");
         AddMenuCommands(*this, *menu, {{Cmd::typeSimple, "&Simple"}, {Cmd::typeToDo, "To &Do"}, {Cmd::typeTask, "&Task"},
                                        {0, nullptr}, {Cmd::nextActionParent, "&Parent of Next Actions"}});
         return menu.release();
-    }
-    if (kind == ColumnKind::priority || (outline && zone == HitZone::priority)) {
+    case CellMenu::priority:
         makeCurrent();
         menu->setObjectName("priorityMenu");
         AddMenuCommands(*this, *menu, {{Cmd::priorityNone, "&None"}, {Cmd::priority1, "&1"}, {Cmd::priority1 + 1, "&2"},
                                        {Cmd::priority1 + 2, "&3"}, {Cmd::priority1 + 3, "&4"}, {Cmd::priority5, "&5"}});
         return menu.release();
-    }
-    if (kind == ColumnKind::category || kind == ColumnKind::categoryIcon) {
+    case CellMenu::category:
         makeCurrent();
         menu->setObjectName("categoryContextMenu");
         AddMenuCommands(*this, *menu, {{Cmd::editCategories, "&Edit Categories..."}, {0, nullptr}});
         BuildCategorySubmenu(*menu, 2);
         return menu.release();
-    }
-    if (kind == ColumnKind::linked) {
+    case CellMenu::link: {
         makeCurrent();
         menu->setObjectName("linkMenu");
         AddMenuCommands(*this, *menu, {{Cmd::linkWithToDo, "With &To Do"}, {0, nullptr}});
@@ -327,30 +319,29 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
         }
         return menu.release();
     }
-    if (kind == ColumnKind::contact) {
+    case CellMenu::contact:
         makeCurrent();
         menu->setObjectName("contactContextMenu");
         AddMenuCommands(*this, *menu, {{Cmd::clearContact, "&Clear"}, {0, nullptr}});
         BuildContactMenu(*menu, 2);
         return menu.release();
-    }
-    if (kind == ColumnKind::keywords || kind == ColumnKind::keywordIcons) {
+    case CellMenu::keywords:
         makeCurrent();
         menu->setObjectName("keywordsContextMenu");
         AddMenuCommands(*this, *menu, {{Cmd::insertKeywords, "&Insert..."}, {Cmd::removeKeywords, "&Remove"}});
         BuildKeywordsMenu(*menu, 2);
         return menu.release();
-    }
-    const bool gutterLike = kind == ColumnKind::itemNumber || (outline && (zone == HitZone::gutter || zone == HitZone::firstLine));
-    if (gutterLike && !doc.selection.empty()) {
-        menu->setObjectName("editContextMenu");
-        AddMenuCommands(*this, *menu, {{Cmd::editUndo, "&Undo"}, {0, nullptr}, {Cmd::editCut, "Cu&t"}, {Cmd::editCopy, "&Copy"},
-                                       {Cmd::editPaste, "&Paste"}, {Cmd::editSelectAll, "&Select All"}, {0, nullptr},
-                                       {Cmd::cutBranch, "Cut &Branch"}, {Cmd::copyBranch, "C&opy Branch"},
-                                       {Cmd::pasteBranch, "Paste Branc&h"}, {Cmd::deleteBranch, "Delete Branch"}});
-        return menu.release();
-    }
-    if (gutterLike || kind == ColumnKind::custom || (outline && zone == HitZone::number)) {
+    case CellMenu::items:
+        if (!doc.selection.empty()) {
+            menu->setObjectName("editContextMenu");
+            AddMenuCommands(*this, *menu, {{Cmd::editUndo, "&Undo"}, {0, nullptr}, {Cmd::editCut, "Cu&t"}, {Cmd::editCopy, "&Copy"},
+                                           {Cmd::editPaste, "&Paste"}, {Cmd::editSelectAll, "&Select All"}, {0, nullptr},
+                                           {Cmd::cutBranch, "Cut &Branch"}, {Cmd::copyBranch, "C&opy Branch"},
+                                           {Cmd::pasteBranch, "Paste Branc&h"}, {Cmd::deleteBranch, "Delete Branch"}});
+            return menu.release();
+        }
+        [[fallthrough]];
+    case CellMenu::item: {
         makeCurrent();
         menu->setObjectName("itemContextMenu");
         QMenu* type = menu->addMenu(QStringLiteral("&Type"));
@@ -371,7 +362,7 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
         AddMenuCommands(*this, *menu, {{0, nullptr}, {Cmd::itemDetails, "Detail&s"}});
         return menu.release();
     }
-    if (outline && (zone == HitZone::text || zone == HitZone::continuation)) {
+    case CellMenu::text:
         makeCurrent();
         menu->setObjectName("textContextMenu");
         AddMenuCommands(*this, *menu, {{Cmd::editUndo, "&Undo"}, {0, nullptr}, {Cmd::editCut, "Cu&t"}, {Cmd::editCopy, "&Copy"},
@@ -381,13 +372,16 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
                                        {Cmd::editSelectAll, "&Select All"}, {0, nullptr}, {Cmd::insertDate, "Insert &Date"},
                                        {Cmd::insertTime, "Insert &Time"}, {0, nullptr}, {Cmd::itemDetails, "Detail&s"}});
         return menu.release();
+    case CellMenu::none:
+        break;
     }
     return nullptr;  // percent, note, created, days until due, right of every column
 }
 
 void COutlinerView::ShowContextMenu(const CGridHit& hit, const QPoint& point)
 {
-    if (hit.kind == ColumnKind::startDate || hit.kind == ColumnKind::dueDate || hit.kind == ColumnKind::completedDate)
+    // The calendar of a date menu opens where the menu was asked for.
+    if (GetColumnDelegate(hit.kind).calendarCode >= 0)
         calendarPoint = point;
     std::unique_ptr<QMenu> menu(BuildContextMenu(hit));
     if (!menu)

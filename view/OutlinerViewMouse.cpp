@@ -117,52 +117,37 @@ void COutlinerView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers mod
     pressedLine = hit.line;
     pressedZone = hit.zone;
     pressedKind = hit.kind;
-    if (PressCell(hit))
-        return;
-    const bool continuation = hit.zone == HitZone::continuation;
+    GetColumnDelegate(hit.kind).Press(*this, hit, {point.x(), point.y(), static_cast<unsigned>(modifiers.toInt())});
+}
 
-    switch (hit.kind) {
-    case ColumnKind::status:
-        doc.ClearSelection(nullptr);
-        if (!continuation)
-            PressStatus(hit.item);
-        break;
-    case ColumnKind::itemNumber:
+void COutlinerView::PressOutline(const CGridHit& hit, const QPoint& point, Qt::KeyboardModifiers modifiers)
+{
+    switch (hit.zone) {
+    case HitZone::gutter:
         PressGutter(hit.item, hit.line, modifiers);
         break;
-    case ColumnKind::outline:
-        switch (hit.zone) {
-        case HitZone::gutter:
-            PressGutter(hit.item, hit.line, modifiers);
-            break;
-        case HitZone::expandBox:
-            ClearTextSelection();
-            doc.ClearSelection(nullptr);
-            editMode = EditMode::pressExpand;
-            hoverItem = hit.item;
-            hoverZone = HitZone::expandBox;
-            RepaintRow(hit.line);
-            break;
-        case HitZone::priority:
-            if (hit.item != CurrentItemIndex())
-                SetCurrentItemAtLine(hit.line, 1000);
-            ShowContextMenu(hit, point);
-            break;
-        case HitZone::status:
-            PressStatus(hit.item);
-            break;
-        case HitZone::text:
-            pressedLink = LinkAtHit(*this, hit, point.x());
-            PressText(hit.item, hit.charPos, hit.line, modifiers);
-            break;
-        default:
-            editMode = EditMode::caret;
-            break;
-        }
+    case HitZone::expandBox:
+        ClearTextSelection();
+        doc.ClearSelection(nullptr);
+        editMode = EditMode::pressExpand;
+        hoverItem = hit.item;
+        hoverZone = HitZone::expandBox;
+        RepaintRow(hit.line);
+        break;
+    case HitZone::priority:
+        if (hit.item != CurrentItemIndex())
+            SetCurrentItemAtLine(hit.line, 1000);
+        ShowContextMenu(hit, point);
+        break;
+    case HitZone::status:
+        PressStatus(hit.item);
+        break;
+    case HitZone::text:
+        pressedLink = LinkAtHit(*this, hit, point.x());
+        PressText(hit.item, hit.charPos, hit.line, modifiers);
         break;
     default:
-        if (!continuation)
-            MakePressedCurrent(hit);
+        editMode = EditMode::caret;
         break;
     }
 }
@@ -172,8 +157,9 @@ void COutlinerView::PressStatus(int item)
     const COutlineItem* it = doc.GetItemOrNull(item);
     if (it == nullptr)
         return;
+    const bool editable = GetColumnDelegate(ColumnKind::status).CanEdit(doc, item);
     if (it->GetType() == kItemTodo) {
-        if (doc.CanEditItemStatus(item)) {
+        if (editable) {
             editMode = EditMode::pressStatus;
             hoverItem = item;
         }
@@ -181,7 +167,7 @@ void COutlinerView::PressStatus(int item)
         editMode = EditMode::percentDrag;
         hoverItem = item;
         percentStart = percentDrag = it->GetPercentComplete();
-        percentEditable = doc.CanEditItemStatus(item);
+        percentEditable = editable;
         OpenPercentPopup(pressX, pressY - lineHeight * 3 / 2, percentDrag);
     } else {
         editMode = EditMode::caret;
@@ -354,7 +340,7 @@ void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modif
     if (!HitTest(point.x(), point.y(), hit)) {
         viewport()->setCursor(Qt::ArrowCursor);
         SetHoverLink(-1, -1);
-        if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+        if (IsPopupCode(editMode))
             CommitCell();
         if (editMode == EditMode::caret && hoverZone == HitZone::expandBox) {
             const int old = hoverItem;
@@ -363,7 +349,7 @@ void COutlinerView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modif
         }
         return;
     }
-    if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+    if (IsPopupCode(editMode))
         UpdateHoverPopup(hit, point);
     if (hit.kind != ColumnKind::outline) {
         viewport()->setCursor(Qt::ArrowCursor);
@@ -515,7 +501,7 @@ void COutlinerView::OnLButtonUp(const QPoint& point)
         break;
     default:
         // The cells keep the button's release; only the hover popups end with it.
-        if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup)
+        if (IsPopupCode(editMode))
             CommitCell();
         break;
     }
@@ -531,25 +517,7 @@ void COutlinerView::OnLButtonDblClk(const QPoint& point)
     const bool onLine = HitTest(point.x(), point.y(), hit);
     if (DoubleClickCell(hit) || !onLine)
         return;
-    const COutlineItem* item = doc.GetItem(hit.item);
-    const bool onStatus = hit.kind == ColumnKind::status || (hit.kind == ColumnKind::outline && hit.zone == HitZone::status);
-    if (onStatus) {
-        if (item->GetType() == kItemTask && doc.CanEditItemStatus(hit.item))
-            doc.SetItemCompleted(hit.item, item->GetPercentComplete() != 100, nullptr);
-        return;
-    }
-    if (hit.kind == ColumnKind::outline && hit.zone == HitZone::text && selStart < 0) {
-        SelectWordAtCaret();
-        return;
-    }
-    // The columns whose values the details sheet edits open it on their page, for the clicked row.
-    const int page = GetColumnDelegate(hit.kind).detailsPage;
-    if (page < 0)
-        return;
-    CommitCell();
-    if (CurrentItemIndex() != hit.item)
-        SetCurrentItemAtLine(layout.FirstLineOfItem(hit.item), 1000);
-    OpenDetails(page);
+    GetColumnDelegate(hit.kind).DoubleClick(*this, hit);
 }
 
 void COutlinerView::OnRButtonDown(const QPoint& point)

@@ -1,11 +1,10 @@
-// The grid's popups: hovering over the Linked, Note, Category Icon and Keyword Icons columns shows the
-// link's target, the note, the category name or the keywords; dragging a task's status shows the
-// percent being set. A note popup stays away from its row for a second after it closed.
+// The grid's popups: hovering over a column whose kind has a popup (Linked, Note, Category Icon, Keyword
+// Icons) shows the text its delegate gives (the link's target, the note, the category name or the
+// keywords); dragging a task's status shows the percent being set.
 
 #include "OutlinerView.h"
 
 #include "AppFonts.h"
-#include "AppSettings.h"
 #include "GridHost.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
@@ -16,16 +15,9 @@
 
 #include <QCursor>
 
-#include <chrono>
-
 namespace {
 
 using namespace ViewStringId;
-
-std::int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::int32_t LinkTagOf(std::uint32_t linkId)
 {
@@ -62,11 +54,10 @@ void COutlinerView::UpdateHoverPopup(const CGridHit& hit, const QPoint& point)
 {
     const int rowLine = layout.FirstLineOfItem(hit.item);
     // An open popup ends when the pointer leaves its row or its column kind.
-    if (editMode >= EditMode::linkPopup && editMode <= EditMode::keywordsPopup) {
-        const int kinds[] = {ColumnKind::linked, ColumnKind::note, ColumnKind::categoryIcon, ColumnKind::keywordIcons};
-        const int kind = kinds[editMode - EditMode::linkPopup];
+    if (IsPopupCode(editMode)) {
+        const CColumnDelegate* owner = FindColumnDelegateOfCode(editMode);
         const int line = editMode == EditMode::notePopup ? noteLine : popupLine;
-        if (hit.kind == kind && rowLine == line)
+        if (owner != nullptr && hit.kind == owner->kind && rowLine == line)
             return;
         CommitCell();
         return;
@@ -76,41 +67,11 @@ void COutlinerView::UpdateHoverPopup(const CGridHit& hit, const QPoint& point)
     const COutlineItem* item = doc.GetItemOrNull(hit.item);
     if (item == nullptr)
         return;
-    const bool iconTips = GetAppSettings().GetShowIconTooltips();
+    const CColumnDelegate& column = GetColumnDelegate(hit.kind);
     std::string text;
-    int code = EditMode::caret;
-    switch (hit.kind) {
-    case ColumnKind::linked:
-        if (item->GetLink() != kNoLink) {
-            text = LinkPopupText(item->GetLink());
-            code = EditMode::linkPopup;
-        }
-        break;
-    case ColumnKind::note:
-        if (!item->GetNote().empty() && !modalOpen && !(rowLine == noteLine && NowMs() <= noteQuietUntil)) {
-            text = LoadString(idNotePrefix) + item->GetNote();
-            code = EditMode::notePopup;
-        }
-        break;
-    case ColumnKind::categoryIcon:
-        if (iconTips) {
-            const CCategoryList& categories = doc.outline.items.GetCategories();
-            const int slot = item->GetCategory() >= 0 && item->GetCategory() < categories.GetCount() ? item->GetCategory() : 0;
-            text = categories.GetName(slot);
-            code = EditMode::categoryPopup;
-        }
-        break;
-    case ColumnKind::keywordIcons:
-        if (iconTips && !item->GetKeywords().empty()) {
-            text = item->GetKeywords();
-            code = EditMode::keywordsPopup;
-        }
-        break;
-    default:
-        break;
-    }
-    if (code == EditMode::caret)
+    if (column.popupCode < 0 || !column.PopupText(*this, *item, rowLine, text))
         return;
+    const int code = column.popupCode;
     // Below the pointer by half a cursor's height.
     const QPoint global = viewport()->mapToGlobal(point + QPoint(0, 16));
     if (code == EditMode::notePopup) {

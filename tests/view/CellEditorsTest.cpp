@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "CellEditors.h"
+#include "ColumnDelegate.h"
 #include "GridHost.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -183,6 +185,77 @@ TEST_F(CellEditorsTest, TabWalkOverColumnLayouts)
             doc.GetItem(0)->SetType(kItemSimple);
         v.MoveToAdjacentCell(!c.backward);
         EXPECT_EQ(v.GetEditMode(), c.expectedMode);
+        v.CommitCell();
+    }
+}
+
+// Every kind in one table: whether its cell may be edited for a task and for a simple item, what a press
+// on the cell starts while the button is down, and what one step of the walk from the task's text opens.
+struct KindCase {
+    int kind;
+    bool editsTask;
+    bool editsSimple;
+    int pressTask;
+    int pressSimple;
+    int walkTask;
+};
+
+TEST_F(CellEditorsTest, EditRulePressAndWalkOfEveryKind)
+{
+    using namespace EditMode;
+    const KindCase cases[] = {
+        {ColumnKind::startDate, true, false, startDateCell, caret, startDateCell},
+        {ColumnKind::dueDate, true, false, dueDateCell, caret, dueDateCell},
+        {ColumnKind::completedDate, true, false, completedDateCell, caret, completedDateCell},
+        {ColumnKind::status, true, false, percentDrag, caret, caret},
+        {ColumnKind::percent, true, false, percentBox, caret, percentBox},
+        {ColumnKind::priority, true, true, priorityList, priorityList, priorityList},
+        {ColumnKind::category, true, true, categoryList, categoryList, categoryList},
+        {ColumnKind::note, false, false, caret, caret, caret},
+        {ColumnKind::linked, false, false, caret, caret, caret},
+        {ColumnKind::itemNumber, false, false, gutterDrag, gutterDrag, caret},
+        {ColumnKind::outline, true, true, textDrag, textDrag, caret},
+        {ColumnKind::created, false, false, caret, caret, caret},
+        {ColumnKind::daysUntilDue, false, false, caret, caret, caret},
+        {ColumnKind::contact, true, true, contactList, contactList, contactList},
+        {ColumnKind::keywords, false, false, caret, caret, caret},
+        {ColumnKind::categoryIcon, false, false, caret, caret, caret},
+        {ColumnKind::keywordIcons, false, false, caret, caret, caret},
+        {ColumnKind::custom, true, true, customBox, customBox, customBox},
+    };
+    for (int kind = 0; kind < ColumnKind::count; ++kind) {
+        ASSERT_LT(static_cast<std::size_t>(kind), std::size(cases)) << "no row for kind " << kind;
+        const KindCase& c = cases[kind];
+        ASSERT_EQ(c.kind, kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << kind);
+        view.reset();
+        doc.outline.items.DeleteAllItems();
+        COutlinerView& v = Open({"task", "simple"}, {});
+        COutlineColumns columns;
+        columns.SetColumn(0, ColumnKind::outline, 300);
+        if (kind != ColumnKind::outline)
+            columns.SetColumn(1, kind, 90);
+        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        doc.GetItem(1)->SetType(kItemSimple);
+        v.BuildHeaderColumns();
+        v.RelayoutAll();
+
+        const CColumnDelegate& column = GetColumnDelegate(kind);
+        EXPECT_EQ(column.CanEdit(doc, 0), c.editsTask);
+        EXPECT_EQ(column.CanEdit(doc, 1), c.editsSimple);
+        for (int item : {0, 1}) {
+            const QPoint point = CellPoint(item, kind);
+            QTest::mousePress(v.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            EXPECT_EQ(v.GetEditMode(), item == 0 ? c.pressTask : c.pressSimple) << "press on item " << item;
+            QTest::mouseRelease(v.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            v.CommitCell();
+        }
+
+        Press(0, ColumnKind::outline);
+        ASSERT_EQ(v.GetEditMode(), caret);
+        ASSERT_EQ(doc.outline.currentItem, 0);
+        v.MoveToAdjacentCell(true);
+        EXPECT_EQ(v.GetEditMode(), c.walkTask);
         v.CommitCell();
     }
 }
