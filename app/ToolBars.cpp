@@ -3,8 +3,8 @@
 #include "AppStringIds.h"
 #include "ButtonImages.h"
 #include "ChildFrame.h"
+#include "ColumnDelegate.h"
 #include "CommandIds.h"
-#include "DocumentStringIds.h"
 #include "MainFrame.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -23,11 +23,9 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <array>
 
 namespace {
-
-// Undo description of a completed-date change from the Dates toolbar (percent and date in one step).
-using DocumentStringId::idSetCompletedDate;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadString(id)); }
 
@@ -111,13 +109,16 @@ COleDateTime FromQDate(const QDate& date, const QDate& empty)
     return result;
 }
 
+// The date column each picker stands for, in the order of the pickers.
+const CDateColumn& PickerColumn(CFrameBars::DateKind kind)
+{
+    static const std::array<int, 3> kinds = {ColumnKind::startDate, ColumnKind::dueDate, ColumnKind::completedDate};
+    return *GetColumnDelegate(kinds[static_cast<std::size_t>(kind)]).AsDates();
+}
+
 const COleDateTime& ItemDate(const COutlineItem& item, CFrameBars::DateKind kind)
 {
-    switch (kind) {
-    case CFrameBars::startDate: return item.GetStartDate();
-    case CFrameBars::dueDate: return item.GetDueDate();
-    default: return item.GetCompletedDate();
-    }
+    return PickerColumn(kind).DateOf(item);
 }
 
 // The pickers' "no date": the date of value 0, shown as " - ".
@@ -523,7 +524,7 @@ void CFrameBars::UpdatePicker(DateKind kind, CChildFrame* active)
     picker.itemIndex = doc->outline.currentItem;
     picker.itemId = item->GetId();
     picker.frame = active;
-    picker.edit->setEnabled(doc->CanEditItemDates(picker.itemIndex));
+    picker.edit->setEnabled(PickerColumn(kind).CanEdit(*doc, picker.itemIndex));
 }
 
 bool CFrameBars::OnPickerChanged(DateKind kind, const COleDateTime& picked)
@@ -540,22 +541,8 @@ bool CFrameBars::OnPickerChanged(DateKind kind, const COleDateTime& picked)
         if (index < 0)
             return false;
     }
-    COleDateTime date = picked.IsZero() ? COleDateTime(0.0) : picked.DatePart();
-    switch (kind) {
-    case startDate:
-        doc->SetItemStartDate(index, date, nullptr);
-        break;
-    case dueDate:
-        doc->SetItemDueDate(index, date, nullptr);
-        break;
-    case completedDate: {
-        const int mark = doc->GetUndoMark();
-        doc->SetItemPercentComplete(index, date.IsZero() ? 0 : 100, nullptr);
-        doc->SetItemCompletedDate(index, date, nullptr);
-        doc->EndBracket(mark, idSetCompletedDate);
-        break;
-    }
-    }
+    const COleDateTime date = picked.IsZero() ? COleDateTime(0.0) : picked.DatePart();
+    PickerColumn(kind).SetBarDate(*doc, index, date);
     // The next idle pass shows the item's date as stored.
     frame.RequestIdleUpdate();
     return true;
@@ -569,7 +556,7 @@ bool CFrameBars::CanClearDate(DateKind kind) const
     COutlinerDoc* doc = active->GetDocument();
     const COutlineItem* item = doc->GetCurrentItem();
     return item != nullptr && doc->selection.size() < 2 && !ItemDate(*item, kind).IsZero() &&
-           doc->CanEditItemDates(doc->outline.currentItem);
+           PickerColumn(kind).CanEdit(*doc, doc->outline.currentItem);
 }
 
 void CFrameBars::ClearDate(DateKind kind)
@@ -581,22 +568,7 @@ void CFrameBars::ClearDate(DateKind kind)
     const int index = doc->outline.currentItem;
     if (doc->GetItemOrNull(index) == nullptr)
         return;
-    const COleDateTime empty(0.0);
-    switch (kind) {
-    case startDate:
-        doc->SetItemStartDate(index, empty, nullptr);
-        break;
-    case dueDate:
-        doc->SetItemDueDate(index, empty, nullptr);
-        break;
-    case completedDate: {
-        const int mark = doc->GetUndoMark();
-        doc->SetItemPercentComplete(index, 0, nullptr);
-        doc->SetItemCompletedDate(index, empty, nullptr);
-        doc->EndBracket(mark, idSetCompletedDate);
-        break;
-    }
-    }
+    PickerColumn(kind).SetBarDate(*doc, index, COleDateTime(0.0));
 }
 
 // ---- the Undo drop-down ----

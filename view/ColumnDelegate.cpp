@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CellEditors.h"
+#include "DocumentStringIds.h"
 #include "EditModes.h"
 #include "GridPainter.h"
 #include "Keywords.h"
@@ -255,6 +256,14 @@ public:
         } else if (item >= 0) {
             SetDate(doc, item, date);
         }
+    }
+    // The toolbar sets the percent with the date: 100 for a date, 0 for none.
+    void SetBarDate(COutlinerDoc& doc, int item, const COleDateTime& date) const override
+    {
+        const int mark = doc.GetUndoMark();
+        doc.SetItemPercentComplete(item, date.IsZero() ? 0 : 100, nullptr);
+        doc.SetItemCompletedDate(item, date, nullptr);
+        doc.EndBracket(mark, DocumentStringId::idSetCompletedDate);
     }
 };
 

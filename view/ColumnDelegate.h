@@ -3,9 +3,9 @@
 // shows in its header, in its cells and on paper; whether its cell may be edited for an item, the editor
 // a press or the Tab walk opens there, its edit-mode codes and how the editor's value goes back through
 // the document; what a press, a double click and hovering do; which context menu, details page and
-// filter page stand for it. The view, the painter and printing ask the kind's delegate instead of
-// switching over kinds, so a new kind is one new delegate in the table (ColumnDelegate.cpp). This header
-// stays free of Qt: the painter includes it.
+// filter page stand for it. The view, the painter, printing and the toolbars ask the kind's delegate
+// instead of switching over kinds, so a new kind is one new delegate in the table (ColumnDelegate.cpp).
+// This header stays free of Qt: the painter includes it.
 
 #include "GridColumns.h"
 #include "PaintSurface.h"
@@ -25,7 +25,8 @@ class CDateColumn;
 // Where a column's caption stands on paper; none for the kinds whose header shows an image on screen.
 enum class PaperCaption { none, left, right, centred };
 
-// Who may edit a kind's cell for an item: the one rule of the presses, the Tab walk and the menus.
+// Who may edit a kind's cell for an item: the one rule of the presses, the Tab walk, the menus and the
+// toolbars.
 enum class EditRule {
     never,
     always,      // any item
@@ -140,7 +141,7 @@ public:
     virtual const CDateColumn* AsDates() const { return nullptr; }
 };
 
-// A date kind: the item's date it shows, and how the cell and the calendar write it.
+// A date kind: the item's date it shows, and how the cell, the calendar and the Dates toolbar write it.
 class CDateColumn : public CColumnDelegate {
 public:
     struct CDateMenu {
@@ -161,6 +162,8 @@ public:
     // The calendar's write: to every selected item when items are selected, else to the item.
     virtual void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
                                const COleDateTime& date) const = 0;
+    // The Dates toolbar's write to one item.
+    virtual void SetBarDate(COutlinerDoc& doc, int item, const COleDateTime& date) const { SetDate(doc, item, date); }
 
     std::string CellText(const COutline& outline, const COutlineItem& item, const COleDateTime& today) const override;
     bool OpenCell(COutlinerView& view, const COutlineItem& item, const CGridRect& cell) const override;
