@@ -3,6 +3,9 @@
 #include "ColumnDelegate.h"
 #include "Outline.h"
 
+#include <algorithm>
+#include <cmath>
+
 std::string GetColumnCaption(int kind, const COutline& outline)
 {
     return GetColumnDelegate(kind).Caption(outline);
@@ -47,4 +50,31 @@ int CGridColumns::ColumnAt(int x) const
         if (x >= (*this)[i].left && x < (*this)[i].Right())
             return static_cast<int>(i);
     return -1;
+}
+
+bool CGridColumns::FitOutlineColumn(int userWidth, int room)
+{
+    const int index = FindKind(ColumnKind::outline);
+    if (index < 0)
+        return false;
+    CGridColumn& outline = (*this)[static_cast<std::size_t>(index)];
+    const int others = TotalWidth() - outline.width;
+    const int width = GetColumnShownWidth(ColumnKind::outline, std::min(userWidth, room - others));
+    if (width == outline.width)
+        return false;
+    outline.width = width;
+    Relayout();
+    return true;
+}
+
+double CGridColumns::ScaleToFit(int room)
+{
+    const int total = TotalWidth();
+    if (total <= room || total <= 0)
+        return 1.0;
+    const double factor = std::max(0, room) / static_cast<double>(total);
+    for (CGridColumn& column : *this)
+        column.width = static_cast<int>(std::floor(column.width * factor));
+    Relayout();
+    return factor;
 }

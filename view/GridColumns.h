@@ -56,4 +56,10 @@ public:
     // The column holding layout x, -1 right of every column (or left of the first).
     int ColumnAt(int x) const;
     int TotalWidth() const { return empty() ? 0 : back().Right(); }
+    // The outline column gives up width so that every column fits in room: it shows userWidth when all
+    // fit, else what the others leave, never less than its kind's minimum. False when nothing changed.
+    bool FitOutlineColumn(int userWidth, int room);
+    // Shrinks every column by one factor so that together they fit in room; returns the factor (1 when
+    // they fit already).
+    double ScaleToFit(int room);
 };

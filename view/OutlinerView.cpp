@@ -23,6 +23,9 @@
 
 namespace {
 
+// The horizontal scroll range ends this far right of the last column.
+constexpr int kScrollSlack = 7;
+
 // The header images of the kinds that show one instead of a caption: note, priority, link, status.
 QIcon HeaderImage(int image)
 {
@@ -262,12 +265,43 @@ void COutlinerView::BuildHeaderColumns()
         if (visual != i)
             header->moveSection(visual, i);
     }
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        header->resizeSection(static_cast<int>(i), columns[i].width);
+    const int outline = columns.FindKind(ColumnKind::outline);
+    outlineUserWidth = outline >= 0 ? columns[static_cast<std::size_t>(outline)].width : 0;
+    columns.FitOutlineColumn(outlineUserWidth, viewport()->width() - kScrollSlack);
     buildingHeader = false;
+    ApplyColumnWidthsToHeader();
     ApplyHeaderRules();
     outlineRight = 0;
     PlaceHeader();
+}
+
+void COutlinerView::ApplyColumnWidthsToHeader()
+{
+    const bool building = buildingHeader;
+    buildingHeader = true;
+    for (std::size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
+        header->resizeSection(header->logicalIndex(static_cast<int>(i)), columns[i].width);
+    buildingHeader = building;
+}
+
+void COutlinerView::FitColumnsToWindow()
+{
+    // Wrapping the text again can show or hide the vertical scroll bar, which changes the room once
+    // more: a few passes settle it, and the resizes they cause meanwhile wait for the next pass.
+    if (fittingColumns || !initialUpdateDone)
+        return;
+    fittingColumns = true;
+    for (int pass = 0; pass < 3 && columns.FitOutlineColumn(outlineUserWidth, viewport()->width() - kScrollSlack); ++pass) {
+        CommitCell();
+        ApplyColumnWidthsToHeader();
+        outlineRight = 0;
+        if (doc.GetItemCount() > 0)
+            RelayoutAll();
+        UpdateScrollSizes();
+        UpdateCaret(true);
+        viewport()->update();
+    }
+    fittingColumns = false;
 }
 
 void COutlinerView::PlaceHeader()
@@ -307,6 +341,10 @@ void COutlinerView::OnHeaderSectionResized(int logicalIndex, int /*oldSize*/, in
         header->resizeSection(logicalIndex, shown);
         return;
     }
+    if (kind == ColumnKind::outline) {
+        outlineUserWidth = newSize;
+        outlineResized = true;
+    }
     // While the user drags, only the columns move; the text is wrapped again once the button is up.
     ReadColumnsFromHeader();
     headerResized = true;
@@ -319,14 +357,15 @@ void COutlinerView::OnHeaderResizeEnded()
         return;
     headerResized = false;
     CommitCell();
-    // The outline column is never left narrower than 250 pixels.
-    for (int i = 0; i < header->count(); ++i) {
+    // The user never leaves the outline column narrower than 250 pixels (fitting the window may).
+    for (int i = 0; outlineResized && i < header->count(); ++i) {
         const QStandardItem* item = headerModel->horizontalHeaderItem(i);
         if (item != nullptr && item->data(Qt::UserRole).toInt() == ColumnKind::outline && header->sectionSize(i) < 250) {
             header->resizeSection(i, 250);
             ReadColumnsFromHeader();
         }
     }
+    outlineResized = false;
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
 }
@@ -343,9 +382,12 @@ void COutlinerView::OnHeaderSectionMoved(int /*logicalIndex*/, int /*oldVisualIn
 
 void COutlinerView::StoreColumnLayout()
 {
+    // The outline column keeps the user's width, not the one it gave up to fit this window.
+    const int outline = columns.FindKind(ColumnKind::outline);
     COutlineColumns stored;
     for (std::size_t i = 0; i < columns.size() && i < static_cast<std::size_t>(kMaxOutlineColumns); ++i)
-        stored.SetColumn(static_cast<int>(i), columns[i].kind, columns[i].width);
+        stored.SetColumn(static_cast<int>(i), columns[i].kind,
+                         static_cast<int>(i) == outline && outlineUserWidth > 0 ? outlineUserWidth : columns[i].width);
     doc.SetCurrentViewColumns(stored);
 }
 
@@ -366,7 +408,9 @@ void COutlinerView::UpdateScrollSizes()
     const int visibleHeight = viewport()->height();
     const int visibleWidth = viewport()->width();
     const int contentHeight = layout.Height();
-    const int contentWidth = std::max(static_cast<int>(layout.widest) + 20, columns.TotalWidth());
+    // A little room right of the last column; text reaching further (deep levels in a narrow column)
+    // stays reachable.
+    const int contentWidth = columns.empty() ? 0 : std::max(static_cast<int>(layout.widest), columns.TotalWidth() + kScrollSlack);
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0, std::max(0, contentHeight - visibleHeight));
     vertical->setPageStep(std::max(1, visibleHeight - lineHeight));
@@ -409,6 +453,8 @@ void COutlinerView::resizeEvent(QResizeEvent* event)
     PlaceHeader();
     if (!initialUpdateDone)
         return;
+    // Also called for the viewport's own resizes, as the scroll bars come and go.
+    FitColumnsToWindow();
     UpdateScrollSizes();
     UpdateCaret(true);
 }

@@ -145,6 +145,9 @@ public:
     int GetAvgCharWidth() const { return avgCharWidth; }
     // Lays out the whole outline again and keeps a current item.
     void RelayoutAll();
+    // The outline column gives up width so that every column fits the window (down to its minimum),
+    // and takes it back up to the user's own width; the text is wrapped again when its width changed.
+    void FitColumnsToWindow();
     // Measures the font metrics when lineHeight is 0 (always drops the cached outline column edge).
     void MeasureMetrics();
     void UpdateScrollSizes();
@@ -353,6 +356,8 @@ public:
 
 private:
     void PlaceHeader();
+    // The header's sections take the widths of columns.
+    void ApplyColumnWidthsToHeader();
     void OnHeaderSectionResized(int logicalIndex, int oldSize, int newSize);
     void OnHeaderSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
 
@@ -390,6 +395,9 @@ private:
     bool initialUpdateDone = false;
     bool buildingHeader = false;
     bool headerResized = false;
+    bool outlineResized = false;  // the user's header drag changed the outline column
+    bool fittingColumns = false;
+    int outlineUserWidth = 0;
 
 public:
     // ---- state (the names other parts of the grid read) ----
@@ -619,6 +627,8 @@ public:
     bool IsPrinting() const { return printJob != nullptr; }
     int GetPrintPageCount() const;
     const COutlineLayout* GetPrintLayout() const;
+    // The columns as the job prints them (null outside a job).
+    const CGridColumns* GetPrintColumns() const;
 
 private:
     std::shared_ptr<CGridPrintJob> printJob;

@@ -200,12 +200,15 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
     if (hint == UpdateHint::appearanceChanged)
         ResetFonts();
     if (hint == UpdateHint::columnWidthChanged) {
-        // Another view's header changed the columns: take the stored layout.
+        // Another view's header changed the columns: take the stored layout. The outline column is
+        // compared at the user's width, as it is stored.
         CGridColumns stored;
         stored.BuildFromView(doc.outline);
+        const int outline = columns.FindKind(ColumnKind::outline);
         bool same = stored.size() == columns.size();
         for (std::size_t i = 0; same && i < stored.size(); ++i)
-            same = stored[i].kind == columns[i].kind && stored[i].width == columns[i].width;
+            same = stored[i].kind == columns[i].kind &&
+                   stored[i].width == (static_cast<int>(i) == outline ? outlineUserWidth : columns[i].width);
         if (!same)
             BuildHeaderColumns();
     }
