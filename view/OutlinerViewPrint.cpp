@@ -42,6 +42,24 @@ struct CGridPrintJob {
         linkFont.setUnderline(true);
     }
 
+    // A row too wide for the paper is printed smaller: every printer font shrinks by the factor (never
+    // past it, so that the text still fits the shrunk columns).
+    void ScaleFonts(double factor)
+    {
+        const auto scaled = [factor](QFont font) {
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * factor)));
+            else
+                font.setPointSizeF(std::max(1.0, font.pointSizeF() * factor));
+            return font;
+        };
+        measurer.SetFont(scaled(measurer.GetFont()));
+        notesMeasurer.SetFont(scaled(notesMeasurer.GetFont()));
+        boldMeasurer.SetFont(scaled(boldMeasurer.GetFont()));
+        linkFont = scaled(linkFont);
+        scale = factor;
+    }
+
     CQtTextMeasurer measurer;       // the printer font
     CQtTextMeasurer notesMeasurer;  // the printer notes font
     CQtTextMeasurer boldMeasurer;   // the header's bold copy of the printer font
@@ -50,6 +68,7 @@ struct CGridPrintJob {
     CGridColumns columns;
     CPrinterPage page;
     CGridRect frame;  // relative to the printable origin
+    double scale = 1.0;  // below 1: the columns and fonts were shrunk to fit the paper's width
     bool monochromePrinter = false;
     bool blackAndWhite = false;
     bool onlyOutlineColumn = false;
@@ -95,28 +114,40 @@ bool COutlinerView::OnPrepareDC(int page)
     CGridPrintJob& job = *printJob;
     if (job.printLayoutDirty) {
         job.printLayoutDirty = false;
-        job.lineHeight = std::max(1, job.measurer.LineHeight());
-        job.avgCharWidth = std::max(1, job.measurer.AverageCharWidth());
         CPrintMargins margins;
         const bool hasMargins = GetAppSettings().GetPrintMargins(margins);
         job.frame = ComputePrintFrame(job.page, hasMargins ? &margins : nullptr);
+        // The frame must hold one character of the printer font as chosen, however small a row prints.
+        const bool roomForCharacter = job.frame.Width() >= std::max(1, job.measurer.AverageCharWidth());
+
+        // Paper never loses a column: the outline column starts from the user's width and gives up what
+        // the others need (its text wraps); a row still too wide is printed smaller.
+        const int outlineColumn = columns.FindKind(ColumnKind::outline);
+        if (job.onlyOutlineColumn || outlineColumn < 0) {
+            // The outline column alone, from the frame's left edge across the frame.
+            job.columns.clear();
+            job.columns.push_back({ColumnKind::outline, 0, std::max(0, job.frame.Width())});
+        } else {
+            job.columns = columns;
+            const int userWidth = outlineUserWidth > 0 ? outlineUserWidth : columns[static_cast<std::size_t>(outlineColumn)].width;
+            job.columns.FitOutlineColumn(userWidth, job.frame.Width());
+            if (roomForCharacter) {
+                const double factor = job.columns.ScaleToFit(job.frame.Width());
+                if (factor < 1.0)
+                    job.ScaleFonts(factor);
+            }
+        }
+        job.lineHeight = std::max(1, job.measurer.LineHeight());
+        job.avgCharWidth = std::max(1, job.measurer.AverageCharWidth());
         job.headerY = job.frame.top + job.lineHeight;
         job.headerSpace = 4 * job.lineHeight;
         job.pageHeight = job.frame.Height() - job.headerSpace - (job.pageNumbers ? job.lineHeight : 0);
         // A page must hold a whole line of either font, and the frame one character.
         const int tallest = std::max(job.lineHeight, job.printNotes ? job.notesMeasurer.LineHeight() : 0);
-        job.roomToPrint = job.pageHeight >= tallest && job.frame.Width() >= job.avgCharWidth;
+        job.roomToPrint = job.pageHeight >= tallest && roomForCharacter;
         if (!job.roomToPrint)
             return false;
 
-        const int outlineColumn = columns.FindKind(ColumnKind::outline);
-        if (job.onlyOutlineColumn || outlineColumn < 0) {
-            // The outline column alone, from the frame's left edge across the frame.
-            job.columns.clear();
-            job.columns.push_back({ColumnKind::outline, 0, job.frame.Width()});
-        } else {
-            job.columns = columns;
-        }
         CLayoutContext context;
         context.measurer = &job.measurer;
         context.notesMeasurer = job.printNotes ? &job.notesMeasurer : nullptr;
@@ -237,6 +268,11 @@ int COutlinerView::GetPrintPageCount() const
 const COutlineLayout* COutlinerView::GetPrintLayout() const
 {
     return printJob != nullptr ? &printJob->layout : nullptr;
+}
+
+const CGridColumns* COutlinerView::GetPrintColumns() const
+{
+    return printJob != nullptr ? &printJob->columns : nullptr;
 }
 
 bool COutlinerView::PrintDocument(QPrinter& printer)

@@ -3,6 +3,7 @@
 // a real PDF print.
 
 #include "AppSettings.h"
+#include "ColumnDelegate.h"
 #include "CommandTarget.h"
 #include "ItemFilter.h"
 #include "NotePrinter.h"
@@ -15,6 +16,8 @@
 #include "ViewTestSupport.h"
 
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -295,6 +298,152 @@ TEST_F(GridPrintTest, OnlyTheOutlineColumnWrapsAcrossTheFrame)
     EXPECT_GE(layout->rows[0].lineCount, 2u);
     for (const LayoutLine& line : layout->rows[0].lines)
         EXPECT_LE(line.width, 800);
+}
+
+// The texts a column prints for an item (empty for the kinds that print none).
+std::string ValueText(int kind, const COutline& outline, const COutlineItem& item)
+{
+    std::string text;
+    switch (kind) {
+    case ColumnKind::dueDate:
+        FormatItemDate(item.GetDueDate(), text);
+        break;
+    case ColumnKind::percent:
+        text = std::to_string(item.GetPercentComplete()) + "%";
+        break;
+    case ColumnKind::category:
+        text = outline.GetCategoryName(item.GetCategory());
+        break;
+    case ColumnKind::contact:
+        text = item.GetContact();
+        break;
+    case ColumnKind::keywords:
+        text = item.GetKeywords();
+        break;
+    case ColumnKind::custom:
+        text = "12.5";
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+class WidePrintTest : public GridPrintTest {
+protected:
+    void OpenTasks()
+    {
+        Open({"Plan the garden beds along the south fence before the first frost", "\tBuy seeds"});
+        for (int i = 0; i < doc.GetItemCount(); ++i) {
+            COutlineItem& item = *doc.outline.GetItem(i);
+            item.SetType(kItemTask);
+            item.SetContact("Robin");
+            item.SetKeywords("garden");
+            item.SetPercentComplete(40);
+            item.SetPriority(2);
+            item.SetDueDate(COleDateTime(2027, 3, 1, 0, 0, 0));
+            item.SetCustom1(1250);
+        }
+    }
+    void SetColumns(const std::vector<std::pair<int, int>>& kindsAndWidths)
+    {
+        COutlineColumns columns;
+        int i = 0;
+        for (const auto& [kind, width] : kindsAndWidths)
+            columns.SetColumn(i++, kind, width);
+        doc.SetCurrentViewColumns(columns);
+        view->BuildHeaderColumns();
+        view->RelayoutAll();
+    }
+    // Every caption and every value of the first row is printed, starting inside the frame and in its own
+    // column.
+    void ExpectEveryColumnOnThePage(const CRecordingSurface& surface, const char* what)
+    {
+        const CGridColumns& columns = *view->GetPrintColumns();
+        EXPECT_LE(columns.TotalWidth(), 800) << what;
+        for (const CGridColumn& column : columns) {
+            const CColumnDelegate& kind = GetColumnDelegate(column.kind);
+            if (kind.paperCaption != PaperCaption::none) {
+                const PaintCall* caption = FindText(surface, kind.PaperText(doc.outline));
+                ASSERT_NE(caption, nullptr) << what << " " << column.kind;
+                EXPECT_GE(caption->x, 0) << what << " " << column.kind;
+                EXPECT_LT(caption->x, 800) << what << " " << column.kind;
+            }
+            const std::string value = ValueText(column.kind, doc.outline, *doc.GetItem(0));
+            if (value.empty())
+                continue;
+            const PaintCall* text = FindText(surface, value);
+            ASSERT_NE(text, nullptr) << what << " " << value;
+            EXPECT_GE(text->x, column.left) << what << " " << value;
+            EXPECT_LT(text->x, column.Right()) << what << " " << value;
+        }
+    }
+};
+
+TEST_F(WidePrintTest, ColumnsWiderThanThePaperNarrowTheOutlineColumnThenShrinkTheRow)
+{
+    using namespace ColumnKind;
+    OpenTasks();
+    SetColumns({{outline, 300}, {dueDate, 80}});
+    PrintPage(1);
+    const int fullLineHeight = view->GetPrintLayout()->lineHeight;
+    view->OnEndPrinting();
+
+    // The outline column gives up what the others need; the row keeps its size.
+    SetColumns({{priority, 32}, {outline, 600}, {category, 80}, {contact, 90}, {percent, 60}, {dueDate, 80}});
+    CRecordingSurface surface = PrintPage(1);
+    ExpectEveryColumnOnThePage(surface, "narrowed");
+    EXPECT_EQ((*view->GetPrintColumns())[1].width, 800 - 32 - 80 - 90 - 60 - 80);
+    EXPECT_EQ(view->GetPrintLayout()->lineHeight, fullLineHeight);
+    EXPECT_GT(view->GetPrintLayout()->rows[0].lineCount, 1u);  // its text wraps instead
+    view->OnEndPrinting();
+
+    // The other columns alone are wider than the paper: the outline column keeps its minimum and the
+    // whole row shrinks.
+    SetColumns({{outline, 400}, {category, 100}, {contact, 120}, {percent, 80}, {dueDate, 100}, {keywords, 120},
+                {custom, 100}, {priority, 32}, {startDate, 100}, {daysUntilDue, 80}});
+    surface = PrintPage(1);
+    ExpectEveryColumnOnThePage(surface, "scaled");
+    EXPECT_LT(view->GetPrintLayout()->lineHeight, fullLineHeight);
+    EXPECT_LT((*view->GetPrintColumns())[0].width, 99);
+    view->OnEndPrinting();
+
+    // The window's own fitting does not narrow the paper's outline column: it starts from the user's width.
+    SetColumns({{outline, 600}, {dueDate, 80}});
+    view->resize(300, 300);
+    surface = PrintPage(1);
+    EXPECT_EQ((*view->GetPrintColumns())[0].width, 600);
+}
+
+TEST_F(WidePrintTest, APdfOfAWideViewReadsEveryColumn)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    using namespace ColumnKind;
+    OpenTasks();
+    SetColumns({{outline, 500}, {category, 100}, {contact, 120}, {percent, 80}, {dueDate, 100}, {keywords, 120},
+                {custom, 100}, {priority, 32}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wide.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    ASSERT_TRUE(view->PrintDocument(printer));
+    QProcess process;
+    process.start(pdftotext, {"-layout", path, "-"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    // Ligatures ("fi") read as their letters.
+    const QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (int kind : {category, contact, percent, dueDate, keywords, custom, priority}) {
+        const std::string caption = GetColumnDelegate(kind).PaperText(doc.outline);
+        EXPECT_TRUE(text.contains(QString::fromStdString(caption))) << caption << "\n" << text.toStdString();
+        const std::string value = ValueText(kind, doc.outline, *doc.GetItem(0));
+        if (!value.empty()) {
+            EXPECT_TRUE(text.contains(QString::fromStdString(value))) << value << "\n" << text.toStdString();
+        }
+    }
 }
 
 TEST_F(GridPrintTest, NotesAreLaidOutOnPaperOnlyAndTheScreenLayoutStays)
