@@ -59,7 +59,8 @@ bool CGridColumns::FitOutlineColumn(int userWidth, int room)
         return false;
     CGridColumn& outline = (*this)[static_cast<std::size_t>(index)];
     const int others = TotalWidth() - outline.width;
-    const int width = GetColumnShownWidth(ColumnKind::outline, std::min(userWidth, room - others));
+    const int floor = std::min(userWidth, kOutlineFloorWidth);
+    const int width = GetColumnShownWidth(ColumnKind::outline, std::max(floor, std::min(userWidth, room - others)));
     if (width == outline.width)
         return false;
     outline.width = width;

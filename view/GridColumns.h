@@ -37,6 +37,10 @@ std::string GetColumnCaption(int kind, const COutline& outline);
 // column.
 int GetColumnShownWidth(int kind, int width);
 
+// Neither the user's drag nor fitting the window or the paper leaves the outline column narrower than
+// this (unless the user's own width is narrower): below it the text has no room to wrap.
+constexpr int kOutlineFloorWidth = 250;
+
 // One column as the grid shows it.
 struct CGridColumn {
     int kind = 0;
@@ -57,7 +61,7 @@ public:
     int ColumnAt(int x) const;
     int TotalWidth() const { return empty() ? 0 : back().Right(); }
     // The outline column gives up width so that every column fits in room: it shows userWidth when all
-    // fit, else what the others leave, never less than its kind's minimum. False when nothing changed.
+    // fit, else what the others leave, never less than the floor width. False when nothing changed.
     bool FitOutlineColumn(int userWidth, int room);
     // Shrinks every column by one factor so that together they fit in room; returns the factor (1 when
     // they fit already).

@@ -357,11 +357,11 @@ void COutlinerView::OnHeaderResizeEnded()
         return;
     headerResized = false;
     CommitCell();
-    // The user never leaves the outline column narrower than 250 pixels (fitting the window may).
+    // The user never leaves the outline column narrower than its floor.
     for (int i = 0; outlineResized && i < header->count(); ++i) {
         const QStandardItem* item = headerModel->horizontalHeaderItem(i);
-        if (item != nullptr && item->data(Qt::UserRole).toInt() == ColumnKind::outline && header->sectionSize(i) < 250) {
-            header->resizeSection(i, 250);
+        if (item != nullptr && item->data(Qt::UserRole).toInt() == ColumnKind::outline && header->sectionSize(i) < kOutlineFloorWidth) {
+            header->resizeSection(i, kOutlineFloorWidth);
             ReadColumnsFromHeader();
         }
     }

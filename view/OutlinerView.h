@@ -145,7 +145,7 @@ public:
     int GetAvgCharWidth() const { return avgCharWidth; }
     // Lays out the whole outline again and keeps a current item.
     void RelayoutAll();
-    // The outline column gives up width so that every column fits the window (down to its minimum),
+    // The outline column gives up width so that every column fits the window (down to its floor),
     // and takes it back up to the user's own width; the text is wrapped again when its width changed.
     void FitColumnsToWindow();
     // Measures the font metrics when lineHeight is 0 (always drops the cached outline column edge).

@@ -1,5 +1,5 @@
 // Columns that fit: the outline column gives up width so that every column fits the window (down to its
-// minimum) and takes it back up to the user's width, the horizontal scroll range ends a little right of
+// floor) and takes it back up to the user's width, the horizontal scroll range ends a little right of
 // the last column, and the user's own width is what the view stores.
 
 #include "OutlinerDoc.h"
@@ -26,7 +26,7 @@ CGridColumns MakeColumns(const std::vector<CGridColumn>& kindsAndWidths)
     return columns;
 }
 
-TEST(GridColumnsFitTest, OutlineColumnGivesUpWidthDownToItsMinimum)
+TEST(GridColumnsFitTest, OutlineColumnGivesUpWidthDownToItsFloor)
 {
     using namespace ColumnKind;
     struct Case {
@@ -41,8 +41,9 @@ TEST(GridColumnsFitTest, OutlineColumnGivesUpWidthDownToItsMinimum)
         {"exactly fits", {{outline, 0, 581}, {priority, 0, 32}, {dueDate, 0, 80}}, 581, 693, 581},
         {"narrows for the others", {{outline, 0, 690}, {priority, 0, 32}, {dueDate, 0, 80}}, 690, 693, 581},
         {"not first", {{priority, 0, 32}, {outline, 0, 500}, {dueDate, 0, 80}}, 500, 400, 288},
-        {"others alone too wide", {{outline, 0, 400}, {contact, 0, 400}, {keywords, 0, 400}}, 400, 693, 99},
-        {"room gone", {{outline, 0, 400}}, 400, -50, 99},
+        {"others leave less than the floor", {{outline, 0, 400}, {contact, 0, 300}, {keywords, 0, 200}}, 400, 693, 250},
+        {"room gone", {{outline, 0, 400}}, 400, -50, 250},
+        {"the user's own narrower width", {{outline, 0, 120}, {contact, 0, 600}}, 120, 693, 120},
         {"widens back to the user's width", {{outline, 0, 200}, {dueDate, 0, 80}}, 600, 993, 600},
         {"widens only as far as the room", {{outline, 0, 200}, {dueDate, 0, 80}}, 600, 500, 420},
     };
@@ -146,11 +147,11 @@ TEST_F(ColumnFitViewTest, WindowSizesNarrowTheOutlineColumnAndWidenItBackToTheUs
         int windowWidth;
         bool fits;  // every column fits at some outline width
     };
-    for (const Step& step : {Step{900, true}, Step{600, true}, Step{400, true}, Step{250, false}, Step{1200, true},
+    for (const Step& step : {Step{900, true}, Step{600, true}, Step{470, true}, Step{300, false}, Step{1200, true},
                              Step{700, true}}) {
         grid.resize(step.windowWidth, 300);
         const int room = grid.viewport()->width() - 7;
-        EXPECT_EQ(OutlineWidth(), std::clamp(room - others, 99, 500)) << step.windowWidth;
+        EXPECT_EQ(OutlineWidth(), std::clamp(room - others, 250, 500)) << step.windowWidth;
         // The scroll range ends 7 pixels right of the last column.
         EXPECT_EQ(grid.horizontalScrollBar()->maximum(),
                   std::max(0, grid.GetColumns().TotalWidth() + 7 - grid.viewport()->width()))
@@ -165,7 +166,7 @@ TEST_F(ColumnFitViewTest, WindowSizesNarrowTheOutlineColumnAndWidenItBackToTheUs
         EXPECT_EQ(StoredOutlineWidth(), 500) << step.windowWidth;
     }
     // The text follows the narrower column.
-    grid.resize(400, 300);
+    grid.resize(470, 300);
     const std::uint32_t narrowLines = grid.GetLayout().lineCount;
     grid.resize(900, 300);
     EXPECT_LT(grid.GetLayout().lineCount, narrowLines);
