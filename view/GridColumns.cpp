@@ -68,14 +68,22 @@ bool CGridColumns::FitOutlineColumn(int userWidth, int room)
     return true;
 }
 
-double CGridColumns::ScaleToFit(int room)
+double CGridColumns::ScaleToFit(int room, int keep)
 {
     const int total = TotalWidth();
     if (total <= room || total <= 0)
         return 1.0;
-    const double factor = std::max(0, room) / static_cast<double>(total);
-    for (CGridColumn& column : *this)
-        column.width = static_cast<int>(std::floor(column.width * factor));
+    const int kept = keep >= 0 && keep < static_cast<int>(size()) ? (*this)[static_cast<std::size_t>(keep)].width : 0;
+    double factor = 0;
+    if (kept > 0 && room > kept && total > kept) {
+        factor = (room - kept) / static_cast<double>(total - kept);
+    } else {
+        factor = std::max(0, room) / static_cast<double>(total);
+        keep = -1;
+    }
+    for (std::size_t i = 0; i < size(); ++i)
+        if (static_cast<int>(i) != keep)
+            (*this)[i].width = static_cast<int>(std::floor((*this)[i].width * factor));
     Relayout();
     return factor;
 }

@@ -63,7 +63,7 @@ public:
     // The outline column gives up width so that every column fits in room: it shows userWidth when all
     // fit, else what the others leave, never less than the floor width. False when nothing changed.
     bool FitOutlineColumn(int userWidth, int room);
-    // Shrinks every column by one factor so that together they fit in room; returns the factor (1 when
-    // they fit already).
-    double ScaleToFit(int room);
+    // Shrinks the columns by one factor so that together they fit in room; returns the factor (1 when
+    // they fit already). The column keep (-1: none) keeps its width while the others can make room.
+    double ScaleToFit(int room, int keep = -1);
 };

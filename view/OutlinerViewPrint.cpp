@@ -121,7 +121,7 @@ bool COutlinerView::OnPrepareDC(int page)
         const bool roomForCharacter = job.frame.Width() >= std::max(1, job.measurer.AverageCharWidth());
 
         // Paper never loses a column: the outline column starts from the user's width and gives up what
-        // the others need (its text wraps); a row still too wide is printed smaller.
+        // the others need (its text wraps); when the others are still too wide, they and the fonts shrink.
         const int outlineColumn = columns.FindKind(ColumnKind::outline);
         if (job.onlyOutlineColumn || outlineColumn < 0) {
             // The outline column alone, from the frame's left edge across the frame.
@@ -132,7 +132,8 @@ bool COutlinerView::OnPrepareDC(int page)
             const int userWidth = outlineUserWidth > 0 ? outlineUserWidth : columns[static_cast<std::size_t>(outlineColumn)].width;
             job.columns.FitOutlineColumn(userWidth, job.frame.Width());
             if (roomForCharacter) {
-                const double factor = job.columns.ScaleToFit(job.frame.Width());
+                // The outline column keeps the floor it was fitted to, so that its text wraps inside it.
+                const double factor = job.columns.ScaleToFit(job.frame.Width(), job.columns.FindKind(ColumnKind::outline));
                 if (factor < 1.0)
                     job.ScaleFonts(factor);
             }

@@ -82,6 +82,16 @@ TEST(GridColumnsFitTest, ScaleToFitShrinksEveryColumnByOneFactor)
     EXPECT_EQ(wide[0].width, 480);
     EXPECT_EQ(wide[1].width, 160);
     EXPECT_EQ(wide[2].left, 640);
+
+    // The kept column keeps its width while the others can make room for it.
+    CGridColumns kept = MakeColumns({{outline, 0, 250}, {dueDate, 0, 400}, {contact, 0, 350}});
+    EXPECT_NEAR(kept.ScaleToFit(800, 0), 0.733, 0.001);
+    EXPECT_EQ(kept[0].width, 250);
+    EXPECT_LE(kept.TotalWidth(), 800);
+    EXPECT_EQ(kept[1].width, 293);
+    CGridColumns tooNarrow = MakeColumns({{outline, 0, 250}, {dueDate, 0, 400}});
+    EXPECT_NEAR(tooNarrow.ScaleToFit(200, 0), 200.0 / 650, 0.001);
+    EXPECT_LE(tooNarrow.TotalWidth(), 200);
 }
 
 class ColumnFitViewTest : public ::testing::Test {

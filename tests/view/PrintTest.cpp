@@ -398,14 +398,14 @@ TEST_F(WidePrintTest, ColumnsWiderThanThePaperNarrowTheOutlineColumnThenShrinkTh
     EXPECT_GT(view->GetPrintLayout()->rows[0].lineCount, 1u);  // its text wraps instead
     view->OnEndPrinting();
 
-    // The other columns leave the outline column less than its floor: it keeps the floor and the whole
-    // row shrinks.
+    // The other columns leave the outline column less than its floor: it keeps the floor, and the other
+    // columns and the fonts shrink.
     SetColumns({{outline, 400}, {category, 100}, {contact, 120}, {percent, 80}, {dueDate, 100}, {keywords, 120},
                 {custom, 100}, {priority, 32}, {startDate, 100}, {daysUntilDue, 80}});
     surface = PrintPage(1);
     ExpectEveryColumnOnThePage(surface, "scaled");
     EXPECT_LT(view->GetPrintLayout()->lineHeight, fullLineHeight);
-    EXPECT_LT((*view->GetPrintColumns())[0].width, kOutlineFloorWidth);
+    EXPECT_EQ((*view->GetPrintColumns())[0].width, kOutlineFloorWidth);
     // Its text wraps inside it.
     EXPECT_LE(static_cast<int>(view->GetPrintLayout()->widest), (*view->GetPrintColumns())[0].Right());
     view->OnEndPrinting();
