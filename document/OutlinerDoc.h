@@ -188,7 +188,10 @@ public:
     void RemoveItems(int index, int count, CView* sender);
     // target -1 moves to the end; level -1 keeps the level. count -1 moves the item's branch; undo passes
     // the number of items the move took, which the branch may have outgrown by taking in followers.
+    // A level that would leave a level jump becomes the nearest level that fits there.
     void MoveItem(int index, int target, int level, int count = -1);
+    // The level MoveItem would give the item's branch at target: what a drag shows before the drop.
+    int GetMoveLevel(int index, int target, int level) const;
     void OutdentItem(int index, bool withBranch, int levels);
     void SetItemOrder(const std::vector<std::uint32_t>& ids, CView* ignored = nullptr);
     // The same for the run of ids.size() items from start; what a sort of siblings undoes through.
@@ -424,6 +427,9 @@ private:
     bool MayExtendTopAction() const { return !IsRestoring() || undoStack.GetSize() > restoreFloor; }
     // Keeps the current item inside the list after items went away.
     void ClampCurrentItem();
+    // The level the run of size items at index takes when moved before the item at n (n as in the list
+    // before the move); level -1 asks for the head's own level.
+    int FitMoveLevel(int index, int size, int n, int level) const;
 
     // Stack size below which a running undo step must leave the actions alone; -1 outside undo.
     int restoreFloor = -1;

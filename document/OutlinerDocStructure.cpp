@@ -41,8 +41,9 @@ int COutlinerDoc::InsertNewItem(int index, const std::string& text, int level)
     SetModifiedFlag(true);
     COutlineItem* item = GetItem(at);
     item->SetText(text);
+    // A level that would leave a jump is brought to the nearest one that fits between its neighbours.
     if (level >= 0)
-        item->SetLevel(static_cast<std::uint32_t>(std::min(level, kDeepestLevel)));
+        item->SetLevel(static_cast<std::uint32_t>(outline.items.FitLevel(level, at - 1, at + 1, 0, 0)));
 
     // The parent, and the nearest previous sibling or else the nearest following one.
     const int parentIndex = outline.items.FindParent(at);
@@ -215,6 +216,10 @@ bool COutlinerDoc::IndentItem(int index, bool withBranch, int levels)
     // The first item has nothing to become the child of.
     if (index < 1 || index >= outline.GetItemCount() || levels <= 0)
         return false;
+    // Nor may it go more than one level deeper than the item before it.
+    levels = std::min(levels, static_cast<int>(GetItem(index - 1)->GetLevel()) + 1 - static_cast<int>(GetItem(index)->GetLevel()));
+    if (levels <= 0)
+        return false;
     // Nor may any item go deeper than the model can hold.
     const int end = withBranch ? index + outline.items.GetBranchSize(index) : index + 1;
     for (int i = index; i < end; ++i)
@@ -308,8 +313,8 @@ void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
         // The first item of an outline has nothing to be the child of.
         const int level = pos == 0 ? 0 : std::min({base + tabs, previous + 1, kDeepestLevel});
         InsertNewItem(pos, line, level);
+        previous = static_cast<int>(GetItem(pos)->GetLevel());
         ++pos;
-        previous = level;
         scan = next;
     }
     UpdateParentRollups(index, nullptr);
@@ -337,16 +342,24 @@ std::uint32_t COutlinerDoc::CopyBranchTo(int index, int target, int level)
     CopyItems(index, true, list);
     if (list.empty())
         return 0;
-    if (level >= 0) {
-        const std::int64_t shift = std::int64_t{std::min(level, kDeepestLevel)} - list.front()->GetLevel();
+    // The copy fits between the items it lands between, as a moved branch does.
+    const int at = std::clamp(target, 0, outline.GetItemCount());
+    const int head = static_cast<int>(list.front()->GetLevel());
+    int deepest = head;
+    for (const COutlineItem* item : list)
+        deepest = std::max(deepest, static_cast<int>(item->GetLevel()));
+    level = outline.items.FitLevel(level >= 0 ? level : head, at - 1, at, static_cast<int>(list.back()->GetLevel()) - head,
+                                   deepest - head);
+    if (level != head) {
+        const std::int64_t shift = std::int64_t{level} - head;
         for (COutlineItem* item : list) {
             const std::int64_t moved = std::clamp<std::int64_t>(item->GetLevel() + shift, 0, kDeepestLevel);
             item->SetLevel(static_cast<std::uint32_t>(moved));
         }
     }
     InsertItems(target, list, 0);
-    const COutlineItem* head = GetItemOrNull(std::clamp(target, 0, outline.GetItemCount() - 1));
-    return head != nullptr ? head->GetId() : 0;
+    const COutlineItem* copy = GetItemOrNull(std::clamp(target, 0, outline.GetItemCount() - 1));
+    return copy != nullptr ? copy->GetId() : 0;
 }
 
 // ---- sorting ----

@@ -289,6 +289,28 @@ void COutlinerDoc::RestoreCompletion(int index, int percent, const COleDateTime&
     UpdateAllViews(nullptr, UpdateHint::itemPercent, item);
 }
 
+int COutlinerDoc::GetMoveLevel(int index, int target, int level) const
+{
+    const int total = outline.GetItemCount();
+    if (index < 0 || index >= total)
+        return level;
+    return FitMoveLevel(index, outline.items.GetBranchSize(index), target == -1 ? total : std::clamp(target, 0, total), level);
+}
+
+int COutlinerDoc::FitMoveLevel(int index, int size, int n, int level) const
+{
+    // A level that would leave a jump (the run deeper than the item before allows, or the item after it
+    // more than one deeper than its last item) becomes the nearest one that fits, so that every move
+    // keeps the outline storable and its undo gives back every level as it was.
+    const int head = static_cast<int>(GetItem(index)->GetLevel());
+    int deepest = head;
+    for (int i = index; i < index + size; ++i)
+        deepest = std::max(deepest, static_cast<int>(GetItem(i)->GetLevel()));
+    const bool inPlace = n == index || n == index + size;
+    return outline.items.FitLevel(level == -1 ? head : level, inPlace ? index - 1 : n - 1, inPlace ? index + size : n,
+                                  static_cast<int>(GetItem(index + size - 1)->GetLevel()) - head, deepest - head);
+}
+
 void COutlinerDoc::MoveItem(int index, int target, int level, int count)
 {
     const int total = outline.GetItemCount();
@@ -306,7 +328,8 @@ void COutlinerDoc::MoveItem(int index, int target, int level, int count)
     if (n != 0 && target != -1 && !outline.items.HasChildren(n - 1))
         AddAction(std::make_unique<CActionSetTaskStatus>(n - 1, *outline.GetItem(n - 1)));
     const std::uint32_t oldLevel = outline.GetItem(index)->GetLevel();
-    const std::int64_t shift = level == -1 ? 0 : std::int64_t{level} - oldLevel;
+    const int fitted = FitMoveLevel(index, size, n, level);
+    const std::int64_t shift = std::int64_t{fitted} - oldLevel;
     int back = index;
     int at = index;
     if (n < index) {

@@ -762,6 +762,17 @@ bool COutlineItems::AreLevelsValid() const
     return true;
 }
 
+int COutlineItems::FitLevel(int wanted, int before, int follower, int lastBelowHead, int deepestBelowHead) const
+{
+    const auto level = [this](int index) { return static_cast<int>(GetItem(index)->GetLevel()); };
+    int highest = before >= 0 && before < GetCount() ? level(before) + 1 : 0;
+    highest = std::min(highest, static_cast<int>(kMaxLevels) - 1 - std::max(deepestBelowHead, 0));
+    int lowest = follower >= 0 && follower < GetCount() ? level(follower) - 1 - lastBelowHead : 0;
+    lowest = std::max(lowest, 0);
+    // Only an outline already out of shape leaves no room; the run then still fits under before.
+    return std::max(std::min(wanted, highest), std::min(lowest, highest));
+}
+
 bool COutlineItems::SpotsValid(int first, int last) const
 {
     last = std::min(last, GetCount() - 1);

@@ -163,6 +163,11 @@ public:
     // Only the items from start to end (not included).
     void RenumberPositions(int start, int end);
     bool AreLevelsValid() const;
+    // The level nearest to wanted for the head of a run put between the items before and follower (-1,
+    // or the count, for none) that leaves no level jump: at most one deeper than before, and shallow
+    // enough for follower to be at most one deeper than the run's last item, lastBelowHead levels below
+    // the head; the run's deepest item, deepestBelowHead below the head, stays within the model's levels.
+    int FitLevel(int wanted, int before, int follower, int lastBelowHead, int deepestBelowHead) const;
     void RepairLevels();
     // Adds delta to the levels of the items from start to end (not included); 30 or more is stored as 0.
     void ShiftLevels(int start, int end, std::int64_t delta);

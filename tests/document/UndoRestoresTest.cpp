@@ -130,7 +130,6 @@ TEST(UndoRestores, EverySingleEditIsUndoneExactly)
         {"move A below D", [](COutlinerDoc& doc) { doc.MoveItem(0, 4, -1); }},
         {"indent C under B", [](COutlinerDoc& doc) { doc.IndentItem(2, true, 1); }},
         {"indent D under A", [](COutlinerDoc& doc) { doc.IndentItem(3, true, 1); }},
-        {"indent A's child alone", [](COutlinerDoc& doc) { doc.IndentItem(1, false, 1); }},
         {"indent E under D", [](COutlinerDoc& doc) { doc.IndentItem(4, false, 1); }},
         {"outdent B", [](COutlinerDoc& doc) { doc.OutdentItem(1, true, 1); }},
         {"delete A alone", [](COutlinerDoc& doc) { doc.DeleteItems(0, false, nullptr); }},
@@ -180,6 +179,62 @@ TEST(UndoRestores, EverySingleEditIsUndoneExactly)
     }
 }
 
+// Moves asked for a level that would leave an item two or more levels below the one before it: the
+// moved branch takes the nearest level that fits, and a delete after it undoes back to the start.
+struct FittedMove {
+    const char* name;
+    std::vector<DocItem> items;
+    int index, target, level;
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> levels;
+};
+
+TEST(UndoRestores, MoveToALevelThatLeavesAJumpFitsTheLevelAndUndoesExactly)
+{
+    const std::vector<FittedMove> rows = {
+        {"D before C at level 0", {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}}, 3, 2, 0, {"A", "B", "D", "C"}, {0, 1, 1, 2}},
+        {"D before C keeping level 0", {{0, "A"}, {1, "B"}, {2, "C"}, {0, "D"}}, 3, 2, -1, {"A", "B", "D", "C"}, {0, 1, 1, 2}},
+        {"C two levels below A", {{0, "A"}, {0, "B"}, {0, "C"}}, 2, 1, 5, {"A", "C", "B"}, {0, 1, 0}},
+        {"B to the top at level 3", {{0, "A"}, {0, "B"}}, 1, 0, 3, {"B", "A"}, {0, 0}},
+        {"branch E before D", {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {0, "E"}, {1, "F"}}, 4, 3, 0,
+         {"A", "B", "C", "E", "F", "D"}, {0, 1, 2, 1, 2, 3}},
+        {"A in place at level 2", {{0, "A"}, {1, "B"}}, 0, 0, 2, {"A", "B"}, {0, 1}},
+    };
+    for (const FittedMove& row : rows)
+        for (const bool withBranch : {false, true}) {
+            DocWithViews d;
+            for (const DocItem& item : row.items)
+                FillDoc(d.doc, {item});
+            const std::string start = Content(d.doc);
+            d.doc.MoveItem(row.index, row.target, row.level);
+            EXPECT_EQ(Texts(d.doc), row.texts) << row.name;
+            EXPECT_EQ(Levels(d.doc), row.levels) << row.name;
+            // The delete of the second item, with or without its branch, and both undone.
+            d.doc.DeleteItems(1, withBranch, nullptr);
+            EXPECT_TRUE(d.doc.outline.items.AreLevelsValid()) << row.name;
+            d.doc.Undo();
+            EXPECT_EQ(Levels(d.doc), row.levels) << row.name;
+            d.doc.Undo();
+            EXPECT_EQ(Diff(start, Content(d.doc)), "") << row.name;
+        }
+}
+
+TEST(UndoRestores, MoveLevelIsTheLevelTheMoveGivesAndIndentsStayWithinOneLevel)
+{
+    DocWithViews d;
+    FillDoc(d.doc, {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}});
+    EXPECT_EQ(d.doc.GetMoveLevel(3, 2, 0), 1);
+    EXPECT_EQ(d.doc.GetMoveLevel(3, 2, 2), 2);
+    EXPECT_EQ(d.doc.GetMoveLevel(3, 1, 4), 1);
+    EXPECT_EQ(d.doc.GetMoveLevel(3, 0, 4), 0);
+    // Nor does an indent go deeper than one below the item before: neither B nor D has a sibling to go
+    // under.
+    d.doc.IndentItem(1, false, 1);
+    d.doc.IndentItem(3, true, 3);
+    EXPECT_EQ(Levels(d.doc), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_FALSE(d.doc.CanUndo());
+}
+
 // ---- random sessions ----
 
 // One edit: its kind and raw random numbers that it reads against the outline as it then is, so that a
@@ -189,14 +244,15 @@ struct RandomEdit {
     std::uint32_t a, b, c, d;
 };
 
-constexpr int kEditKinds = 27;
+constexpr int kEditKinds = 31;
 
+// The last four before "many items" ask for any place and any level, fitting or not.
 const char* const kEditNames[kEditKinds] = {
     "type",       "backspace",     "delete",      "replace",     "enter",       "new child",  "split",
     "indent",     "outdent",       "move up",     "move down",   "drag",        "delete branch",
     "delete set", "paste text",    "paste branch", "sort",       "priority",    "date",       "percent",
     "task type",  "notes",         "category",    "keywords",    "custom",      "delete completed",
-    "many items",
+    "move anywhere", "new item anywhere", "indent by levels", "copy anywhere", "many items",
 };
 
 std::string Describe(const std::vector<RandomEdit>& session)
@@ -451,6 +507,21 @@ void Apply(COutlinerDoc& doc, const RandomEdit& e)
     case 25:
         doc.DeleteCompletedItems(nullptr);
         break;
+    case 26:
+        doc.MoveItem(i, static_cast<int>(e.b % static_cast<std::uint32_t>(doc.GetItemCount() + 2)) - 1,
+                     static_cast<int>(e.c % 9) - 1);
+        break;
+    case 27:
+        doc.InsertNewItemAndUpdate(static_cast<int>(e.b % static_cast<std::uint32_t>(doc.GetItemCount() + 2)) - 1, word,
+                                   static_cast<int>(e.c % 9) - 1, nullptr);
+        break;
+    case 28:
+        doc.IndentItem(i, e.b % 2 == 0, 1 + static_cast<int>(e.c % 3));
+        break;
+    case 29:
+        doc.CopyBranchTo(i, static_cast<int>(e.b % static_cast<std::uint32_t>(doc.GetItemCount() + 1)),
+                         static_cast<int>(e.c % 9) - 1);
+        break;
     default: {
         const COutlineItemSet ids = PickSet(doc, e.a, e.b);
         switch (e.c % 4) {
@@ -489,8 +560,11 @@ std::string RunSession(std::uint32_t seed, int items, const std::vector<RandomEd
             if (d.doc.GetItem(i)->GetPosition() != i)
                 return "position of item " + std::to_string(i) + " is " + std::to_string(d.doc.GetItem(i)->GetPosition());
     }
-    while (d.doc.CanUndo())
+    for (int step = 1; d.doc.CanUndo(); ++step) {
         d.doc.Undo();
+        if (!d.doc.outline.items.AreLevelsValid())
+            return "the levels are no longer valid after undo step " + std::to_string(step);
+    }
     return Diff(start, Content(d.doc));
 }
 
