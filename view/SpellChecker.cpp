@@ -175,6 +175,11 @@ std::string CSpellChecker::DefaultCustomPath() const
     return dataFolder.empty() ? std::string() : CombinePath(dataFolder, kCustomDictionaryName);
 }
 
+std::string CSpellChecker::AddWordsPath() const
+{
+    return activeCustom.empty() ? DefaultCustomPath() : activeCustom;
+}
+
 std::string CSpellChecker::AutoCorrectPath() const
 {
     return dataFolder.empty() ? std::string() : CombinePath(dataFolder, kAutoCorrectFileName);
@@ -312,6 +317,10 @@ void CSpellChecker::LoadCustomDictionaries()
         if (!install.empty() && GetFolderOfFile(activeCustom) == install && !dataFolder.empty())
             activeCustom = CombinePath(dataFolder, GetFileNameOfPath(activeCustom));
     }
+    // The file words are added to is read too, listed or not: a word the user added stays known.
+    const std::string addTo = AddWordsPath();
+    if (!addTo.empty() && std::find(files.begin(), files.end(), addTo) == files.end())
+        files.push_back(addTo);
     for (const std::string& path : files)
         for (const std::string& word : ReadLines(path))
             if (!word.empty())
@@ -621,7 +630,7 @@ bool CSpellChecker::AddWord(const std::string& word)
         Report("\"" + word + "\" is not a single word and was not added to the dictionary.");
         return false;
     }
-    std::string path = activeCustom.empty() ? DefaultCustomPath() : activeCustom;
+    const std::string path = AddWordsPath();
     if (path.empty()) {
         Report("There is no custom dictionary to add the word to.");
         return false;

@@ -162,6 +162,8 @@ private:
     void LoadCustomDictionaries();
     void LoadAutoCorrect();
     std::string DefaultCustomPath() const;
+    // The custom dictionary "Add to Dictionary" writes to.
+    std::string AddWordsPath() const;
     std::string AutoCorrectPath() const;
     std::string ToDictionary(const Dictionary& d, const std::string& word) const;
     std::string FromDictionary(const Dictionary& d, const std::string& word) const;

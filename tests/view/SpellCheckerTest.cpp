@@ -158,6 +158,31 @@ TEST_F(SpellCheckerFixture, CustomDictionaryRoundTripAndRefusedWords)
     EXPECT_TRUE(again.IsWordCorrect("colour"));
 }
 
+TEST_F(SpellCheckerFixture, WordsAddedToAFileOutsideTheCustomListAreKnownAfterARestart)
+{
+    // The file words go to: a new one, and an existing one with a word of its own; neither is listed.
+    CScratchFolder::Write(scratch.File("mine.dic"), "quorble\n");
+    for (const std::string& addTo : {scratch.File("new.dic"), scratch.File("mine.dic")}) {
+        Start(kTiny + ".aff");
+        checker.StoreDictionaries({kTiny + ".aff"}, {scratch.File("Tarvik.dic")}, addTo);
+        EXPECT_TRUE(checker.AddWord("frobnik")) << addTo;
+        checker.Destroy();
+
+        CSpellChecker again;
+        again.SetDataFolder(scratch.Path());
+        again.Initialize();
+        EXPECT_TRUE(again.IsWordCorrect("frobnik")) << addTo;
+        // Storing the options again (OK in the spelling options) reads the lists anew.
+        again.StoreDictionaries(again.GetOpenDictionaries(), again.GetOpenCustom(), again.GetActiveCustom());
+        EXPECT_TRUE(again.IsWordCorrect("frobnik")) << addTo;
+    }
+    CSpellChecker last;
+    last.SetDataFolder(scratch.Path());
+    last.Initialize();
+    EXPECT_TRUE(last.IsWordCorrect("quorble"));
+    EXPECT_EQ(CScratchFolder::Read(scratch.File("mine.dic")), "quorble\nfrobnik\n");
+}
+
 TEST_F(SpellCheckerFixture, UnusableDictionaryEntriesAreSkippedAndReported)
 {
     const std::string fifo = scratch.File("fifo");
