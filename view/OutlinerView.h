@@ -526,6 +526,9 @@ public:
     void BeginItemDrag(const QPoint& point, Qt::KeyboardModifiers modifiers);
     void OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifiers);
     void EndItemDrag(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // The item index a vertical drop before line (as a sibling of the item above, or as its first
+    // child) puts the dragged branch at.
+    int DropTargetIndex(int line, bool asSibling) const;
     void OnDragAutoScroll();
 
     // The dialogs these commands open, until the dialogs themselves exist; a command whose dialog is not

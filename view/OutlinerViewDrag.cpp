@@ -106,6 +106,11 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
         int level = zoomDepth;
         if (target > 0) {
             const int above = layout.ItemAtLine(target - 1);
+            // Right under an item whose children show below it, a sibling would land after its whole
+            // branch, far from the line: the drop there makes the first child, where the line is.
+            if (asSibling && target < lines &&
+                doc.GetItem(layout.ItemAtLine(target))->GetLevel() > doc.GetItem(above)->GetLevel())
+                asSibling = false;
             level = static_cast<int>(doc.GetItem(above)->GetLevel()) + (asSibling ? 0 : 1);
             // A drop under an item of the dragged branch would put the branch into itself.
             const int size = items.GetBranchSize(dragItem);
@@ -118,6 +123,9 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
             if (below == dragItem + 1 || (below - 1 >= dragItem && below - 1 < dragItem + size))
                 target = -1;
         }
+        // The level shown is the level the drop gives.
+        if (target >= 0)
+            level = doc.GetMoveLevel(dragItem, DropTargetIndex(target, asSibling), level);
         if (target != dropLine || level != dropLevel || asSibling != dropAsSibling) {
             dropLine = target;
             dropLevel = target >= 0 ? level : -1;
@@ -201,21 +209,7 @@ void COutlinerView::EndItemDrag(const QPoint& /*point*/, Qt::KeyboardModifiers m
     const COutlineItems& items = doc.outline.items;
     std::uint32_t follow = 0;
     if (dragged != nullptr && dragVertical && dropLine >= 0) {
-        const int lines = static_cast<int>(layout.lineCount);
-        int target = 0;
-        if (dropLine == 0) {
-            // Inside a zoomed branch the top is its first shown item, not the top of the outline.
-            target = doc.outline.zoomItem >= 0 && lines > 0 ? layout.ItemAtLine(0) : 0;
-        } else {
-            const int above = layout.ItemAtLine(std::min(dropLine, lines) - 1);
-            if (dropAsSibling) {
-                target = items.FindNextSibling(above, true);
-                if (target == -1)
-                    target = doc.GetItemCount();
-            } else {
-                target = above + 1;
-            }
-        }
+        const int target = DropTargetIndex(dropLine, dropAsSibling);
         const std::uint32_t draggedId = dragged->GetId();
         DeselectAll();
         if (dragCopying) {
@@ -247,4 +241,18 @@ void COutlinerView::EndItemDrag(const QPoint& /*point*/, Qt::KeyboardModifiers m
     dropLine = -1;
     dropLevel = -1;
     UpdateCaret(true);
+}
+
+int COutlinerView::DropTargetIndex(int line, bool asSibling) const
+{
+    const int lines = static_cast<int>(layout.lineCount);
+    if (line == 0) {
+        // Inside a zoomed branch the top is its first shown item, not the top of the outline.
+        return doc.outline.zoomItem >= 0 && lines > 0 ? layout.ItemAtLine(0) : 0;
+    }
+    const int above = layout.ItemAtLine(std::min(line, lines) - 1);
+    if (!asSibling)
+        return above + 1;
+    const int next = doc.outline.items.FindNextSibling(above, true);
+    return next == -1 ? doc.GetItemCount() : next;
 }

@@ -647,6 +647,20 @@ TEST_F(ViewCommandsTest, DraggingTheBulletMovesCopiesAndIndents)
     EXPECT_EQ(Levels(doc), (std::vector<int>{0, 0, 1, 0, 1}));
 }
 
+TEST_F(ViewCommandsTest, ADropLandsWhereItsLineIs)
+{
+    // The line under a whose child shows below it stands between a and a1: the drop goes there, as
+    // a's first child, not after a's branch.
+    Open({"a", "\ta1", "b", "c"});
+    Drag(3, {MarkerPoint(3).x(), RowY(0, 0.8)});
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "c", "a1", "b"}));
+    EXPECT_EQ(Levels(doc), (std::vector<int>{0, 1, 1, 0}));
+    // Sideways drift while dragging down changes nothing of where it lands.
+    Drag(3, {MarkerPoint(3).x() + 4 * View().GetAvgCharWidth(), RowY(1, 0.2)});
+    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "c", "a1"}));
+    EXPECT_EQ(Levels(doc), (std::vector<int>{0, 1, 1, 1}));
+}
+
 }  // namespace
 
 TEST_F(ViewCommandsTest, PreferenceCommandsOpenTheSheetOnTheirPageOnceItIsSet)
