@@ -53,6 +53,8 @@ void CChildFrame::OnEditActiveFilter()
         return;
     sheet.filter.generation += 1;
     doc->SetFilter(index, sheet.filter);
+    // A new name shows in the toolbar's combo at once.
+    GetMainFrame().FillFilterCombo();
 }
 
 void CChildFrame::OnEditFilters()

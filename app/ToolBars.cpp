@@ -379,7 +379,7 @@ void CFrameBars::UpdateFilterCombo(CChildFrame* active)
         }
         return;
     }
-    if (filterComboFrame != active) {
+    if (filterComboFrame != active || SortedFilters(active->GetDocument()->outline) != shownFilters) {
         filterComboFrame = active;
         FillFilterCombo();
     }
@@ -400,18 +400,24 @@ void CFrameBars::FillFilterCombo()
 {
     filterCombo->clear();
     shownFilter = -2;
+    shownFilters.clear();
     if (filterComboFrame == nullptr)
         return;
-    const COutline& outline = filterComboFrame->GetDocument()->outline;
+    shownFilters = SortedFilters(filterComboFrame->GetDocument()->outline);
+    filterCombo->addItem(Text(AppStringId::idNotFiltered), -1);
+    for (const auto& [name, index] : shownFilters)
+        filterCombo->addItem(QString::fromStdString(name), index);
+}
+
+std::vector<std::pair<std::string, int>> CFrameBars::SortedFilters(const COutline& outline)
+{
     // Sorted by name without case, as the list shows them; each carries its index in the outline.
     std::vector<std::pair<std::string, int>> entries;
     for (int i = 0; i < outline.filters.GetCount(); ++i)
         entries.emplace_back(outline.filters[i].name, i);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
-    filterCombo->addItem(Text(AppStringId::idNotFiltered), -1);
-    for (const auto& [name, index] : entries)
-        filterCombo->addItem(QString::fromStdString(name), index);
+    return entries;
 }
 
 void CFrameBars::OnFilterSelected(int row)

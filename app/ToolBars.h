@@ -15,11 +15,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CChildFrame;
 class CMainFrame;
 class COutlinerApp;
+class COutline;
 class COutlinerDoc;
 class QComboBox;
 class QDateEdit;
@@ -128,6 +130,7 @@ private:
     CChildFrame* ActiveFrame() const;
     void CreateControls();
     void UpdateFilterCombo(CChildFrame* active);
+    static std::vector<std::pair<std::string, int>> SortedFilters(const COutline& outline);
     void UpdateViewCombo(CChildFrame* active);
     void UpdatePicker(DateKind kind, CChildFrame* active);
     void ShowPickerDate(DateKind kind, const COleDateTime& date);
@@ -141,6 +144,9 @@ private:
     // The documents the controls show are known by their windows, which tell when they are gone.
     QPointer<CChildFrame> filterComboFrame;
     int shownFilter = -2;
+    // The filters the combo lists (name, index in the outline) in its order: a rename, an added or a
+    // removed filter, however it came about, shows at the next idle pass.
+    std::vector<std::pair<std::string, int>> shownFilters;
 
     QComboBox* viewCombo = nullptr;
     QPointer<CChildFrame> viewComboFrame;

@@ -108,6 +108,46 @@ TEST_F(ToolBars, TheFilterComboListsNotFilteredThenTheSortedFilters)
     EXPECT_EQ(3, combo->currentIndex());
 }
 
+TEST_F(ToolBars, TheFilterComboFollowsEveryChangeOfTheFilterList)
+{
+    QComboBox* combo = bars->GetFilterCombo();
+    for (const char* name : {"home", "work"}) {
+        CItemFilter filter;
+        filter.name = name;
+        doc->AddFilter(filter);
+    }
+    Idle();
+    doc->ApplyFilter(0);
+    Idle();
+    const auto rows = [combo] {
+        std::vector<std::string> texts;
+        for (int row = 1; row < combo->count(); ++row)
+            texts.push_back(combo->itemText(row).toStdString());
+        return texts;
+    };
+    ASSERT_EQ(rows(), (std::vector<std::string>{"home", "work"}));
+
+    // Renamed (as Edit Active Filter does), the active filter moves to its sorted place and stays shown.
+    CItemFilter renamed = doc->outline.filters[0];
+    renamed.name = "zoo";
+    doc->SetFilter(0, renamed);
+    Idle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"work", "zoo"}));
+    EXPECT_EQ("zoo", combo->currentText());
+    // Undone, the old name comes back.
+    doc->Undo();
+    Idle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"home", "work"}));
+    EXPECT_EQ("home", combo->currentText());
+    // A filter added without the Filters dialog is listed too.
+    CItemFilter added;
+    added.name = "errands";
+    doc->AddFilter(added);
+    Idle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"errands", "home", "work"}));
+    EXPECT_EQ("home", combo->currentText());
+}
+
 TEST(ToolBarsViewRow, TheViewComboSelectsTheExactName)
 {
     struct Case {
