@@ -22,10 +22,47 @@
 #include "ViewDialogs.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// While the Qt application is made: Qt ends a start that finds no display it can open with a fatal
+// message and an abort, which the crash handler would take for a crash. It is a failure to start, said
+// plainly; Qt's own platform warnings are held back meanwhile and passed on when the start goes ahead.
+QtMessageHandler passOn = nullptr;
+std::vector<std::pair<QtMsgType, QString>>* heldBack = nullptr;
+
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != '\0')
+            std::fprintf(stderr, "Tarvik cannot open the display \"%s\".\n", display);
+        else
+            std::fprintf(stderr, "Tarvik cannot open a display: none is set (DISPLAY is empty).\n");
+        std::fprintf(stderr, "Start it inside a desktop session, or set DISPLAY to a display that you can reach.\n");
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (heldBack != nullptr && context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        heldBack->emplace_back(type, message);
+        return;
+    }
+    if (passOn != nullptr)
+        passOn(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,7 +75,14 @@ int main(int argc, char** argv)
     if (info.IsJob())
         return RunCommandLineJob(info);
 
+    std::vector<std::pair<QtMsgType, QString>> platformMessages;
+    heldBack = &platformMessages;
+    passOn = qInstallMessageHandler(OnStartMessage);
     QApplication qtApp(argc, argv);
+    qInstallMessageHandler(passOn);
+    heldBack = nullptr;
+    for (const auto& [type, message] : platformMessages)
+        OnStartMessage(type, QMessageLogContext(nullptr, 0, nullptr, "qt.qpa"), message);
     // Numbers in files are read and written in the C locale; only displays use the user's.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Tarvik");

@@ -27,6 +27,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -433,6 +435,8 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         // Leak reports of the platform libraries are no concern of these runs.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        for (const auto& [name, value] : environmentOverrides)
+            environment.insert(name, value);
         process.setProcessEnvironment(environment);
         process.start(QString::fromStdString(program), arguments);
         if (!process.waitForStarted(10000))
@@ -451,7 +455,20 @@ protected:
 
     std::string program;
     std::string lastOutput;
+    std::vector<std::pair<QString, QString>> environmentOverrides;
 };
+
+TEST_F(AppProcesses, AStartWithoutADisplaySaysSoAndWritesNoCrashReport)
+{
+    const std::string temp = home.File("tmp");
+    ASSERT_TRUE(CreateFolderTree(temp));
+    environmentOverrides = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":7919"}, {"TMPDIR", QString::fromStdString(temp)}};
+    EXPECT_EQ(RunProgram({}, {}, false), 1) << lastOutput;
+    EXPECT_NE(lastOutput.find("cannot open the display \":7919\""), std::string::npos) << lastOutput;
+    EXPECT_EQ(lastOutput.find("stop working"), std::string::npos) << lastOutput;
+    EXPECT_FALSE(FileExists(temp + "/Kelsim Tarvik-" + std::to_string(::getuid()))) << "a crash folder was made";
+    EXPECT_FALSE(FileExists(RegistryFile()));
+}
 
 TEST_F(AppProcesses, ASecondStartHandsItsFileToTheFirst)
 {
