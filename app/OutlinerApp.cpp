@@ -816,6 +816,25 @@ COutlinerDoc* COutlinerApp::FindOpenDocumentForEntry(const COutlineEntry& entry)
     return FindOpenDocument(entry.path);
 }
 
+namespace {
+
+enum class ImportKind { none, csv, xml, pdb, text };
+
+ImportKind KindOfImport(const std::string& path)
+{
+    if (EndsWithNoCase(path, ".csv"))
+        return ImportKind::csv;
+    if (EndsWithNoCase(path, ".xml") || EndsWithNoCase(path, ".mm") || EndsWithNoCase(path, ".opml"))
+        return ImportKind::xml;
+    if (EndsWithNoCase(path, ".pdb"))
+        return ImportKind::pdb;
+    if (EndsWithNoCase(path, ".txt"))
+        return ImportKind::text;
+    return ImportKind::none;
+}
+
+}  // namespace
+
 COutlinerDoc* COutlinerApp::OnFileNew()
 {
     COutlinerDoc* doc = NewDocument();
@@ -834,19 +853,9 @@ COutlinerDoc* COutlinerApp::OpenDocumentFile(const std::string& rawPath)
         return nullptr;
     const std::string path = NormalizePath(rawPath);
 
-    // The untouched outline of the start-up gives way to the first file opened.
-    if (firstOpenPending) {
-        firstOpenPending = false;
-        if (mainFrame != nullptr)
-            if (CChildFrame* active = mainFrame->GetActiveChildFrame()) {
-                COutlinerDoc* doc = active->GetDocument();
-                if (doc->newUntitled && !doc->IsModified())
-                    active->close();
-            }
-    }
-
     if (!EndsWithNoCase(path, ".otl"))
-        return ImportOutlineFile(path);
+        return ImportOutlineFile(path, true);
+    GiveWayToFirstFile();
 
     const int before = CountDocuments();
     if (COutlinerDoc* open = FindOpenDocument(path)) {
@@ -877,29 +886,65 @@ COutlinerDoc* COutlinerApp::OpenDocumentFile(const std::string& rawPath)
     return doc;
 }
 
-COutlinerDoc* COutlinerApp::ImportOutlineFile(const std::string& path)
+void COutlinerApp::GiveWayToFirstFile()
 {
-    COutlinerDoc* doc = OnFileNew();
-    if (doc == nullptr)
-        return nullptr;
-    CDocumentLifeCycle& lifeCycle = GetDocumentLifeCycle();
-    if (EndsWithNoCase(path, ".csv")) {
-        if (lifeCycle.ImportCsvFile(*doc, path))
-            MergeOutlineKeywords(doc->outline);
-    } else if (EndsWithNoCase(path, ".xml") || EndsWithNoCase(path, ".mm") || EndsWithNoCase(path, ".opml")) {
-        if (lifeCycle.ImportXmlFile(*doc, path) == 0)
-            MergeOutlineKeywords(doc->outline);
-    } else if (EndsWithNoCase(path, ".pdb")) {
-        lifeCycle.ImportPdbFile(*doc, path);
-    } else if (EndsWithNoCase(path, ".txt")) {
-        lifeCycle.ImportTextFile(*doc, path);
-    } else {
+    // The untouched outline of the start-up gives way to the first file opened.
+    if (!firstOpenPending)
+        return;
+    firstOpenPending = false;
+    if (mainFrame != nullptr)
+        if (CChildFrame* active = mainFrame->GetActiveChildFrame()) {
+            COutlinerDoc* doc = active->GetDocument();
+            if (doc->newUntitled && !doc->IsModified())
+                active->close();
+        }
+}
+
+COutlinerDoc* COutlinerApp::ImportOutlineFile(const std::string& path, bool firstFile)
+{
+    // A kind the import does not know, or a file it cannot read, leaves no window behind: only the
+    // message that says why.
+    const ImportKind kind = KindOfImport(path);
+    if (kind == ImportKind::none) {
         ShowAppMessage(AppStringId::idUnsupportedFormat, PromptButtons::ok, PromptIcon::warning);
+        return nullptr;
     }
-    if (CChildFrame* frame = GetDocumentFrame(doc)) {
-        const int percent = static_cast<int>(doc->outline.notePanePercent);
-        QMetaObject::invokeMethod(frame, [frame, percent] { frame->SetSplitPercent(percent); }, Qt::QueuedConnection);
+    COutlinerDoc* doc = NewDocument();
+    if (!GetDocumentLifeCycle().NewOutline(*doc, NextUntitledTitle())) {
+        DestroyDocument(doc);
+        return nullptr;
     }
+    CDocumentLifeCycle& lifeCycle = GetDocumentLifeCycle();
+    bool imported = false;
+    switch (kind) {
+    case ImportKind::csv:
+        imported = lifeCycle.ImportCsvFile(*doc, path);
+        break;
+    case ImportKind::xml:
+        imported = lifeCycle.ImportXmlFile(*doc, path) == 0;
+        break;
+    case ImportKind::pdb:
+        imported = lifeCycle.ImportPdbFile(*doc, path);
+        break;
+    case ImportKind::text:
+        imported = lifeCycle.ImportTextFile(*doc, path);
+        break;
+    case ImportKind::none:
+        break;
+    }
+    if (imported && firstFile)
+        GiveWayToFirstFile();
+    CChildFrame* frame = imported ? CreateFrame(doc) : nullptr;
+    if (frame == nullptr) {
+        DestroyDocument(doc);
+        // The outline that never showed gives its number back.
+        --untitledCount;
+        return nullptr;
+    }
+    if (kind == ImportKind::csv || kind == ImportKind::xml)
+        MergeOutlineKeywords(doc->outline);
+    const int percent = static_cast<int>(doc->outline.notePanePercent);
+    QMetaObject::invokeMethod(frame, [frame, percent] { frame->SetSplitPercent(percent); }, Qt::QueuedConnection);
     return doc;
 }
 

@@ -97,7 +97,9 @@ public:
 
     // ---- opening and importing ----
     virtual COutlinerDoc* OpenDocumentFile(const std::string& path);
-    COutlinerDoc* ImportOutlineFile(const std::string& path);
+    // Null, with the reason told, when the file is of no kind the import reads or cannot be imported.
+    // firstFile: the untouched start-up outline gives way to it once it is imported.
+    COutlinerDoc* ImportOutlineFile(const std::string& path, bool firstFile = false);
     // A new untitled outline in a new window; null when it cannot be made.
     COutlinerDoc* OnFileNew();
     void OnFileOpen();
@@ -223,6 +225,8 @@ private:
     CIconDb iconDb;
     std::unique_ptr<CMainFrame> mainFrame;
     bool firstOpenPending = true;
+    // Closes the untouched start-up outline when no file was opened before.
+    void GiveWayToFirstFile();
     bool stopRequested = false;
     bool secondInstance = false;
     bool firstInstanceFound = false;

@@ -206,7 +206,6 @@ TEST_F(AppStartup, ImportsGoByTheFileName)
         {opml, {"News", "    Sport"}, false},
         {nativeAsXml, {"Native"}, false},
         {csv, {"row"}, false},
-        {opm, {""}, true},  // not a kind the import knows: the new empty outline stays
     };
     for (const Case& c : cases) {
         prompt.asked.clear();
@@ -226,6 +225,37 @@ TEST_F(AppStartup, ImportsGoByTheFileName)
     const int count = app->CountDocuments();
     EXPECT_EQ(app->OpenDocumentFile(""), nullptr);
     EXPECT_EQ(app->CountDocuments(), count);
+}
+
+TEST_F(AppStartup, ARefusedOrFailedImportLeavesNoWindowAndSaysWhy)
+{
+    ASSERT_TRUE(StartApp());
+    const std::string taskpaper = home.File("plan.taskpaper");
+    std::ofstream(taskpaper) << "Project:\n\t- task\n";
+    const std::string opm = home.File("feeds.opm");
+    std::ofstream(opm) << "<opml/>\n";
+    const std::string broken = home.File("broken.xml");
+    std::ofstream(broken) << "<outline><item";
+    const std::string missing = home.File("missing.txt");
+    const std::string pdb = home.File("junk.pdb");
+    std::ofstream(pdb) << "not a database";
+    const int count = app->CountDocuments();
+    // The damaged XML file says why through the import's own failure dialog, not a message box.
+    const std::pair<std::string, std::size_t> cases[] = {{taskpaper, 2}, {opm, 2}, {broken, 0}, {missing, 2}, {pdb, 2}};
+    for (const auto& [path, messages] : cases) {
+        prompt.asked.clear();
+        EXPECT_EQ(app->ImportOutlineFile(path), nullptr) << path;
+        EXPECT_EQ(app->OpenDocumentFile(path), nullptr) << path;
+        PumpEvents(20);
+        EXPECT_EQ(app->CountDocuments(), count) << path;
+        EXPECT_EQ(static_cast<int>(Frames().size()), count) << path;
+        EXPECT_EQ(prompt.asked.size(), messages) << path << ": each attempt says why";
+    }
+    // The untouched start-up outline stays for a refused kind, and the next new outline takes the number
+    // the failed imports did not use.
+    COutlinerDoc* next = app->OnFileNew();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetTitle(), "Outline2");
 }
 
 TEST_F(AppStartup, TitleAndIdleTextSurviveAnotherWindowClosing)
