@@ -28,6 +28,11 @@ bool Open(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+void TellNotOpened(const std::string& text)
+{
+    GetPrompt().Ask(0, text, PromptStyle{PromptButtons::ok, PromptIcon::warning, 0});
+}
+
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -69,12 +74,24 @@ bool ShowContextHelp(int topic)
             const std::string address = GetProfileString("Settings", "OnlineManual", kDefaultOnlineManual);
             const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
             // Only a web address: the setting never names a program or a local file to run.
-            if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-                Open(url);
+            if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+                TellNotOpened("The online help address \"" + address + "\" is not a web address.");
+                return false;
+            }
+            if (!Open(url)) {
+                TellNotOpened("The online help could not be opened: no web browser could be started.\n\nYou can read it at " +
+                              address);
+                return false;
+            }
         }
         return true;
     }
-    return Open(QUrl::fromLocalFile(QString::fromStdString(HelpPageForTopic(folder, topic))));
+    const std::string page = HelpPageForTopic(folder, topic);
+    if (!Open(QUrl::fromLocalFile(QString::fromStdString(page)))) {
+        TellNotOpened("The help page could not be opened: no web browser could be started.\n\nThe page is " + page);
+        return false;
+    }
+    return true;
 }
 
 bool ShowHelpTopic(int topic) { return ShowContextHelp(topic); }

@@ -22,7 +22,8 @@ using HelpOpener = std::function<bool(const QUrl& url)>;
 void SetHelpOpener(HelpOpener opener);
 
 // Opens the topic: the page when help is installed; otherwise string 420 with Yes and No, and on Yes the
-// online manual ("Settings"/"OnlineManual"). True when help was shown or nothing had to be done.
+// online manual ("Settings"/"OnlineManual"). True when help was shown or nothing had to be done; a page
+// or manual that could not be opened is reported, with its address, and gives false.
 bool ShowContextHelp(int topic);
 // The Help command: topic 1.
 bool ShowHelpTopic(int topic);

@@ -5,6 +5,8 @@
 #include "AppTestSupport.h"
 #include "Help.h"
 #include "PathMacros.h"
+#include "Profile.h"
+#include "RegistryStore.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -191,6 +193,22 @@ TEST(Help, TopicsPagesAndTheOnlineOffer)
     EXPECT_EQ(prompt.asked[0].style.buttons, PromptButtons::yesNo);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+
+    // No browser to open it with, or an address that is no web address: the user is told, with the address.
+    SetHelpOpener([](const QUrl&) { return false; });
+    prompt.answers = {PromptAnswer::yes, PromptAnswer::ok};
+    prompt.asked.clear();
+    EXPECT_FALSE(ShowContextHelp(202));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_NE(prompt.asked[1].text.find("https://"), std::string::npos) << prompt.asked[1].text;
+    CRegistryStore store;
+    CRegistryStoreScope storeScope{store};
+    WriteProfileString("Settings", "OnlineManual", "file:///bin/sh");
+    prompt.answers = {PromptAnswer::yes, PromptAnswer::ok};
+    prompt.asked.clear();
+    EXPECT_FALSE(ShowContextHelp(202));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_NE(prompt.asked[1].text.find("\"file:///bin/sh\" is not a web address"), std::string::npos) << prompt.asked[1].text;
     SetHelpOpener(nullptr);
 }
 
