@@ -289,6 +289,8 @@ public:
     // Cuts an ".otl" extension, adds the zoom item's text and "*" while modified.
     void SetTitle(const std::string& title) override;
     void UpdateTitle();
+    // The outline's name: the title without the ".otl", the zoom item's text and the modified mark.
+    const std::string& GetOutlineName() const { return outlineName; }
     // The first registered view that is an outline grid, or null.
     IOutlineView* GetOutlineView() const;
     void DeleteContents() override;
@@ -378,7 +380,7 @@ public:
     // active filter and the zoom hide.
     bool ExportCsvFile(const std::string& path, const std::string& separator);
     bool ExportTextFile(const std::string& path);
-    // Titled with the window title up to its last ".".
+    // Titled with the outline's name.
     bool ExportHtmlFile(const std::string& path);
     // The path is the caller's (the template's own output path is only a suggestion for the save dialog);
     // an existing file is replaced only when the user agrees. False when declined or not written.
@@ -433,6 +435,7 @@ private:
 
     // Stack size below which a running undo step must leave the actions alone; -1 outside undo.
     int restoreFloor = -1;
+    std::string outlineName;
     // The document was marked modified by a change that no action records.
     bool unrecordedChange = false;
 

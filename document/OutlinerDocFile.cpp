@@ -607,6 +607,7 @@ void COutlinerDoc::SetTitle(const std::string& title)
             (extension[3] | 0x20) == 'l')
             shown.resize(shown.size() - 4);
     }
+    outlineName = shown;
     if (const COutlineItem* zoomed = GetItemOrNull(outline.zoomItem)) {
         const std::string& text = zoomed->GetText();
         shown += ":";

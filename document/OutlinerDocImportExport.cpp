@@ -140,10 +140,7 @@ bool COutlinerDoc::ExportHtmlFile(const std::string& path)
     if (settings.GetExportFilter())
         GetHiddenItemIds(excluded);
     const unsigned options = settings.GetExportFlags();
-    std::string title = GetTitle();
-    const std::size_t dot = title.find_last_of('.');
-    if (dot != std::string::npos)
-        title.resize(dot);
+    const std::string& title = GetOutlineName();
     return WriteExport(path, [&](CFile& file) {
         CTextSink sink(file);
         outline.WriteHtmlReport(sink, title, options, excluded);

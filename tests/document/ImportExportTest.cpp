@@ -210,23 +210,27 @@ TEST_F(ImportExportTest, TextExportIndentsItemsByLevel)
               "Groceries\r\n\tmilk\r\n\tbread\r\n\r\n\r\n\tBuy \"fresh\" eggs\r\nTrip\r\n\r\n\r\n");
 }
 
-TEST_F(ImportExportTest, HtmlExportIsTitledWithTheWindowTitleUpToItsLastDot)
+TEST_F(ImportExportTest, HtmlExportIsTitledWithTheOutlineNameWithoutTheModifiedMark)
 {
     struct Case {
         const char* file;
         bool modified;
+        bool zoomed;
         const char* title;
     };
     const Case cases[] = {
-        {"Plan.otl", false, "<title>Plan</title>"},
-        {"Plan.otl", true, "<title>Plan*</title>"},
-        {"Plan.v2.otl", false, "<title>Plan</title>"},
-        {"Notes", false, "<title>Notes</title>"},
+        {"Plan.otl", false, false, "<title>Plan</title>"},
+        {"Outline1.otl", true, false, "<title>Outline1</title>"},
+        {"Plan.v2.otl", false, false, "<title>Plan.v2</title>"},
+        {"Plan.v2.otl", true, true, "<title>Plan.v2</title>"},
+        {"Notes", false, false, "<title>Notes</title>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        Doc().outline.zoomItem = c.zoomed ? 0 : -1;
         Doc().SetPathName(PathOf(c.file), false);
         Doc().SetModifiedFlag(c.modified);
+        EXPECT_NE(Doc().GetTitle().find(c.modified ? "*" : ""), std::string::npos) << Doc().GetTitle();
         const std::string path = PathOf("out.html");
         ASSERT_TRUE(Doc().ExportHtmlFile(path));
         const std::string html = ReadAll(path);
