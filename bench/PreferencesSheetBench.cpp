@@ -84,12 +84,13 @@ void BM_NumberingSetterCalls(benchmark::State& state)
     int style = 1;
     for (auto _ : state) {
         style = style == 1 ? 3 : 1;
-        const int mark = grid.doc.GetUndoMark();
-        grid.doc.SetDisplayPrefs(OutlineDisplayPrefs::From(grid.doc.outline));
-        OutlineNumberingFormat format = GetNumberingFormat(grid.doc.outline);
-        format[0] = static_cast<std::uint8_t>(style);
-        grid.doc.SetNumberingFormat(format);
-        grid.doc.EndBracket(mark, 350);
+        {
+            CUndoGroup group(grid.doc, 350);
+            grid.doc.SetDisplayPrefs(OutlineDisplayPrefs::From(grid.doc.outline));
+            OutlineNumberingFormat format = GetNumberingFormat(grid.doc.outline);
+            format[0] = static_cast<std::uint8_t>(style);
+            grid.doc.SetNumberingFormat(format);
+        }
         QCoreApplication::processEvents();
     }
 }

@@ -958,7 +958,6 @@ void CItemDetailsSheet::BeginModal()
     if (begun)
         return;
     begun = true;
-    undoMark = doc.GetUndoMark();
     auto* general = new CItemDetailsDlg(doc);
     auto* dates = new CItemDatesDlg(doc);
     auto* links = new CItemLinksDlg(doc);
@@ -982,10 +981,6 @@ int CItemDetailsSheet::EndModal(int result)
 {
     if (CItemDetailsPage* page = GetActivePage())
         page->OnKillActive();
-    // Whatever the result: two or more actions of this visit become one step.
-    if (undoMark >= 0)
-        doc.EndBracket(undoMark, kEditItemDetailsString);
-    undoMark = -1;
     return result;
 }
 
@@ -1020,9 +1015,13 @@ void CItemDetailsSheet::OnOK()
     BeginModal();
     if (CItemDetailsPage* page = GetActivePage())
         page->OnKillActive();
-    // The setters run with no sender, so every view follows.
-    for (CItemDetailsPage* page : pages)
-        if (page->IsCreated())
-            page->OnOK();
+    // The pages store only here, once the user is done, and what they store is one step. The setters run
+    // with no sender, so every view follows.
+    {
+        CUndoGroup group(doc, kEditItemDetailsString);
+        for (CItemDetailsPage* page : pages)
+            if (page->IsCreated())
+                page->OnOK();
+    }
     accept();
 }

@@ -271,7 +271,6 @@ private:
 
     COutlinerDoc& doc;
     int firstPage;
-    int undoMark = -1;
     int activePage = -1;
     bool begun = false;
     bool switching = false;

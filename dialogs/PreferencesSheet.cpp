@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 using namespace DialogsStringId;
@@ -102,8 +104,6 @@ void CPreferencesSheet::BeginModal()
     if (begun)
         return;
     begun = true;
-    if (doc != nullptr)
-        undoMark = doc->GetUndoMark();
     // The start page counts every page of the mode, so 3 is Categories with or without an outline; a
     // page left out (no factory) is skipped and a start on it falls back to the first page.
     std::vector<PageKind> order{kGeneralPage, kCalculatedPage, kNewItemsPage, kCategoriesPage};
@@ -130,10 +130,7 @@ void CPreferencesSheet::BeginModal()
 
 int CPreferencesSheet::EndModal(int result)
 {
-    // Whatever the result: what Apply stored stays and is grouped as after OK.
-    if (doc != nullptr && undoMark >= 0)
-        doc->EndBracket(undoMark, idEditPreferences);
-    undoMark = -1;
+    // Whatever the result, what Apply stored stays: each apply closed its group at once.
     return result;
 }
 
@@ -162,6 +159,10 @@ void CPreferencesSheet::SetActivePage(int index)
 
 void CPreferencesSheet::ApplyPages()
 {
+    // Each apply stores in a group of its own, joined to the visit's earlier applies.
+    std::optional<CUndoGroup> group;
+    if (doc != nullptr)
+        group.emplace(*doc, idEditPreferences, undoTrail);
     for (PageKind kind : shownOrder) {
         CPropertyPage* page = pages[kind];
         if (page->IsCreated()) {

@@ -5,6 +5,7 @@
 // Without one the pages store into the new-outline defaults and save them to the profile.
 
 #include "DialogsStringIds.h"
+#include "UndoGroup.h"
 
 #include <QDialog>
 
@@ -37,7 +38,7 @@ public:
     CPreferencesSheet(COutlinerDoc* doc, unsigned captionId, QWidget* parent, int startPage,
                       COutlineDefaults* defaults = nullptr);
 
-    // Takes the undo mark, adds the pages, runs the sheet and folds what it changed into one step.
+    // Adds the pages and runs the sheet; what its applies and OK changed is one step.
     int DoModal();
 
     // DoModal in its three steps (tests drive the sheet between them).
@@ -65,7 +66,8 @@ private:
     std::vector<PageKind> shownOrder;
     int startPage;
     COutlinerDoc* doc;
-    int undoMark = -1;
+    // The visit's applies so far, so that all of them undo as one step.
+    CUndoTrail undoTrail;
     bool begun = false;
     QTabWidget* tabs = nullptr;
     QDialogButtonBox* buttons = nullptr;

@@ -57,6 +57,7 @@ std::unique_ptr<CActionOnOutline> COutlinerDoc::PopAction()
 void COutlinerDoc::ClearUndo()
 {
     undoStack.Clear();
+    ++undoClears;
 }
 
 void COutlinerDoc::EndBracket(int mark, unsigned stringId)

@@ -21,6 +21,7 @@
 #include "Outline.h"
 #include "OutlineItemSet.h"
 #include "OutlinePrefs.h"
+#include "UndoGroup.h"
 
 #include <cstdint>
 #include <ctime>
@@ -66,11 +67,9 @@ public:
     // The newest action, now owned by the caller; null when the stack is empty.
     std::unique_ptr<CActionOnOutline> PopAction();
     void ClearUndo();
-    // The mark a command takes before it starts: the stack size.
+    // The stack size; commands group their actions through CUndoGroup (UndoGroup.h).
     int GetUndoMark() const { return undoStack.GetSize(); }
     bool CanUndo() const { return !undoStack.IsEmpty(); }
-    // Closes a command: two or more actions above the mark become one step described by the string id.
-    void EndBracket(int mark, unsigned stringId);
     // Undoes the newest step; nothing on an empty stack.
     void Undo();
     void UndoSteps(int count);
@@ -154,6 +153,8 @@ public:
     void SetCategories(const CCategoryList& categories, CView* ignored = nullptr);
     // Percent 100 or 0 through SetItemPercentComplete.
     void SetItemCompleted(int index, bool completed, CView* sender);
+    // Percent 100 with a date, 0 without, then the completed date itself: one step.
+    void SetItemCompletion(int index, const COleDateTime& date, CView* sender);
     // Replaces the item's keywords by the list, or adds the ones it lacks in sorted position.
     void AddItemKeywords(int index, const std::vector<std::string>& keywords, bool replace, CView* sender);
 
@@ -171,6 +172,8 @@ public:
     void AddKeywordsForItems(const COutlineItemSet& ids, const std::vector<std::string>& keywords, bool replace, CView* sender);
     // Skips the items whose status cannot be edited and those already at the target.
     void SetCompletedForItems(const COutlineItemSet& ids, bool completed, CView* sender);
+    // Marks the items completed with a date, incomplete without, then sets their completed dates: one step.
+    void SetCompletionForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender);
 
     // Edit permissions.
     // The item has a direct child that is not simple (grandchildren are not looked at).
@@ -432,6 +435,12 @@ private:
     // The level the run of size items at index takes when moved before the item at n (n as in the list
     // before the move); level -1 asks for the head's own level.
     int FitMoveLevel(int index, int size, int n, int level) const;
+
+    friend class CUndoGroup;
+    // Closes a group: two or more actions above the mark become one step described by the string id.
+    void EndBracket(int mark, unsigned stringId);
+    // Counts the clears of the undo stack, so that a group open across one does not group by a stale mark.
+    std::uint64_t undoClears = 0;
 
     // Stack size below which a running undo step must leave the actions alone; -1 outside undo.
     int restoreFloor = -1;

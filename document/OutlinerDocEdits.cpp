@@ -44,6 +44,13 @@ void COutlinerDoc::SetItemCompleted(int index, bool completed, CView* sender)
     SetItemPercentComplete(index, completed ? 100 : 0, sender);
 }
 
+void COutlinerDoc::SetItemCompletion(int index, const COleDateTime& date, CView* sender)
+{
+    CUndoGroup group(*this, idSetCompletedDate);
+    SetItemPercentComplete(index, date.IsZero() ? 0 : 100, sender);
+    SetItemCompletedDate(index, date, sender);
+}
+
 void COutlinerDoc::AddItemKeywords(int index, const std::vector<std::string>& keywords, bool replace, CView* sender)
 {
     const COutlineItem* item = GetItemOrNull(index);
@@ -85,96 +92,96 @@ std::vector<int> ForEachItemInSet(COutlinerDoc& doc, const COutlineItemSet& ids,
 
 void COutlinerDoc::SetCategoryForItems(const COutlineItemSet& ids, int slot, CView* /*sender*/)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetCategory);
     ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetCategory>(index, item.GetCategory()));
         SetModifiedFlag(true);
         item.SetCategory(slot);
     });
-    EndBracket(mark, idSetCategory);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsCategory, nullptr);
 }
 
 void COutlinerDoc::SetContactForItems(const COutlineItemSet& ids, const std::string& contact, CView* /*sender*/)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetContact);
     ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetContact>(index, item.GetContact()));
         SetModifiedFlag(true);
         item.SetContact(contact);
     });
-    EndBracket(mark, idSetContact);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsContact, nullptr);
 }
 
 void COutlinerDoc::SetPriorityForItems(const COutlineItemSet& ids, int priority, CView* /*sender*/)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetPriority);
     ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetPriority>(index, item.GetPriority()));
         SetModifiedFlag(true);
         item.SetPriority(priority);
     });
-    EndBracket(mark, idSetPriority);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsPriority, nullptr);
 }
 
 void COutlinerDoc::SetTaskTypeForItems(const COutlineItemSet& ids, int type, CView* sender)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetTaskType);
     const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         // The whole task state: making an item simple clears its dates and percentage.
         AddAction(std::make_unique<CActionSetTaskStatus>(index, item));
         SetModifiedFlag(true);
         item.SetType(type);
     });
-    EndBracket(mark, idSetTaskType);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
     RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetStartDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetStartDate);
     const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetStartDate>(index, item.GetStartDate()));
         SetModifiedFlag(true);
         item.SetStartDate(date);
     });
-    EndBracket(mark, idSetStartDate);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsStartDate, nullptr);
     RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetDueDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetDueDate);
     const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetDueDate>(index, item.GetDueDate()));
         SetModifiedFlag(true);
         item.SetDueDate(date);
     });
-    EndBracket(mark, idSetDueDate);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsDueDate, nullptr);
     RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetCompletedDateForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetCompletedDate);
     const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         AddAction(std::make_unique<CActionSetCompletedDate>(index, item.GetCompletedDate(), item.GetPercentComplete()));
         SetModifiedFlag(true);
         item.SetCompletedDate(date);
     });
-    EndBracket(mark, idSetCompletedDate);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsCompletedDate, nullptr);
     RefreshRollupsAround(changed, sender);
 }
 
 void COutlinerDoc::SetLinkForItems(const COutlineItemSet& ids, std::uint32_t link, CView* sender)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, link == kNoLink ? idRemoveLink : idInsertLink);
     ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         const std::uint32_t old = item.GetLink();
         if (link == old)
@@ -189,28 +196,28 @@ void COutlinerDoc::SetLinkForItems(const COutlineItemSet& ids, std::uint32_t lin
         outline.deletedLinks.MarkLink(link, false);
         GetItemForChange(index)->SetLink(link);
     });
-    EndBracket(mark, link == kNoLink ? idRemoveLink : idInsertLink);
+    group.Close();
     UpdateAllViews(sender, UpdateHint::itemsLink, nullptr);
 }
 
 void COutlinerDoc::AddKeywordsForItems(const COutlineItemSet& ids, const std::vector<std::string>& keywords,
                                        bool replace, CView* /*sender*/)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, replace ? idReplaceKeywords : idAddKeywords);
     ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         const std::string merged = MergeKeywords(item.GetKeywords(), keywords, replace);
         AddAction(std::make_unique<CActionSetKeywords>(index, item.GetKeywords()));
         SetModifiedFlag(true);
         item.SetKeywords(merged);
     });
-    EndBracket(mark, replace ? idReplaceKeywords : idAddKeywords);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsKeywords, nullptr);
 }
 
 void COutlinerDoc::SetCompletedForItems(const COutlineItemSet& ids, bool completed, CView* sender)
 {
     const int target = completed ? 100 : 0;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, completed ? idSetCompleted : idSetIncomplete);
     const std::vector<int> changed = ForEachItemInSet(*this, ids, [&](int index, COutlineItem& item) {
         if (!CanEditItemStatus(index) || item.GetPercentComplete() == target)
             return;
@@ -220,9 +227,16 @@ void COutlinerDoc::SetCompletedForItems(const COutlineItemSet& ids, bool complet
         AddAction(std::make_unique<CActionSetPercentComplete>(index, old, oldDate));
         GetItemForChange(index)->SetPercentComplete(target);
     });
-    EndBracket(mark, completed ? idSetCompleted : idSetIncomplete);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
     RefreshRollupsAround(changed, sender);
+}
+
+void COutlinerDoc::SetCompletionForItems(const COutlineItemSet& ids, const COleDateTime& date, CView* sender)
+{
+    CUndoGroup group(*this, idSetCompletedDate);
+    SetCompletedForItems(ids, !date.IsZero(), sender);
+    SetCompletedDateForItems(ids, date, sender);
 }
 
 // ---- edit permissions ----

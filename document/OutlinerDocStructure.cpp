@@ -139,7 +139,7 @@ void COutlinerDoc::DeleteItems(int index, bool withBranch, CView* sender)
 {
     if (GetItemOrNull(index) == nullptr)
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idDeleteBranch);
     COutlineItems removed;
     int followers = 0;
     outline.CutBranch(index, withBranch, removed, &followers);
@@ -148,7 +148,7 @@ void COutlinerDoc::DeleteItems(int index, bool withBranch, CView* sender)
     // An outline never stays without items.
     if (outline.GetItemCount() == 0)
         InsertNewItem(0, {}, 0);
-    EndBracket(mark, idDeleteBranch);
+    group.Close();
     ClampCurrentItem();
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
     RefreshRollupsAround({index - 1, index}, nullptr);
@@ -157,7 +157,7 @@ void COutlinerDoc::DeleteItems(int index, bool withBranch, CView* sender)
 void COutlinerDoc::DeleteSelectedBranches(const COutlineItemSet& ids, CView* sender)
 {
     CItemPositionBits bits(outline.items, ids);
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idDeleteItems);
     // Both sides of every gap; later removals only happen further on, so each stays valid.
     std::vector<int> gaps;
     int i = 0;
@@ -184,7 +184,7 @@ void COutlinerDoc::DeleteSelectedBranches(const COutlineItemSet& ids, CView* sen
     SetModifiedFlag(true);
     if (outline.GetItemCount() == 0)
         InsertNewItem(0, {}, 0);
-    EndBracket(mark, idDeleteItems);
+    group.Close();
     ClampCurrentItem();
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
     RefreshRollupsAround(gaps, sender);
@@ -192,7 +192,7 @@ void COutlinerDoc::DeleteSelectedBranches(const COutlineItemSet& ids, CView* sen
 
 void COutlinerDoc::DeleteCompletedItems(CView* sender)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idDeleteCompleted);
     int i = 0;
     while (i < outline.GetItemCount()) {
         const COutlineItem* item = GetItem(i);
@@ -204,7 +204,7 @@ void COutlinerDoc::DeleteCompletedItems(CView* sender)
     }
     if (outline.GetItemCount() == 0)
         InsertNewItem(0, {}, 0);
-    EndBracket(mark, idDeleteCompleted);
+    group.Close();
     UpdateAllViews(sender, UpdateHint::itemsDeleted, nullptr);
     // Each deletion refreshed the roll-ups around it.
 }
@@ -226,19 +226,15 @@ bool COutlinerDoc::IndentItem(int index, bool withBranch, int levels)
         if (static_cast<std::int64_t>(GetItem(i)->GetLevel()) + levels > kDeepestLevel)
             return false;
 
-    const int mark = GetUndoMark();
-    bool savedState = false;
+    CUndoGroup group(*this, idIndentItem);
     // The item before becomes the parent; its task state may now roll up.
-    if (GetItem(index - 1)->GetLevel() == GetItem(index)->GetLevel()) {
+    if (GetItem(index - 1)->GetLevel() == GetItem(index)->GetLevel())
         AddAction(std::make_unique<CActionSetTaskStatus>(index - 1, *GetItem(index - 1)));
-        savedState = true;
-    }
     AddAction(std::make_unique<CActionOutdentItem>(index, withBranch, levels));
     for (int n = 0; n < levels; ++n)
         outline.items.IndentItem(index, withBranch);
     SetModifiedFlag(true);
-    if (savedState)
-        EndBracket(mark, idIndentItem);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsIndented, nullptr);
     // Without the branch, the item's children stay behind and pass to its new parent.
     return RefreshRollupsAround({index - 1, index, index + 1, end}, nullptr);
@@ -267,7 +263,7 @@ void COutlinerDoc::SplitItem(CView* sender)
     const COutlineItem* item = GetItemOrNull(index);
     if (item == nullptr)
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSplitItem);
     const std::string text = item->GetText();
     const std::size_t c = std::min(static_cast<std::size_t>(std::max(outline.cursor, 0)), text.size());
     const int level = static_cast<int>(item->GetLevel());
@@ -285,14 +281,14 @@ void COutlinerDoc::SplitItem(CView* sender)
     } else {
         InsertNewItem(index, {}, level);
     }
-    EndBracket(mark, idSplitItem);
+    group.Close();
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, UpdateHint::itemsInserted, nullptr);
 }
 
 void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idPasteText);
     const int base = std::clamp(baseLevel, 0, kDeepestLevel);
     int previous = base > 0 ? base - 1 : 0;
     int pos = index < 0 || index > outline.GetItemCount() ? outline.GetItemCount() : index;
@@ -319,7 +315,6 @@ void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
     }
     UpdateParentRollups(index, nullptr);
     UpdateAllViews(nullptr, UpdateHint::itemsInserted, nullptr);
-    EndBracket(mark, idPasteText);
 }
 
 // ---- copying ----
@@ -425,7 +420,7 @@ void COutlinerDoc::SortByColumn(int columnKind)
 
 void COutlinerDoc::ResetTasks(CView* /*ignored*/)
 {
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idResetOutline);
     for (int i = 0; i < outline.GetItemCount(); ++i) {
         COutlineItem* item = GetItem(i);
         if (item->GetType() == kItemSimple)
@@ -451,6 +446,6 @@ void COutlinerDoc::ResetTasks(CView* /*ignored*/)
             item->SetCompletedDate(COleDateTime());
         }
     }
-    EndBracket(mark, idResetOutline);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsPercent, nullptr);
 }

@@ -41,7 +41,7 @@ void COutlinerDoc::ChangeCompletedDate(int index, const COleDateTime& date, CVie
     COutlineItem* item = GetItemOrNull(index);
     if (item == nullptr || COutlineItem::DatesEqual(item->GetCompletedDate(), date))
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetCompletedDate);
     AddAction(std::make_unique<CActionSetCompletedDate>(index, item->GetCompletedDate(), item->GetPercentComplete()));
     // The percentage follows the date. It is recorded in the same step, so that one undo gives back the
     // percentage the item had and not just 0 (the percent setters record it themselves).
@@ -58,7 +58,7 @@ void COutlinerDoc::ChangeCompletedDate(int index, const COleDateTime& date, CVie
     }
     GetItemForChange(index)->SetCompletedDate(date);
     UpdateParentRollups(index, sender);
-    EndBracket(mark, idSetCompletedDate);
+    group.Close();
     UpdateAllViews(sender, UpdateHint::itemCompletedDate, item);
 }
 
@@ -102,14 +102,14 @@ void COutlinerDoc::SetItemPercentComplete(int index, int percent, CView* sender)
         percent = 100;
     if (item->GetPercentComplete() == percent)
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, percent < 100 ? idSetPercentComplete : idMarkCompleted);
     const int old = item->GetPercentComplete();
     const COleDateTime oldDate = item->GetCompletedDate();
     ChangeCompletedDate(index, percent == 100 ? COleDateTime::GetCurrentTime() : COleDateTime(), sender, false);
     AddAction(std::make_unique<CActionSetPercentComplete>(index, old, oldDate));
     GetItemForChange(index)->SetPercentComplete(percent);
     UpdateParentRollups(index, sender);
-    EndBracket(mark, percent < 100 ? idSetPercentComplete : idMarkCompleted);
+    group.Close();
     UpdateAllViews(sender, UpdateHint::itemPercent, item);
 }
 
@@ -194,7 +194,7 @@ void COutlinerDoc::SetCategories(const CCategoryList& categories, CView* /*ignor
     const CCategoryList old = outline.items.GetCategories();
     if (categories == old)
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idEditCategories);
     AddAction(std::make_unique<CActionSetCategories>(old));
     // A slot that keeps a name keeps its items; one emptied or dropped sends them to slot 0.
     for (int slot = 0; slot < old.GetCount(); ++slot) {
@@ -214,7 +214,6 @@ void COutlinerDoc::SetCategories(const CCategoryList& categories, CView* /*ignor
     outline.items.SetCategories(categories);
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, UpdateHint::itemsCategory, nullptr);
-    EndBracket(mark, idEditCategories);
 }
 
 // ---- Structural edits ----
@@ -316,7 +315,7 @@ void COutlinerDoc::MoveItem(int index, int target, int level, int count)
     const int total = outline.GetItemCount();
     if (index < 0 || index >= total)
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idMoveBranch);
     const int size = count > 0 ? std::min(count, total - index) : outline.items.GetBranchSize(index);
     const int n = target == -1 ? total : std::clamp(target, 0, total);
     // A branch cannot move into itself.
@@ -342,7 +341,7 @@ void COutlinerDoc::MoveItem(int index, int target, int level, int count)
     AddAction(std::make_unique<CActionMoveItem>(at, back, static_cast<int>(oldLevel), size));
     outline.items.MoveRun(index, size, n, shift);
     SetModifiedFlag(true);
-    EndBracket(mark, idMoveBranch);
+    group.Close();
     UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
     SetCurrentItem(at, -1, nullptr);
     // Where the branch left (the items on both sides of the gap) and where it landed (its first item
@@ -657,7 +656,7 @@ void COutlinerDoc::SetView(const std::string& name, CView* sender)
 {
     if (name == outline.viewDefs.currentName)
         return;
-    const int mark = GetUndoMark();
+    CUndoGroup group(*this, idSetView);
     AddAction(std::make_unique<CActionSetView>(outline.viewDefs.currentName));
     outline.viewDefs.currentName = name;
     if (const COutlineViewDef* found = outline.viewDefs.FindView(name)) {
@@ -667,6 +666,6 @@ void COutlinerDoc::SetView(const std::string& name, CView* sender)
         if (view.hasColorBy)
             SetColorBy(static_cast<std::uint32_t>(view.colorBy));
     }
-    EndBracket(mark, idSetView);
+    group.Close();
     UpdateAllViews(sender, UpdateHint::viewsChanged, nullptr);
 }

@@ -2,7 +2,6 @@
 
 #include "AppSettings.h"
 #include "CellEditors.h"
-#include "DocumentStringIds.h"
 #include "EditModes.h"
 #include "GridPainter.h"
 #include "Keywords.h"
@@ -249,10 +248,7 @@ public:
                        const COleDateTime& date) const override
     {
         if (!selected.empty()) {
-            const int mark = doc.GetUndoMark();
-            doc.SetCompletedForItems(selected, !date.IsZero(), nullptr);
-            doc.SetCompletedDateForItems(selected, date, nullptr);
-            doc.EndBracket(mark, 0);
+            doc.SetCompletionForItems(selected, date, nullptr);
         } else if (item >= 0) {
             SetDate(doc, item, date);
         }
@@ -260,10 +256,7 @@ public:
     // The toolbar sets the percent with the date: 100 for a date, 0 for none.
     void SetBarDate(COutlinerDoc& doc, int item, const COleDateTime& date) const override
     {
-        const int mark = doc.GetUndoMark();
-        doc.SetItemPercentComplete(item, date.IsZero() ? 0 : 100, nullptr);
-        doc.SetItemCompletedDate(item, date, nullptr);
-        doc.EndBracket(mark, DocumentStringId::idSetCompletedDate);
+        doc.SetItemCompletion(item, date, nullptr);
     }
 };
 

@@ -330,7 +330,7 @@ int COutlineSearch::ReplaceAll(const std::string& text, const std::string& repla
 {
     if (text.empty())
         return 0;
-    const int mark = doc.GetUndoMark();
+    CUndoGroup group(doc, idReplaceAll);
     host.BeginReplaceAll();
     int count = 0;
     bool found = FindFirst(text, caseOn, notesOn, true, false);
@@ -360,7 +360,7 @@ int COutlineSearch::ReplaceAll(const std::string& text, const std::string& repla
     }
     searchActive = false;
     host.EndReplaceAll();
-    doc.EndBracket(mark, idReplaceAll);
+    group.Close();
     PromptStyle style;
     if (count > 0) {
         style.icon = PromptIcon::information;

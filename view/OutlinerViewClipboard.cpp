@@ -235,7 +235,7 @@ void COutlinerView::OnPaste()
         }
         // The pasted items replace the selected branches: they go in after the last of them, where no
         // branch that is deleted holds them.
-        const int mark = doc.GetUndoMark();
+        CUndoGroup group(doc, idInsertItems);
         int last = -1;
         for (std::uint32_t id : doc.selection)
             last = std::max(last, doc.outline.items.FindIndexById(id));
@@ -253,7 +253,7 @@ void COutlinerView::OnPaste()
         const int first = PasteBufferAt(doc, position, level);
         const std::uint32_t firstId = first >= 0 ? doc.GetItem(first)->GetId() : 0;
         OnDeleteBranch();
-        doc.EndBracket(mark, idInsertItems);
+        group.Close();
         const int index = doc.outline.items.FindIndexById(firstId);
         if (first >= 0 && index >= 0 && !doc.IsInCollapsedBranch(index))
             SetCurrentItem(index, 1000);

@@ -35,7 +35,6 @@
 namespace {
 
 using namespace ViewStringId;
-using DocumentStringId::idSetCompletedDate;
 constexpr std::uint32_t kPendingToDoLink = 0xFFFFFEu;
 // The longest note a handheld To Do record holds.
 constexpr std::size_t kToDoNoteLimit = 4095;
@@ -932,11 +931,8 @@ void COutlinerView::OnDateCommand(unsigned id)
             doc.SetItemDueDate(current, date, nullptr);
     } else if (many) {
         // Completed dates: the items are marked (or unmarked) complete first, all in one step.
-        const int mark = doc.GetUndoMark();
         const COutlineItemSet ids = doc.selection;
-        doc.SetCompletedForItems(ids, id != 32934, nullptr);
-        doc.SetCompletedDateForItems(ids, date, nullptr);
-        doc.EndBracket(mark, idSetCompletedDate);
+        doc.SetCompletionForItems(ids, date, nullptr);
     } else {
         doc.SetItemCompletedDate(current, date, nullptr);
     }

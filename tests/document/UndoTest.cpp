@@ -118,18 +118,23 @@ TEST_F(UndoTest, PercentBelowHundredOnAnUndatedItemIsOneAction)
 
 TEST_F(UndoTest, ABracketFormsOnlyFromTwoActions)
 {
-    int mark = doc().GetUndoMark();
-    doc().SetItemCategory(1, 0, nullptr);      // equal: nothing
-    doc().SetItemContact(3, "Bob", nullptr);   // recorded
-    doc().SetItemContact(2, "", nullptr);      // equal: nothing
-    doc().EndBracket(mark, 334);
+    {
+        CUndoGroup group(doc(), 334);
+        doc().SetItemCategory(1, 0, nullptr);      // equal: nothing
+        doc().SetItemContact(3, "Bob", nullptr);   // recorded
+        doc().SetItemContact(2, "", nullptr);      // equal: nothing
+    }
     EXPECT_EQ(doc().undoStack.GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set contact");
 
-    mark = doc().GetUndoMark();
-    doc().SetItemCategory(1, 3, nullptr);
-    doc().SetItemCategory(2, 3, nullptr);
-    doc().EndBracket(mark, 334);
+    {
+        CUndoGroup group(doc(), 334);
+        doc().SetItemCategory(1, 3, nullptr);
+        doc().SetItemCategory(2, 3, nullptr);
+    }
+    {
+        CUndoGroup empty(doc(), 334);
+    }
     EXPECT_EQ(doc().undoStack.GetSize(), 2);
     EXPECT_EQ(doc().undoStack.Top()->GetKind(), kActionBracket);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set category");
