@@ -377,8 +377,9 @@ void COutlinerDoc::SortItems(const ItemSortSpec& spec, bool whole)
     const std::uint32_t zoomId = outline.GetZoomItemId();
     const COutlineItem* current = GetCurrentItem();
     const std::uint32_t currentId = current != nullptr ? current->GetId() : 0;
-    GetItemSortState().undatedLast = GetAppSettings().GetSortNoDateToEnd();
-    outline.SortItems(spec, whole);
+    ItemSortSpec order = spec;
+    order.undatedLast = GetAppSettings().GetSortNoDateToEnd();
+    outline.SortItems(order, whole);
     // A sort of siblings moves their branches too, so the zoom and the current item are found again by
     // id either way.
     KeepItemsAfterReorder(zoomId, currentId, start, end);

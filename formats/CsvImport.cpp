@@ -5,7 +5,7 @@
 #include "ImportSupport.h"
 #include "Outline.h"
 #include "OutlineState.h"
-#include "UserLocale.h"
+#include "Locales.h"
 #include "XmlNode.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "ItemNumbering.h"
 #include "Markup.h"
 #include "Outline.h"
-#include "UserLocale.h"
+#include "Locales.h"
 
 #include <algorithm>
 #include <cmath>

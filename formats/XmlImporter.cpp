@@ -4,6 +4,7 @@
 #include "File.h"
 #include "ForeignDialects.h"
 #include "FormatsStringIds.h"
+#include "Locales.h"
 #include "Outline.h"
 #include "OutlineState.h"
 #include "StringTable.h"
@@ -108,8 +109,7 @@ double ValueDouble(const char* v, double defaultValue)
 {
     if (!v || !*v)
         return defaultValue;
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return strtod_l(v, nullptr, cLocale);
+    return strtod_l(v, nullptr, GetCLocale());
 }
 
 // Text from the parser (UTF-8) in the ANSI code page.

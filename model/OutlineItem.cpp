@@ -8,7 +8,7 @@
 #include "OutlineItems.h"
 #include "SlotPool.h"
 #include "TextCase.h"
-#include "UserLocale.h"
+#include "Locales.h"
 #include "XmlNode.h"
 #include "XmlWriter.h"
 
@@ -514,19 +514,6 @@ void COutlineItem::FormatCsvLine(std::string& line, const std::string& separator
 
 // ---- sorting ----
 
-CItemSortState& GetItemSortState()
-{
-    static CItemSortState state;
-    return state;
-}
-
-void SetItemSortSpec(const ItemSortSpec& spec, const CCategoryList* categories)
-{
-    CItemSortState& state = GetItemSortState();
-    state.spec = spec;
-    state.categories = categories;
-}
-
 namespace {
 
 template <class T>
@@ -586,9 +573,8 @@ int CompareTextEmptyLast(const std::string& a, const std::string& b)
 
 }  // namespace
 
-int CompareItemsByKey(int key, bool descending, const COutlineItem* a, const COutlineItem* b)
+int CItemComparator::CompareByKey(int key, bool descending, const COutlineItem* a, const COutlineItem* b) const
 {
-    const CItemSortState& state = GetItemSortState();
     int r = 0;
     switch (key) {
     case kSortPriority: {
@@ -605,22 +591,22 @@ int CompareItemsByKey(int key, bool descending, const COutlineItem* a, const COu
         break;
     }
     case kSortStartDate:
-        r = CompareDateKey(a->GetStartDate(), b->GetStartDate(), state.undatedLast);
+        r = CompareDateKey(a->GetStartDate(), b->GetStartDate(), spec.undatedLast);
         break;
     case kSortDueDate:
-        r = CompareDateKey(a->GetDueDate(), b->GetDueDate(), state.undatedLast);
+        r = CompareDateKey(a->GetDueDate(), b->GetDueDate(), spec.undatedLast);
         break;
     case kSortCompletedDate:
-        r = CompareDateKey(a->GetCompletedDate(), b->GetCompletedDate(), state.undatedLast);
+        r = CompareDateKey(a->GetCompletedDate(), b->GetCompletedDate(), spec.undatedLast);
         break;
     case kSortPercent:
         r = Order(static_cast<unsigned>(a->GetPercentComplete()), static_cast<unsigned>(b->GetPercentComplete()));
         break;
     case kSortCategory:
-        if (a->GetCategory() == b->GetCategory() || state.categories == nullptr)
+        if (a->GetCategory() == b->GetCategory() || categories == nullptr)
             r = 0;
         else
-            r = Sign(state.categories->GetName(a->GetCategory()).compare(state.categories->GetName(b->GetCategory())));
+            r = Sign(categories->GetName(a->GetCategory()).compare(categories->GetName(b->GetCategory())));
         break;
     case kSortKeywords:
         r = CompareTextEmptyLast(a->GetKeywords(), b->GetKeywords());
@@ -645,20 +631,14 @@ int CompareItemsByKey(int key, bool descending, const COutlineItem* a, const COu
     return descending ? -r : r;
 }
 
-int CompareItems(const COutlineItem* a, const COutlineItem* b)
+int CItemComparator::Compare(const COutlineItem* a, const COutlineItem* b) const
 {
-    const ItemSortSpec& spec = GetItemSortState().spec;
-    int r = CompareItemsByKey(spec.firstKey, spec.firstDescending, a, b);
+    int r = CompareByKey(spec.firstKey, spec.firstDescending, a, b);
     if (r == 0)
-        r = CompareItemsByKey(spec.secondKey, spec.secondDescending, a, b);
+        r = CompareByKey(spec.secondKey, spec.secondDescending, a, b);
     if (r == 0)
         r = Order(a->GetId(), b->GetId());
     return r;
-}
-
-int CompareItemPtrs(const void* a, const void* b)
-{
-    return CompareItems(*static_cast<const COutlineItem* const*>(a), *static_cast<const COutlineItem* const*>(b));
 }
 
 // ---- report dates ----

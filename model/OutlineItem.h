@@ -368,7 +368,7 @@ private:
     bool nextActionParent = false;
 };
 
-// Sort keys of CompareItemsByKey (the numbers of the XML sort-field table).
+// Sort keys of CItemComparator (the numbers of the XML sort-field table).
 enum ItemSortKey : int {
     kSortText = 0,
     kSortPriority = 1,
@@ -391,25 +391,26 @@ struct ItemSortSpec {
     bool firstDescending = false;
     bool secondDescending = false;
     bool sortChildren = false;  // read only by COutlineItems::SortBranch
+    bool undatedLast = false;   // items without the compared date go after dated ones (a user setting)
 };
 
-// The process-wide state CompareItems reads. The sort operations copy their spec and category list in;
-// the document sets undatedLast from the user's setting before it sorts. Sorting runs on one thread.
-struct CItemSortState {
+// The order of one sort, holding what it compares by, so that no two sorts share any state.
+class CItemComparator {
+public:
+    // categories: the names the category key compares (null: that key finds every item equal).
+    CItemComparator(const ItemSortSpec& spec, const CCategoryList* categories) : spec(spec), categories(categories) {}
+
+    // Negative when a sorts before b, positive when after, 0 only for one item compared with itself (or
+    // two items with equal keys and equal ids). A strict weak ordering: sort with std::stable_sort.
+    int Compare(const COutlineItem* a, const COutlineItem* b) const;
+    bool operator()(const COutlineItem* a, const COutlineItem* b) const { return Compare(a, b) < 0; }
+    // One key, with its direction; may return 0.
+    int CompareByKey(int key, bool descending, const COutlineItem* a, const COutlineItem* b) const;
+
+private:
     ItemSortSpec spec;
-    const CCategoryList* categories = nullptr;  // names compared by the category key
-    bool undatedLast = false;  // items without the compared date go after dated ones
+    const CCategoryList* categories;
 };
-CItemSortState& GetItemSortState();
-void SetItemSortSpec(const ItemSortSpec& spec, const CCategoryList* categories);
-
-// Negative when a sorts before b, positive when after, 0 only for one item compared with itself (or two
-// items with equal keys and equal ids). A strict weak ordering: sort with std::stable_sort.
-int CompareItems(const COutlineItem* a, const COutlineItem* b);
-// CompareItems on pointers to item pointers (qsort form).
-int CompareItemPtrs(const void* a, const void* b);
-// One key, with its direction; may return 0.
-int CompareItemsByKey(int key, bool descending, const COutlineItem* a, const COutlineItem* b);
 
 // The date in the user's short date format (four-digit year); whenNone (or "") for the date 0.0.
 void FormatItemDate(const COleDateTime& date, std::string& out, const char* whenNone = nullptr);

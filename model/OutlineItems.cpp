@@ -896,13 +896,13 @@ void COutlineItems::SortSiblings(const ItemSortSpec& spec, int index)
         siblings.push_back(i);
     if (siblings.size() < 2)
         return;
-    SetItemSortSpec(spec, &categories);
+    const CItemComparator order(spec, &categories);
     std::vector<std::pair<COutlineItem*, int>> sorted;
     sorted.reserve(siblings.size());
     for (int i : siblings)
         sorted.emplace_back(GetItem(i), i);
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return CompareItems(a.first, b.first) < 0; });
+                     [&order](const auto& a, const auto& b) { return order(a.first, b.first); });
 
     // Every sibling takes its branch along; the region from index to the end of the last branch is
     // rebuilt in the new order.

@@ -175,8 +175,8 @@ public:
     void RestoreOrder(const std::vector<std::uint32_t>& ids);
     // The same for the run of ids.size() items from start: only that run is reordered and renumbered.
     void RestoreOrder(const std::vector<std::uint32_t>& ids, int start);
-    // Sorts the item at index and its following siblings, each taking its branch along. Sets the sort
-    // spec and this list's categories into the sort state; leaves undatedLast alone.
+    // Sorts the item at index and its following siblings, each taking its branch along, comparing
+    // category names from this list.
     void SortSiblings(const ItemSortSpec& spec, int index);
     void SortSiblings(const ItemSortSpec& spec, int index, const COutline&) { SortSiblings(spec, index); }
     // SortSiblings, then with spec.sortChildren the children of every sorted sibling, recursively.

@@ -3,7 +3,7 @@
 #include "CodePage.h"
 #include "File.h"
 #include "HexDigits.h"
-#include "UserLocale.h"
+#include "Locales.h"
 #include "XmlDeclaration.h"
 
 #include <algorithm>
@@ -72,12 +72,6 @@ constexpr std::size_t kOwnMappingFrom = 4 * 1024 * 1024;
 // Element children only: whitespace between elements is not content. A text element's whitespace-only
 // content is still kept (parse_ws_pcdata_single) and read through GetText.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -619,7 +613,7 @@ double CXmlNode::GetAttributeDouble(const char* name, double defaultValue) const
     if (v.empty())
         return defaultValue;
     std::string s(v);
-    return strtod_l(s.c_str(), nullptr, CLocale());
+    return strtod_l(s.c_str(), nullptr, GetCLocale());
 }
 
 COleDateTime CXmlNode::GetAttributeDate(const char* name, const COleDateTime& defaultValue) const

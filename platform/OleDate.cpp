@@ -1,5 +1,7 @@
 #include "OleDate.h"
 
+#include "Locales.h"
+
 #include <cmath>
 #include <cstring>
 #include <locale.h>
@@ -31,12 +33,6 @@ void CivilFromDays(long z, int& year, int& month, int& day)
 
 std::mutex g_clockMutex;
 DateClock g_clock;
-
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // ---- parsing ------------------------------------------------------------------------------------
 
@@ -402,7 +398,7 @@ std::string COleDateTime::Format(std::string_view format) const
     fmt.push_back(' ');
     std::vector<char> buffer(fmt.size() * 4 + 64);
     for (;;) {
-        std::size_t n = strftime_l(buffer.data(), buffer.size(), fmt.c_str(), &tm, CLocale());
+        std::size_t n = strftime_l(buffer.data(), buffer.size(), fmt.c_str(), &tm, GetCLocale());
         if (n > 0)
             return std::string(buffer.data(), n - 1);
         if (buffer.size() > 65536)

@@ -1,6 +1,7 @@
 #include "TextCase.h"
 
 #include "CodePage.h"
+#include "Locales.h"
 
 #include <algorithm>
 #include <clocale>
@@ -9,28 +10,6 @@
 #include <wctype.h>
 
 namespace {
-
-// The built-in C.UTF-8 locale, so that folding never depends on the user's locale settings.
-locale_t FoldLocale()
-{
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (!l)
-            l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return locale;
-}
-
-char32_t Fold(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-    locale_t l = FoldLocale();
-    if (!l)
-        return c;
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l));
-}
 
 // Bytes of malformed UTF-8 are kept as they are: they sort after every character and fold to themselves.
 constexpr char32_t kRawByteBase = 0x110000;
@@ -45,13 +24,24 @@ char32_t NextUnit(std::string_view text, std::size_t& i)
 
 }  // namespace
 
+char32_t FoldChar(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    // The built-in C.UTF-8 locale, so that folding never depends on the user's locale settings.
+    const locale_t l = GetUtf8Locale();
+    if (!l)
+        return c;
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l));
+}
+
 std::string FoldCase(std::string_view text)
 {
     unsigned cp = GetAnsiCodePage();
     if (cp != CP_UTF8) {
         std::u32string cps = AnsiToUtf32(text, cp);
         for (char32_t& c : cps)
-            c = Fold(c);
+            c = FoldChar(c);
         return Utf32ToAnsi(cps, cp);
     }
     std::string out;
@@ -62,7 +52,7 @@ std::string FoldCase(std::string_view text)
         if (c >= kRawByteBase)
             out.push_back(static_cast<char>(c - kRawByteBase));
         else
-            AppendUtf8(out, Fold(c));
+            AppendUtf8(out, FoldChar(c));
     }
     return out;
 }
@@ -74,7 +64,7 @@ int CompareNoCase(std::string_view a, std::string_view b)
         std::u32string x = AnsiToUtf32(a, cp), y = AnsiToUtf32(b, cp);
         std::size_t n = std::min(x.size(), y.size());
         for (std::size_t i = 0; i < n; ++i) {
-            char32_t p = Fold(x[i]), q = Fold(y[i]);
+            char32_t p = FoldChar(x[i]), q = FoldChar(y[i]);
             if (p != q)
                 return p < q ? -1 : 1;
         }
@@ -84,9 +74,9 @@ int CompareNoCase(std::string_view a, std::string_view b)
     while (i < a.size() && j < b.size()) {
         char32_t p = NextUnit(a, i), q = NextUnit(b, j);
         if (p < kRawByteBase)
-            p = Fold(p);
+            p = FoldChar(p);
         if (q < kRawByteBase)
-            q = Fold(q);
+            q = FoldChar(q);
         if (p != q)
             return p < q ? -1 : 1;
     }

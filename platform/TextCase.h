@@ -7,6 +7,8 @@
 #include <string_view>
 
 std::string FoldCase(std::string_view text);
+// One character folded (a decoded code point; others come back as they are).
+char32_t FoldChar(char32_t c);
 // <0, 0, >0 like strcmp, comparing the case-folded characters.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);

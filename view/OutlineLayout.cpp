@@ -318,12 +318,12 @@ void COutlineLayout::SortRows(const COutline& outline)
     spec.firstDescending = filter->sortDescending;
     spec.secondKey = kSortText;
     spec.secondDescending = false;
-    SetItemSortSpec(spec, &outline.items.GetCategories());
-    GetItemSortState().undatedLast = GetAppSettings().GetSortNoDateToEnd();
+    spec.undatedLast = GetAppSettings().GetSortNoDateToEnd();
+    const CItemComparator order(spec, &outline.items.GetCategories());
     const COutlineItems& items = outline.items;
     std::vector<LayoutRow> all = rows.TakeAll();
-    std::sort(all.begin(), all.end(), [&items](const LayoutRow& a, const LayoutRow& b) {
-        return CompareItems(items.GetItem(static_cast<int>(a.item)), items.GetItem(static_cast<int>(b.item))) < 0;
+    std::sort(all.begin(), all.end(), [&items, &order](const LayoutRow& a, const LayoutRow& b) {
+        return order(items.GetItem(static_cast<int>(a.item)), items.GetItem(static_cast<int>(b.item)));
     });
     sorted = true;
     for (std::size_t r = 0; r < all.size(); ++r)

@@ -3,31 +3,15 @@
 #include "CodePage.h"
 #include "Services.h"
 #include "StringTable.h"
+#include "TextCase.h"
 #include "TextOffsets.h"
 #include "ViewStringIds.h"
 
 #include <algorithm>
-#include <cwctype>
-#include <locale.h>
-#include <wctype.h>
 
 namespace {
 
 using namespace ViewStringId;
-
-locale_t Utf8Locale()
-{
-    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-char32_t Fold(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-    const locale_t locale = Utf8Locale();
-    return locale == static_cast<locale_t>(nullptr) ? c : static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), locale));
-}
 
 // The character at offset (a malformed byte stands for itself), and the offset after it.
 char32_t Decode(std::string_view text, std::size_t at, std::size_t& next, bool utf8)
@@ -74,7 +58,7 @@ CTextMatcher::CTextMatcher(std::string_view text, bool matchCase) : pattern(text
     }
     for (std::size_t at = 0; at < pattern.size();) {
         std::size_t next = 0;
-        folded.push_back(Fold(Decode(pattern, at, next, utf8)));
+        folded.push_back(FoldChar(Decode(pattern, at, next, utf8)));
         at = next;
     }
     const char32_t c = folded.front();
@@ -107,7 +91,7 @@ bool CTextMatcher::MatchAt(std::string_view text, std::size_t at, std::size_t& l
         if (p >= text.size())
             return false;
         std::size_t next = 0;
-        if (Fold(Decode(text, p, next, utf8)) != want)
+        if (FoldChar(Decode(text, p, next, utf8)) != want)
             return false;
         p = next;
     }

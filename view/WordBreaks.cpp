@@ -1,6 +1,7 @@
 #include "WordBreaks.h"
 
 #include "CodePage.h"
+#include "Locales.h"
 
 #include <clocale>
 #include <cwctype>
@@ -8,13 +9,6 @@
 #include <wctype.h>
 
 namespace {
-
-locale_t Utf8Locale()
-{
-    // The built-in C.UTF-8 locale classifies every script the same on every machine.
-    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 bool IsApostrophe(char32_t c)
 {
@@ -27,7 +21,7 @@ bool IsLetterOrDigitChar(char32_t c)
 {
     if (c < 0x80)
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const locale_t locale = Utf8Locale();
+    const locale_t locale = GetUtf8Locale();
     if (locale == static_cast<locale_t>(nullptr))
         return false;
     return ::iswalnum_l(static_cast<wint_t>(c), locale) != 0;

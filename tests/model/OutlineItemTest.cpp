@@ -685,8 +685,6 @@ protected:
         categories.SetName(1, "Zeta", false);
         categories.SetName(2, "Alpha", false);
     }
-    void TearDown() override { GetItemSortState() = CItemSortState(); }
-
     int Compare(int key, bool descending, bool undatedLast, const SortFields& a, const SortFields& b)
     {
         ItemSortSpec spec;
@@ -694,12 +692,12 @@ protected:
         spec.firstDescending = descending;
         spec.secondKey = static_cast<std::uint8_t>(key);
         spec.secondDescending = descending;
-        SetItemSortSpec(spec, &categories);
-        GetItemSortState().undatedLast = undatedLast;
+        spec.undatedLast = undatedLast;
+        const CItemComparator order(spec, &categories);
         auto ia = MakeSortItem(a);
         auto ib = MakeSortItem(b);
-        const int r = CompareItems(ia.get(), ib.get());
-        const int back = CompareItems(ib.get(), ia.get());
+        const int r = order.Compare(ia.get(), ib.get());
+        const int back = order.Compare(ib.get(), ia.get());
         EXPECT_EQ(r < 0, back > 0) << "not antisymmetric";
         EXPECT_EQ(r == 0, back == 0) << "not antisymmetric";
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -809,9 +807,8 @@ TEST_F(CompareItemsTest, StrictWeakOrderingOnRandomItems)
         for (bool undatedLast : {false, true}) {
             ItemSortSpec spec;
             spec.firstKey = static_cast<std::uint8_t>(key);
-            SetItemSortSpec(spec, &categories);
-            GetItemSortState().undatedLast = undatedLast;
-            auto less = [](const COutlineItem* x, const COutlineItem* y) { return CompareItems(x, y) < 0; };
+            spec.undatedLast = undatedLast;
+            const CItemComparator less(spec, &categories);
             for (auto& a : items)
                 for (auto& b : items) {
                     EXPECT_FALSE(less(a.get(), b.get()) && less(b.get(), a.get()));
@@ -848,22 +845,23 @@ TEST_F(CompareItemsTest, SortsAHundredThousandItemsWithMixedDates)
         items.AppendItem(item);
     }
     items.RenumberPositions(0);
-    GetItemSortState().undatedLast = true;
     ItemSortSpec spec;
     spec.firstKey = kSortDueDate;
     spec.firstDescending = true;
+    spec.undatedLast = true;
     items.SortSiblings(spec, 0);
     ASSERT_EQ(items.GetCount(), 100000);
+    const CItemComparator order(spec, &items.GetCategories());
     for (int i = 1; i < items.GetCount(); ++i) {
-        ASSERT_LE(CompareItems(items.GetItem(i - 1), items.GetItem(i)), 0) << i;
+        ASSERT_LE(order.Compare(items.GetItem(i - 1), items.GetItem(i)), 0) << i;
         ASSERT_EQ(items.GetItem(i)->GetPosition(), i);
     }
     // The standard unstable sort, as the view uses, also stays within bounds.
     std::vector<COutlineItem*> rows(items.begin(), items.end());
     std::shuffle(rows.begin(), rows.end(), rng);
-    std::sort(rows.begin(), rows.end(), [](const COutlineItem* a, const COutlineItem* b) { return CompareItems(a, b) < 0; });
+    std::sort(rows.begin(), rows.end(), order);
     for (std::size_t i = 1; i < rows.size(); ++i)
-        ASSERT_LE(CompareItems(rows[i - 1], rows[i]), 0);
+        ASSERT_LE(order.Compare(rows[i - 1], rows[i]), 0);
 }
 
 }  // namespace
