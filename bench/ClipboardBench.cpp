@@ -26,7 +26,7 @@ void Fill(COutline& outline, int count)
     const int branch = count / 10;
     outline.ReserveItems(count);
     for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         const bool inBranch = i >= 2 && i < 2 + branch;
         item->SetLevel(inBranch ? 1 + static_cast<std::uint32_t>((i - 2) % 3) : (i > 1 && i % 4 == 1 ? 1 : 0));
@@ -37,7 +37,7 @@ void Fill(COutline& outline, int count)
             item->SetStartDate(COleDateTime(45000.0 + i % 400));
             item->SetDueDate(COleDateTime(45010.0 + i % 500));
         }
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
 }
 

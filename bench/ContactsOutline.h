@@ -18,7 +18,7 @@ inline void FillWithContacts(COutline& outline, int count)
     static const char* const firstNames[] = {"Anna", "Bert", "Chloé", "Dieter", "Eva", "Farid", "Greta", "Hugo"};
     outline.ReserveItems(count);
     for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(i == 0 ? 0 : static_cast<std::uint32_t>((i * 7) % 4));
         item->SetText("item " + std::to_string(i) + (i % 5 == 0 ? " with a somewhat longer text" : " of the outline"));
@@ -34,7 +34,7 @@ inline void FillWithContacts(COutline& outline, int count)
             item->SetContact(std::string(firstNames[who % 8]) + " " + std::to_string(who));
         }
         item->SetKeywords(i % 2 == 0 ? "call|email" : "");
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
 }
 

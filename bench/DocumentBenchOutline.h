@@ -19,9 +19,9 @@ inline void MakeBenchOutline(COutlinerDoc& doc, int count, std::uint32_t seed = 
     std::uint32_t level = 0;
     for (int i = 0; i < count; ++i) {
         // Appended with their ids, so building the outline does not search it for free ids.
-        auto* created = new COutlineItem;
+        auto created = std::make_unique<COutlineItem>();
         created->SetId(static_cast<std::uint32_t>(i + 1));
-        doc.outline.AppendItem(created);
+        doc.outline.AppendItem(std::move(created));
         COutlineItem& item = *doc.outline.GetItem(i);
         const auto r = static_cast<std::uint32_t>(rng());
         // Deeper by one, the same, or back up; branches of some tens of items, at most six deep.

@@ -68,7 +68,7 @@ void Fill(COutline& outline, int count, bool bigBranch)
             level = 1;
         else
             level = std::clamp(level + static_cast<int>(random() % 3) - 1, (i > 1 && i < 2 + branch) || inBigBranch(i) ? 1 : 0, 4);
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(static_cast<std::uint32_t>(level));
         std::string text = "item " + std::to_string(i);
@@ -82,7 +82,7 @@ void Fill(COutline& outline, int count, bool bigBranch)
             item->SetStartDate(COleDateTime(2026, 1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28), 9, 0, 0));
             item->SetDueDate(COleDateTime(2027, 1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28), 17, 0, 0));
         }
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
 }
 

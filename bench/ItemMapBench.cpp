@@ -34,7 +34,7 @@ std::unique_ptr<COutline> MakeOutline(int count)
         item->SetNextActionParent(i % 50 == 0);
         item->SetLevel(level);
         item->SetPosition(i);
-        outline->items.AppendItem(item.release());
+        outline->items.AppendItem(std::move(item));
         const int next = static_cast<int>(level) + step(random);
         level = static_cast<std::uint32_t>(std::clamp(next, 0, std::min(7, static_cast<int>(level) + 1)));
     }

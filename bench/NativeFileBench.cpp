@@ -195,7 +195,7 @@ std::unique_ptr<COutline> Generate(int count)
             o->SetCollapsed(*item, true);
         // The append stamps the position; the mask and the last change come last.
         COutlineItem& added = *item;
-        o->AppendItem(item.release());
+        o->AppendItem(std::move(item));
         added.SetModifiedMask(chance(30) ? static_cast<std::uint32_t>(pick(1, 0x3FFFFF)) : 0);
         added.SetLastModified(COleDateTime(created + pick(0, 300) + Minutes(rng)));
         // The next level: one deeper, the same, or a few back up.

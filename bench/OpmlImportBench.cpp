@@ -126,7 +126,7 @@ void MakeFiles(std::string& opmlPath, std::string& nativePath)
         item->SetCustom1((i % 100) * 100);
         item->SetPercentComplete(i % 5 == 0 ? 100 : 0);
         item->SetDueDate(COleDateTime(2007, 1, 5, 0, 0, 0));
-        o.AppendItem(item.release());
+        o.AppendItem(std::move(item));
         level = NextLevel(level, i);
     }
     while (open > 0) {

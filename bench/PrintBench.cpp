@@ -41,7 +41,7 @@ void Fill(COutline& outline, int count)
 {
     outline.ReserveItems(count);
     for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(i == 0 ? 0 : (i * 7 % 11) % 4);
         std::string text = "item " + std::to_string(i) + " of the printed outline";
@@ -61,7 +61,7 @@ void Fill(COutline& outline, int count)
             item->SetPercentComplete((i * 13) % 101);
             item->SetPriority(i % 6);
         }
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
 }
 

@@ -52,7 +52,7 @@ void Fill(COutlinerDoc& doc, int hits = 0)
     outline.ReserveItems(kItems);
     int level = 0;
     for (int i = 0; i < kItems; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         level = std::max(0, std::min(level + static_cast<int>(random() % 3) - 1, 3));
         item->SetLevel(i == 0 ? 0 : level);
@@ -62,7 +62,7 @@ void Fill(COutlinerDoc& doc, int hits = 0)
         item->SetText(text);
         if (random() % 2 == 0)
             item->SetNote(Words(random, 10 + static_cast<int>(random() % 40)) + "\r\n" + Words(random, 5 + static_cast<int>(random() % 20)));
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
     outline.currentItem = 0;
 }

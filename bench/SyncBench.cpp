@@ -128,7 +128,6 @@ void ChangeSide(COutline& outline, int itemCount, int parity, unsigned seed)
     for (int n = 0; n < itemCount * 15 / 1000; ++n) {
         COutlineItem* item = outline.GetItem(pick(true));
         outline.RemoveItemById(item->GetId());
-        delete item;
     }
     outline.RenumberPositions();
     outline.syncModified = true;

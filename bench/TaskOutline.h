@@ -11,7 +11,7 @@ inline void FillTaskOutline(COutline& outline, int count, bool withContacts)
 {
     outline.ReserveItems(count);
     for (int i = 0; i < count; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(i == 0 ? 0 : static_cast<std::uint32_t>((i * 7) % 4));
         item->SetText("item " + std::to_string(i) + (i % 5 == 0 ? " with a somewhat longer text that may wrap in the column" : " of the outline"));
@@ -25,6 +25,6 @@ inline void FillTaskOutline(COutline& outline, int count, bool withContacts)
         if (withContacts && i % 11 == 0)
             item->SetContact("Contact " + std::to_string(i % 50));
         item->SetPriority(i % 6);
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
 }

@@ -40,7 +40,7 @@ COutlineItem& CImportItemFactory::Append()
     item->SetModifiedMask(0);
     item->SetLastModified(now);
     COutlineItem& added = *item;
-    outline.AppendItem(item.release());
+    outline.AppendItem(std::move(item));
     return added;
 }
 

@@ -960,18 +960,10 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
     // Collapsed ids go into their set at the end, in order, rather than by a tree search each.
     std::vector<std::uint32_t> collapsed;
     // The items join the outline in one run at the end (one id-index merge, whatever the order of their
-    // ids); until then they belong to the run. The run has the room the head announced, so the outline's
-    // list can take it over as it is.
-    struct CRun {
-        std::vector<COutlineItem*> items;
-        ~CRun()
-        {
-            for (COutlineItem* item : items)
-                delete item;
-        }
-    } run;
-    run.items.reserve(o.items.capacity() - o.items.size());
-    freeAsRead = run.items.capacity() >= kFreeAsReadFrom;
+    // ids); until then they belong to the run, which has the room the head announced.
+    std::vector<std::unique_ptr<COutlineItem>> run;
+    run.reserve(o.items.capacity() - o.items.size());
+    freeAsRead = run.capacity() >= kFreeAsReadFrom;
     const int firstPosition = o.GetItemCount();
     while (!stack.empty()) {
         // The next item element among the siblings. Character data has no name, nor has the empty node
@@ -1047,7 +1039,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         COutlineItem::CStoredFields v;
         v.newFlag = 1;
         v.level = depth >= kMaxLevels ? 0 : depth;
-        v.position = firstPosition + static_cast<int>(run.items.size());
+        v.position = firstPosition + static_cast<int>(run.size());
         if (hasText)
             ItemText(textElement, v.text, spare, utf8);
         if (hasNote)
@@ -1099,13 +1091,12 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         item->StoreFields(std::move(v));
         if (ValueInt(a.collapsed, 0) != 0)
             collapsed.push_back(item->GetId());
-        run.items.push_back(item.get());
-        item.release();
+        run.push_back(std::move(item));
 
         if (hasChildren)
             stack.push_back({children.first_child(), depth + 1, {}});
     }
-    o.items.AppendItems(run.items);
+    o.items.AppendItems(run);
     if (!std::is_sorted(collapsed.begin(), collapsed.end()))
         std::sort(collapsed.begin(), collapsed.end());
     for (std::uint32_t id : collapsed)

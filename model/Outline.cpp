@@ -110,7 +110,7 @@ std::uint32_t COutline::NewItemId() const
 
 // ---- items ----
 
-COutlineItem* COutline::CreateNewItem(std::uint32_t id) const
+std::unique_ptr<COutlineItem> COutline::CreateNewItem(std::uint32_t id) const
 {
     const COleDateTime now = COleDateTime::GetCurrentTime();
     auto item = std::make_unique<COutlineItem>();
@@ -125,7 +125,7 @@ COutlineItem* COutline::CreateNewItem(std::uint32_t id) const
     // The setters above mark their fields; a new item starts with a clean mask.
     item->SetModifiedMask(0);
     item->SetLastModified(now);
-    return item.release();
+    return item;
 }
 
 int COutline::InsertNewItem(int index, std::uint32_t id)
@@ -134,7 +134,7 @@ int COutline::InsertNewItem(int index, std::uint32_t id)
         id = NewItemId();
     // The new item's id is set before it joins the list.
     const auto stamp = items.GetIdIndexStamp();
-    std::unique_ptr<COutlineItem> item(CreateNewItem(id));
+    std::unique_ptr<COutlineItem> item = CreateNewItem(id);
     items.ExcuseIdChanges(stamp);
     const int count = GetItemCount();
     if (index < 0 || index >= count) {
@@ -144,13 +144,12 @@ int COutline::InsertNewItem(int index, std::uint32_t id)
         item->SetLevel(index == 0 ? 0 : items.GetItem(index - 1)->GetLevel());
     }
     item->SetModifiedMask(0);
-    items.InsertItem(index, item.release());
+    items.InsertItem(index, std::move(item));
     return index;
 }
 
-void COutline::AppendItem(COutlineItem* item)
+void COutline::AppendItem(std::unique_ptr<COutlineItem> owned)
 {
-    std::unique_ptr<COutlineItem> owned(item);
     if (owned->GetId() == 0) {
         const std::uint32_t id = NewItemId();
         const auto stamp = items.GetIdIndexStamp();
@@ -158,7 +157,7 @@ void COutline::AppendItem(COutlineItem* item)
         items.ExcuseIdChanges(stamp);
     }
     owned->SetPosition(GetItemCount());
-    items.AppendItem(owned.release());
+    items.AppendItem(std::move(owned));
 }
 
 std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source, int followerCount)
@@ -175,44 +174,39 @@ std::uint32_t COutline::InsertItemCopies(int index, const COutlineItems& source,
 
     const CCategoryList& sourceCategories = source.GetCategories();
     const COleDateTime now = COleDateTime::GetCurrentTime();
-    std::vector<COutlineItem*> copies;
+    std::vector<std::unique_ptr<COutlineItem>> copies;
     copies.reserve(source.size());
-    try {
-        for (const COutlineItem* original : source) {
-            auto copy = std::make_unique<COutlineItem>(*original);
-            if (used(copy->GetId())) {
-                const std::uint32_t oldId = copy->GetId();
-                const std::uint32_t newId = NextIdAbove(highest);
-                // The copy is not in the list yet: its new id leaves the index current.
-                const auto stamp = items.GetIdIndexStamp();
-                copy->SetId(newId);
-                items.ExcuseIdChanges(stamp);
-                copy->SetCreateDate(now);
-                copy->SetLink(kNoLink);
-                if (collapsedIds.Contains(oldId))
-                    collapsedIds.insert(newId);
-            }
-            taken.insert(copy->GetId());
-            if (static_cast<std::int32_t>(copy->GetId()) >= 0)
-                highest = std::max(highest, copy->GetId());
-
-            int slot = copy->GetCategory();
-            if (slot < 0 || slot >= sourceCategories.GetCount())
-                slot = 0;
-            copy->SetCategory(items.FindOrAddCategory(sourceCategories.GetName(slot)));
-            copies.push_back(copy.release());
+    for (const COutlineItem* original : source) {
+        auto copy = std::make_unique<COutlineItem>(*original);
+        if (used(copy->GetId())) {
+            const std::uint32_t oldId = copy->GetId();
+            const std::uint32_t newId = NextIdAbove(highest);
+            // The copy is not in the list yet: its new id leaves the index current.
+            const auto stamp = items.GetIdIndexStamp();
+            copy->SetId(newId);
+            items.ExcuseIdChanges(stamp);
+            copy->SetCreateDate(now);
+            copy->SetLink(kNoLink);
+            if (collapsedIds.Contains(oldId))
+                collapsedIds.insert(newId);
         }
-        items.InsertItems(index, copies);
-    } catch (...) {
-        for (COutlineItem* copy : copies)
-            delete copy;
-        throw;
-    }
+        taken.insert(copy->GetId());
+        if (static_cast<std::int32_t>(copy->GetId()) >= 0)
+            highest = std::max(highest, copy->GetId());
 
+        int slot = copy->GetCategory();
+        if (slot < 0 || slot >= sourceCategories.GetCount())
+            slot = 0;
+        copy->SetCategory(items.FindOrAddCategory(sourceCategories.GetName(slot)));
+        copies.push_back(std::move(copy));
+    }
+    const std::uint32_t lastId = copies.back()->GetId();
     const int end = index + static_cast<int>(copies.size());
+    items.InsertItems(index, std::move(copies));
+
     items.ShiftLevels(end, end + followerCount, 1);
     deletedLinks.MarkItems(source, false);
-    return copies.back()->GetId();
+    return lastId;
 }
 
 void COutline::CutItems(int index, int count, COutlineItems& destination, int* followerCount)
@@ -257,13 +251,9 @@ void COutline::RemoveAllItems()
     knownIds.clear();
 }
 
-bool COutline::RemoveItemById(std::uint32_t id)
+std::unique_ptr<COutlineItem> COutline::RemoveItemById(std::uint32_t id)
 {
-    const int index = items.FindIndexById(id);
-    if (index == -1)
-        return false;
-    items.TakeItemAt(index);
-    return true;
+    return items.TakeItemAt(items.FindIndexById(id));
 }
 
 void COutline::ReserveItems(int n)
@@ -307,7 +297,7 @@ bool COutline::ImportTextFile(const std::string& path)
 
         const std::uint32_t id = NextIdAbove(highest);
         highest = id;
-        std::unique_ptr<COutlineItem> item(CreateNewItem(id));
+        std::unique_ptr<COutlineItem> item = CreateNewItem(id);
         // Levels beyond the limit store as 0 and are repaired below with the rest.
         item->SetLevel(static_cast<std::uint32_t>(std::min<std::size_t>(tabs, 0xFFFFFFFFu)));
         if (line.size() > kImportTextLimit) {
@@ -319,7 +309,7 @@ bool COutline::ImportTextFile(const std::string& path)
         }
         item->SetModifiedMask(0);
         item->SetPosition(GetItemCount());
-        items.AppendItem(item.release());
+        items.AppendItem(std::move(item));
     }
     // Leading tabs can describe any levels; the tree rules must hold afterwards.
     if (!items.empty() && !items.AreLevelsValid())

@@ -17,6 +17,7 @@
 #include "OutlineViewDef.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
     // level 0; else it takes the level of the item before it). The id is used unless it is 0 or taken.
     int InsertNewItem(int index, std::uint32_t id);
     // Takes over the item; an id of 0 is replaced by a new one.
-    void AppendItem(COutlineItem* item);
+    void AppendItem(std::unique_ptr<COutlineItem> item);
     // Inserts copies of the source's items at index; a copy whose id is taken gets a new id, a created
     // date of now, the old id's collapse state and no link. The followerCount items after the block go
     // one level deeper (undoing a cut). Returns the id of the last copy (0 when the source is empty).
@@ -81,9 +82,8 @@ public:
     void MoveItems(int from, bool withSubtree, int to, int newLevel);
     // Deletes every item and forgets the known ids (before an import).
     void RemoveAllItems();
-    // Takes the item out of the list without deleting it and without renumbering: the caller, who holds
-    // the pointer (FindItemById), owns it afterwards. False when no item has the id.
-    bool RemoveItemById(std::uint32_t id);
+    // Takes the item out of the list without renumbering and hands it over; null when no item has the id.
+    std::unique_ptr<COutlineItem> RemoveItemById(std::uint32_t id);
     void ReserveItems(int n);
     void SortItems(const ItemSortSpec& spec, bool wholeOutline);
     // One item per line, its level the count of leading tabs. False (and the outline unchanged) when the
@@ -221,7 +221,7 @@ public:
 
 private:
     // A new item with the outline's defaults and the given id, not yet in the list.
-    COutlineItem* CreateNewItem(std::uint32_t id) const;
+    std::unique_ptr<COutlineItem> CreateNewItem(std::uint32_t id) const;
     // The new-id rule over a known highest id.
     static std::uint32_t NextIdAbove(std::uint32_t highest);
     bool IsValidFilterIndex(int index) const { return index >= 0 && index < filters.GetCount(); }

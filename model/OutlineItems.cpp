@@ -373,55 +373,64 @@ int COutlineItems::GetBranchSize(int index) const
 
 // ---- structure ----
 
-void COutlineItems::InsertItem(int index, COutlineItem* item)
+void COutlineItems::InsertItem(int index, std::unique_ptr<COutlineItem> owned)
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
     const bool wasValid = LevelsKnownValid();
-    list.insert(list.begin() + index, item);
+    list.insert(list.begin() + index, owned.get());
+    COutlineItem* const item = owned.release();
     KeepLevelsValid(wasValid && SpotsValid(index, index + 1));
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     RecordInsertion(index, 1);
 }
 
-void COutlineItems::InsertItems(int index, const std::vector<COutlineItem*>& run)
+void COutlineItems::InsertItems(int index, std::vector<std::unique_ptr<COutlineItem>> run)
 {
     index = std::clamp(index, 0, GetCount());
     const bool indexed = IsIdIndexCurrent();
     const bool wasValid = LevelsKnownValid();
-    list.insert(list.begin() + index, run.begin(), run.end());
-    KeepLevelsValid(wasValid && SpotsValid(index, index + static_cast<int>(run.size())));
-    UpdateIdIndex(indexed, run.data(), run.size(), nullptr, 0);
-    RecordInsertion(index, static_cast<int>(run.size()));
+    const std::size_t count = run.size();
+    // The room first: once it is there, the list takes the run without anything that can throw.
+    list.reserve(list.size() + count);
+    list.insert(list.begin() + index, count, nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        list[static_cast<std::size_t>(index) + i] = run[i].release();
+    KeepLevelsValid(wasValid && SpotsValid(index, index + static_cast<int>(count)));
+    UpdateIdIndex(indexed, list.data() + index, count, nullptr, 0);
+    RecordInsertion(index, static_cast<int>(count));
 }
 
-void COutlineItems::TakeItemAt(int index)
+std::unique_ptr<COutlineItem> COutlineItems::TakeItemAt(int index)
 {
     if (index < 0 || index >= GetCount())
-        return;
+        return nullptr;
     const bool indexed = IsIdIndexCurrent();
-    COutlineItem* const taken[] = {GetItem(index)};
+    std::unique_ptr<COutlineItem> owned(GetItem(index));
+    COutlineItem* const taken[] = {owned.get()};
     taken[0]->Tracked().Detach();
     const bool wasValid = LevelsKnownValid();
     list.erase(list.begin() + index);
     KeepLevelsValid(wasValid && SpotsValid(index, index));
     UpdateIdIndex(indexed, nullptr, 0, taken, 1);
     RecordRemoval(index, 1, false);
+    return owned;
 }
 
-void COutlineItems::AppendItem(COutlineItem* item)
+void COutlineItems::AppendItem(std::unique_ptr<COutlineItem> owned)
 {
     const bool indexed = IsIdIndexCurrent();
     const bool wasValid = LevelsKnownValid();
-    list.push_back(item);
+    list.push_back(owned.get());
+    COutlineItem* const item = owned.release();
     KeepLevelsValid(wasValid && SpotsValid(GetCount() - 1, GetCount() - 1));
     COutlineItem* const added[] = {item};
     UpdateIdIndex(indexed, added, 1, nullptr, 0);
     AttachItems(GetCount() - 1, GetCount());
 }
 
-void COutlineItems::AppendItems(std::vector<COutlineItem*>& run)
+void COutlineItems::AppendItems(std::vector<std::unique_ptr<COutlineItem>>& run)
 {
     if (run.empty())
         return;
@@ -431,11 +440,9 @@ void COutlineItems::AppendItems(std::vector<COutlineItem*>& run)
     const bool wasValid = LevelsKnownValid();
     const int start = GetCount();
     const std::size_t count = run.size();
-    if (list.empty()) {
-        list.swap(run);
-    } else {
-        list.insert(list.end(), run.begin(), run.end());
-    }
+    list.reserve(list.size() + count);
+    for (std::unique_ptr<COutlineItem>& item : run)
+        list.push_back(item.release());
     run.clear();
     KeepLevelsValid(wasValid && SpotsValid(start, GetCount() - 1));
     UpdateIdIndex(indexed, list.data() + start, count, nullptr, 0);
@@ -1228,15 +1235,18 @@ void COutlineItems::WriteCsv(CTextSink& file, const std::string& separator, cons
 
 // ---- direct changes ----
 
-std::vector<COutlineItem*> COutlineItems::ReleaseAll()
+std::vector<std::unique_ptr<COutlineItem>> COutlineItems::ReleaseAll()
 {
-    std::vector<COutlineItem*> released;
-    for (COutlineItem* item : list)
+    std::vector<std::unique_ptr<COutlineItem>> released;
+    released.reserve(list.size());
+    for (COutlineItem* item : list) {
         item->Tracked().Detach();
+        released.emplace_back(item);
+    }
+    list.clear();
     if (positionLog)
         positionLog->shifts.clear();
     levelsValidAt.reset();
-    released.swap(list);
     ResetIdIndexEmpty();
     return released;
 }

@@ -10,7 +10,8 @@
 // CatchUpPositions is called. The outcome is what renumbering each time would have given.
 //
 // The list owns its items: the destructor and DeleteAllItems delete them, moving items to another list
-// hands them over.
+// hands them over. Items come in and go out as std::unique_ptr; the raw pointers the accessors give are
+// the list's.
 
 #include "CategoryList.h"
 #include "IntKeySort.h"
@@ -88,21 +89,24 @@ public:
         RebaseAll();
         levelsValidAt.reset();
     }
-    // Hands every item to the caller, in order, leaving the list empty; the caller owns them.
-    std::vector<COutlineItem*> ReleaseAll();
+    // Hands every item to the caller, in order, leaving the list empty.
+    std::vector<std::unique_ptr<COutlineItem>> ReleaseAll();
     // Takes out the items for which pred is true, keeping the order of the rest, and hands them to the
     // caller in their order. Positions stay as they are.
     template <class Pred>
-    std::vector<COutlineItem*> TakeItemsIf(Pred pred)
+    std::vector<std::unique_ptr<COutlineItem>> TakeItemsIf(Pred pred)
     {
         CatchUpPositions();
         const auto kept = std::stable_partition(list.begin(), list.end(), [&](COutlineItem* item) { return !pred(item); });
-        std::vector<COutlineItem*> taken(kept, list.end());
+        std::vector<std::unique_ptr<COutlineItem>> taken;
+        taken.reserve(static_cast<std::size_t>(list.end() - kept));
+        for (auto it = kept; it != list.end(); ++it) {
+            (*it)->Tracked().Detach();
+            taken.emplace_back(*it);
+        }
         list.erase(kept, list.end());
         InvalidateIdIndex();
         levelsValidAt.reset();
-        for (COutlineItem* item : taken)
-            item->Tracked().Detach();
         RebaseAll();
         return taken;
     }
@@ -146,17 +150,17 @@ public:
     int GetBranchSize(int index) const;
 
     // Structure.
-    void InsertItem(int index, COutlineItem* item);  // takes ownership; index may equal the count
-    // Takes ownership of the run and inserts it at index (which may equal the count).
-    void InsertItems(int index, const std::vector<COutlineItem*>& run);
-    // Takes ownership and appends, leaving the positions alone.
-    void AppendItem(COutlineItem* item);
+    void InsertItem(int index, std::unique_ptr<COutlineItem> item);  // index may equal the count
+    // Inserts the run at index (which may equal the count).
+    void InsertItems(int index, std::vector<std::unique_ptr<COutlineItem>> run);
+    // Appends, leaving the positions alone.
+    void AppendItem(std::unique_ptr<COutlineItem> item);
     // The same for a run, in one step (a reader's whole outline): the id index takes the run's ids at
     // once, so their order costs nothing. Takes the items out of run, leaving it empty; takes nothing if
-    // it throws. An empty list takes the run's vector itself.
-    void AppendItems(std::vector<COutlineItem*>& run);
-    // Takes the item out without deleting or renumbering; the caller owns it afterwards.
-    void TakeItemAt(int index);
+    // it throws.
+    void AppendItems(std::vector<std::unique_ptr<COutlineItem>>& run);
+    // Takes the item out without renumbering and hands it over; null for an index out of range.
+    std::unique_ptr<COutlineItem> TakeItemAt(int index);
     void IndentItem(int index, bool withBranch);
     int PromoteChildren(int index);
     void RenumberPositions(int start);

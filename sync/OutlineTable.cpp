@@ -248,8 +248,9 @@ void COutlineTable::RemoveDeletedItems()
 {
     if (itemsToRemove.empty())
         return;
-    for (COutlineItem* item : outline.items.TakeItemsIf([&](COutlineItem* item) { return itemsToRemove.count(item) != 0; }))
-        removedItems.emplace_back(item);
+    for (std::unique_ptr<COutlineItem>& item :
+         outline.items.TakeItemsIf([&](COutlineItem* item) { return itemsToRemove.count(item) != 0; }))
+        removedItems.push_back(std::move(item));
     itemsToRemove.clear();
 }
 
@@ -315,9 +316,10 @@ COutlineItem* COutlineTable::AppendNewItem(std::uint32_t id)
     if (id == 0 || itemIds.Contains(static_cast<std::int32_t>(id)))
         id = outline.NewItemId();
     itemIds.Insert(static_cast<std::int32_t>(id));
-    auto* item = new COutlineItem;
-    item->SetId(id);
-    outline.AppendItem(item);
+    auto owned = std::make_unique<COutlineItem>();
+    owned->SetId(id);
+    COutlineItem* item = owned.get();
+    outline.AppendItem(std::move(owned));
     return item;
 }
 

@@ -77,10 +77,10 @@ protected:
         categories.SetName(1, "Work", false);
         categories.SetName(3, "Home", false);
         for (const char* text : {"Plan the trip", "Book flights", "Pack"}) {
-            auto* item = new COutlineItem;
+            auto item = std::make_unique<COutlineItem>();
             item->SetId(static_cast<std::uint32_t>(doc.GetItemCount() + 1));
             item->SetText(text);
-            doc.outline.AppendItem(item);
+            doc.outline.AppendItem(std::move(item));
         }
         doc.outline.currentItem = 0;
         // Two other outlines of the user, and the document's own entry, which is never a link target.
@@ -163,7 +163,7 @@ TEST_F(ItemDetailsSheetTest, OneChangeKeepsItsOwnDescriptionTwoBecomeOneStep)
 {
     // What the priority setter alone calls its step.
     COutlinerDoc reference;
-    reference.outline.AppendItem(new COutlineItem);
+    reference.outline.AppendItem(std::make_unique<COutlineItem>());
     reference.SetItemPriority(0, 2, nullptr);
     const std::string priorityStep = reference.GetUndoDescription(0);
     ASSERT_FALSE(priorityStep.empty());

@@ -146,9 +146,7 @@ std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
             break;
         case 10:  // taken out and appended without renumbering, as the synchronisation does
             if (n > 1) {
-                COutlineItem* item = doc.GetItem(i);
-                doc.outline.items.TakeItemAt(i);
-                doc.outline.items.AppendItem(item);
+                doc.outline.items.AppendItem(doc.outline.items.TakeItemAt(i));
                 doc.ClearUndo();
             }
             break;

@@ -73,7 +73,7 @@ void BuildRandomOutline(COutline& o, unsigned seed, int count)
             o.SetCollapsed(*item, true);
         // The append stamps the position; the file's mask and date come last.
         COutlineItem& added = *item;
-        o.AppendItem(item.release());
+        o.AppendItem(std::move(item));
         added.SetModifiedMask(static_cast<std::uint32_t>(pick(0, 1 << 22)));
         added.SetLastModified(minute());
         const int step = pick(0, 9);

@@ -426,9 +426,9 @@ TEST(ItemFilterListTest, DeletedLinkSetMarksAndWrites)
 
     COutlineItems items;
     for (std::uint32_t link : {std::uint32_t{5}, kNoLink, std::uint32_t{0x02000009}}) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetLink(link);
-        items.InsertItem(items.GetCount(), item);
+        items.InsertItem(items.GetCount(), std::move(item));
     }
     set.MarkItems(items, false);
     EXPECT_EQ(set.GetLinks(), (std::set<std::uint32_t>{0x01000007}));

@@ -97,14 +97,11 @@ TEST(ItemIdIndex, AnswersAsAScanAfterRandomEdits)
         }
         case 6:  // taken out without the list knowing the id
             if (n > 1) {
-                const std::uint32_t id = outline.GetItem(at)->GetId();
-                COutlineItem* removed = outline.items.FindItemById(id);
-                outline.RemoveItemById(id);
-                delete removed;
+                outline.RemoveItemById(outline.GetItem(at)->GetId());
             }
             break;
         case 7:  // appended as it is
-            outline.items.AppendItem(new COutlineItem);
+            outline.items.AppendItem(std::make_unique<COutlineItem>());
             outline.items.back()->SetId(rng() % 2 == 0 ? 0x80000000u + rng() % 5 : 5000 + rng() % 50);
             break;
         case 8: {  // many ids at once, in and out (the merging path)
@@ -118,12 +115,12 @@ TEST(ItemIdIndex, AnswersAsAScanAfterRandomEdits)
             break;
         }
         case 9:
-            outline.AppendItem(new COutlineItem);
+            outline.AppendItem(std::make_unique<COutlineItem>());
             break;
         case 10: {  // a run appended at once as a reader appends it: ids in any order, some taken
-            std::vector<COutlineItem*> run;
+            std::vector<std::unique_ptr<COutlineItem>> run;
             for (int k = static_cast<int>(rng() % 40); k >= 0; --k) {
-                run.push_back(new COutlineItem);
+                run.push_back(std::make_unique<COutlineItem>());
                 run.back()->SetId(rng() % 4 == 0 ? 1000 + rng() % 400 : 3000 + rng() % 2000);
             }
             outline.items.AppendItems(run);

@@ -247,7 +247,7 @@ TEST(ItemMap, DeepLevelsNeedNoDeepRecursion)
         CArchive reader(record.GetBuffer());
         auto item = std::make_unique<COutlineItem>();
         item->Serialize(reader);
-        outline.items.AppendItem(item.release());
+        outline.items.AppendItem(std::move(item));
     }
     ASSERT_EQ(outline.GetItem(depth - 1)->GetLevel(), static_cast<std::uint32_t>(depth - 1));
 

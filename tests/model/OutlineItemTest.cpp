@@ -362,7 +362,7 @@ TEST_F(OutlineItemTest, XmlElementOfAFullyPopulatedItem)
 {
     COutlineItems items;
     items.SetDefaultCategories();
-    auto* item = new COutlineItem;
+    auto item = std::make_unique<COutlineItem>();
     item->SetId(42);
     item->SetType(kItemTask);
     item->SetCategory(1);
@@ -381,11 +381,11 @@ TEST_F(OutlineItemTest, XmlElementOfAFullyPopulatedItem)
     item->SetLink(MakeLink(kLinkOutline, 0x123456));
     item->SetModifiedMask(0x100);
     item->SetLastModified(Date(2007, 1, 6, 10, 15));
-    items.InsertItem(0, item);
-    auto* child = new COutlineItem;
+    items.InsertItem(0, std::move(item));
+    auto child = std::make_unique<COutlineItem>();
     child->SetId(43);
     child->SetLevel(1);
-    items.InsertItem(1, child);
+    items.InsertItem(1, std::move(child));
     COutlineItemSet collapsed;
     collapsed.insert(42);
 
@@ -407,18 +407,18 @@ TEST_F(OutlineItemTest, XmlElementFallbacksAndLeaves)
 {
     COutlineItems items;
     items.SetDefaultCategories();
-    auto* item = new COutlineItem;
+    auto item = std::make_unique<COutlineItem>();
     item->SetId(1);
     item->SetType(5);       // unknown type: empty value
     item->SetCategory(9);   // beyond the names: slot 0's name
     item->SetDueDate(Date(2007, 1, 8));
     item->SetPercentComplete(20);
     item->SetLink(MakeLink(7, 3));  // unknown link kind: empty value
-    items.InsertItem(0, item);
-    auto* leaf = new COutlineItem;
+    items.InsertItem(0, std::move(item));
+    auto leaf = std::make_unique<COutlineItem>();
     leaf->SetId(2);
     leaf->SetPosHint(kPosHintNew);
-    items.InsertItem(1, leaf);
+    items.InsertItem(1, std::move(leaf));
     for (COutlineItem* i : items) {
         i->SetModifiedMask(0);
         i->SetLastModified(COleDateTime());
@@ -444,13 +444,13 @@ TEST_F(OutlineItemTest, XmlOfASimpleItemWithStaleTaskValues)
     const std::size_t typeOffset = 4 * 5 + 12 * 4 + 4 * 3 + 4 * 3 + 4;
     bytes[typeOffset] = 0;
     CArchive ar(bytes);
-    auto* item = new COutlineItem;
+    auto item = std::make_unique<COutlineItem>();
     item->Serialize(ar);
     ASSERT_EQ(item->GetType(), kItemSimple);
     ASSERT_FALSE(item->GetDueDate().IsZero());
     COutlineItems items;
     items.SetDefaultCategories();
-    items.AppendItem(item);
+    items.AppendItem(std::move(item));
     const std::string xml = WriteItemXml(items, 0, COutlineItemSet());
     EXPECT_EQ(xml.find("percent-complete"), std::string::npos);
     EXPECT_EQ(xml.find("start-date"), std::string::npos);
@@ -461,9 +461,9 @@ TEST_F(OutlineItemTest, XmlOfASimpleItemWithStaleTaskValues)
 std::vector<std::string> WrittenKeywords(const std::string& keywords)
 {
     COutlineItems items;
-    auto* item = new COutlineItem;
+    auto item = std::make_unique<COutlineItem>();
     item->SetKeywords(keywords);
-    items.AppendItem(item);
+    items.AppendItem(std::move(item));
     const std::string xml = WriteItemXml(items, 0, COutlineItemSet());
     std::vector<std::string> names;
     const std::string key = "<keyword name=\"";
@@ -834,7 +834,7 @@ TEST_F(CompareItemsTest, SortsAHundredThousandItemsWithMixedDates)
     COutlineItems items;
     items.SetDefaultCategories();
     for (int i = 0; i < 100000; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(rng() % 50000));  // some ids repeat
         item->SetType(kItemTask);
         switch (rng() % 4) {
@@ -842,7 +842,7 @@ TEST_F(CompareItemsTest, SortsAHundredThousandItemsWithMixedDates)
         case 1: item->SetDueDate(Invalid(static_cast<double>(rng() % 1000))); break;
         default: item->SetDueDate(COleDateTime(39000.0 + rng() % 400)); break;
         }
-        items.AppendItem(item);
+        items.AppendItem(std::move(item));
     }
     items.RenumberPositions(0);
     ItemSortSpec spec;

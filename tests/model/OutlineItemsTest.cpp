@@ -24,11 +24,11 @@ void Fill(COutlineItems& items, std::initializer_list<std::uint32_t> levels)
 {
     std::uint32_t id = 1;
     for (std::uint32_t level : levels) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(id);
         item->SetText("i" + std::to_string(id));
         item->SetLevel(level);
-        items.AppendItem(item);
+        items.AppendItem(std::move(item));
         ++id;
     }
     items.RenumberPositions(0);
@@ -119,10 +119,10 @@ TEST(OutlineItemsStructure, InsertIndentAndPromote)
 {
     COutlineItems items;
     Fill(items, {0, 1, 2, 1});
-    auto* item = new COutlineItem;
+    auto item = std::make_unique<COutlineItem>();
     item->SetId(9);
     item->SetLevel(1);
-    items.InsertItem(1, item);
+    items.InsertItem(1, std::move(item));
     EXPECT_EQ(IdsOf(items), (Ids{1, 9, 2, 3, 4}));
     ExpectPositionsMatchIndexes(items);
 
@@ -188,9 +188,9 @@ TEST(OutlineItemsStructure, RepairLevelsOfArchiveLevels)
     CArchive in(bytes);
     COutlineItems old;
     for (int i = 0; i < 3; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->Serialize(in);
-        old.AppendItem(item);
+        old.AppendItem(std::move(item));
     }
     old.RepairLevels();
     EXPECT_EQ(LevelsOf(old), (Levels{0, 0, 0}));
@@ -519,7 +519,7 @@ TEST(OutlineItemsPositions, ShiftsMarkEachItemWithTheTimeOfItsLastMove)
     }
     {
         CFixedClockScope clock(t1);
-        items.InsertItem(1, new COutlineItem);  // 2, 3, 4 move down
+        items.InsertItem(1, std::make_unique<COutlineItem>());  // 2, 3, 4 move down
     }
     COutlineItems target;
     {
@@ -528,8 +528,7 @@ TEST(OutlineItemsPositions, ShiftsMarkEachItemWithTheTimeOfItsLastMove)
     }
     {
         CFixedClockScope clock(t3);
-        std::unique_ptr<COutlineItem> first(items.GetItem(0));
-        items.TakeItemAt(0);  // no renumbering
+        const std::unique_ptr<COutlineItem> first = items.TakeItemAt(0);  // no renumbering
         target.InsertItemsFrom(1, items);  // already at their new indexes: no new mark
     }
     struct Case {
@@ -679,7 +678,7 @@ std::vector<std::string> RunLevelEdits(std::uint32_t seed, bool neverTrusted)
     COutlineItems items;
     std::uint32_t nextId = 1;
     const auto make = [&](std::uint32_t level) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(nextId++);
         item->SetLevel(level);
         return item;
@@ -758,11 +757,11 @@ TEST(OutlineItemsLarge, OperationsOnAHundredThousandItems)
     COutlineItems items;
     items.SetDefaultCategories();
     for (int i = 0; i < n; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(static_cast<std::uint32_t>(i + 1));
         item->SetLevel(i == 0 ? 0 : 1 + static_cast<std::uint32_t>(i % 3 == 0));
         item->SetText(std::to_string((i * 7919) % n));
-        items.AppendItem(item);
+        items.AppendItem(std::move(item));
     }
     items.RenumberPositions(0);
     ASSERT_TRUE(items.AreLevelsValid());
@@ -812,10 +811,10 @@ TEST(OutlineItemsStructure, SortByKeyAgreesWithTheStableSort)
         for (std::uint32_t id = 1; id <= 300; ++id) {
             const int key = pick(random);
             for (COutlineItems* items : {&byKey, &reference}) {
-                auto* item = new COutlineItem;
+                auto item = std::make_unique<COutlineItem>();
                 item->SetId(id);
                 item->SetPriority(key);
-                items->AppendItem(item);
+                items->AppendItem(std::move(item));
             }
         }
         byKey.StableSortByKey([](const COutlineItem& item) { return item.GetPriority(); });

@@ -252,9 +252,9 @@ TEST(Outline, RemoveItemByIdHandsTheItemOver)
 {
     COutline outline;
     FillOutline(outline, {{0, "a"}, {0, "b"}});
-    std::unique_ptr<COutlineItem> taken(outline.items.FindItemById(1));
-    EXPECT_TRUE(outline.RemoveItemById(1));
-    EXPECT_FALSE(outline.RemoveItemById(1));
+    const std::unique_ptr<COutlineItem> taken = outline.RemoveItemById(1);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(outline.RemoveItemById(1), nullptr);
     EXPECT_EQ(outline.GetItemCount(), 1);
     EXPECT_EQ(taken->GetText(), "a");
 }
@@ -680,9 +680,9 @@ TEST(Outline, ValidateAfterLoadRenumbersDuplicateIdsInAnyOrderAndOnlyPositionsTh
     for (const auto& c : cases) {
         COutline outline;
         for (std::size_t i = 0; i < c.ids.size(); ++i) {
-            auto* item = new COutlineItem;
+            auto item = std::make_unique<COutlineItem>();
             item->SetId(c.ids[i]);
-            outline.AppendItem(item);
+            outline.AppendItem(std::move(item));
         }
         for (std::size_t i = 0; i < c.ids.size(); ++i) {
             outline.GetItem(static_cast<int>(i))->SetPosition(c.positions[i]);
@@ -709,9 +709,9 @@ TEST(Outline, DeletedIdsAreFoundWhateverTheItemsOrder)
 {
     COutline outline;
     for (std::uint32_t id : {7u, 3u, 9u, 3u}) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(id);
-        outline.AppendItem(item);
+        outline.AppendItem(std::move(item));
     }
     outline.knownIds = COutlineItemSet{1, 3, 5, 7, 9, 11};
     COutlineItemSet deleted{2};

@@ -84,7 +84,6 @@ SideChanges ChangeSide(COutline& outline, int parity, unsigned seed)
         COutlineItem* item = outline.GetItem(pick(true));
         changes.deleted.insert(item->GetId());
         outline.RemoveItemById(item->GetId());
-        delete item;
     }
     outline.RenumberPositions();
     outline.syncModified = true;

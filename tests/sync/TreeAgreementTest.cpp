@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -64,7 +66,10 @@ Node ToTree(const COutline& outline)
     return root;
 }
 
-void Flatten(COutline& outline, const Node& root)
+// Items the tree holds while the outline's list does not: new ones, and any a deletion took out.
+using ItemPool = std::vector<std::unique_ptr<COutlineItem>>;
+
+void Flatten(COutline& outline, const Node& root, ItemPool& pool)
 {
     std::vector<COutlineItem*> order;
     std::function<void(const Node&, int)> walk = [&](const Node& node, int depth) {
@@ -75,9 +80,17 @@ void Flatten(COutline& outline, const Node& root)
         }
     };
     walk(root, 0);
-    outline.items.ReleaseAll();  // each comes back below, in tree order
+    // Each comes back in tree order; what is left over was deleted from the tree and goes with the map.
+    ItemPool held = outline.items.ReleaseAll();
+    std::move(pool.begin(), pool.end(), std::back_inserter(held));
+    pool.clear();
+    std::map<const COutlineItem*, std::unique_ptr<COutlineItem>> owned;
+    for (std::unique_ptr<COutlineItem>& item : held) {
+        const COutlineItem* key = item.get();
+        owned[key] = std::move(item);
+    }
     for (COutlineItem* item : order)
-        outline.items.AppendItem(item);
+        outline.items.AppendItem(std::move(owned.at(item)));
     outline.RenumberPositions();
     outline.syncModified = true;
 }
@@ -122,14 +135,17 @@ void Insert(Node& root, std::uint32_t parentId, std::size_t index, Node node)
     parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(index), std::move(node));
 }
 
-void DeleteSubtree(COutline& outline, Node& node, std::set<std::uint32_t>& deleted, std::set<COutlineItem*>& created)
+void DeleteSubtree(COutline& outline, Node& node, std::set<std::uint32_t>& deleted, std::set<COutlineItem*>& created,
+                   ItemPool& pool)
 {
     deleted.insert(node.item->GetId());
     created.erase(node.item);
     for (Node& child : node.children)
-        DeleteSubtree(outline, child, deleted, created);
-    outline.RemoveItemById(node.item->GetId());
-    delete node.item;
+        DeleteSubtree(outline, child, deleted, created, pool);
+    // The item with the id may be another node's (new items can share an id): the pool keeps it until
+    // the next Flatten, which frees whatever the tree no longer holds.
+    if (std::unique_ptr<COutlineItem> taken = outline.RemoveItemById(node.item->GetId()))
+        pool.push_back(std::move(taken));
 }
 
 // "id level text" plus the fields both sides must agree on, per item in file order.
@@ -209,11 +225,8 @@ TEST_F(TreeAgreement, ItemMovedUnderABranchTheOtherSideDeleted)
     COutline desktop(base);
     COutline handheld(base);
     // Desktop: A deleted with its child B.
-    for (std::uint32_t id : {101u, 102u}) {
-        COutlineItem* item = desktop.items.FindItemById(id);
+    for (std::uint32_t id : {101u, 102u})
         desktop.RemoveItemById(id);
-        delete item;
-    }
     desktop.RenumberPositions();
     desktop.syncModified = true;
     // Handheld: D moved under B.
@@ -304,6 +317,7 @@ TEST_F(TreeAgreement, RandomEditsOnBothSidesEndInOneTree)
             COutline& outline = side == 0 ? desktop : handheld;
             const std::string mark = side == 0 ? "d" : "h";
             Node root = ToTree(outline);
+            ItemPool pool;
             std::vector<std::uint32_t> ids;
             auto refresh = [&] {
                 ids.clear();
@@ -370,7 +384,7 @@ TEST_F(TreeAgreement, RandomEditsOnBothSidesEndInOneTree)
                            // own, so both sides often give their first new item the same id
                     int index = outline.InsertNewItem(-1, 0);
                     COutlineItem* fresh = outline.GetItem(index);
-                    outline.items.TakeItemAt(index);
+                    pool.push_back(outline.items.TakeItemAt(index));
                     fresh->SetText("N" + mark + std::to_string(e));
                     created.insert(fresh);
                     Node* parent = FindParent(root, id);
@@ -381,12 +395,12 @@ TEST_F(TreeAgreement, RandomEditsOnBothSidesEndInOneTree)
                 }
                 case 8: {
                     Node branch = Detach(root, id);
-                    DeleteSubtree(outline, branch, deleted, created);
+                    DeleteSubtree(outline, branch, deleted, created, pool);
                     break;
                 }
                 }
             }
-            Flatten(outline, root);
+            Flatten(outline, root, pool);
         }
         for (const COutlineItem* item : created)
             added.insert(item->GetText());

@@ -328,18 +328,18 @@ TEST_F(OutlineLayoutTest, IncrementalUpdatesMatchARebuild)
 
     // Items inserted before nine siblings: their numbers grow past one digit.
     for (int i = 0; i < 9; ++i) {
-        auto* item = new COutlineItem;
+        auto item = std::make_unique<COutlineItem>();
         item->SetId(100u + static_cast<std::uint32_t>(i));
         item->SetText("n");
-        outline.items.InsertItem(5, item);
+        outline.items.InsertItem(5, std::move(item));
         outline.RenumberPositions();
         ASSERT_TRUE(layout.InsertItems(outline, context, 5, 1));
     }
     check("insert siblings");
-    auto* child = new COutlineItem;
+    auto child = std::make_unique<COutlineItem>();
     child->SetId(200);
     child->SetLevel(3);
-    outline.items.InsertItem(4, child);
+    outline.items.InsertItem(4, std::move(child));
     outline.RenumberPositions();
     ASSERT_TRUE(layout.InsertItems(outline, context, 4, 1));
     check("insert a child");
@@ -347,10 +347,10 @@ TEST_F(OutlineLayoutTest, IncrementalUpdatesMatchARebuild)
     // An item inserted under a collapsed parent gets no row.
     outline.SetCollapsed(*outline.GetItem(0), true);
     ASSERT_TRUE(layout.CollapseItem(outline, 0));
-    auto* hidden = new COutlineItem;
+    auto hidden = std::make_unique<COutlineItem>();
     hidden->SetId(300);
     hidden->SetLevel(1);
-    outline.items.InsertItem(1, hidden);
+    outline.items.InsertItem(1, std::move(hidden));
     outline.RenumberPositions();
     ASSERT_TRUE(layout.InsertItems(outline, context, 1, 1));
     check("insert under a collapsed parent");
@@ -366,9 +366,9 @@ TEST_F(OutlineLayoutTest, IncrementalUpdatesMatchARebuild)
         ++a2;
     ASSERT_LT(a2, outline.GetItemCount());
     ASSERT_EQ(Number(a2), "3.");
-    auto* shallow = new COutlineItem;
+    auto shallow = std::make_unique<COutlineItem>();
     shallow->SetId(400);
-    outline.items.InsertItem(a2, shallow);
+    outline.items.InsertItem(a2, std::move(shallow));
     outline.RenumberPositions();
     ASSERT_TRUE(layout.InsertItems(outline, context, a2, 1));
     check("insert amid children");

@@ -23,12 +23,12 @@ QApplication& TestApp()
 
 void AddItem(COutline& outline, const std::string& text, int level)
 {
-    auto* item = new COutlineItem;
+    auto item = std::make_unique<COutlineItem>();
     item->SetId(static_cast<std::uint32_t>(outline.GetItemCount() + 1));
     item->SetLevel(static_cast<std::uint32_t>(level));
     item->SetText(text);
     item->SetType(kItemSimple);
-    outline.AppendItem(item);
+    outline.AppendItem(std::move(item));
 }
 
 void FillOutline(COutline& outline, std::initializer_list<const char*> lines)
