@@ -713,7 +713,7 @@ void COutlineItem::ExpectMore(std::size_t count)
 #endif
 }
 
-void COutlineItem::operator delete(void* memory, std::size_t size) noexcept
+void COutlineItem::operator delete(void* memory, [[maybe_unused]] std::size_t size) noexcept
 {
     if (!memory)
         return;
