@@ -124,11 +124,7 @@ Session& GetSession()
 CChildFrame* Activate(Session& session, int count)
 {
     CChildFrame* frame = session.frames[count];
-    if (frame == nullptr)
-        return nullptr;
-    auto* main = static_cast<CMainFrame*>(session.app->GetMainFrame());
-    main->GetMdiArea()->setActiveSubWindow(frame);
-    QApplication::processEvents();
+    ActivateBenchFrame(*session.app, frame);
     return frame;
 }
 

@@ -3,8 +3,13 @@
 // environment points into, and the application started there without its first-run prompts.
 
 #include "BenchSupport.h"
+#include "ChildFrame.h"
+#include "MainFrame.h"
 #include "OutlinerApp.h"
 #include "Services.h"
+
+#include <QApplication>
+#include <QMdiArea>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,4 +74,15 @@ inline void EndBenchHome(const std::string& home)
     SetPrompt(nullptr);
     std::error_code error;
     std::filesystem::remove_all(home, error);
+}
+
+// Makes the outline window `frame` the active one of the main window and lets it settle; null stays null.
+inline CMainFrame* ActivateBenchFrame(CBenchApp& app, CChildFrame* frame)
+{
+    if (frame == nullptr)
+        return nullptr;
+    auto* main = static_cast<CMainFrame*>(app.GetMainFrame());
+    main->GetMdiArea()->setActiveSubWindow(frame);
+    QApplication::processEvents();
+    return main;
 }

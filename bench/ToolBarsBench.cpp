@@ -91,13 +91,7 @@ Session& GetSession()
 
 CMainFrame* Activate(Session& session, int count)
 {
-    CChildFrame* frame = session.frames[count];
-    if (frame == nullptr)
-        return nullptr;
-    auto* main = static_cast<CMainFrame*>(session.app->GetMainFrame());
-    main->GetMdiArea()->setActiveSubWindow(frame);
-    QApplication::processEvents();
-    return main;
+    return ActivateBenchFrame(*session.app, session.frames[count]);
 }
 
 // Moves the current item and the selection a little, as a user does between idle passes.
