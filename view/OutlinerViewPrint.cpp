@@ -14,6 +14,7 @@
 #include "OutlinerDoc.h"
 #include "PrintGeometry.h"
 #include "QtPaintSurface.h"
+#include "Services.h"
 #include "StringTable.h"
 #include "ViewStringIds.h"
 
@@ -299,8 +300,12 @@ bool COutlinerView::PrintDocument(QPrinter& printer)
         first = std::max(first, printer.fromPage());
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
-    if (first > last)
+    if (first > last) {
+        // The dialog offers pages before they are counted: a range past the end is said, not dropped.
+        GetPrompt().Ask(ViewStringId::idPagesPastEnd, FormatStringId(ViewStringId::idPagesPastEnd, job.pageCount),
+                        {PromptButtons::ok, PromptIcon::warning, 0});
         return false;
+    }
     if (job.blackAndWhite)
         printer.setColorMode(QPrinter::GrayScale);
     QPainter painter;

@@ -13,8 +13,10 @@
 #include "PrintGeometry.h"
 #include "Profile.h"
 #include "TextMeasurer.h"
+#include "ViewStringIds.h"
 #include "ViewTestSupport.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -446,6 +448,25 @@ TEST_F(WidePrintTest, APdfOfAWideViewReadsEveryColumn)
             EXPECT_TRUE(text.contains(QString::fromStdString(value))) << value << "\n" << text.toStdString();
         }
     }
+}
+
+TEST_F(GridPrintTest, ARangePastTheLastPageSaysSoAndPrintsNothing)
+{
+    Open({"Alpha", "Beta"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("range.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(3, 4);
+    CPromptScript prompt;
+    CPromptScope scope(prompt);
+    EXPECT_FALSE(view->PrintDocument(printer));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0], static_cast<unsigned>(ViewStringId::idPagesPastEnd));
+    EXPECT_NE(prompt.texts[0].find("only 1 page"), std::string::npos) << prompt.texts[0];
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(GridPrintTest, NotesAreLaidOutOnPaperOnlyAndTheScreenLayoutStays)
