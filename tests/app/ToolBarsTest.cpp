@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "AppStringIds.h"
+#include "ButtonImages.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "MainFrame.h"
@@ -308,4 +309,34 @@ TEST_F(ToolBars, StatusPanesShowItemsAndSync)
     EXPECT_EQ("", CStatusPanes::SyncText(nullptr, true));
     EXPECT_EQ("", CStatusPanes::UserText(true, "Desktop"));
     EXPECT_EQ("User: Ann", CStatusPanes::UserText(false, "Ann"));
+}
+
+// Each button shows its own picture, read from the image files in both sizes and both inks.
+TEST(ToolBarPictures, EveryButtonHasItsPictureInBothSizes)
+{
+    TestQApp();
+    for (bool large : {false, true})
+        for (int b = 0; b < CFrameBars::barCount; ++b)
+            for (unsigned id : CFrameBars::ButtonIds(static_cast<CFrameBars::Bar>(b), large)) {
+                if (id == 0)
+                    continue;
+                EXPECT_STRNE(ButtonPictureName(id), "letter") << id;
+                for (int size : {16, 24}) {
+                    const QIcon icon = MakeButtonIcon(id, size);
+                    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled}) {
+                        const QPixmap pixmap = icon.pixmap(QSize(size, size), mode);
+                        ASSERT_FALSE(pixmap.isNull()) << id << " " << size;
+                        EXPECT_EQ(pixmap.size(), QSize(size, size)) << id;
+                    }
+                    // Something is drawn: the picture is not blank.
+                    const QImage image = icon.pixmap(QSize(size, size)).toImage();
+                    bool drawn = false;
+                    for (int y = 0; y < size && !drawn; ++y)
+                        for (int x = 0; x < size && !drawn; ++x)
+                            drawn = qAlpha(image.pixel(x, y)) != 0;
+                    EXPECT_TRUE(drawn) << id;
+                }
+            }
+    // The plain square stands in for a command without a picture.
+    EXPECT_FALSE(MakeButtonIcon(Cmd::appAbout, 16).pixmap(QSize(16, 16)).isNull());
 }
