@@ -1,6 +1,6 @@
 #include "ButtonImages.h"
 
-#include "CommandIds.h"
+#include "CommandTable.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -8,64 +8,8 @@
 
 namespace {
 
-// The picture of each command that has a button; the files are resources/toolbar/<picture>-<size>.png and
-// <picture>-hot-<size>.png, built into the program under ":/toolbar".
-struct Picture {
-    unsigned id;
-    const char* name;
-};
-
-constexpr Picture kPictures[] = {
-    {Cmd::fileNew, "page"},
-    {Cmd::fileOpen, "folder"},
-    {Cmd::fileSave, "disk"},
-    {Cmd::saveAll, "disks"},
-    {Cmd::closeAll, "closeAll"},
-    {Cmd::globalSettings, "gear"},
-    {Cmd::preferences, "preferences"},
-    {Cmd::filePrint, "printer"},
-    {Cmd::filePrintPreview, "preview"},
-    {Cmd::help, "help"},
-    {Cmd::editCut, "scissors"},
-    {Cmd::editCopy, "copy"},
-    {Cmd::editPaste, "paste"},
-    {Cmd::editUndo, "undo"},
-    {Cmd::insertDate, "calendar"},
-    {Cmd::insertTime, "clock"},
-    {Cmd::itemDetails, "details"},
-    {Cmd::find, "find"},
-    {Cmd::enableFilter, "filter"},
-    {Cmd::editFilters, "editFilter"},
-    {Cmd::sort, "sort"},
-    {Cmd::outdent, "left"},
-    {Cmd::indent, "right"},
-    {Cmd::indentBranch, "rightDouble"},
-    {Cmd::moveUp, "up"},
-    {Cmd::moveDown, "down"},
-    {Cmd::cutBranch, "branchCut"},
-    {Cmd::copyBranch, "branchCopy"},
-    {Cmd::pasteBranch, "branchPaste"},
-    {Cmd::deleteBranch, "branchDelete"},
-    {Cmd::expandOne, "plus"},
-    {Cmd::collapseOne, "minus"},
-    {Cmd::expandBranch, "plusBranch"},
-    {Cmd::collapseBranch, "minusBranch"},
-    {Cmd::collapseAll, "collapseAll"},
-    {Cmd::showLevel2, "level2"},
-    {Cmd::showLevel3, "level3"},
-    {Cmd::showLevel4, "level4"},
-    {Cmd::expandAll, "expandAll"},
-    {Cmd::zoomIn, "zoomIn"},
-    {Cmd::zoomOut, "zoomOut"},
-    {Cmd::zoomOff, "zoomOff"},
-    {Cmd::quickFilter, "quickFilter"},
-    {Cmd::editViews, "views"},
-    {Cmd::clearStartDate, "clearDate"},
-    {Cmd::clearDueDate, "clearDate"},
-    {Cmd::clearCompletedDate, "clearDate"},
-};
-
-// A command without a picture of its own shows a plain square.
+// The pictures are the files resources/toolbar/<picture>-<size>.png and <picture>-hot-<size>.png, built
+// into the program under ":/toolbar". A command without a picture of its own shows a plain square.
 constexpr const char* kPlainPicture = "letter";
 
 QPixmap Load(const char* picture, bool hot, int size)
@@ -78,10 +22,8 @@ QPixmap Load(const char* picture, bool hot, int size)
 
 const char* ButtonPictureName(unsigned commandId)
 {
-    for (const Picture& picture : kPictures)
-        if (picture.id == commandId)
-            return picture.name;
-    return kPlainPicture;
+    const CCommandInfo* command = FindCommand(commandId);
+    return command != nullptr && command->picture[0] != '\0' ? command->picture : kPlainPicture;
 }
 
 QIcon MakeButtonIcon(unsigned commandId, int size)

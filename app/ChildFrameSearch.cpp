@@ -21,8 +21,6 @@
 namespace {
 
 using namespace ViewStringId;
-constexpr unsigned cmdReplace = Cmd::replace;
-constexpr unsigned cmdSpellCheckItem = 32993;
 
 CChildFrame::DialogRunner& FindDialogRunner()
 {
@@ -249,13 +247,13 @@ void CChildFrame::BuildCategoryMenu(int /*currentCategory*/)
 void CChildFrame::RegisterSearchCommands()
 {
     OnCommand(Cmd::find, [this](unsigned) { RunFindDialog(false); });
-    OnCommand(cmdReplace, [this](unsigned) { RunFindDialog(true); });
+    OnCommand(Cmd::replace, [this](unsigned) { RunFindDialog(true); });
     OnCommand(
         Cmd::findNext, [this](unsigned) { FindNext(true); },
         [this](CCmdUI& ui) { ui.Enable(search != nullptr && search->searchActive && !search->findText.empty()); });
     OnCommand(Cmd::spellCheck, [this](unsigned) { SpellCheckOutline(); });
     // The grid's Spell Check (the notes pane answers it first while it has the focus).
-    OnCommand(cmdSpellCheckItem, [this](unsigned) {
+    OnCommand(Cmd::spellCheckItem, [this](unsigned) {
         if (auto* grid = dynamic_cast<COutlinerView*>(FindView(false))) {
             int words = 0;
             grid->SpellCheckCurrentItem(words, false);

@@ -6,6 +6,7 @@
 #include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "DocumentLifeCycle.h"
 #include "Help.h"
 #include "OutlinerApp.h"
@@ -13,6 +14,7 @@
 #include "OutlinerView.h"
 #include "OutlinesBar.h"
 #include "JumpToLinkDlg.h"
+#include "MenuIds.h"
 #include "PathMacros.h"
 #include "PickKeywordsDlg.h"
 #include "Profile.h"
@@ -141,7 +143,6 @@ bool CMainFrame::Create()
     if (GetAppSettings().GetDisplayTabs())
         ShowMdiTabs(true);
 
-    AddOutlinerViewKeys();
     LoadAccelerators(Accel::grid);
 
     autoSaveTimer = new QTimer(this);
@@ -185,11 +186,17 @@ QMenu* CMainFrame::AddMenu(const std::string& name, const QString& title)
     return menu;
 }
 
-void CMainFrame::AddCommand(QMenu* menu, unsigned id, const QString& text)
+void CMainFrame::AddCommand(QMenu* menu, unsigned id)
 {
     QAction* action = GetCommandAction(id);
-    SetMenuText(action, text);
+    SetMenuText(action, CommandText(id));
     menu->addAction(action);
+}
+
+QString CMainFrame::CommandText(unsigned id)
+{
+    const CCommandInfo* command = FindCommand(id);
+    return command != nullptr ? QCoreApplication::translate("Command", command->menuText) : QString();
 }
 
 QMenu* CMainFrame::GetMenu(const std::string& name) const
@@ -201,23 +208,23 @@ QMenu* CMainFrame::GetMenu(const std::string& name) const
 void CMainFrame::CreateMenus()
 {
     QMenu* file = AddMenu("file", tr("&File"));
-    AddCommand(file, Cmd::fileNew, tr("&New"));
-    AddCommand(file, Cmd::fileOpen, tr("&Open..."));
-    AddCommand(file, Cmd::fileClose, tr("&Close"));
-    AddCommand(file, Cmd::closeAll, tr("Close A&ll"));
-    AddCommand(file, Cmd::fileSave, tr("&Save"));
-    AddCommand(file, Cmd::fileSaveAs, tr("Save &As..."));
-    AddCommand(file, Cmd::saveAll, tr("Sav&e All"));
+    AddCommand(file, Cmd::fileNew);
+    AddCommand(file, Cmd::fileOpen);
+    AddCommand(file, Cmd::fileClose);
+    AddCommand(file, Cmd::closeAll);
+    AddCommand(file, Cmd::fileSave);
+    AddCommand(file, Cmd::fileSaveAs);
+    AddCommand(file, Cmd::saveAll);
     file->addSeparator();
-    AddCommand(file, Cmd::importOutline, tr("&Import..."));
+    AddCommand(file, Cmd::importOutline);
     QMenu* exportMenu = file->addMenu(tr("Expor&t"));
     exportMenu->setObjectName("exportMenu");
     menus["export"] = exportMenu;
-    AddCommand(exportMenu, Cmd::exportCsv, tr("&CSV File..."));
-    AddCommand(exportMenu, Cmd::exportText, tr("&Text File..."));
-    AddCommand(exportMenu, Cmd::exportHtml, tr("&HTML..."));
-    AddCommand(exportMenu, Cmd::exportXml, tr("&XML..."));
-    AddCommand(exportMenu, Cmd::exportPdb, tr("&Tarvik Palm OS Format..."));
+    AddCommand(exportMenu, Cmd::exportCsv);
+    AddCommand(exportMenu, Cmd::exportText);
+    AddCommand(exportMenu, Cmd::exportHtml);
+    AddCommand(exportMenu, Cmd::exportXml);
+    AddCommand(exportMenu, Cmd::exportPdb);
     // The templates below the fixed exports are listed afresh each time the popup opens.
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
         UpdateCommandActions();
@@ -231,9 +238,9 @@ void CMainFrame::CreateMenus()
                 delete listed[i];
     });
     file->addSeparator();
-    AddCommand(file, Cmd::filePageSetup, tr("Pa&ge Setup"));
-    AddCommand(file, Cmd::filePrint, tr("&Print..."));
-    AddCommand(file, Cmd::filePrintPreview, tr("Print Pre&view"));
+    AddCommand(file, Cmd::filePageSetup);
+    AddCommand(file, Cmd::filePrint);
+    AddCommand(file, Cmd::filePrintPreview);
     QMenu* templatePrint = file->addMenu(tr("Te&mplate Print"));
     templatePrint->setObjectName("templatePrintMenu");
     menus["templatePrint"] = templatePrint;
@@ -245,48 +252,48 @@ void CMainFrame::CreateMenus()
     });
     recentFileSeparator = file->addSeparator();
     file->addSeparator();
-    AddCommand(file, Cmd::appExit, tr("E&xit"));
+    AddCommand(file, Cmd::appExit);
 
     QMenu* edit = AddMenu("edit", tr("&Edit"));
-    AddCommand(edit, Cmd::editUndo, tr("&Undo"));
+    AddCommand(edit, Cmd::editUndo);
     edit->addSeparator();
-    AddCommand(edit, Cmd::editCut, tr("Cu&t"));
-    AddCommand(edit, Cmd::editCopy, tr("&Copy"));
-    AddCommand(edit, Cmd::editPaste, tr("&Paste"));
-    AddCommand(edit, Cmd::editSelectAll, tr("&Select All"));
+    AddCommand(edit, Cmd::editCut);
+    AddCommand(edit, Cmd::editCopy);
+    AddCommand(edit, Cmd::editPaste);
+    AddCommand(edit, Cmd::editSelectAll);
 
     QMenu* view = AddMenu("view", tr("&View"));
-    AddCommand(view, Cmd::viewStatusBar, tr("&Status Bar"));
+    AddCommand(view, Cmd::viewStatusBar);
 
     QMenu* item = AddMenu("item", tr("&Item"));
     QMenu* category = item->addMenu(tr("Cate&gory"));
     category->setObjectName("categoryMenu");
     menus["category"] = category;
-    AddCommand(category, Cmd::editCategories, tr("&Edit Categories..."));
+    AddCommand(category, Cmd::editCategories);
     connect(category, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandActions);
 
     QMenu* outline = AddMenu("outline", tr("&Outline"));
-    AddCommand(outline, Cmd::preferences, tr("&Preferences..."));
-    AddCommand(outline, Cmd::synchronize, tr("S&ynchronize"));
+    AddCommand(outline, Cmd::preferences);
+    AddCommand(outline, Cmd::synchronize);
     outline->addSeparator();
-    AddCommand(outline, Cmd::editFilters, tr("&Edit Filters..."));
-    AddCommand(outline, Cmd::enableFilter, tr("E&nable"));
-    AddCommand(outline, Cmd::editActiveFilter, tr("Edit &Active Filter..."));
+    AddCommand(outline, Cmd::editFilters);
+    AddCommand(outline, Cmd::enableFilter);
+    AddCommand(outline, Cmd::editActiveFilter);
 
     QMenu* tools = AddMenu("tools", tr("&Tools"));
-    AddCommand(tools, Cmd::selectUser, tr("Select &User..."));
-    AddCommand(tools, Cmd::newOutlineDefaults, tr("New Outline &Defaults..."));
-    AddCommand(tools, Cmd::globalSettings, tr("&Global Settings..."));
+    AddCommand(tools, Cmd::selectUser);
+    AddCommand(tools, Cmd::newOutlineDefaults);
+    AddCommand(tools, Cmd::globalSettings);
     tools->addSeparator();
-    AddCommand(tools, Cmd::keywordList, tr("&Keywords"));
-    AddCommand(tools, Cmd::spellCheck, tr("Spell &Check..."));
-    AddCommand(tools, Cmd::spellOptions, tr("Spe&ll Checker Options..."));
-    AddCommand(tools, Cmd::autoCorrectOptions, tr("Auto-Co&rrect Options..."));
+    AddCommand(tools, Cmd::keywordList);
+    AddCommand(tools, Cmd::spellCheck);
+    AddCommand(tools, Cmd::spellOptions);
+    AddCommand(tools, Cmd::autoCorrectOptions);
 
     QMenu* window = AddMenu("window", tr("&Window"));
-    AddCommand(window, Cmd::windowCascade, tr("&Cascade"));
-    AddCommand(window, Cmd::windowTileHorz, tr("&Tile"));
-    AddCommand(window, Cmd::windowArrange, tr("&Arrange Icons"));
+    AddCommand(window, Cmd::windowCascade);
+    AddCommand(window, Cmd::windowTileHorz);
+    AddCommand(window, Cmd::windowArrange);
     window->addSeparator();
     connect(window, &QMenu::aboutToShow, this, [this, window] {
         // The list of open outlines after the fixed entries.
@@ -308,12 +315,12 @@ void CMainFrame::CreateMenus()
     });
 
     QMenu* help = AddMenu("help", tr("&Help"));
-    AddCommand(help, Cmd::help, tr("Tarvik Help"));
-    AddCommand(help, Cmd::productSupport, tr("Product &Support"));
-    AddCommand(help, Cmd::dictionaries, tr("&Dictionaries"));
-    AddCommand(help, Cmd::checkForUpdate, tr("&Check for Update..."));
+    AddCommand(help, Cmd::help);
+    AddCommand(help, Cmd::productSupport);
+    AddCommand(help, Cmd::dictionaries);
+    AddCommand(help, Cmd::checkForUpdate);
     help->addSeparator();
-    AddCommand(help, Cmd::appAbout, tr("&About Kelsim Tarvik..."));
+    AddCommand(help, Cmd::appAbout);
 
     CreateGridMenus();
 }
@@ -331,109 +338,102 @@ void CMainFrame::CreateGridMenus()
 {
     // The outline grid's commands (the grid answers them while it is the active pane).
     QMenu* edit = GetMenu("edit");
-    AddCommand(edit, Cmd::deleteItem, tr("&Delete"));
+    AddCommand(edit, Cmd::deleteItem);
     edit->addSeparator();
-    AddCommand(edit, Cmd::cutBranch, tr("Cut &Branch"));
-    AddCommand(edit, Cmd::copyBranch, tr("C&opy Branch"));
-    AddCommand(edit, Cmd::pasteBranch, tr("Paste Branc&h"));
-    AddCommand(edit, Cmd::deleteBranch, tr("Delete Branch"));
+    AddCommand(edit, Cmd::cutBranch);
+    AddCommand(edit, Cmd::copyBranch);
+    AddCommand(edit, Cmd::pasteBranch);
+    AddCommand(edit, Cmd::deleteBranch);
     edit->addSeparator();
-    AddCommand(edit, Cmd::insertDate, tr("Insert &Date"));
-    AddCommand(edit, Cmd::insertTime, tr("Insert &Time"));
+    AddCommand(edit, Cmd::insertDate);
+    AddCommand(edit, Cmd::insertTime);
     edit->addSeparator();
-    AddCommand(edit, Cmd::find, tr("&Find"));
-    AddCommand(edit, Cmd::findNext, tr("Find &Again"));
-    AddCommand(edit, Cmd::replace, tr("&Replace"));
+    AddCommand(edit, Cmd::find);
+    AddCommand(edit, Cmd::findNext);
+    AddCommand(edit, Cmd::replace);
 
     QMenu* item = GetMenu("item");
     item->addSeparator();
-    AddCommand(item, Cmd::indent, tr("&Indent"));
-    AddCommand(item, Cmd::indentBranch, tr("Indent &Branch"));
-    AddCommand(item, Cmd::outdent, tr("&Outdent"));
-    AddCommand(item, Cmd::moveUp, tr("Move &Up"));
-    AddCommand(item, Cmd::moveDown, tr("Move Do&wn"));
+    AddCommand(item, Cmd::indent);
+    AddCommand(item, Cmd::indentBranch);
+    AddCommand(item, Cmd::outdent);
+    AddCommand(item, Cmd::moveUp);
+    AddCommand(item, Cmd::moveDown);
     item->addSeparator();
     QMenu* type = AddSubMenu(item, "type", tr("&Type"));
-    AddCommand(type, Cmd::typeSimple, tr("&Simple"));
-    AddCommand(type, Cmd::typeToDo, tr("To &Do"));
-    AddCommand(type, Cmd::typeTask, tr("&Task"));
-    AddCommand(item, Cmd::nextActionParent, tr("&Parent of Next Actions"));
+    AddCommand(type, Cmd::typeSimple);
+    AddCommand(type, Cmd::typeToDo);
+    AddCommand(type, Cmd::typeTask);
+    AddCommand(item, Cmd::nextActionParent);
     QMenu* priority = AddSubMenu(item, "priority", tr("P&riority"));
-    AddCommand(priority, Cmd::priorityNone, tr("&None"));
-    for (unsigned i = 0; i < 5; ++i)
-        AddCommand(priority, Cmd::priority1 + i, QStringLiteral("&%1").arg(i + 1));
-    AddCommand(item, Cmd::completed, tr("&Completed"));
-    const auto dateMenu = [&](const char* name, const QString& title, unsigned select, unsigned none, unsigned yesterday,
-                              bool longList) {
+    AddCommand(priority, Cmd::priorityNone);
+    for (unsigned id : {Cmd::priority1, Cmd::priority2, Cmd::priority3, Cmd::priority4, Cmd::priority5})
+        AddCommand(priority, id);
+    AddCommand(item, Cmd::completed);
+    // The date submenus: Select Date and No Date, then the days.
+    const auto dateMenu = [&](const char* name, const QString& title, const auto& ids) {
         QMenu* menu = AddSubMenu(item, name, title);
-        AddCommand(menu, select, tr("&Select Date..."));
-        AddCommand(menu, none, tr("&No Date"));
-        menu->addSeparator();
-        AddCommand(menu, yesterday, tr("&Yesterday"));
-        AddCommand(menu, yesterday + 1, tr("&Today"));
-        AddCommand(menu, yesterday + 2, tr("T&omorrow"));
-        if (longList) {
-            AddCommand(menu, yesterday + 3, tr("End of &Week"));
-            AddCommand(menu, yesterday + 4, tr("End of &Month"));
+        for (std::size_t i = 0; i < std::size(ids); ++i) {
+            if (i == 2)
+                menu->addSeparator();
+            AddCommand(menu, ids[i]);
         }
     };
-    dateMenu("startDate", tr("Start &Date"), 32930, 32931, 32925, true);
-    AddCommand(GetMenu("startDate"), 32932, tr("Ne&xt Month"));
-    dateMenu("dueDate", tr("Du&e Date"), 32938, 32939, 32940, true);
-    AddCommand(GetMenu("dueDate"), 32945, tr("Ne&xt Month"));
-    dateMenu("completedDate", tr("Completed D&ate"), 32933, 32934, 32935, false);
+    dateMenu("startDate", tr("Start &Date"), MenuCmd::startDates);
+    dateMenu("dueDate", tr("Du&e Date"), MenuCmd::dueDates);
+    dateMenu("completedDate", tr("Completed D&ate"), MenuCmd::completedDates);
     QMenu* link = AddSubMenu(item, "link", tr("&Link"));
-    AddCommand(link, Cmd::unlink, tr("&Unlink"));
-    AddCommand(link, Cmd::linkWithToDo, tr("With &To Do"));
+    AddCommand(link, Cmd::unlink);
+    AddCommand(link, Cmd::linkWithToDo);
     AddSubMenu(link, "withOutline", tr("With &Outline"));
-    AddCommand(link, Cmd::openLinkedOutline, tr("Jump to Outline"));
+    AddCommand(link, Cmd::openLinkedOutline);
     QMenu* contact = AddSubMenu(item, "contact", tr("Co&ntact"));
-    AddCommand(contact, Cmd::clearContact, tr("&Clear"));
+    AddCommand(contact, Cmd::clearContact);
     contact->addSeparator();
     QMenu* keywords = AddSubMenu(item, "keywords", tr("&Keywords"));
-    AddCommand(keywords, Cmd::insertKeywords, tr("&Insert..."));
-    AddCommand(keywords, Cmd::removeKeywords, tr("&Remove"));
+    AddCommand(keywords, Cmd::insertKeywords);
+    AddCommand(keywords, Cmd::removeKeywords);
     item->addSeparator();
-    AddCommand(item, Cmd::itemDetails, tr("Detail&s"));
+    AddCommand(item, Cmd::itemDetails);
 
     QMenu* view = GetMenu("view");
     view->addSeparator();
-    AddCommand(view, Cmd::expandOne, tr("&Expand"));
-    AddCommand(view, Cmd::collapseOne, tr("&Collapse"));
-    AddCommand(view, Cmd::expandBranch, tr("Expand &Branch"));
-    AddCommand(view, Cmd::collapseBranch, tr("Collapse Branc&h"));
-    AddCommand(view, Cmd::expandAll, tr("Expand &All"));
-    AddCommand(view, Cmd::collapseAll, tr("Colla&pse All"));
-    AddCommand(view, Cmd::showLevel2, tr("Show &2nd Level"));
-    AddCommand(view, Cmd::showLevel3, tr("Show &3rd Level"));
-    AddCommand(view, Cmd::showLevel4, tr("Show &4th Level"));
+    AddCommand(view, Cmd::expandOne);
+    AddCommand(view, Cmd::collapseOne);
+    AddCommand(view, Cmd::expandBranch);
+    AddCommand(view, Cmd::collapseBranch);
+    AddCommand(view, Cmd::expandAll);
+    AddCommand(view, Cmd::collapseAll);
+    AddCommand(view, Cmd::showLevel2);
+    AddCommand(view, Cmd::showLevel3);
+    AddCommand(view, Cmd::showLevel4);
     view->addSeparator();
-    AddCommand(view, Cmd::zoomIn, tr("&Zoom In"));
-    AddCommand(view, Cmd::zoomOut, tr("Zoom O&ut"));
-    AddCommand(view, Cmd::zoomOff, tr("Zoom O&ff"));
+    AddCommand(view, Cmd::zoomIn);
+    AddCommand(view, Cmd::zoomOut);
+    AddCommand(view, Cmd::zoomOff);
     view->addSeparator();
-    AddCommand(view, Cmd::toggleNumbers, tr("&Numbers"));
-    AddCommand(view, Cmd::toggleGutter, tr("Selection &Gutter"));
+    AddCommand(view, Cmd::toggleNumbers);
+    AddCommand(view, Cmd::toggleGutter);
     QMenu* colorBy = AddSubMenu(view, "colorBy", tr("Co&lor"));
-    AddCommand(colorBy, Cmd::colorByNone, tr("&None"));
-    AddCommand(colorBy, Cmd::colorByNone + 1, tr("By &Category"));
-    AddCommand(colorBy, Cmd::colorByNone + 2, tr("By &Priority"));
-    AddCommand(colorBy, Cmd::colorByNone + 3, tr("By &Level"));
-    AddCommand(colorBy, Cmd::colorByDueDate, tr("By &Due Date"));
+    AddCommand(colorBy, Cmd::colorByNone);
+    AddCommand(colorBy, Cmd::colorByCategory);
+    AddCommand(colorBy, Cmd::colorByPriority);
+    AddCommand(colorBy, Cmd::colorByLevel);
+    AddCommand(colorBy, Cmd::colorByDueDate);
     colorBy->addSeparator();
-    AddCommand(colorBy, Cmd::editColors, tr("&Edit Colors"));
+    AddCommand(colorBy, Cmd::editColors);
 
     QMenu* outline = GetMenu("outline");
     outline->addSeparator();
     QMenu* filter = AddSubMenu(outline, "filter", tr("&Filter"));
-    AddCommand(filter, Cmd::quickFilter, tr("&Quick Filter..."));
-    AddCommand(filter, Cmd::filterOff, tr("Filter &Off"));
+    AddCommand(filter, Cmd::quickFilter);
+    AddCommand(filter, Cmd::filterOff);
     QMenu* views = AddSubMenu(outline, "views", tr("&View"));
-    AddCommand(views, Cmd::editViews, tr("Edit Views..."));
-    AddCommand(views, Cmd::saveViewsAsDefault, tr("&Save as Default"));
-    AddCommand(outline, Cmd::sort, tr("&Sort..."));
-    AddCommand(outline, Cmd::deleteCompleted, tr("&Delete Completed"));
-    AddCommand(outline, Cmd::resetTasks, tr("&Reset"));
+    AddCommand(views, Cmd::editViews);
+    AddCommand(views, Cmd::saveViewsAsDefault);
+    AddCommand(outline, Cmd::sort);
+    AddCommand(outline, Cmd::deleteCompleted);
+    AddCommand(outline, Cmd::resetTasks);
 
     // The list sub-menus are filled by the active grid each time they open, so their entries match the
     // outline as it is now; each keeps its fixed entries.

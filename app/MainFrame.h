@@ -132,7 +132,10 @@ private:
     void CreateMenus();
     void RegisterCommands();
     QMenu* AddMenu(const std::string& name, const QString& title);
-    void AddCommand(QMenu* menu, unsigned id, const QString& text);
+    // Adds the command's action with its text from the table of commands.
+    void AddCommand(QMenu* menu, unsigned id);
+    // A command's main-menu text from the table of commands.
+    static QString CommandText(unsigned id);
     QMenu* AddSubMenu(QMenu* parent, const std::string& name, const QString& title);
     void CreateGridMenus();
     void SetAutoSaveTimer(int minutes);

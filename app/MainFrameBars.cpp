@@ -72,11 +72,8 @@ bool CMainFrame::CreateBars()
     // View menu: the toolbars, each with its check mark.
     if (QMenu* view = GetMenu("view")) {
         QMenu* bars = AddSubMenu(view, "toolbars", tr("&Toolbars"));
-        static const std::array<QString, CFrameBars::barCount> names = {
-            tr("&Standard"), tr("&Edit"), tr("&Outline"), tr("E&xpand/Collapse"), tr("&Filters"), tr("&Dates"),
-            tr("&Views")};
         for (int b = 0; b < CFrameBars::barCount; ++b)
-            AddCommand(bars, CFrameBars::ToggleCommand(static_cast<CFrameBars::Bar>(b)), names[b]);
+            AddCommand(bars, CFrameBars::ToggleCommand(static_cast<CFrameBars::Bar>(b)));
     }
 
     // Ctrl+F6 and Ctrl+Shift+F6 step through the outline windows in tab order.

@@ -157,29 +157,28 @@ void CMainFrame::SaveUserConfig()
 void CMainFrame::RegisterOutlineCommands()
 {
     const auto always = [](CCmdUI& ui) { ui.Enable(true); };
-    const auto setText = [this](unsigned id, const QString& text) { GetCommandAction(id)->setText(text); };
+    const auto setText = [this](unsigned id) { GetCommandAction(id)->setText(CommandText(id)); };
 
     OnCommand(
         Cmd::toggleOutlinesBar, [this](unsigned) { outlinesBar->setVisible(!outlinesBar->isVisible()); },
         [this](CCmdUI& ui) { ui.SetCheck(outlinesBar->isVisible()); });
     if (QMenu* view = GetMenu("view"))
-        AddCommand(view, Cmd::toggleOutlinesBar, tr("&Outline Manager"));
+        AddCommand(view, Cmd::toggleOutlinesBar);
 
-    setText(OutlineCmd::open, tr("&Open"));
+    setText(Cmd::managerOpen);
     OnCommand(
-        OutlineCmd::open, [this](unsigned) { outlinesBar->OpenSelected(); },
+        Cmd::managerOpen, [this](unsigned) { outlinesBar->OpenSelected(); },
         [this](CCmdUI& ui) { ui.Enable(outlinesBar->GetSelectedCount() > 0); });
 
     const struct {
         unsigned id;
         int grouping;
-        QString text;
-    } groupings[] = {{OutlineCmd::byCategory, COutlinesBar::byCategory, tr("By &Category")},
-                     {OutlineCmd::byFolder, COutlinesBar::byFolder, tr("By &Desktop Folder")},
-                     {OutlineCmd::byStatus, COutlinesBar::byStatus, tr("By &Status")},
-                     {OutlineCmd::flat, COutlinesBar::flat, tr("&Flat")}};
+    } groupings[] = {{Cmd::managerByCategory, COutlinesBar::byCategory},
+                     {Cmd::managerByFolder, COutlinesBar::byFolder},
+                     {Cmd::managerByStatus, COutlinesBar::byStatus},
+                     {Cmd::managerFlat, COutlinesBar::flat}};
     for (const auto& g : groupings) {
-        setText(g.id, g.text);
+        setText(g.id);
         GetCommandAction(g.id)->setCheckable(true);
         const int grouping = g.grouping;
         OnCommand(
@@ -193,52 +192,52 @@ void CMainFrame::RegisterOutlineCommands()
                 ui.SetCheck(outlinesBar->GetGrouping() == grouping);
             });
     }
-    setText(OutlineCmd::expandAll, tr("&Expand All"));
-    OnCommand(OutlineCmd::expandAll, [this](unsigned) { outlinesBar->ExpandAll(true); }, always);
-    setText(OutlineCmd::collapseAll, tr("C&ollapse All"));
-    OnCommand(OutlineCmd::collapseAll, [this](unsigned) { outlinesBar->ExpandAll(false); }, always);
-    setText(OutlineCmd::hideLocal, tr("&Hide Local"));
-    GetCommandAction(OutlineCmd::hideLocal)->setCheckable(true);
+    setText(Cmd::managerExpandAll);
+    OnCommand(Cmd::managerExpandAll, [this](unsigned) { outlinesBar->ExpandAll(true); }, always);
+    setText(Cmd::managerCollapseAll);
+    OnCommand(Cmd::managerCollapseAll, [this](unsigned) { outlinesBar->ExpandAll(false); }, always);
+    setText(Cmd::managerHideLocal);
+    GetCommandAction(Cmd::managerHideLocal)->setCheckable(true);
     OnCommand(
-        OutlineCmd::hideLocal, [this](unsigned) { outlinesBar->ToggleHideLocal(); },
+        Cmd::managerHideLocal, [this](unsigned) { outlinesBar->ToggleHideLocal(); },
         [this](CCmdUI& ui) {
             ui.Enable(!app.IsDesktopUser());
             ui.SetCheck(outlinesBar->GetHideLocal());
         });
 
-    setText(OutlineCmd::synchronize, tr("&Synchronize"));
-    GetCommandAction(OutlineCmd::synchronize)->setCheckable(true);
+    setText(Cmd::managerSynchronize);
+    GetCommandAction(Cmd::managerSynchronize)->setCheckable(true);
     OnCommand(
-        OutlineCmd::synchronize, [this](unsigned) { OnSynchronizeOutlines(); },
+        Cmd::managerSynchronize, [this](unsigned) { OnSynchronizeOutlines(); },
         [this](CCmdUI& ui) {
             const COutlineEntry* first = EntryAt(outlinesBar->GetFirstSelectedEntry());
             ui.Enable(!app.IsDesktopUser() && first != nullptr);
             ui.SetCheck(first != nullptr && !first->noSync);
         });
-    setText(OutlineCmd::editCategories, tr("&Edit Categories..."));
-    OnCommand(OutlineCmd::editCategories, [this](unsigned) { OnEditOutlineCategories(); }, always);
-    setText(OutlineCmd::move, tr("&Move"));
-    OnCommand(OutlineCmd::move, [this](unsigned) { OnMoveOutlines(); }, always);
+    setText(Cmd::managerEditCategories);
+    OnCommand(Cmd::managerEditCategories, [this](unsigned) { OnEditOutlineCategories(); }, always);
+    setText(Cmd::managerMove);
+    OnCommand(Cmd::managerMove, [this](unsigned) { OnMoveOutlines(); }, always);
     const auto exactlyOne = [this](CCmdUI& ui) { ui.Enable(outlinesBar->GetSelectedCount() == 1); };
-    setText(OutlineCmd::rename, tr("&Rename"));
-    OnCommand(OutlineCmd::rename, [this](unsigned) { OnRenameSelectedOutline(); }, exactlyOne);
-    setText(OutlineCmd::deleteEverywhere, tr("&Delete on Desktop and Handheld"));
-    setText(OutlineCmd::deleteFromDesktop, tr("&From Desktop"));
-    setText(OutlineCmd::deleteFromHandheld, tr("From &Handheld"));
+    setText(Cmd::managerRename);
+    OnCommand(Cmd::managerRename, [this](unsigned) { OnRenameSelectedOutline(); }, exactlyOne);
+    setText(Cmd::managerDeleteEverywhere);
+    setText(Cmd::managerDeleteFromDesktop);
+    setText(Cmd::managerDeleteFromHandheld);
     for (const unsigned id :
-         {OutlineCmd::deleteEverywhere, OutlineCmd::deleteFromDesktop, OutlineCmd::deleteFromHandheld})
+         {Cmd::managerDeleteEverywhere, Cmd::managerDeleteFromDesktop, Cmd::managerDeleteFromHandheld})
         OnCommand(id, [this](unsigned which) { OnDeleteOutlines(which); }, always);
-    setText(OutlineCmd::forget, tr("For&get"));
-    OnCommand(OutlineCmd::forget, [this](unsigned) { OnForgetOutlines(); }, always);
-    setText(OutlineCmd::properties, tr("&Properties"));
-    OnCommand(OutlineCmd::properties, [this](unsigned) { OnOutlineProperties(); }, exactlyOne);
+    setText(Cmd::managerForget);
+    OnCommand(Cmd::managerForget, [this](unsigned) { OnForgetOutlines(); }, always);
+    setText(Cmd::managerProperties);
+    OnCommand(Cmd::managerProperties, [this](unsigned) { OnOutlineProperties(); }, exactlyOne);
     OnCommand(Cmd::jumpToLinkDialog, [this](unsigned) {
         CJumpToLinkDlg dialog(this);
         if (dialog.exec() == QDialog::Accepted)
             app.OpenByLinkTag(static_cast<int>(dialog.GetTag()));
     });
     OnCommandRange(
-        OutlineCmd::categoryFirst, OutlineCmd::categoryLast,
+        Cmd::managerCategoryFirst, Cmd::managerCategoryLast,
         [this](unsigned id) {
             const std::string name = outlinesBar->GetMenuCategory(id);
             if (!name.empty())
@@ -318,7 +317,7 @@ void CMainFrame::DeleteOutlineEverywhere(int index)
 void CMainFrame::OnDeleteOutlines(unsigned id)
 {
     const std::vector<unsigned> selected = outlinesBar->GetSelectedEntries();
-    if (id == OutlineCmd::deleteFromHandheld) {
+    if (id == Cmd::managerDeleteFromHandheld) {
         if (ShowAppMessage(AppStringId::idAskDeleteFromHandheld, PromptButtons::yesNo, PromptIcon::question) ==
             PromptAnswer::yes) {
             for (const unsigned index : selected) {
@@ -334,7 +333,7 @@ void CMainFrame::OnDeleteOutlines(unsigned id)
         outlinesBar->Rebuild();
         return;
     }
-    const bool everywhere = id == OutlineCmd::deleteEverywhere;
+    const bool everywhere = id == Cmd::managerDeleteEverywhere;
     if (ShowAppMessage(everywhere ? AppStringId::idAskDeleteEverywhere : AppStringId::idAskDeleteFromDesktop, PromptButtons::yesNo,
                        PromptIcon::question) != PromptAnswer::yes) {
         if (!everywhere)

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AppStringIds.h"
+#include "CommandIds.h"
 #include "OutlineTree.h"
 #include "Profile.h"
 #include "StringTable.h"
@@ -419,16 +420,16 @@ void COutlinesBar::ExpandAll(bool expand)
 
 std::string COutlinesBar::GetMenuCategory(unsigned id) const
 {
-    if (id < OutlineCmd::categoryFirst || id > OutlineCmd::categoryLast)
+    if (id < Cmd::managerCategoryFirst || id > Cmd::managerCategoryLast)
         return {};
-    const std::size_t position = id - OutlineCmd::categoryFirst;
+    const std::size_t position = id - Cmd::managerCategoryFirst;
     return position < menuCategories.size() ? menuCategories[position] : std::string();
 }
 
 void COutlinesBar::FillCategoryMenu(QMenu& menu)
 {
     menu.clear();
-    menu.addAction(host.GetCommandAction(OutlineCmd::editCategories));
+    menu.addAction(host.GetCommandAction(Cmd::managerEditCategories));
     menu.addSeparator();
     menuCategories.clear();
     if (config == nullptr)
@@ -446,9 +447,9 @@ void COutlinesBar::FillCategoryMenu(QMenu& menu)
     if (first >= 0 && first < static_cast<int>(config->outlines.size()))
         current = config->outlines[first].GetCategory();
     const std::size_t count = std::min<std::size_t>(menuCategories.size(),
-                                                    OutlineCmd::categoryLast - OutlineCmd::categoryFirst + 1);
+                                                    Cmd::managerCategoryLast - Cmd::managerCategoryFirst + 1);
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned id = OutlineCmd::categoryFirst + static_cast<unsigned>(i);
+        const unsigned id = Cmd::managerCategoryFirst + static_cast<unsigned>(i);
         QAction* action = menu.addAction(QString::fromStdString(menuCategories[i]));
         action->setObjectName(QStringLiteral("command%1").arg(id));
         action->setCheckable(true);
@@ -461,13 +462,13 @@ QMenu* COutlinesBar::BuildViewMenu(QMenu& parent)
 {
     QMenu* view = parent.addMenu(tr("View"));
     view->setObjectName("viewMenu");
-    for (const unsigned id : {OutlineCmd::byCategory, OutlineCmd::byFolder, OutlineCmd::byStatus, OutlineCmd::flat})
+    for (const unsigned id : {Cmd::managerByCategory, Cmd::managerByFolder, Cmd::managerByStatus, Cmd::managerFlat})
         view->addAction(host.GetCommandAction(id));
     view->addSeparator();
-    view->addAction(host.GetCommandAction(OutlineCmd::expandAll));
-    view->addAction(host.GetCommandAction(OutlineCmd::collapseAll));
+    view->addAction(host.GetCommandAction(Cmd::managerExpandAll));
+    view->addAction(host.GetCommandAction(Cmd::managerCollapseAll));
     view->addSeparator();
-    view->addAction(host.GetCommandAction(OutlineCmd::hideLocal));
+    view->addAction(host.GetCommandAction(Cmd::managerHideLocal));
     return view;
 }
 
@@ -476,23 +477,23 @@ QMenu* COutlinesBar::BuildItemMenu()
     itemMenu = std::make_unique<QMenu>();
     itemMenu->setObjectName("outlineItemMenu");
     QMenu& menu = *itemMenu;
-    menu.addAction(host.GetCommandAction(OutlineCmd::open));
-    menu.addAction(host.GetCommandAction(OutlineCmd::synchronize));
+    menu.addAction(host.GetCommandAction(Cmd::managerOpen));
+    menu.addAction(host.GetCommandAction(Cmd::managerSynchronize));
     QMenu* category = menu.addMenu(tr("&Category"));
     category->setObjectName("categoryMenu");
     FillCategoryMenu(*category);
     menu.addSeparator();
-    menu.addAction(host.GetCommandAction(OutlineCmd::move));
-    menu.addAction(host.GetCommandAction(OutlineCmd::rename));
+    menu.addAction(host.GetCommandAction(Cmd::managerMove));
+    menu.addAction(host.GetCommandAction(Cmd::managerRename));
     QMenu* remove = menu.addMenu(tr("Delete"));
     remove->setObjectName("deleteMenu");
-    for (const unsigned id : {OutlineCmd::deleteEverywhere, OutlineCmd::deleteFromDesktop,
-                              OutlineCmd::deleteFromHandheld, OutlineCmd::forget})
+    for (const unsigned id : {Cmd::managerDeleteEverywhere, Cmd::managerDeleteFromDesktop,
+                              Cmd::managerDeleteFromHandheld, Cmd::managerForget})
         remove->addAction(host.GetCommandAction(id));
     menu.addSeparator();
     BuildViewMenu(menu);
     menu.addSeparator();
-    menu.addAction(host.GetCommandAction(OutlineCmd::properties));
+    menu.addAction(host.GetCommandAction(Cmd::managerProperties));
     host.UpdateCommandActions();
     return itemMenu.get();
 }
@@ -502,7 +503,7 @@ QMenu* COutlinesBar::BuildFolderMenu()
     folderMenu = std::make_unique<QMenu>();
     folderMenu->setObjectName("outlineFolderMenu");
     BuildViewMenu(*folderMenu);
-    folderMenu->addAction(host.GetCommandAction(OutlineCmd::editCategories));
+    folderMenu->addAction(host.GetCommandAction(Cmd::managerEditCategories));
     host.UpdateCommandActions();
     return folderMenu.get();
 }

@@ -21,29 +21,6 @@ class QAction;
 class QMenu;
 class QTreeWidgetItem;
 
-// The Outline Manager's command ids (menus 193 and 194).
-namespace OutlineCmd {
-constexpr unsigned open = 32950;
-constexpr unsigned byCategory = 32956;
-constexpr unsigned byFolder = 32967;
-constexpr unsigned byStatus = 32957;
-constexpr unsigned flat = 32965;
-constexpr unsigned expandAll = 33002;
-constexpr unsigned collapseAll = 33001;
-constexpr unsigned hideLocal = 32963;
-constexpr unsigned synchronize = 32955;
-constexpr unsigned editCategories = 32962;
-constexpr unsigned move = 32948;
-constexpr unsigned rename = 33014;
-constexpr unsigned deleteEverywhere = 32949;
-constexpr unsigned deleteFromDesktop = 32952;
-constexpr unsigned deleteFromHandheld = 32951;
-constexpr unsigned forget = 32966;
-constexpr unsigned properties = 33028;
-constexpr unsigned categoryFirst = 4140;
-constexpr unsigned categoryLast = 4179;
-}  // namespace OutlineCmd
-
 // What the bar needs from the window around it.
 class IOutlinesBarHost {
 public:

@@ -5,6 +5,7 @@
 #include "ChildFrame.h"
 #include "ColumnDelegate.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "MainFrame.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -14,6 +15,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QMenu>
@@ -48,56 +50,8 @@ constexpr BarSpec kBarSpecs[CFrameBars::barCount] = {
 // The tooltip of a button whose command has no menu text of its own.
 QString ButtonName(unsigned id)
 {
-    switch (id) {
-    case Cmd::fileNew: return QObject::tr("New");
-    case Cmd::fileOpen: return QObject::tr("Open");
-    case Cmd::fileSave: return QObject::tr("Save");
-    case Cmd::saveAll: return QObject::tr("Save All");
-    case Cmd::closeAll: return QObject::tr("Close All");
-    case Cmd::globalSettings: return QObject::tr("Global Settings");
-    case Cmd::preferences: return QObject::tr("Preferences");
-    case Cmd::filePrint: return QObject::tr("Print");
-    case Cmd::filePrintPreview: return QObject::tr("Print Preview");
-    case Cmd::help: return QObject::tr("Help");
-    case Cmd::editCut: return QObject::tr("Cut");
-    case Cmd::editCopy: return QObject::tr("Copy");
-    case Cmd::editPaste: return QObject::tr("Paste");
-    case Cmd::editUndo: return QObject::tr("Undo");
-    case Cmd::insertDate: return QObject::tr("Insert Date");
-    case Cmd::insertTime: return QObject::tr("Insert Time");
-    case Cmd::itemDetails: return QObject::tr("Details");
-    case Cmd::find: return QObject::tr("Find");
-    case Cmd::enableFilter: return QObject::tr("Filter On/Off");
-    case Cmd::editFilters: return QObject::tr("Edit Filters");
-    case Cmd::sort: return QObject::tr("Sort");
-    case Cmd::outdent: return QObject::tr("Outdent");
-    case Cmd::indent: return QObject::tr("Indent");
-    case Cmd::indentBranch: return QObject::tr("Indent Branch");
-    case Cmd::moveUp: return QObject::tr("Move Up");
-    case Cmd::moveDown: return QObject::tr("Move Down");
-    case Cmd::cutBranch: return QObject::tr("Cut Branch");
-    case Cmd::copyBranch: return QObject::tr("Copy Branch");
-    case Cmd::pasteBranch: return QObject::tr("Paste Branch");
-    case Cmd::deleteBranch: return QObject::tr("Delete Branch");
-    case Cmd::expandOne: return QObject::tr("Expand");
-    case Cmd::collapseOne: return QObject::tr("Collapse");
-    case Cmd::expandBranch: return QObject::tr("Expand Branch");
-    case Cmd::collapseBranch: return QObject::tr("Collapse Branch");
-    case Cmd::collapseAll: return QObject::tr("Collapse All");
-    case Cmd::showLevel2: return QObject::tr("Show 2nd Level");
-    case Cmd::showLevel3: return QObject::tr("Show 3rd Level");
-    case Cmd::showLevel4: return QObject::tr("Show 4th Level");
-    case Cmd::expandAll: return QObject::tr("Expand All");
-    case Cmd::zoomIn: return QObject::tr("Zoom In");
-    case Cmd::zoomOut: return QObject::tr("Zoom Out");
-    case Cmd::zoomOff: return QObject::tr("Zoom Off");
-    case Cmd::quickFilter: return QObject::tr("Quick Filter");
-    case Cmd::editViews: return QObject::tr("Edit Views");
-    case Cmd::clearStartDate: return QObject::tr("No Start Date");
-    case Cmd::clearDueDate: return QObject::tr("No Due Date");
-    case Cmd::clearCompletedDate: return QObject::tr("No Completed Date");
-    default: return {};
-    }
+    const CCommandInfo* command = FindCommand(id);
+    return command != nullptr ? QCoreApplication::translate("Command", command->buttonText) : QString();
 }
 
 COleDateTime FromQDate(const QDate& date, const QDate& empty)

@@ -208,7 +208,7 @@ void SelectTopLevel(Grid& grid) { grid.doc.SetCurrentItem(grid.TopLevelItem(), 0
 
 const Edit kKeystroke{SelectEdited, [](Grid& g) { g.view->OnChar("x"); },
                       [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText() != b.text; },
-                      [](Grid& g) { g.view->OnCommand(ViewCommand::backspace); }};
+                      [](Grid& g) { g.view->OnCommand(Cmd::backspace); }};
 // A key press into a leaf, as the keyboard sends it, and a Backspace key press to take it back.
 void PressKey(Grid& grid, int key, const QString& text)
 {
@@ -230,9 +230,9 @@ const Edit kCollapseAll{[](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); },
                         [](Grid& g) { g.view->ExecuteCommand(Cmd::collapseAll); },
                         [](const Grid& g, const Before&) { return !g.doc.outline.collapsedIds.empty(); },
                         [](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); }};
-const Edit kEnter{SelectEdited, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
+const Edit kEnter{SelectEdited, [](Grid& g) { g.view->OnCommand(Cmd::newItem); },
                   [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
-const Edit kEnterTopLevel{SelectTopLevel, [](Grid& g) { g.view->OnCommand(ViewCommand::newItem); },
+const Edit kEnterTopLevel{SelectTopLevel, [](Grid& g) { g.view->OnCommand(Cmd::newItem); },
                           [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
 const Edit kIndent{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::indent); },
                    [](const Grid& g, const Before& b) { return g.doc.GetItem(b.current)->GetLevel() == b.level + 1; }, Undo};
@@ -250,7 +250,7 @@ const Edit kScrollToEnd{[](Grid&) {},
                         [](Grid& g) { g.view->verticalScrollBar()->setValue(0); }};
 const Edit kUndoEnter{[](Grid& g) {
                           SelectEdited(g);
-                          g.view->OnCommand(ViewCommand::newItem);
+                          g.view->OnCommand(Cmd::newItem);
                       },
                       Undo, [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count - 1; },
                       [](Grid&) {}};

@@ -310,7 +310,7 @@ public:
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
     void WriteRecoveryCopy();
     // Asks whether to reload when the file's modification time differs from the one last seen; true
-    // when the user chose to (the child frames are sent FrameCommand::reloadFromFile).
+    // when the user chose to (the child frames are sent Cmd::reloadFromFile).
     bool CheckFileChangedOnDisk();
     // Asks whether to synchronise with the partner file; true when the user chose to.
     bool CheckPartnerChanged();

@@ -2,6 +2,7 @@
 // the numbered backup and the check of the written file), the auto-save copy, the outside-change checks,
 // the reloads, the sync flags from the user's outline list and the title.
 
+#include "CommandIds.h"
 #include "OutlinerDoc.h"
 
 #include "AppSettings.h"
@@ -482,7 +483,7 @@ bool COutlinerDoc::CheckFileChangedOnDisk()
     const unsigned id = modified ? idChangedOnDiskModified : idChangedOnDisk;
     if (GetPrompt().Ask(id, FormatStringId(id, path.c_str()), modified ? kQuestionNo : kQuestionYes) ==
         PromptAnswer::yes) {
-        PostToOutlineFrames(*this, FrameCommand::reloadFromFile);
+        PostToOutlineFrames(*this, Cmd::reloadFromFile);
         return true;
     }
     // The same change is not reported again.
@@ -509,7 +510,7 @@ bool COutlinerDoc::CheckPartnerChanged()
     const std::string text = FormatStringId(id, GetPathName().c_str(), partner.c_str());
     if (GetPrompt().Ask(id, text, entry->syncFileAuto ? kQuestionYes : kQuestionNo) != PromptAnswer::yes)
         return false;
-    PostToOutlineFrames(*this, FrameCommand::syncWithPartnerFile);
+    PostToOutlineFrames(*this, Cmd::syncWithPartnerFile);
     return true;
 }
 

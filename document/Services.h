@@ -55,19 +55,13 @@ public:
 
 // ---- the shell ----
 
-// Commands the document posts to the child frames of its outline views.
-namespace FrameCommand {
-constexpr unsigned reloadFromFile = 33029;        // the frame calls COutlinerDoc::ReloadFromFile
-constexpr unsigned syncWithPartnerFile = 33030;   // the frame calls COutlinerDoc::SyncWithPartnerFile
-}  // namespace FrameCommand
-
 // The outline window: the splitter of grid and notes pane.
 class IChildFrame {
 public:
     virtual ~IChildFrame() = default;
     // The notes pane's share of the splitter in percent.
     virtual int GetSplitPercent() const = 0;
-    // Queues a command (FrameCommand); it runs after the current call has returned.
+    // Queues a command (Cmd::reloadFromFile, Cmd::syncWithPartnerFile); it runs after the current call has returned.
     virtual void PostCommand(unsigned commandId) = 0;
 };
 

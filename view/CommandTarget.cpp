@@ -1,6 +1,7 @@
 #include "CommandTarget.h"
 
 #include "CommandIds.h"
+#include "CommandTable.h"
 
 #include <algorithm>
 
@@ -85,55 +86,14 @@ std::vector<std::string> CAcceleratorTable::KeysOf(unsigned command) const
 
 namespace {
 
-CAcceleratorTable MakeGridTable()
+// An accelerator table from the keys column of the table of commands, in the table's order.
+CAcceleratorTable MakeTable(unsigned id, const char* CCommandInfo::*column)
 {
     CAcceleratorTable table;
-    table.id = Accel::grid;
-    table.keys = {
-        {"Ctrl+N", Cmd::fileNew},
-        {"Ctrl+O", Cmd::fileOpen},
-        {"Ctrl+S", Cmd::fileSave},
-        {"Ctrl+Shift+S", Cmd::saveAll},
-        {"Ctrl+Z", Cmd::editUndo},
-        {"Alt+Shift+J", Cmd::jumpToLinkDialog},
-        {"Alt+J", Cmd::jumpToLink},
-        {"Alt+K", Cmd::keywordList},
-        {"Alt+L", Cmd::keywordList},
-        {"Alt+P", Cmd::preferences},
-        {"Alt+S", Cmd::editFilters},
-        {"Alt+T", Cmd::enableFilter},
-        {"Alt+R", Cmd::editActiveFilter},
-        {"F10", Cmd::outlineDetails},
-        {"Alt+C", Cmd::nextView},
-        {"Alt+M", Cmd::toggleOutlinesBar},
-        {"F1", Cmd::help},
-        {"Ctrl+F", Cmd::find},
-        {"Ctrl+G", Cmd::findNext},
-        {"Ctrl+U", Cmd::replace},
-        {"F7", Cmd::spellCheck},
-        {"Ctrl+F7", Cmd::spellCheckNotes},
-    };
-    return table;
-}
-
-CAcceleratorTable MakeNotesTable()
-{
-    CAcceleratorTable table;
-    table.id = Accel::notes;
-    table.keys = {
-        {"Ctrl+D", Cmd::insertDate},
-        {"Ctrl+F", Cmd::find},
-        {"Ctrl+G", Cmd::findNext},
-        {"Alt+M", Cmd::toggleOutlinesBar},
-        {"Ctrl+T", Cmd::insertTime},
-        {"Num++", Cmd::expandOne},
-        {"Ctrl+Backspace", Cmd::deleteWordBack},
-        {"F1", Cmd::help},
-        {"F7", Cmd::spellCheck},
-        {"Ctrl+F7", Cmd::spellCheckNotes},
-        {"F9", Cmd::spellCheckItem},
-        {"Num+-", Cmd::collapseOne},
-    };
+    table.id = id;
+    for (const CCommandInfo& command : GetCommandTable())
+        for (std::string& key : SplitKeys(command.*column))
+            table.keys.emplace_back(std::move(key), command.id);
     return table;
 }
 
@@ -141,8 +101,8 @@ CAcceleratorTable MakeNotesTable()
 
 CAcceleratorTable& GetAcceleratorTable(unsigned id)
 {
-    static CAcceleratorTable grid = MakeGridTable();
-    static CAcceleratorTable notes = MakeNotesTable();
+    static CAcceleratorTable grid = MakeTable(Accel::grid, &CCommandInfo::gridKeys);
+    static CAcceleratorTable notes = MakeTable(Accel::notes, &CCommandInfo::notesKeys);
     static std::map<unsigned, CAcceleratorTable> others;
     if (id == Accel::grid)
         return grid;

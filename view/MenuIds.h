@@ -1,6 +1,8 @@
 #pragma once
 // Command ids of the grid's context menus that only the menus use: the ranges whose entries are built
-// from the outline and the user's data, the header menu, and the date commands of the date menus.
+// from the outline and the user's data, and the date menus' commands in their order.
+
+#include "CommandIds.h"
 
 namespace MenuRange {
 // Each list is cut at its range's size, so no id of one range lands in the next.
@@ -19,12 +21,14 @@ constexpr unsigned keywordLast = 9999;
 }  // namespace MenuRange
 
 namespace MenuCmd {
-constexpr unsigned headerSort = 33026;  // "&Sort" of the header menu
 // Date menus: "&Select Date...", "&No Date", "&Yesterday", "&Today", "T&omorrow", "End of &Week",
 // "End of &Month", "Ne&xt Month" (the completed-date menu has the first five).
-constexpr unsigned startDates[8] = {32930, 32931, 32925, 32926, 32927, 32928, 32929, 32932};
-constexpr unsigned dueDates[8] = {32938, 32939, 32940, 32941, 32942, 32943, 32944, 32945};
-constexpr unsigned completedDates[5] = {32933, 32934, 32935, 32936, 32937};
+constexpr unsigned startDates[8] = {Cmd::startSelectDate, Cmd::startNoDate,    Cmd::startYesterday,  Cmd::startToday,
+                                    Cmd::startTomorrow,   Cmd::startEndOfWeek, Cmd::startEndOfMonth, Cmd::startNextMonth};
+constexpr unsigned dueDates[8] = {Cmd::dueSelectDate, Cmd::dueNoDate,    Cmd::dueYesterday,  Cmd::dueToday,
+                                  Cmd::dueTomorrow,   Cmd::dueEndOfWeek, Cmd::dueEndOfMonth, Cmd::dueNextMonth};
+constexpr unsigned completedDates[5] = {Cmd::completedSelectDate, Cmd::completedNoDate, Cmd::completedYesterday,
+                                        Cmd::completedToday, Cmd::completedTomorrow};
 }  // namespace MenuCmd
 
 // Messages to the grid.

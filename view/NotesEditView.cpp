@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "CommandIds.h"
 #include "EditTextMap.h"
 #include "HyperLinkColorizer.h"
 #include "LinkOpener.h"
@@ -47,11 +48,26 @@ struct KeyCommand {
     int key;
 };
 constexpr KeyCommand kKeyCommands[] = {
-    {32782, Qt::Key_Return}, {32787, Qt::Key_Backspace}, {32783, Qt::Key_Down},   {32784, Qt::Key_Up},
-    {32785, Qt::Key_Right},  {32790, Qt::Key_Right},     {32802, Qt::Key_Right},  {32804, Qt::Key_Right},
-    {32786, Qt::Key_Left},   {32791, Qt::Key_Left},      {32803, Qt::Key_Left},   {32805, Qt::Key_Left},
-    {32788, Qt::Key_Home},   {32807, Qt::Key_Home},      {32810, Qt::Key_Home},   {32789, Qt::Key_End},
-    {32806, Qt::Key_End},    {32811, Qt::Key_End},       {32800, Qt::Key_PageDown}, {32801, Qt::Key_PageUp},
+    {Cmd::newItem, Qt::Key_Return},
+    {Cmd::backspace, Qt::Key_Backspace},
+    {Cmd::lineDown, Qt::Key_Down},
+    {Cmd::lineUp, Qt::Key_Up},
+    {Cmd::charRight, Qt::Key_Right},
+    {Cmd::wordRight, Qt::Key_Right},
+    {Cmd::selectCharRight, Qt::Key_Right},
+    {Cmd::selectWordRight, Qt::Key_Right},
+    {Cmd::charLeft, Qt::Key_Left},
+    {Cmd::wordLeft, Qt::Key_Left},
+    {Cmd::selectCharLeft, Qt::Key_Left},
+    {Cmd::selectWordLeft, Qt::Key_Left},
+    {Cmd::lineHome, Qt::Key_Home},
+    {Cmd::selectLineHome, Qt::Key_Home},
+    {Cmd::outlineHome, Qt::Key_Home},
+    {Cmd::lineEnd, Qt::Key_End},
+    {Cmd::selectLineEnd, Qt::Key_End},
+    {Cmd::outlineEnd, Qt::Key_End},
+    {Cmd::pageDown, Qt::Key_PageDown},
+    {Cmd::pageUp, Qt::Key_PageUp},
 };
 
 std::function<void(int)>& ContextHelpSlot()
@@ -61,7 +77,6 @@ std::function<void(int)>& ContextHelpSlot()
 }
 
 constexpr int kHelpTopic = 2;
-constexpr unsigned kHelpCommand = 57670;
 
 }  // namespace
 
@@ -251,41 +266,41 @@ void CNotesEditView::RegisterCommands()
             note = item->GetNote();
         }
     });
-    OnCommand(NotesCommand::insertDate, [this](unsigned) { InsertDateOrTime(false); }, editable);
-    OnCommand(NotesCommand::insertTime, [this](unsigned) { InsertDateOrTime(true); }, editable);
-    OnCommand(NotesCommand::cutPreviousWord, [this](unsigned) { CutPreviousWord(); }, editable);
-    OnCommand(NotesCommand::insertFileLink, [this](unsigned) { InsertFileLink(); }, editable);
-    OnCommand(NotesCommand::spellCheck, [this](unsigned) {
+    OnCommand(Cmd::insertDate, [this](unsigned) { InsertDateOrTime(false); }, editable);
+    OnCommand(Cmd::insertTime, [this](unsigned) { InsertDateOrTime(true); }, editable);
+    OnCommand(Cmd::deleteWordBack, [this](unsigned) { CutPreviousWord(); }, editable);
+    OnCommand(Cmd::insertFileLink, [this](unsigned) { InsertFileLink(); }, editable);
+    OnCommand(Cmd::spellCheckItem, [this](unsigned) {
         int words = 0;
         SpellCheckNote(words, false);
     });
-    OnCommand(NotesCommand::addToDictionary, [this](unsigned) {
+    OnCommand(Cmd::addToDictionary, [this](unsigned) {
         if (!misspelledWord.empty() && GetSpellChecker().AddWord(misspelledWord))
             colorizer->rehighlight();
     });
-    OnCommand(NotesCommand::ignoreAll, [this](unsigned) {
+    OnCommand(Cmd::ignoreAll, [this](unsigned) {
         GetSpellChecker().IgnoreAll(misspelledWord);
         colorizer->rehighlight();
     });
-    OnCommandRange(NotesCommand::suggestionFirst, NotesCommand::suggestionLast,
-                   [this](unsigned id) { ReplaceMisspelledWord(id - NotesCommand::suggestionFirst); });
-    OnCommand(NotesCommand::undo, [this](unsigned) { doc.Undo(); }, [this](CCmdUI& ui) { ui.Enable(doc.CanUndo()); });
-    OnCommand(NotesCommand::cut, [this](unsigned) { cut(); },
+    OnCommandRange(Cmd::spellSuggestionFirst, Cmd::spellSuggestionLast,
+                   [this](unsigned id) { ReplaceMisspelledWord(id - Cmd::spellSuggestionFirst); });
+    OnCommand(Cmd::editUndo, [this](unsigned) { doc.Undo(); }, [this](CCmdUI& ui) { ui.Enable(doc.CanUndo()); });
+    OnCommand(Cmd::editCut, [this](unsigned) { cut(); },
               [this](CCmdUI& ui) { ui.Enable(!isReadOnly() && textCursor().hasSelection()); });
-    OnCommand(NotesCommand::copy, [this](unsigned) { copy(); }, [this](CCmdUI& ui) { ui.Enable(textCursor().hasSelection()); });
-    OnCommand(NotesCommand::paste, [this](unsigned) { paste(); }, [this](CCmdUI& ui) { ui.Enable(!isReadOnly() && canPaste()); });
-    OnCommand(NotesCommand::selectAll, [this](unsigned) { selectAll(); });
-    OnCommand(NotesCommand::clear, [this](unsigned) { SendKey(Qt::Key_Delete); }, editable);
-    OnCommand(NotesCommand::collapse, [this](unsigned) { InsertText("-"); }, editable);
-    OnCommand(NotesCommand::expand, [this](unsigned) { InsertText("+"); }, editable);
+    OnCommand(Cmd::editCopy, [this](unsigned) { copy(); }, [this](CCmdUI& ui) { ui.Enable(textCursor().hasSelection()); });
+    OnCommand(Cmd::editPaste, [this](unsigned) { paste(); }, [this](CCmdUI& ui) { ui.Enable(!isReadOnly() && canPaste()); });
+    OnCommand(Cmd::editSelectAll, [this](unsigned) { selectAll(); });
+    OnCommand(Cmd::deleteChar, [this](unsigned) { SendKey(Qt::Key_Delete); }, editable);
+    OnCommand(Cmd::collapseOne, [this](unsigned) { InsertText("-"); }, editable);
+    OnCommand(Cmd::expandOne, [this](unsigned) { InsertText("+"); }, editable);
     const auto printable = [this](CCmdUI& ui) { ui.Enable(PrintHandlerSlot() != nullptr && !toPlainText().isEmpty()); };
-    for (unsigned id : {NotesCommand::print, NotesCommand::printPreview, NotesCommand::printDirect})
+    for (unsigned id : {Cmd::filePrint, Cmd::filePrintPreview, Cmd::filePrintDirect})
         OnCommand(id, [this](unsigned command) {
             if (PrintHandlerSlot())
                 PrintHandlerSlot()(*this, command);
-        }, id == NotesCommand::printDirect ? CCommandTarget::Updater{} : printable);
+        }, id == Cmd::filePrintDirect ? CCommandTarget::Updater{} : printable);
     if (ContextHelpSlot())
-        OnCommand(kHelpCommand, [](unsigned) { ContextHelpSlot()(kHelpTopic); });
+        OnCommand(Cmd::help, [](unsigned) { ContextHelpSlot()(kHelpTopic); });
     for (const KeyCommand& k : kKeyCommands) {
         const int key = k.key;
         OnCommand(k.id, [this, key](unsigned) { SendKey(key); });
@@ -411,21 +426,21 @@ QMenu* CNotesEditView::CreateContextMenu(const QPoint& viewportPoint)
         if (suggestions.size() > CSpellChecker::kMaxMenuSuggestions)
             suggestions.resize(CSpellChecker::kMaxMenuSuggestions);
         for (std::size_t i = 0; i < suggestions.size(); ++i)
-            add(NotesCommand::suggestionFirst + static_cast<unsigned>(i), AnsiToQString(suggestions[i]));
+            add(Cmd::spellSuggestionFirst + static_cast<unsigned>(i), AnsiToQString(suggestions[i]));
         menu->addSeparator();
-        add(NotesCommand::addToDictionary, tr("&Add to Dictionary"));
-        add(NotesCommand::ignoreAll, tr("&Ignore All"));
+        add(Cmd::addToDictionary, tr("&Add to Dictionary"));
+        add(Cmd::ignoreAll, tr("&Ignore All"));
         return menu;
     }
     // Menu 197.
-    add(NotesCommand::undo, tr("&Undo\tCtrl+Z"));
+    add(Cmd::editUndo, tr("&Undo\tCtrl+Z"));
     menu->addSeparator();
-    add(NotesCommand::cut, tr("Cu&t\tCtrl+X"));
-    add(NotesCommand::copy, tr("&Copy\tCtrl+C"));
-    add(NotesCommand::paste, tr("&Paste\tCtrl+V"));
-    add(NotesCommand::clear, tr("De&lete\tDel"));
+    add(Cmd::editCut, tr("Cu&t\tCtrl+X"));
+    add(Cmd::editCopy, tr("&Copy\tCtrl+C"));
+    add(Cmd::editPaste, tr("&Paste\tCtrl+V"));
+    add(Cmd::deleteChar, tr("De&lete\tDel"));
     menu->addSeparator();
-    add(NotesCommand::selectAll, tr("&Select All\tCtrl+A"));
+    add(Cmd::editSelectAll, tr("&Select All\tCtrl+A"));
     return menu;
 }
 

@@ -21,30 +21,6 @@
 class CHyperLinkColorizer;
 class COutlinerDoc;
 
-// Command ids of the pane.
-namespace NotesCommand {
-constexpr unsigned insertDate = 32860;
-constexpr unsigned insertTime = 32861;
-constexpr unsigned cutPreviousWord = 32866;
-constexpr unsigned insertFileLink = 32991;
-constexpr unsigned spellCheck = 32993;
-constexpr unsigned addToDictionary = 33009;
-constexpr unsigned ignoreAll = 33010;
-constexpr unsigned suggestionFirst = 3000;
-constexpr unsigned suggestionLast = 3030;
-constexpr unsigned undo = 57643;
-constexpr unsigned cut = 57635;
-constexpr unsigned copy = 57634;
-constexpr unsigned paste = 57637;
-constexpr unsigned selectAll = 57642;
-constexpr unsigned clear = 32797;
-constexpr unsigned print = 57607;
-constexpr unsigned printDirect = 57608;
-constexpr unsigned printPreview = 57609;
-constexpr unsigned collapse = 32775;
-constexpr unsigned expand = 32776;
-}  // namespace NotesCommand
-
 class CNotesEditView : public QPlainTextEdit, public CView, public INotesView, public CCommandTarget {
     Q_OBJECT
 public:

@@ -51,42 +51,6 @@ struct CCellEditors;
 class CCellKeyFilter;
 class CPercentagePopupDlg;
 
-// Command ids of the grid's keys (accelerator table 128).
-namespace ViewCommand {
-constexpr unsigned lineDown = 32783;
-constexpr unsigned lineUp = 32784;
-constexpr unsigned charRight = 32785;
-constexpr unsigned charLeft = 32786;
-constexpr unsigned backspace = 32787;
-constexpr unsigned lineHome = 32788;
-constexpr unsigned lineEnd = 32789;
-constexpr unsigned wordRight = 32790;
-constexpr unsigned wordLeft = 32791;
-constexpr unsigned deleteChar = 32797;
-constexpr unsigned pageDown = 32800;
-constexpr unsigned pageUp = 32801;
-constexpr unsigned selectCharRight = 32802;
-constexpr unsigned selectCharLeft = 32803;
-constexpr unsigned selectWordRight = 32804;
-constexpr unsigned selectWordLeft = 32805;
-constexpr unsigned selectLineEnd = 32806;
-constexpr unsigned selectLineHome = 32807;
-constexpr unsigned outlineHome = 32810;
-constexpr unsigned outlineEnd = 32811;
-constexpr unsigned newItem = 32782;
-constexpr unsigned newChildItem = 32865;
-constexpr unsigned deleteWordBack = 32866;
-constexpr unsigned deleteWordForward = 32992;
-constexpr unsigned insertFileLink = 32991;
-constexpr unsigned selectAllSiblings = 32975;
-constexpr unsigned selectLineDown = 33021;
-constexpr unsigned selectLineUp = 33022;
-constexpr unsigned nextCell = 33012;
-constexpr unsigned previousCell = 33013;
-constexpr unsigned selectAll = 57642;
-constexpr unsigned undo = 57643;
-}  // namespace ViewCommand
-
 // The column header: reports right clicks to its view.
 class COutlineHeaderCtrl : public QHeaderView {
     Q_OBJECT
@@ -639,5 +603,3 @@ private:
 
 // The program-wide branch buffer: full copies of the items last copied from any outline.
 COutlineItems& GetBranchBuffer();
-// Adds the grid's command keys to accelerator table 128 (once); the shell calls it before it loads the table.
-void AddOutlinerViewKeys();

@@ -13,6 +13,7 @@
 #include "HyperEdit.h"
 #include "ItemFilter.h"
 #include "Keywords.h"
+#include "MenuIds.h"
 #include "OutlineGeometry.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
@@ -71,79 +72,6 @@ bool ControlHeld()
 }
 
 }  // namespace
-
-// The keys of accelerator table 128 that reach the grid's commands.
-void AddOutlinerViewKeys()
-{
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
-    const std::pair<const char*, unsigned> keys[] = {
-        {"Alt+0", Cmd::expandAll},
-        {"Shift+Num++", Cmd::expandAll},
-        {"Alt+1", Cmd::collapseAll},
-        {"Shift+Num+-", Cmd::collapseAll},
-        {"Alt+2", Cmd::showLevel2},
-        {"Alt+3", Cmd::showLevel3},
-        {"Alt+4", Cmd::showLevel4},
-        {"Ctrl+Tab", Cmd::indent},
-        {"Tab", Cmd::indentBranch},
-        {"Shift+Tab", Cmd::outdent},
-        {"Ctrl+Up", Cmd::moveUp},
-        {"Alt+Shift+Up", Cmd::moveUp},
-        {"Ctrl+Down", Cmd::moveDown},
-        {"Alt+Shift+Down", Cmd::moveDown},
-        {"Ctrl+D", Cmd::insertDate},
-        {"Ctrl+T", Cmd::insertTime},
-        {"Ctrl+Return", Cmd::lineBreak},
-        {"Ctrl+Num+Enter", Cmd::lineBreak},
-        {"Ctrl+C", Cmd::editCopy},
-        {"Ctrl+Ins", Cmd::editCopy},
-        {"Ctrl+X", Cmd::editCut},
-        {"Shift+Del", Cmd::editCut},
-        {"Ctrl+V", Cmd::editPaste},
-        {"Shift+Ins", Cmd::editPaste},
-        {"Ctrl+B", Cmd::cutBranch},
-        {"Ctrl+R", Cmd::copyBranch},
-        {"Ctrl+Y", Cmd::pasteBranch},
-        {"Ctrl+A", Cmd::editSelectAll},
-        {"Alt+Backspace", Cmd::editUndo},
-        {"Alt+Q", Cmd::quickFilter},
-        {"Ctrl+Shift+L", Cmd::unlink},
-        {"Num++", Cmd::expandOne},
-        {"Num+-", Cmd::collapseOne},
-        {"Ctrl+Num++", Cmd::expandBranch},
-        {"Ctrl+=", Cmd::expandBranch},
-        {"Ctrl+Num+-", Cmd::collapseBranch},
-        {"Ctrl+-", Cmd::collapseBranch},
-        {"Alt+D", Cmd::deleteBranch},
-        {"Alt+Z", Cmd::zoomIn},
-        {"Alt+Y", Cmd::zoomOut},
-        {"Ctrl+Alt+Y", Cmd::zoomOff},
-        {"Alt+N", Cmd::toggleNumbers},
-        {"F11", Cmd::toggleGutter},
-        {"F8", Cmd::sort},
-        {"Alt+Return", Cmd::itemDetails},
-        {"Ctrl+M", Cmd::typeSimple},
-        {"Ctrl+I", Cmd::typeToDo},
-        {"Ctrl+K", Cmd::typeTask},
-        {"Alt+X", Cmd::nextActionParent},
-        {"Ctrl+0", Cmd::priorityNone},
-        {"Ctrl+1", Cmd::priorityKey1},
-        {"Ctrl+2", Cmd::priorityKey1 + 1},
-        {"Ctrl+3", Cmd::priorityKey1 + 2},
-        {"Ctrl+4", Cmd::priorityKey1 + 3},
-        {"Ctrl+5", Cmd::priorityKey5},
-        {"F5", Cmd::completed},
-        {"Ctrl+L", Cmd::linkWithToDo},
-        {"Ctrl+J", Cmd::openLinkedOutline},
-        {"Ctrl+E", Cmd::removeKeywords},
-    };
-    CAcceleratorTable& table = GetAcceleratorTable(Accel::grid);
-    for (const auto& [key, id] : keys)
-        table.keys.emplace_back(key, id);
-}
 
 namespace {
 
@@ -222,7 +150,6 @@ bool COutlinerView::IsCurrentVisible() const
 
 bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
 {
-    AddOutlinerViewKeys();
     // The table's keys parsed once (again when other parts added keys since).
     static std::vector<std::pair<QKeyCombination, unsigned>> parsed;
     static std::size_t parsedFrom = 0;
@@ -258,7 +185,6 @@ bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
 
 void COutlinerView::RegisterViewCommands()
 {
-    AddOutlinerViewKeys();
     dragScrollTimer.setInterval(100);
     connect(&dragScrollTimer, &QTimer::timeout, this, &COutlinerView::OnDragAutoScroll);
     // Text dropped from other programs.
@@ -298,8 +224,8 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::moveDown, [this](unsigned) { MoveCurrentAmongSiblings(true); }, [this, selected](CCmdUI& ui) {
         ui.Enable(doc.CanMoveCurrentItemDown() && !IsFlatList(doc.outline) && selected() <= 1);
     });
-    on(ViewCommand::pageDown, [this](unsigned id) { OnCommand(id); });
-    on(ViewCommand::pageUp, [this](unsigned id) { OnCommand(id); });
+    on(Cmd::pageDown, [this](unsigned id) { OnCommand(id); });
+    on(Cmd::pageUp, [this](unsigned id) { OnCommand(id); });
     const auto belowTwo = [selected](CCmdUI& ui) { ui.Enable(selected() < 2); };
     on(Cmd::insertDate, [this](unsigned) { InsertDateOrTime(false); }, belowTwo);
     on(Cmd::insertTime, [this](unsigned) { InsertDateOrTime(true); }, belowTwo);
@@ -355,7 +281,7 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::deleteBranch, [this](unsigned) { OnDeleteBranch(); }, [this, canDelete](CCmdUI& ui) {
         ui.Enable(canDelete() && (!IsFlatList(doc.outline) || !doc.outline.items.HasChildren(doc.outline.currentItem)));
     });
-    on(Cmd::deleteKey, [this](unsigned) { OnCommand(ViewCommand::deleteChar); });
+    on(Cmd::deleteChar, [this](unsigned) { OnCommand(Cmd::deleteChar); });
     on(Cmd::zoomIn, [this](unsigned) { OnZoomIn(); }, [this, current](CCmdUI& ui) {
         ui.Enable(!IsFlatList(doc.outline) && IsCurrentVisible() &&
                   (current()->GetLevel() > 0 || doc.outline.items.HasChildren(doc.outline.currentItem)));
@@ -382,7 +308,7 @@ void COutlinerView::RegisterViewCommands()
        [this](CCmdUI& ui) { ui.Enable(doc.IsFilterActive()); });
     on(Cmd::selectUser, [this](unsigned) { doc.SelectUser(); });
     on(Cmd::editUndo, [this](unsigned) { OnUndo(); }, [this](CCmdUI& ui) { ui.Enable(doc.CanUndo()); });
-    on(Cmd::editSelectAll, [this](unsigned) { OnCommand(ViewCommand::selectAll); });
+    on(Cmd::editSelectAll, [this](unsigned) { OnCommand(Cmd::editSelectAll); });
     const auto canOpenPreferences = [](CCmdUI& ui) { ui.Enable(static_cast<bool>(PreferencesOpenerHook())); };
     on(Cmd::editColors, [this](unsigned) { OpenPreferences(5); }, canOpenPreferences);
     on(Cmd::editCategories, [this](unsigned) { OpenPreferences(3); }, canOpenPreferences);
@@ -459,11 +385,13 @@ void COutlinerView::RegisterViewCommands()
     // The date commands of the start, due and completed date menus; the calendar entries belong to the
     // cell editors.
     const auto dateCommand = [this](unsigned id) { OnDateCommand(id); };
-    for (unsigned id = 32925; id <= 32945; ++id) {
-        COleDateTime unused;
-        if (DateForCommand(id, COleDateTime(), 0, unused))
+    for (const auto* dates : {&MenuCmd::startDates, &MenuCmd::dueDates})
+        for (unsigned id : *dates)
+            if (COleDateTime unused; DateForCommand(id, COleDateTime(), 0, unused))
+                on(id, dateCommand);
+    for (unsigned id : MenuCmd::completedDates)
+        if (COleDateTime unused; DateForCommand(id, COleDateTime(), 0, unused))
             on(id, dateCommand);
-    }
     // "Select Date..." opens the calendar cell over the current item's date.
     for (unsigned id : {Cmd::startSelectDate, Cmd::dueSelectDate, Cmd::completedSelectDate})
         on(id, [this](unsigned command) { OnSelectDateCommand(command); },
@@ -899,13 +827,13 @@ bool COutlinerView::DateForCommand(unsigned id, const COleDateTime& today, int f
         return day - sinceStart + 6;
     };
     switch (id) {
-    case 32931: case 32939: case 32934: date = COleDateTime(0.0); return true;
-    case 32925: case 32940: case 32935: date = COleDateTime(day - 1); return true;
-    case 32926: case 32941: case 32936: date = COleDateTime(day); return true;
-    case 32927: case 32942: case 32937: date = COleDateTime(day + 1); return true;
-    case 32928: case 32943: date = COleDateTime(endOfWeek()); return true;
-    case 32929: case 32944: date = COleDateTime(nextMonth() - 1); return true;
-    case 32932: case 32945: date = COleDateTime(nextMonth()); return true;
+    case Cmd::startNoDate: case Cmd::dueNoDate: case Cmd::completedNoDate: date = COleDateTime(0.0); return true;
+    case Cmd::startYesterday: case Cmd::dueYesterday: case Cmd::completedYesterday: date = COleDateTime(day - 1); return true;
+    case Cmd::startToday: case Cmd::dueToday: case Cmd::completedToday: date = COleDateTime(day); return true;
+    case Cmd::startTomorrow: case Cmd::dueTomorrow: case Cmd::completedTomorrow: date = COleDateTime(day + 1); return true;
+    case Cmd::startEndOfWeek: case Cmd::dueEndOfWeek: date = COleDateTime(endOfWeek()); return true;
+    case Cmd::startEndOfMonth: case Cmd::dueEndOfMonth: date = COleDateTime(nextMonth() - 1); return true;
+    case Cmd::startNextMonth: case Cmd::dueNextMonth: date = COleDateTime(nextMonth()); return true;
     default: return false;
     }
 }
@@ -919,12 +847,13 @@ void COutlinerView::OnDateCommand(unsigned id)
     const int current = doc.outline.currentItem;
     if (!many && doc.GetItemOrNull(current) == nullptr)
         return;
-    if (id >= 32925 && id <= 32932) {
+    const auto inList = [id](const auto& list) { return std::find(std::begin(list), std::end(list), id) != std::end(list); };
+    if (inList(MenuCmd::startDates)) {
         if (many)
             doc.SetStartDateForItems(doc.selection, date, nullptr);
         else
             doc.SetItemStartDate(current, date, nullptr);
-    } else if (id >= 32938) {
+    } else if (inList(MenuCmd::dueDates)) {
         if (many)
             doc.SetDueDateForItems(doc.selection, date, nullptr);
         else

@@ -3,6 +3,7 @@
 // The caret offset lives in the document (a byte offset of the current item's text); the view keeps it on
 // character boundaries and sends every change through the document's setters.
 
+#include "CommandIds.h"
 #include "OutlinerView.h"
 
 #include "AppSettings.h"
@@ -34,40 +35,40 @@ struct KeyCommand {
 };
 
 const KeyCommand kKeyCommands[] = {
-    {Qt::Key_Right, Qt::NoModifier, ViewCommand::charRight},
-    {Qt::Key_Left, Qt::NoModifier, ViewCommand::charLeft},
-    {Qt::Key_Home, Qt::NoModifier, ViewCommand::lineHome},
-    {Qt::Key_End, Qt::NoModifier, ViewCommand::lineEnd},
-    {Qt::Key_Right, Qt::ControlModifier, ViewCommand::wordRight},
-    {Qt::Key_Left, Qt::ControlModifier, ViewCommand::wordLeft},
-    {Qt::Key_Down, Qt::NoModifier, ViewCommand::lineDown},
-    {Qt::Key_Up, Qt::NoModifier, ViewCommand::lineUp},
-    {Qt::Key_Home, Qt::ControlModifier, ViewCommand::outlineHome},
-    {Qt::Key_End, Qt::ControlModifier, ViewCommand::outlineEnd},
-    {Qt::Key_Right, Qt::ShiftModifier, ViewCommand::selectCharRight},
-    {Qt::Key_Left, Qt::ShiftModifier, ViewCommand::selectCharLeft},
-    {Qt::Key_End, Qt::ShiftModifier, ViewCommand::selectLineEnd},
-    {Qt::Key_Home, Qt::ShiftModifier, ViewCommand::selectLineHome},
-    {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, ViewCommand::selectWordRight},
-    {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, ViewCommand::selectWordLeft},
-    {Qt::Key_Down, Qt::ShiftModifier, ViewCommand::selectLineDown},
-    {Qt::Key_Up, Qt::ShiftModifier, ViewCommand::selectLineUp},
-    {Qt::Key_Backspace, Qt::NoModifier, ViewCommand::backspace},
-    {Qt::Key_Backspace, Qt::ShiftModifier, ViewCommand::backspace},
-    {Qt::Key_Delete, Qt::NoModifier, ViewCommand::deleteChar},
-    {Qt::Key_Backspace, Qt::ControlModifier, ViewCommand::deleteWordBack},
-    {Qt::Key_Delete, Qt::ControlModifier, ViewCommand::deleteWordForward},
-    {Qt::Key_Return, Qt::NoModifier, ViewCommand::newItem},
-    {Qt::Key_Enter, Qt::KeypadModifier, ViewCommand::newItem},
-    {Qt::Key_Return, Qt::ShiftModifier, ViewCommand::newChildItem},
-    {Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, ViewCommand::newChildItem},
-    {Qt::Key_PageDown, Qt::NoModifier, ViewCommand::pageDown},
-    {Qt::Key_PageUp, Qt::NoModifier, ViewCommand::pageUp},
-    {Qt::Key_Right, Qt::AltModifier, ViewCommand::nextCell},
-    {Qt::Key_Left, Qt::AltModifier, ViewCommand::previousCell},
-    {Qt::Key_F9, Qt::NoModifier, ViewCommand::insertFileLink},
-    {Qt::Key_A, Qt::ControlModifier, ViewCommand::selectAll},
-    {Qt::Key_Z, Qt::ControlModifier, ViewCommand::undo},
+    {Qt::Key_Right, Qt::NoModifier, Cmd::charRight},
+    {Qt::Key_Left, Qt::NoModifier, Cmd::charLeft},
+    {Qt::Key_Home, Qt::NoModifier, Cmd::lineHome},
+    {Qt::Key_End, Qt::NoModifier, Cmd::lineEnd},
+    {Qt::Key_Right, Qt::ControlModifier, Cmd::wordRight},
+    {Qt::Key_Left, Qt::ControlModifier, Cmd::wordLeft},
+    {Qt::Key_Down, Qt::NoModifier, Cmd::lineDown},
+    {Qt::Key_Up, Qt::NoModifier, Cmd::lineUp},
+    {Qt::Key_Home, Qt::ControlModifier, Cmd::outlineHome},
+    {Qt::Key_End, Qt::ControlModifier, Cmd::outlineEnd},
+    {Qt::Key_Right, Qt::ShiftModifier, Cmd::selectCharRight},
+    {Qt::Key_Left, Qt::ShiftModifier, Cmd::selectCharLeft},
+    {Qt::Key_End, Qt::ShiftModifier, Cmd::selectLineEnd},
+    {Qt::Key_Home, Qt::ShiftModifier, Cmd::selectLineHome},
+    {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, Cmd::selectWordRight},
+    {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, Cmd::selectWordLeft},
+    {Qt::Key_Down, Qt::ShiftModifier, Cmd::selectLineDown},
+    {Qt::Key_Up, Qt::ShiftModifier, Cmd::selectLineUp},
+    {Qt::Key_Backspace, Qt::NoModifier, Cmd::backspace},
+    {Qt::Key_Backspace, Qt::ShiftModifier, Cmd::backspace},
+    {Qt::Key_Delete, Qt::NoModifier, Cmd::deleteChar},
+    {Qt::Key_Backspace, Qt::ControlModifier, Cmd::deleteWordBack},
+    {Qt::Key_Delete, Qt::ControlModifier, Cmd::deleteWordForward},
+    {Qt::Key_Return, Qt::NoModifier, Cmd::newItem},
+    {Qt::Key_Enter, Qt::KeypadModifier, Cmd::newItem},
+    {Qt::Key_Return, Qt::ShiftModifier, Cmd::newChildItem},
+    {Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, Cmd::newChildItem},
+    {Qt::Key_PageDown, Qt::NoModifier, Cmd::pageDown},
+    {Qt::Key_PageUp, Qt::NoModifier, Cmd::pageUp},
+    {Qt::Key_Right, Qt::AltModifier, Cmd::nextCell},
+    {Qt::Key_Left, Qt::AltModifier, Cmd::previousCell},
+    {Qt::Key_F9, Qt::NoModifier, Cmd::insertFileLink},
+    {Qt::Key_A, Qt::ControlModifier, Cmd::editSelectAll},
+    {Qt::Key_Z, Qt::ControlModifier, Cmd::editUndo},
 };
 
 }  // namespace
@@ -316,37 +317,37 @@ bool COutlinerView::OnCommand(unsigned id)
 {
     if (CurrentItemIndex() < 0 || !layout.MatchesItemCount(doc.GetItemCount()))
         return false;
-    if (editMode != EditMode::caret && id != ViewCommand::undo)
+    if (editMode != EditMode::caret && id != Cmd::editUndo)
         return false;
     switch (id) {
-    case ViewCommand::charRight:
-    case ViewCommand::charLeft:
-    case ViewCommand::lineHome:
-    case ViewCommand::lineEnd:
-    case ViewCommand::wordRight:
-    case ViewCommand::wordLeft:
-    case ViewCommand::lineDown:
-    case ViewCommand::lineUp:
-    case ViewCommand::outlineHome:
-    case ViewCommand::outlineEnd:
+    case Cmd::charRight:
+    case Cmd::charLeft:
+    case Cmd::lineHome:
+    case Cmd::lineEnd:
+    case Cmd::wordRight:
+    case Cmd::wordLeft:
+    case Cmd::lineDown:
+    case Cmd::lineUp:
+    case Cmd::outlineHome:
+    case Cmd::outlineEnd:
         DeselectAll();
         DoMove(id);
         return true;
-    case ViewCommand::selectCharRight:
-    case ViewCommand::selectCharLeft:
-    case ViewCommand::selectLineEnd:
-    case ViewCommand::selectLineHome:
-    case ViewCommand::selectWordRight:
-    case ViewCommand::selectWordLeft:
+    case Cmd::selectCharRight:
+    case Cmd::selectCharLeft:
+    case Cmd::selectLineEnd:
+    case Cmd::selectLineHome:
+    case Cmd::selectWordRight:
+    case Cmd::selectWordLeft:
         MoveAndMaybeSelect(id);
         return true;
-    case ViewCommand::selectLineDown:
+    case Cmd::selectLineDown:
         ShiftLineSelect(true);
         return true;
-    case ViewCommand::selectLineUp:
+    case Cmd::selectLineUp:
         ShiftLineSelect(false);
         return true;
-    case ViewCommand::backspace: {
+    case Cmd::backspace: {
         if (selStart >= 0) {
             DeleteSelectionText();
             return true;
@@ -363,7 +364,7 @@ bool COutlinerView::OnCommand(unsigned id)
         }
         return true;
     }
-    case ViewCommand::deleteChar: {
+    case Cmd::deleteChar: {
         if (!doc.selection.empty()) {
             const COutlineItemSet selected = doc.selection;
             DeselectAll();
@@ -386,7 +387,7 @@ bool COutlinerView::OnCommand(unsigned id)
         }
         return true;
     }
-    case ViewCommand::deleteWordBack: {
+    case Cmd::deleteWordBack: {
         DeselectAll();
         const std::string text = CurrentText();
         const std::size_t c = static_cast<std::size_t>(CaretOffset());
@@ -399,7 +400,7 @@ bool COutlinerView::OnCommand(unsigned id)
             doc.DeleteItemText(CurrentItemIndex(), static_cast<int>(p), static_cast<int>(c - p), nullptr);
         return true;
     }
-    case ViewCommand::deleteWordForward: {
+    case Cmd::deleteWordForward: {
         DeselectAll();
         const std::string text = CurrentText();
         const std::size_t c = static_cast<std::size_t>(CaretOffset());
@@ -412,34 +413,34 @@ bool COutlinerView::OnCommand(unsigned id)
             doc.DeleteItemText(CurrentItemIndex(), static_cast<int>(c), static_cast<int>(p - c), nullptr);
         return true;
     }
-    case ViewCommand::nextCell:
-    case ViewCommand::previousCell:
+    case Cmd::nextCell:
+    case Cmd::previousCell:
         // From the text to the row's next or previous editable cell, as Tab does inside a cell.
         DeselectAll();
-        MoveToAdjacentCell(id == ViewCommand::nextCell);
+        MoveToAdjacentCell(id == Cmd::nextCell);
         return true;
-    case ViewCommand::newItem:
+    case Cmd::newItem:
         NewItem(false);
         return true;
-    case ViewCommand::newChildItem:
+    case Cmd::newChildItem:
         NewItem(true);
         return true;
-    case ViewCommand::pageDown:
+    case Cmd::pageDown:
         PageDown();
         return true;
-    case ViewCommand::pageUp:
+    case Cmd::pageUp:
         PageUp();
         return true;
-    case ViewCommand::insertFileLink:
+    case Cmd::insertFileLink:
         InsertFileLink();
         return true;
-    case ViewCommand::selectAll:
+    case Cmd::editSelectAll:
         SelectAll();
         return true;
-    case ViewCommand::selectAllSiblings:
+    case Cmd::selectAllSiblings:
         SelectAllSiblings();
         return true;
-    case ViewCommand::undo:
+    case Cmd::editUndo:
         if (!doc.CanUndo())
             return false;
         CommitCell();
@@ -457,7 +458,7 @@ void COutlinerView::DoMove(unsigned command)
     const std::string text = CurrentText();
     const std::size_t c = static_cast<std::size_t>(CaretOffset());
     switch (command) {
-    case ViewCommand::charRight:
+    case Cmd::charRight:
         if (c < text.size()) {
             // Over a CR LF pair in one step.
             const std::size_t next = text[c] == '\r' && c + 1 < text.size() && text[c + 1] == '\n' ? c + 2 : NextCharOffset(text, c);
@@ -466,7 +467,7 @@ void COutlinerView::DoMove(unsigned command)
             SetCurrentItem(layout.NextRowItem(item), 0);
         }
         break;
-    case ViewCommand::charLeft:
+    case Cmd::charLeft:
         if (c > 0) {
             const std::size_t previous = c >= 2 && text[c - 1] == '\n' && text[c - 2] == '\r' ? c - 2 : PrevCharOffset(text, c);
             SetCaret(static_cast<int>(previous));
@@ -476,19 +477,19 @@ void COutlinerView::DoMove(unsigned command)
                 SetCurrentItemAtLine(first - 1, kTextEnd);
         }
         break;
-    case ViewCommand::lineHome:
-    case ViewCommand::lineEnd: {
+    case Cmd::lineHome:
+    case Cmd::lineEnd: {
         auto offset = static_cast<std::uint32_t>(c);
-        if (command == ViewCommand::lineHome)
+        if (command == Cmd::lineHome)
             layout.LineStart(item, offset);
         else
             layout.LineEnd(item, offset);
         SetCaret(SnapToCharBoundary(item, static_cast<int>(offset)));
         break;
     }
-    case ViewCommand::wordRight:
+    case Cmd::wordRight:
         if (c >= text.size()) {
-            DoMove(ViewCommand::charRight);
+            DoMove(Cmd::charRight);
         } else {
             std::size_t p = c;
             while (p < text.size() && text[p] != ' ')
@@ -498,9 +499,9 @@ void COutlinerView::DoMove(unsigned command)
             SetCaret(static_cast<int>(p));
         }
         break;
-    case ViewCommand::wordLeft:
+    case Cmd::wordLeft:
         if (c == 0) {
-            DoMove(ViewCommand::charLeft);
+            DoMove(Cmd::charLeft);
         } else {
             std::size_t p = c;
             while (p > 0 && text[p - 1] == ' ')
@@ -510,11 +511,11 @@ void COutlinerView::DoMove(unsigned command)
             SetCaret(static_cast<int>(p));
         }
         break;
-    case ViewCommand::lineDown:
-    case ViewCommand::lineUp: {
+    case Cmd::lineDown:
+    case Cmd::lineUp: {
         int target = item;
         auto offset = static_cast<std::uint32_t>(c);
-        const bool moved = command == ViewCommand::lineDown ? layout.LineDown(target, offset) : layout.LineUp(target, offset);
+        const bool moved = command == Cmd::lineDown ? layout.LineDown(target, offset) : layout.LineUp(target, offset);
         if (!moved)
             break;
         const int snapped = SnapToCharBoundary(target, static_cast<int>(offset));
@@ -524,10 +525,10 @@ void COutlinerView::DoMove(unsigned command)
             SetCaret(snapped);
         break;
     }
-    case ViewCommand::outlineHome:
+    case Cmd::outlineHome:
         SetCurrentItemAtLine(0, 0);
         break;
-    case ViewCommand::outlineEnd:
+    case Cmd::outlineEnd:
         SetCurrentItemAtLine(static_cast<int>(layout.lineCount) - 1, kTextEnd);
         break;
     default:
@@ -543,15 +544,15 @@ void COutlinerView::MoveAndMaybeSelect(unsigned command)
     const int oldItem = CurrentItemIndex();
     selStart = selEnd = -1;
     doc.ClearSelection(nullptr);
-    unsigned move = ViewCommand::charRight;
+    unsigned move = Cmd::charRight;
     bool forward = true;
     switch (command) {
-    case ViewCommand::selectCharRight: move = ViewCommand::charRight; break;
-    case ViewCommand::selectCharLeft: move = ViewCommand::charLeft; forward = false; break;
-    case ViewCommand::selectLineEnd: move = ViewCommand::lineEnd; break;
-    case ViewCommand::selectLineHome: move = ViewCommand::lineHome; forward = false; break;
-    case ViewCommand::selectWordRight: move = ViewCommand::wordRight; break;
-    case ViewCommand::selectWordLeft: move = ViewCommand::wordLeft; forward = false; break;
+    case Cmd::selectCharRight: move = Cmd::charRight; break;
+    case Cmd::selectCharLeft: move = Cmd::charLeft; forward = false; break;
+    case Cmd::selectLineEnd: move = Cmd::lineEnd; break;
+    case Cmd::selectLineHome: move = Cmd::lineHome; forward = false; break;
+    case Cmd::selectWordRight: move = Cmd::wordRight; break;
+    case Cmd::selectWordLeft: move = Cmd::wordLeft; forward = false; break;
     default: break;
     }
     DoMove(move);
@@ -725,7 +726,7 @@ void COutlinerView::DeleteCurrentItem(bool withBranch, bool moveLeftFirst)
     DeselectAll();
     const int first = layout.FirstLineOfItem(item);
     if (moveLeftFirst || (first >= 0 && static_cast<std::uint32_t>(first) + 1 == layout.lineCount))
-        DoMove(ViewCommand::charLeft);
+        DoMove(Cmd::charLeft);
     doc.DeleteItems(item, withBranch, nullptr);
 }
 

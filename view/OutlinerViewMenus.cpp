@@ -420,7 +420,7 @@ void COutlinerView::ShowHeaderMenu(int x, int y, int column)
     AddOwnMenuCommand(*this, menu, Cmd::editViews, "&Edit View");
     AddMenuCommand(*this, menu, Cmd::headerFilter, "&Filter");
     QAction* sort = menu.addAction(QStringLiteral("&Sort"));
-    sort->setData(MenuCmd::headerSort);
+    sort->setData(Cmd::headerSort);
     connect(sort, &QAction::triggered, this, [this] { OnHeaderSort(); });
     menu.exec(header->mapToGlobal(QPoint(x, y)));
 }

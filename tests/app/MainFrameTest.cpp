@@ -8,6 +8,7 @@
 #include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "DocumentLifeCycle.h"
 #include "InstanceChannel.h"
 #include "MainFrame.h"
@@ -28,6 +29,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
 #include <QKeySequence>
 
 #include <fstream>
@@ -368,6 +371,43 @@ TEST_F(MainFrame, NoTwoEntriesOfAMenuShareAMnemonicLetter)
         }
     }
     EXPECT_GT(checked, 50);  // the walk reached the menus
+}
+
+// Every entry of the main menus and every toolbar button is a row of the table of commands, and a menu
+// entry shows the row's text.
+TEST_F(MainFrame, MenusAndButtonsAreBuiltFromTheTableOfCommands)
+{
+    ASSERT_TRUE(StartApp());
+    std::vector<QMenu*> menus;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->menu() != nullptr)
+            menus.push_back(top->menu());
+    int checked = 0;
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        for (QAction* action : menus[m]->actions()) {
+            if (action->menu() != nullptr)
+                menus.push_back(action->menu());
+            if (action->isSeparator() || action->menu() != nullptr || action->data().isNull())
+                continue;
+            const unsigned id = action->data().toUInt();
+            if (id >= Cmd::fileMruFirst && id <= Cmd::fileMruLast)
+                continue;
+            const CCommandInfo* command = FindCommand(id);
+            ASSERT_NE(command, nullptr) << id << " " << action->text().toStdString();
+            EXPECT_EQ(action->text().section(u'\t', 0, 0).toStdString(), command->menuText) << command->name;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);  // the walk reached the menus
+    for (QToolBar* bar : Frame().findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || action->data().isNull() || qobject_cast<QWidgetAction*>(action) != nullptr)
+                continue;
+            const CCommandInfo* command = FindCommand(action->data().toUInt());
+            ASSERT_NE(command, nullptr) << action->data().toUInt();
+            EXPECT_STRNE(command->picture, "") << command->name;
+            EXPECT_FALSE(action->text().isEmpty()) << command->name;
+        }
 }
 
 TEST_F(MainFrame, MessagesOfASecondInstance)

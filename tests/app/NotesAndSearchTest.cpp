@@ -157,7 +157,7 @@ TEST_F(NotesAndSearch, CutPreviousWordTable)
     for (const auto& c : cases) {
         doc->SetItemNotes(0, c.note, 0, nullptr);
         notes->moveCursor(QTextCursor::End);
-        notes->ExecuteCommand(NotesCommand::cutPreviousWord);
+        notes->ExecuteCommand(Cmd::deleteWordBack);
         EXPECT_EQ(doc->GetItem(0)->GetNote(), c.left) << c.note;
         QString cut = QApplication::clipboard()->text();
         cut.replace("\n", "\r\n");
@@ -265,10 +265,10 @@ TEST_F(NotesAndSearch, SpellingMenuReplacesOnlyTheWordUnderThePointer)
     EXPECT_LE(notes->GetSuggestions().size(), 31u);
     EXPECT_EQ(menu->actions().size(), static_cast<qsizetype>(notes->GetSuggestions().size() + 3));
     const std::string first = notes->GetSuggestions()[0];
-    EXPECT_TRUE(notes->ExecuteCommand(NotesCommand::suggestionFirst));
+    EXPECT_TRUE(notes->ExecuteCommand(Cmd::spellSuggestionFirst));
     EXPECT_EQ(doc->GetItem(0)->GetNote(), "xteh " + first + " and teh");
     // A second choice from the same menu finds the word gone and changes nothing.
-    EXPECT_TRUE(notes->ExecuteCommand(NotesCommand::suggestionFirst));
+    EXPECT_TRUE(notes->ExecuteCommand(Cmd::spellSuggestionFirst));
     EXPECT_EQ(doc->GetItem(0)->GetNote(), "xteh " + first + " and teh");
 
     // Over a correct word: menu 197.
@@ -285,7 +285,7 @@ TEST_F(NotesAndSearch, FileLinksAndDrops)
     notes->SetFileChooser([](const std::string&, const std::string&) {
         return std::vector<std::string>{"/tmp/My Files/a b.txt", "/tmp/100%.txt"};
     });
-    ASSERT_TRUE(notes->ExecuteCommand(NotesCommand::insertFileLink));
+    ASSERT_TRUE(notes->ExecuteCommand(Cmd::insertFileLink));
     EXPECT_EQ(doc->GetItem(0)->GetNote(), "file:///tmp/My%20Files/a%20b.txt\r\nfile:///tmp/100%25.txt");
     EXPECT_EQ(GetAppSettings().GetLastLinkPath(), "/tmp");
 

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "ChildFrame.h"
+#include "CommandIds.h"
 #include "MainFrame.h"
 #include "OutlineDetailsDlg.h"
 #include "OutlineFile.h"
@@ -226,7 +227,7 @@ TEST_F(OutlineManager, Rename)
         // "alpha" collides only within the same folder: put a file there.
         if (c.name == "alpha")
             WriteTestOutline(home.File("B/Work/alpha.OTL"), {{0, "x", ""}});
-        ASSERT_TRUE(Frame().ExecuteCommand(OutlineCmd::rename)) << c.name;
+        ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerRename)) << c.name;
         if (c.message != 0) {
             EXPECT_TRUE(prompt.WasAsked(c.message)) << c.name;
         } else {
@@ -249,7 +250,7 @@ TEST_F(OutlineManager, Rename)
         name = "Delta";
         return true;
     };
-    Frame().ExecuteCommand(OutlineCmd::rename);
+    Frame().ExecuteCommand(Cmd::managerRename);
     EXPECT_EQ(config->outlines[0].path, home.File("A/Work/Delta.otl"));
     EXPECT_TRUE(config->outlines[0].renameRequest);
     EXPECT_EQ(config->outlines[0].formerName, "");
@@ -312,7 +313,7 @@ TEST_F(OutlineManager, Move)
     prompt.asked.clear();
     Select({0, 1});
     app->folderAnswer = home.File("A");
-    Frame().ExecuteCommand(OutlineCmd::move);
+    Frame().ExecuteCommand(Cmd::managerMove);
     EXPECT_TRUE(prompt.WasAsked(318));
     EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
     EXPECT_TRUE(app->folderTitle.empty());  // refused before any chooser opened
@@ -321,12 +322,12 @@ TEST_F(OutlineManager, Move)
     // Cancel moves nothing.
     Select({0});
     app->folderAnswer.clear();
-    Frame().ExecuteCommand(OutlineCmd::move);
+    Frame().ExecuteCommand(Cmd::managerMove);
     EXPECT_EQ(app->folderTitle, "Select Destination Directory");
     EXPECT_EQ(app->folderStart, home.File("B/Work/"));
     EXPECT_EQ(config->outlines[0].path, home.File("B/Work/alpha.otl"));
     app->folderAnswer = home.File("A");
-    Frame().ExecuteCommand(OutlineCmd::move);
+    Frame().ExecuteCommand(Cmd::managerMove);
     EXPECT_EQ(config->outlines[0].path, home.File("A/alpha.otl"));
     EXPECT_EQ(ReadListedFile(home.File("A/alpha.otl")), alphaBytes);
 }
@@ -338,7 +339,7 @@ TEST_F(OutlineManager, DeleteAndForget)
     Frame().RefreshOutlinesBar();
     Select({3});
     prompt.answers = {PromptAnswer::yes};
-    Frame().ExecuteCommand(OutlineCmd::deleteFromDesktop);
+    Frame().ExecuteCommand(Cmd::managerDeleteFromDesktop);
     EXPECT_TRUE(prompt.WasAsked(5301));
     EXPECT_FALSE(config->outlines[3].missing);
     EXPECT_FALSE(config->outlines[3].moveRequest);
@@ -346,7 +347,7 @@ TEST_F(OutlineManager, DeleteAndForget)
     // From the desktop: the file goes to the trash, the entry waits for the handheld.
     Select({0});
     prompt.answers = {PromptAnswer::yes};
-    Frame().ExecuteCommand(OutlineCmd::deleteFromDesktop);
+    Frame().ExecuteCommand(Cmd::managerDeleteFromDesktop);
     EXPECT_FALSE(fs::exists(alpha));
     EXPECT_TRUE(fs::exists(home.DataHome() + "/Trash/files/alpha.otl"));
     EXPECT_TRUE(config->outlines[0].missing);
@@ -356,18 +357,18 @@ TEST_F(OutlineManager, DeleteAndForget)
     ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
     Select({1});
     prompt.answers = {PromptAnswer::yes};
-    Frame().ExecuteCommand(OutlineCmd::deleteEverywhere);
+    Frame().ExecuteCommand(Cmd::managerDeleteEverywhere);
     EXPECT_TRUE(prompt.WasAsked(288));
     EXPECT_TRUE(fs::exists(beta));
 
     // Forget with No keeps the list; with Yes the selected entries go (highest index first).
     const std::size_t count = config->outlines.size();
     Select({1, 3});
-    Frame().ExecuteCommand(OutlineCmd::forget);
+    Frame().ExecuteCommand(Cmd::managerForget);
     EXPECT_EQ(config->outlines.size(), count);
     Select({1, 3});
     prompt.answers = {PromptAnswer::yes};
-    Frame().ExecuteCommand(OutlineCmd::forget);
+    Frame().ExecuteCommand(Cmd::managerForget);
     ASSERT_EQ(config->outlines.size(), count - 2);
     EXPECT_EQ(config->outlines[1].GetTitle(), "gone");
     EXPECT_TRUE(fs::exists(beta));
@@ -389,7 +390,7 @@ TEST_F(OutlineManager, PropertiesOfAClosedOutlineRenameItAndCloseIt)
         dialog->nameEdit->setText("Omega");
         dialog->accept();
     });
-    ASSERT_TRUE(Frame().ExecuteCommand(OutlineCmd::properties));
+    ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerProperties));
     EXPECT_TRUE(shown);
     const std::string renamed = home.File("A/Work/Omega.otl");
     EXPECT_EQ(config->outlines[0].path, renamed);

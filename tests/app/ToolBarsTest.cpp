@@ -8,6 +8,7 @@
 #include "ButtonImages.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "MainFrame.h"
 #include "OutlinerDoc.h"
 #include "StatusPanes.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 
@@ -339,4 +341,12 @@ TEST(ToolBarPictures, EveryButtonHasItsPictureInBothSizes)
             }
     // The plain square stands in for a command without a picture.
     EXPECT_FALSE(MakeButtonIcon(Cmd::appAbout, 16).pixmap(QSize(16, 16)).isNull());
+    // Every picture the table of commands names is there in both sizes and inks.
+    for (const CCommandInfo& command : GetCommandTable()) {
+        if (command.picture[0] == '\0')
+            continue;
+        for (const char* form : {"-16", "-24", "-hot-16", "-hot-24"})
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/toolbar/%1%2.png").arg(command.picture, form)))
+                << command.name << form;
+    }
 }

@@ -2,6 +2,7 @@
 // save with the numbered backup and the check of the written file, failed backups and writes, the
 // auto-save copy and its recovery, outside changes, reloads and the sync flags.
 
+#include "CommandIds.h"
 #include "DocTestDoubles.h"
 #include "DocumentFiles.h"
 #include "File.h"
@@ -536,7 +537,7 @@ TEST_F(FileLifeCycleTest, AFileChangedOnDiskIsNoticedToTheNanosecond)
     EXPECT_TRUE(w.doc.CheckFileChangedOnDisk());
     EXPECT_EQ(prompt.asked.back().messageId, 449u);
     EXPECT_EQ(prompt.asked.back().style.defaultButton, 0);
-    EXPECT_EQ(frame.posted, (std::vector<unsigned>{FrameCommand::reloadFromFile}));
+    EXPECT_EQ(frame.posted, (std::vector<unsigned>{Cmd::reloadFromFile}));
 
     // The frame answers with the reload.
     w.ClearHeard();
@@ -634,7 +635,7 @@ TEST_F(FileLifeCycleTest, TheFirstChangeOffersThePartnerSync)
     prompt.answers = {PromptAnswer::yes};
     w.doc.SetModifiedFlag(true);
     EXPECT_EQ(prompt.asked.size(), 2u);
-    EXPECT_EQ(frame.posted, (std::vector<unsigned>{FrameCommand::syncWithPartnerFile}));
+    EXPECT_EQ(frame.posted, (std::vector<unsigned>{Cmd::syncWithPartnerFile}));
 
     // Synchronised: asked again only after the partner file changed (451).
     w.doc.RememberPartnerTime(partnerPath);

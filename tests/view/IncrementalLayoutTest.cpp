@@ -363,7 +363,7 @@ TEST_F(IncrementalLayoutTest, NewItemsInAZoomedBranchMatchAFullRebuild)
                 index = i;
         ASSERT_GE(index, 0);
         doc.SetCurrentItem(index, 0, nullptr);
-        view->OnCommand(asChild ? ViewCommand::newChildItem : ViewCommand::newItem);
+        view->OnCommand(asChild ? Cmd::newChildItem : Cmd::newItem);
         ExpectSameAsRebuilt(std::string("new item at ") + text + (asChild ? " as a child" : ""));
         if (HasFatalFailure())
             return;

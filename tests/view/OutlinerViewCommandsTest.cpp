@@ -189,7 +189,7 @@ TEST_F(ViewCommandsTest, UpdateRules)
     SetCurrent(0);
     EXPECT_FALSE(Enabled(Cmd::deleteItem));  // the one top item stays
     EXPECT_FALSE(Enabled(Cmd::cutBranch));
-    EXPECT_TRUE(Enabled(Cmd::deleteKey));
+    EXPECT_TRUE(Enabled(Cmd::deleteChar));
     EXPECT_TRUE(Enabled(Cmd::collapseOne));  // has children, expanded
     EXPECT_FALSE(Enabled(Cmd::expandOne));
     EXPECT_FALSE(Enabled(Cmd::zoomOut));
