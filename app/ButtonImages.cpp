@@ -12,7 +12,7 @@ namespace {
 // into the program under ":/toolbar". A command without a picture of its own shows a plain square.
 constexpr const char* kPlainPicture = "letter";
 
-QPixmap Load(const char* picture, bool hot, int size)
+QPixmap LoadPicture(const char* picture, bool hot, int size)
 {
     return QPixmap(QStringLiteral(":/toolbar/%1%2-%3.png")
                        .arg(QLatin1String(picture), hot ? QStringLiteral("-hot") : QString(), QString::number(size)));
@@ -29,10 +29,10 @@ const char* ButtonPictureName(unsigned commandId)
 QIcon MakeButtonIcon(unsigned commandId, int size)
 {
     const char* picture = ButtonPictureName(commandId);
-    const QPixmap normal = Load(picture, false, size);
+    const QPixmap normal = LoadPicture(picture, false, size);
     QIcon icon;
     icon.addPixmap(normal, QIcon::Normal);
-    icon.addPixmap(Load(picture, true, size), QIcon::Active);
+    icon.addPixmap(LoadPicture(picture, true, size), QIcon::Active);
     // Disabled: grey and faint.
     QImage disabled = normal.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < disabled.height(); ++y) {
