@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CellEditors.h"
+#include "CommandIds.h"
 #include "EditModes.h"
 #include "GridPainter.h"
 #include "Keywords.h"
@@ -510,6 +511,12 @@ public:
     }
 };
 
+// A double click on a keyword column picks keywords for the row, as Insert Keywords does.
+void InsertKeywordsOnDoubleClick(COutlinerView& view)
+{
+    view.ExecuteCommand(Cmd::insertKeywords);
+}
+
 class CKeywordsColumn final : public CColumnDelegate {
 public:
     using CColumnDelegate::CColumnDelegate;
@@ -518,6 +525,7 @@ public:
     {
         return item.GetKeywords();
     }
+    void DoubleClick(COutlinerView& view, const CGridHit& /*hit*/) const override { InsertKeywordsOnDoubleClick(view); }
 };
 
 class CCategoryIconColumn final : public CColumnDelegate {
@@ -552,6 +560,7 @@ public:
 class CKeywordIconsColumn final : public CColumnDelegate {
 public:
     using CColumnDelegate::CColumnDelegate;
+    void DoubleClick(COutlinerView& view, const CGridHit& /*hit*/) const override { InsertKeywordsOnDoubleClick(view); }
     // As many of the item's keyword icons as fit, one line high and square.
     void PaintCell(const CGridPainter& painter, IPaintSurface& surface, const CCellToPaint& cell) const override
     {

@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "CommandTarget.h"
 #include "GridColumns.h"
+#include "Keywords.h"
 #include "OutlineLayout.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -101,6 +102,30 @@ TEST_F(ItemDetailsOpenerTest, DoubleClicksOpenTheColumnsPageForTheClickedRow)
             EXPECT_TRUE(opens.empty());
         else
             EXPECT_EQ(opens, (std::vector<Open>{{c.page, 1}}));
+        view.reset();
+        doc.outline.items.DeleteAllItems();
+    }
+}
+
+TEST_F(ItemDetailsOpenerTest, DoubleClicksOnTheKeywordColumnsPickKeywordsForTheRow)
+{
+    for (int kind : {ColumnKind::keywords, ColumnKind::keywordIcons}) {
+        SCOPED_TRACE(kind);
+        view = OpenTaskGrid(doc, {"a", "b"}, {ColumnKind::outline, kind}, 60);
+        Record();
+        doc.SetCurrentItem(1, 0, nullptr);
+        int picks = 0;
+        COutlinerView::SetKeywordPicker([&](CKeywordSet& picked, bool& replace, QWidget*) {
+            ++picks;
+            picked = CKeywordSet("garden", '|');
+            replace = false;
+            return true;
+        });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(1, kind));
+        COutlinerView::SetKeywordPicker({});
+        EXPECT_EQ(picks, 1);
+        EXPECT_EQ(doc.GetItem(1)->GetKeywords(), "garden");
+        EXPECT_TRUE(opens.empty());
         view.reset();
         doc.outline.items.DeleteAllItems();
     }
