@@ -193,6 +193,12 @@ void CMainFrame::AddCommand(QMenu* menu, unsigned id)
     menu->addAction(action);
 }
 
+void CMainFrame::AddCommands(QMenu* menu, std::initializer_list<unsigned> ids)
+{
+    for (unsigned id : ids)
+        AddCommand(menu, id);
+}
+
 QString CMainFrame::CommandText(unsigned id)
 {
     const CCommandInfo* command = FindCommand(id);
@@ -208,23 +214,15 @@ QMenu* CMainFrame::GetMenu(const std::string& name) const
 void CMainFrame::CreateMenus()
 {
     QMenu* file = AddMenu("file", tr("&File"));
-    AddCommand(file, Cmd::fileNew);
-    AddCommand(file, Cmd::fileOpen);
-    AddCommand(file, Cmd::fileClose);
-    AddCommand(file, Cmd::closeAll);
-    AddCommand(file, Cmd::fileSave);
-    AddCommand(file, Cmd::fileSaveAs);
-    AddCommand(file, Cmd::saveAll);
+    AddCommands(file, {
+        Cmd::fileNew, Cmd::fileOpen, Cmd::fileClose, Cmd::closeAll, Cmd::fileSave, Cmd::fileSaveAs, Cmd::saveAll
+    });
     file->addSeparator();
     AddCommand(file, Cmd::importOutline);
     QMenu* exportMenu = file->addMenu(tr("Expor&t"));
     exportMenu->setObjectName("exportMenu");
     menus["export"] = exportMenu;
-    AddCommand(exportMenu, Cmd::exportCsv);
-    AddCommand(exportMenu, Cmd::exportText);
-    AddCommand(exportMenu, Cmd::exportHtml);
-    AddCommand(exportMenu, Cmd::exportXml);
-    AddCommand(exportMenu, Cmd::exportPdb);
+    AddCommands(exportMenu, {Cmd::exportCsv, Cmd::exportText, Cmd::exportHtml, Cmd::exportXml, Cmd::exportPdb});
     // The templates below the fixed exports are listed afresh each time the popup opens.
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
         UpdateCommandActions();
@@ -238,9 +236,7 @@ void CMainFrame::CreateMenus()
                 delete listed[i];
     });
     file->addSeparator();
-    AddCommand(file, Cmd::filePageSetup);
-    AddCommand(file, Cmd::filePrint);
-    AddCommand(file, Cmd::filePrintPreview);
+    AddCommands(file, {Cmd::filePageSetup, Cmd::filePrint, Cmd::filePrintPreview});
     QMenu* templatePrint = file->addMenu(tr("Te&mplate Print"));
     templatePrint->setObjectName("templatePrintMenu");
     menus["templatePrint"] = templatePrint;
@@ -257,10 +253,7 @@ void CMainFrame::CreateMenus()
     QMenu* edit = AddMenu("edit", tr("&Edit"));
     AddCommand(edit, Cmd::editUndo);
     edit->addSeparator();
-    AddCommand(edit, Cmd::editCut);
-    AddCommand(edit, Cmd::editCopy);
-    AddCommand(edit, Cmd::editPaste);
-    AddCommand(edit, Cmd::editSelectAll);
+    AddCommands(edit, {Cmd::editCut, Cmd::editCopy, Cmd::editPaste, Cmd::editSelectAll});
 
     QMenu* view = AddMenu("view", tr("&View"));
     AddCommand(view, Cmd::viewStatusBar);
@@ -276,24 +269,15 @@ void CMainFrame::CreateMenus()
     AddCommand(outline, Cmd::preferences);
     AddCommand(outline, Cmd::synchronize);
     outline->addSeparator();
-    AddCommand(outline, Cmd::editFilters);
-    AddCommand(outline, Cmd::enableFilter);
-    AddCommand(outline, Cmd::editActiveFilter);
+    AddCommands(outline, {Cmd::editFilters, Cmd::enableFilter, Cmd::editActiveFilter});
 
     QMenu* tools = AddMenu("tools", tr("&Tools"));
-    AddCommand(tools, Cmd::selectUser);
-    AddCommand(tools, Cmd::newOutlineDefaults);
-    AddCommand(tools, Cmd::globalSettings);
+    AddCommands(tools, {Cmd::selectUser, Cmd::newOutlineDefaults, Cmd::globalSettings});
     tools->addSeparator();
-    AddCommand(tools, Cmd::keywordList);
-    AddCommand(tools, Cmd::spellCheck);
-    AddCommand(tools, Cmd::spellOptions);
-    AddCommand(tools, Cmd::autoCorrectOptions);
+    AddCommands(tools, {Cmd::keywordList, Cmd::spellCheck, Cmd::spellOptions, Cmd::autoCorrectOptions});
 
     QMenu* window = AddMenu("window", tr("&Window"));
-    AddCommand(window, Cmd::windowCascade);
-    AddCommand(window, Cmd::windowTileHorz);
-    AddCommand(window, Cmd::windowArrange);
+    AddCommands(window, {Cmd::windowCascade, Cmd::windowTileHorz, Cmd::windowArrange});
     window->addSeparator();
     connect(window, &QMenu::aboutToShow, this, [this, window] {
         // The list of open outlines after the fixed entries.
@@ -315,10 +299,7 @@ void CMainFrame::CreateMenus()
     });
 
     QMenu* help = AddMenu("help", tr("&Help"));
-    AddCommand(help, Cmd::help);
-    AddCommand(help, Cmd::productSupport);
-    AddCommand(help, Cmd::dictionaries);
-    AddCommand(help, Cmd::checkForUpdate);
+    AddCommands(help, {Cmd::help, Cmd::productSupport, Cmd::dictionaries, Cmd::checkForUpdate});
     help->addSeparator();
     AddCommand(help, Cmd::appAbout);
 
@@ -340,30 +321,19 @@ void CMainFrame::CreateGridMenus()
     QMenu* edit = GetMenu("edit");
     AddCommand(edit, Cmd::deleteItem);
     edit->addSeparator();
-    AddCommand(edit, Cmd::cutBranch);
-    AddCommand(edit, Cmd::copyBranch);
-    AddCommand(edit, Cmd::pasteBranch);
-    AddCommand(edit, Cmd::deleteBranch);
+    AddCommands(edit, {Cmd::cutBranch, Cmd::copyBranch, Cmd::pasteBranch, Cmd::deleteBranch});
     edit->addSeparator();
     AddCommand(edit, Cmd::insertDate);
     AddCommand(edit, Cmd::insertTime);
     edit->addSeparator();
-    AddCommand(edit, Cmd::find);
-    AddCommand(edit, Cmd::findNext);
-    AddCommand(edit, Cmd::replace);
+    AddCommands(edit, {Cmd::find, Cmd::findNext, Cmd::replace});
 
     QMenu* item = GetMenu("item");
     item->addSeparator();
-    AddCommand(item, Cmd::indent);
-    AddCommand(item, Cmd::indentBranch);
-    AddCommand(item, Cmd::outdent);
-    AddCommand(item, Cmd::moveUp);
-    AddCommand(item, Cmd::moveDown);
+    AddCommands(item, {Cmd::indent, Cmd::indentBranch, Cmd::outdent, Cmd::moveUp, Cmd::moveDown});
     item->addSeparator();
     QMenu* type = AddSubMenu(item, "type", tr("&Type"));
-    AddCommand(type, Cmd::typeSimple);
-    AddCommand(type, Cmd::typeToDo);
-    AddCommand(type, Cmd::typeTask);
+    AddCommands(type, {Cmd::typeSimple, Cmd::typeToDo, Cmd::typeTask});
     AddCommand(item, Cmd::nextActionParent);
     QMenu* priority = AddSubMenu(item, "priority", tr("P&riority"));
     AddCommand(priority, Cmd::priorityNone);
@@ -398,28 +368,19 @@ void CMainFrame::CreateGridMenus()
 
     QMenu* view = GetMenu("view");
     view->addSeparator();
-    AddCommand(view, Cmd::expandOne);
-    AddCommand(view, Cmd::collapseOne);
-    AddCommand(view, Cmd::expandBranch);
-    AddCommand(view, Cmd::collapseBranch);
-    AddCommand(view, Cmd::expandAll);
-    AddCommand(view, Cmd::collapseAll);
-    AddCommand(view, Cmd::showLevel2);
-    AddCommand(view, Cmd::showLevel3);
-    AddCommand(view, Cmd::showLevel4);
+    AddCommands(view, {
+        Cmd::expandOne, Cmd::collapseOne, Cmd::expandBranch, Cmd::collapseBranch, Cmd::expandAll, Cmd::collapseAll,
+        Cmd::showLevel2, Cmd::showLevel3, Cmd::showLevel4
+    });
     view->addSeparator();
-    AddCommand(view, Cmd::zoomIn);
-    AddCommand(view, Cmd::zoomOut);
-    AddCommand(view, Cmd::zoomOff);
+    AddCommands(view, {Cmd::zoomIn, Cmd::zoomOut, Cmd::zoomOff});
     view->addSeparator();
     AddCommand(view, Cmd::toggleNumbers);
     AddCommand(view, Cmd::toggleGutter);
     QMenu* colorBy = AddSubMenu(view, "colorBy", tr("Co&lor"));
-    AddCommand(colorBy, Cmd::colorByNone);
-    AddCommand(colorBy, Cmd::colorByCategory);
-    AddCommand(colorBy, Cmd::colorByPriority);
-    AddCommand(colorBy, Cmd::colorByLevel);
-    AddCommand(colorBy, Cmd::colorByDueDate);
+    AddCommands(colorBy, {
+        Cmd::colorByNone, Cmd::colorByCategory, Cmd::colorByPriority, Cmd::colorByLevel, Cmd::colorByDueDate
+    });
     colorBy->addSeparator();
     AddCommand(colorBy, Cmd::editColors);
 
@@ -431,9 +392,7 @@ void CMainFrame::CreateGridMenus()
     QMenu* views = AddSubMenu(outline, "views", tr("&View"));
     AddCommand(views, Cmd::editViews);
     AddCommand(views, Cmd::saveViewsAsDefault);
-    AddCommand(outline, Cmd::sort);
-    AddCommand(outline, Cmd::deleteCompleted);
-    AddCommand(outline, Cmd::resetTasks);
+    AddCommands(outline, {Cmd::sort, Cmd::deleteCompleted, Cmd::resetTasks});
 
     // The list sub-menus are filled by the active grid each time they open, so their entries match the
     // outline as it is now; each keeps its fixed entries.

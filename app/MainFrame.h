@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,6 +135,8 @@ private:
     QMenu* AddMenu(const std::string& name, const QString& title);
     // Adds the command's action with its text from the table of commands.
     void AddCommand(QMenu* menu, unsigned id);
+    // The commands in order, each as AddCommand adds it.
+    void AddCommands(QMenu* menu, std::initializer_list<unsigned> ids);
     // A command's main-menu text from the table of commands.
     static QString CommandText(unsigned id);
     QMenu* AddSubMenu(QMenu* parent, const std::string& name, const QString& title);
