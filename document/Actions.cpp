@@ -212,7 +212,7 @@ void CActionReplaceInName::Restore(COutlinerDoc& doc)
 
 void CActionSetItemNotes::Restore(COutlinerDoc& doc)
 {
-    if (doc.outline.currentItem != item)
+    if (doc.GetOutline().currentItem != item)
         doc.SetCurrentItem(item, -1, nullptr);
     doc.SetItemNotes(item, note, caret, nullptr);
 }

@@ -237,6 +237,9 @@ public:
     // (custom label, view definitions, completed colour, outline category, imported filters: each through
     // MarkModifiedWithoutUndo), the collapse commands and the filter queries join this section.
     void SetZoom(int index, CView* sender);
+    // The zoom moves to the zoom root's parent (off at the top) and the old root becomes current with the
+    // caret at its start, without a hint of its own: the zoom's rebuild shows it. Nothing when not zoomed.
+    void ZoomOut(CView* sender);
     void SetColorBy(std::uint32_t mode);
     void SetColors(const CColorSets& colors);
     // Through the outline view (which keeps the current item in place), else directly.
@@ -330,6 +333,28 @@ public:
     void RememberPartnerTime(const std::string& partnerPath);
     // True when the file is well-formed XML; else the reason, the file, the line and its text.
     virtual bool CheckSavedFile(const std::string& path, std::string& error);
+
+    // ---- state, for reading ----
+    // Every change goes through the setters above, which record undo and tell the views.
+    const COutline& GetOutline() const { return outline; }
+    const CActionStack& GetUndoStack() const { return undoStack; }
+    // The ids of the selected items.
+    const COutlineItemSet& GetSelection() const { return selection; }
+    // A new outline that was never saved under a name the user chose.
+    bool IsNewUntitled() const { return newUntitled; }
+    // The sync flags of the document's outline-list entry: handheld, partner file, delete from handheld.
+    bool IsSyncEnabled() const { return sync; }
+    bool IsPartnerSync() const { return partnerSync; }
+    bool IsDeleteFromHandheld() const { return deleteFromHandheld; }
+    const std::string& GetSerializedPath() const { return serializedPath; }
+    int GetNotesCaret() const { return notesCaret; }
+    int GetChangedSinceAutoSave() const { return changedSinceAutoSave; }
+    bool IsRecoveryCopyWritten() const { return recoveryCopyWritten; }
+    bool IsReloading() const { return reloading; }
+    std::time_t GetFileTime() const { return fileTime; }
+    std::time_t GetPartnerTime() const { return partnerTime; }
+    bool IsOpening() const { return opening; }
+    bool IsFileSyncRunning() const { return fileSyncRunning; }
 
     // ---- members ----
     bool newUntitled = false;
@@ -432,6 +457,9 @@ private:
     bool MayExtendTopAction() const { return !IsRestoring() || undoStack.GetSize() > restoreFloor; }
     // Keeps the current item inside the list after items went away.
     void ClampCurrentItem();
+    // The shared steps of the two go-to operations once the item is found: out of a zoom or filter that
+    // hides it, then current.
+    void GoToIndex(int index, int caret, CView* sender);
     // The level the run of size items at index takes when moved before the item at n (n as in the list
     // before the move); level -1 asks for the head's own level.
     int FitMoveLevel(int index, int size, int n, int level) const;

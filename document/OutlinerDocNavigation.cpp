@@ -101,40 +101,35 @@ void COutlinerDoc::RevealItem(int index, CView* sender)
         UpdateAllViews(sender, UpdateHint::collapseChanged, nullptr);
 }
 
-namespace {
-
-// Shared steps of the two go-to operations once the item is found.
-void GoToIndex(COutlinerDoc& doc, int index, int caret, CView* sender)
+void COutlinerDoc::GoToIndex(int index, int caret, CView* sender)
 {
     if (index < 0)
         return;
-    doc.RevealItem(index, nullptr);
+    RevealItem(index, nullptr);
     bool left = false;
-    if (doc.outline.IsOutsideZoom(index)) {
-        doc.outline.zoomItem = -1;
-        doc.UpdateTitle();
+    if (outline.IsOutsideZoom(index)) {
+        outline.zoomItem = -1;
+        UpdateTitle();
         left = true;
     }
     // Leaving the filter is not an edit: no undo action, and the previous filter stays as it was.
-    if (doc.outline.IsHiddenByActiveFilter(index)) {
-        doc.outline.activeFilter = -1;
+    if (outline.IsHiddenByActiveFilter(index)) {
+        outline.activeFilter = -1;
         left = true;
     }
     if (left)
-        doc.UpdateAllViews(sender, UpdateHint::zoomChanged, nullptr);
-    doc.SetCurrentItem(index, caret, sender);
+        UpdateAllViews(sender, UpdateHint::zoomChanged, nullptr);
+    SetCurrentItem(index, caret, sender);
 }
-
-}  // namespace
 
 void COutlinerDoc::GoToItemById(std::uint32_t id, int caret, CView* sender)
 {
-    GoToIndex(*this, outline.items.FindIndexById(id), caret, sender);
+    GoToIndex(outline.items.FindIndexById(id), caret, sender);
 }
 
 void COutlinerDoc::GoToItemByLink(std::uint32_t link, int caret, CView* sender)
 {
-    GoToIndex(*this, outline.FindItemByLink(link), caret, sender);
+    GoToIndex(outline.FindItemByLink(link), caret, sender);
 }
 
 // ---- selection ----

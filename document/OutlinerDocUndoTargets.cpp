@@ -437,6 +437,16 @@ void COutlinerDoc::SetZoom(int index, CView* sender)
     UpdateAllViews(sender, UpdateHint::zoomChanged, nullptr);
 }
 
+void COutlinerDoc::ZoomOut(CView* sender)
+{
+    const int root = outline.zoomItem;
+    if (GetItemOrNull(root) == nullptr)
+        return;
+    SetZoom(outline.items.FindParent(root), sender);
+    outline.currentItem = root;
+    outline.cursor = 0;
+}
+
 void COutlinerDoc::SetColorBy(std::uint32_t mode)
 {
     if (outline.colorBy == mode)
