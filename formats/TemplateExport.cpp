@@ -40,7 +40,7 @@ bool IsShortAlphanumeric(std::string_view value)
 
 }  // namespace
 
-CTemplateExporter::CTemplateExporter(COutline* outline, const std::string& path, const char* title,
+CTemplateExporter::CTemplateExporter(const COutline* outline, const std::string& path, const char* title,
                                      const COutlineItemSet* hidden, bool flat, const std::string& filterName)
     : outline(outline), hidden(hidden), flat(flat)
 {

@@ -47,8 +47,8 @@ public:
 
     // path: the outline file's full path (#FILE_NAME#); hidden (may be null): ids of items to leave out;
     // flat: write every item of the range as one list instead of the tree.
-    CTemplateExporter(COutline* outline, const std::string& path, const char* title, const COutlineItemSet* hidden,
-                      bool flat, const std::string& filterName);
+    CTemplateExporter(const COutline* outline, const std::string& path, const char* title,
+                      const COutlineItemSet* hidden, bool flat, const std::string& filterName);
     ~CTemplateExporter();
     CTemplateExporter(const CTemplateExporter&) = delete;
     CTemplateExporter& operator=(const CTemplateExporter&) = delete;
@@ -104,7 +104,7 @@ private:
     void WriteSection(CTextSink& file, const std::string& section, int index, int noteNumber);
     const std::string& ItemNumber(int index);
 
-    COutline* outline;
+    const COutline* outline;
     const COutlineItemSet* hidden;
     bool flat;
     int maxLevel = 0;
