@@ -376,14 +376,14 @@ void CChildFrame::RegisterCommands()
         [this](CCmdUI& ui) {
             // The desktop-only user has no handheld to synchronise with.
             ui.Enable(!app.IsDesktopUser());
-            ui.SetCheck(doc->sync);
+            ui.SetCheck(doc->IsSyncEnabled());
         });
     OnCommand(Cmd::nextView, [this](unsigned) { OnNextView(); });
     OnCommand(Cmd::enableFilter, [this](unsigned) { OnEnableFilter(); },
               [this](CCmdUI& ui) {
                   // Without a filter in force or remembered there is nothing to switch (the filter
                   // dialogs are not part of this window yet).
-                  ui.Enable(doc->IsFilterActive() || doc->outline.previousFilter != -1);
+                  ui.Enable(doc->IsFilterActive() || doc->GetOutline().previousFilter != -1);
                   ui.SetCheck(doc->IsFilterActive());
               });
     OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
@@ -401,7 +401,7 @@ void CChildFrame::RegisterCommands()
 
 void CChildFrame::OnNextView()
 {
-    const COutlineViewDefs& views = doc->outline.viewDefs;
+    const COutlineViewDefs& views = doc->GetOutline().viewDefs;
     if (views.empty())
         return;
     const int found = views.FindViewIndex(views.currentName);
@@ -418,7 +418,7 @@ void CChildFrame::OnEnableFilter()
         doc->ApplyFilter(-1);
         return;
     }
-    const auto last = static_cast<std::uint16_t>(doc->outline.previousFilter);
+    const auto last = static_cast<std::uint16_t>(doc->GetOutline().previousFilter);
     if (last != 0xFFFF)
         doc->ApplyFilter(last);
 }

@@ -208,7 +208,7 @@ std::string CChildFrame::GetExportFileName() const
 std::string CChildFrame::GetExportFolder() const
 {
     const std::string& path = doc->GetPathName();
-    if (!path.empty() && !doc->newUntitled)
+    if (!path.empty() && !doc->IsNewUntitled())
         return std::filesystem::path(path).parent_path().string();
     return GetDocumentsFolder();
 }
@@ -375,7 +375,7 @@ TemplateScope MakeTemplateScope(const COutlinerDoc& doc)
     if (GetAppSettings().GetExportFilter()) {
         doc.GetHiddenItemIds(scope.hidden);
         scope.useHidden = true;
-        if (const CItemFilter* filter = doc.IsFilterActive() ? doc.outline.GetActiveFilter() : nullptr)
+        if (const CItemFilter* filter = doc.IsFilterActive() ? doc.GetOutline().GetActiveFilter() : nullptr)
             scope.flat = filter->flat;
     }
     return scope;
@@ -392,8 +392,8 @@ void CChildFrame::OnTemplateExport(unsigned id)
     const std::string templatePath = list[index];
     const std::string name = GetExportFileName();
     TemplateScope scope = MakeTemplateScope(*doc);
-    CTemplateExporter exporter(&doc->outline, doc->GetPathName(), name.c_str(), scope.useHidden ? &scope.hidden : nullptr,
-                               scope.flat, doc->GetActiveFilterName());
+    CTemplateExporter exporter(&doc->GetOutline(), doc->GetPathName(), name.c_str(),
+                               scope.useHidden ? &scope.hidden : nullptr, scope.flat, doc->GetActiveFilterName());
     exporter.ReadTemplateFile(templatePath);
 
     const std::string folder = GetExportFolder();
@@ -435,7 +435,7 @@ void CChildFrame::OnTemplatePrint(unsigned id)
     const std::size_t index = id - Cmd::templatePrintFirst;
     if (doc == nullptr || id < Cmd::templatePrintFirst || index >= list.size())
         return;
-    if (doc->newUntitled || doc->GetPathName().empty() || !Exists(doc->GetPathName())) {
+    if (doc->IsNewUntitled() || doc->GetPathName().empty() || !Exists(doc->GetPathName())) {
         ShowAppMessage(AppStringId::idSaveBeforeTemplatePrint, PromptButtons::ok, PromptIcon::warning);
         return;
     }
@@ -447,8 +447,8 @@ void CChildFrame::OnTemplatePrint(unsigned id)
         return;
     const std::string name = GetExportFileName();
     TemplateScope scope = MakeTemplateScope(*doc);
-    CTemplateExporter exporter(&doc->outline, doc->GetPathName(), name.c_str(), scope.useHidden ? &scope.hidden : nullptr,
-                               scope.flat, doc->GetActiveFilterName());
+    CTemplateExporter exporter(&doc->GetOutline(), doc->GetPathName(), name.c_str(),
+                               scope.useHidden ? &scope.hidden : nullptr, scope.flat, doc->GetActiveFilterName());
     exporter.ReadTemplateFile(templatePath);
 
     // A fresh private folder per print, so no other user can see or replace the file.

@@ -40,11 +40,11 @@ void CChildFrame::RegisterFilterCommands()
 
 void CChildFrame::OnEditActiveFilter()
 {
-    const int index = doc->outline.activeFilter;
+    const int index = doc->GetOutline().activeFilter;
     const CItemFilter* active = doc->GetActiveFilter();
     if (active == nullptr)
         return;
-    CFilterSheet sheet(DialogsStringId::idEditFilterCaption, doc->outline, this, 0, index);
+    CFilterSheet sheet(DialogsStringId::idEditFilterCaption, doc->GetOutline(), this, 0, index);
     sheet.filter = *active;
     SetDialogOpen(true);
     const bool ok = Run(sheet);

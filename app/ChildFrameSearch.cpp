@@ -69,7 +69,7 @@ int CChildFrame::CSearchHost::GetNotesSelectionLength()
 bool CChildFrame::CSearchHost::ShowHit(int item, bool inNotes, int offset, int length)
 {
     frame.doc->ShowFoundText(item, inNotes, offset, length);
-    if (frame.doc->outline.currentItem != item)
+    if (frame.doc->GetOutline().currentItem != item)
         return false;
     frame.ActivateView(inNotes);
     return true;
@@ -84,9 +84,9 @@ void CChildFrame::CSearchHost::BeginReplaceAll()
 {
     COutlinerDoc& doc = *frame.doc;
     savedNotes = frame.notesActive;
-    savedItem = doc.outline.currentItem;
-    savedCaret = doc.outline.cursor;
-    const int first = doc.outline.zoomItem >= 0 ? doc.outline.zoomItem + 1 : 0;
+    savedItem = doc.GetOutline().currentItem;
+    savedCaret = doc.GetOutline().cursor;
+    const int first = doc.GetOutline().zoomItem >= 0 ? doc.GetOutline().zoomItem + 1 : 0;
     if (doc.GetItemOrNull(first) != nullptr)
         doc.SetCurrentItem(first, 0, nullptr);
     frame.ActivateView(false);
@@ -218,7 +218,7 @@ void CChildFrame::SpellCheckOutline()
     checker.ClearIgnoreAll();
     // The rows the grid shows: the zoomed branch under the filter, without collapsed children.
     COutlineLayout rows;
-    rows.BuildRowList(doc->outline, doc->outline.collapsedIds);
+    rows.BuildRowList(doc->GetOutline(), doc->GetOutline().collapsedIds);
     std::vector<int> items;
     items.reserve(rows.rows.size());
     for (const LayoutRow& row : rows.rows)

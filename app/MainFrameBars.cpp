@@ -199,7 +199,7 @@ QByteArray CMainFrame::SaveWorkspaceState() const
     for (CChildFrame* frame : GetChildFrames()) {
         const COutlinerDoc* doc = frame->GetDocument();
         // An outline never saved to a file has nothing to reopen.
-        if (doc == nullptr || doc->GetPathName().empty() || doc->newUntitled)
+        if (doc == nullptr || doc->GetPathName().empty() || doc->IsNewUntitled())
             continue;
         COXChildFrameState state;
         if (!state.CaptureFrame(*frame))

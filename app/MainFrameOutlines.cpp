@@ -92,7 +92,7 @@ public:
         const COutlinerDoc* doc = app.FindOpenDocumentForEntry(entry);
         if (doc == nullptr)
             return false;
-        category = doc->outline.outlineCategory;
+        category = doc->GetOutline().outlineCategory;
         return true;
     }
     void OpenOutline(const std::string& path) override { app.OpenDocumentFile(path); }
@@ -577,7 +577,7 @@ void CMainFrame::SetOutlineCategory(int index, const std::string& name)
         return;
     }
     entry->category = name;
-    if (doc.outline.outlineCategory == name)
+    if (doc.GetOutline().outlineCategory == name)
         return;
     doc.SetOutlineCategory(name);
     if (!doc.OnSaveDocument(entry->path))

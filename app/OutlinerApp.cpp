@@ -874,7 +874,7 @@ COutlinerDoc* COutlinerApp::OpenDocumentFile(const std::string& rawPath)
         return nullptr;
     }
     if (CountDocuments() > before) {
-        const int percent = static_cast<int>(doc->outline.notePanePercent);
+        const int percent = static_cast<int>(doc->GetOutline().notePanePercent);
         QMetaObject::invokeMethod(frame, [frame, percent] { frame->SetSplitPercent(percent); }, Qt::QueuedConnection);
     }
     if (userConfig.outlines.FindByPath(path) < 0) {
@@ -895,7 +895,7 @@ void COutlinerApp::GiveWayToFirstFile()
     if (mainFrame != nullptr)
         if (CChildFrame* active = mainFrame->GetActiveChildFrame()) {
             COutlinerDoc* doc = active->GetDocument();
-            if (doc->newUntitled && !doc->IsModified())
+            if (doc->IsNewUntitled() && !doc->IsModified())
                 active->close();
         }
 }
@@ -942,8 +942,8 @@ COutlinerDoc* COutlinerApp::ImportOutlineFile(const std::string& path, bool firs
         return nullptr;
     }
     if (kind == ImportKind::csv || kind == ImportKind::xml)
-        MergeOutlineKeywords(doc->outline);
-    const int percent = static_cast<int>(doc->outline.notePanePercent);
+        MergeOutlineKeywords(doc->GetOutline());
+    const int percent = static_cast<int>(doc->GetOutline().notePanePercent);
     QMetaObject::invokeMethod(frame, [frame, percent] { frame->SetSplitPercent(percent); }, Qt::QueuedConnection);
     return doc;
 }

@@ -38,8 +38,8 @@ void COutlineListPane::Rebuild()
         const COutlineItem* item = doc.GetItem(i);
         addItem(RowText(static_cast<int>(item->GetLevel()), item->GetText()));
     }
-    if (doc.outline.currentItem >= 0 && doc.outline.currentItem < count())
-        setCurrentRow(doc.outline.currentItem);
+    if (doc.GetOutline().currentItem >= 0 && doc.GetOutline().currentItem < count())
+        setCurrentRow(doc.GetOutline().currentItem);
     rebuilding = false;
 }
 
@@ -50,8 +50,8 @@ void COutlineListPane::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
         return;
     if (hint == UpdateHint::currentItemChanged) {
         rebuilding = true;
-        if (doc.outline.currentItem >= 0 && doc.outline.currentItem < count())
-            setCurrentRow(doc.outline.currentItem);
+        if (doc.GetOutline().currentItem >= 0 && doc.GetOutline().currentItem < count())
+            setCurrentRow(doc.GetOutline().currentItem);
         rebuilding = false;
         return;
     }
@@ -60,7 +60,7 @@ void COutlineListPane::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
 
 void COutlineListPane::OnRowChanged(int row)
 {
-    if (rebuilding || row < 0 || row >= doc.GetItemCount() || row == doc.outline.currentItem)
+    if (rebuilding || row < 0 || row >= doc.GetItemCount() || row == doc.GetOutline().currentItem)
         return;
     doc.SetCurrentItem(row, 0, this);
 }

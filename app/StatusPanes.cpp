@@ -56,7 +56,7 @@ std::string CStatusPanes::ItemsText(const COutlinerDoc* doc)
     if (doc == nullptr)
         return {};
     const int total = doc->GetItemCount();
-    const int selected = static_cast<int>(doc->selection.size());
+    const int selected = static_cast<int>(doc->GetSelection().size());
     if (selected != 0)
         return FormatStringId(AppStringId::idItemsSelected, selected, total);
     return FormatStringId(AppStringId::idItemCount, total);
@@ -67,11 +67,11 @@ std::string CStatusPanes::SyncText(const COutlinerDoc* doc, bool outsideSyncRunn
     if (doc == nullptr)
         return {};
     unsigned id = AppStringId::idSyncNo;
-    if (doc->sync)
+    if (doc->IsSyncEnabled())
         id = AppStringId::idSyncYes;
-    else if (doc->deleteFromHandheld)
+    else if (doc->IsDeleteFromHandheld())
         id = AppStringId::idSyncDelete;
-    else if (doc->partnerSync)
+    else if (doc->IsPartnerSync())
         id = AppStringId::idSyncFile;
     std::string text = LoadString(id);
     if (outsideSyncRunning)

@@ -333,11 +333,11 @@ void CFrameBars::UpdateFilterCombo(CChildFrame* active)
         }
         return;
     }
-    if (filterComboFrame != active || SortedFilters(active->GetDocument()->outline) != shownFilters) {
+    if (filterComboFrame != active || SortedFilters(active->GetDocument()->GetOutline()) != shownFilters) {
         filterComboFrame = active;
         FillFilterCombo();
     }
-    const int index = active->GetDocument()->outline.activeFilter;
+    const int index = active->GetDocument()->GetOutline().activeFilter;
     if (index == shownFilter)
         return;
     shownFilter = index;
@@ -357,7 +357,7 @@ void CFrameBars::FillFilterCombo()
     shownFilters.clear();
     if (filterComboFrame == nullptr)
         return;
-    shownFilters = SortedFilters(filterComboFrame->GetDocument()->outline);
+    shownFilters = SortedFilters(filterComboFrame->GetDocument()->GetOutline());
     filterCombo->addItem(Text(AppStringId::idNotFiltered), -1);
     for (const auto& [name, index] : shownFilters)
         filterCombo->addItem(QString::fromStdString(name), index);
@@ -409,7 +409,7 @@ void CFrameBars::UpdateViewCombo(CChildFrame* active)
         viewComboFrame = active;
         FillViewCombo();
     }
-    const COutlineViewDefs& views = active->GetDocument()->outline.viewDefs;
+    const COutlineViewDefs& views = active->GetDocument()->GetOutline().viewDefs;
     // A changed list of views (edited, or new after a synchronisation) is shown afresh.
     bool same = static_cast<int>(views.size()) == viewCombo->count();
     for (int i = 0; same && i < viewCombo->count(); ++i)
@@ -433,7 +433,7 @@ void CFrameBars::FillViewCombo()
     shownView.clear();
     if (viewComboFrame == nullptr)
         return;
-    for (const COutlineViewDef& view : viewComboFrame->GetDocument()->outline.viewDefs)
+    for (const COutlineViewDef& view : viewComboFrame->GetDocument()->GetOutline().viewDefs)
         viewCombo->addItem(QString::fromStdString(view.name));
 }
 
@@ -467,7 +467,7 @@ void CFrameBars::UpdatePicker(DateKind kind, CChildFrame* active)
     Picker& picker = pickers[kind];
     COutlinerDoc* doc = active != nullptr ? active->GetDocument() : nullptr;
     const COutlineItem* item = doc != nullptr ? doc->GetCurrentItem() : nullptr;
-    if (item == nullptr || doc->selection.size() >= 2) {
+    if (item == nullptr || doc->GetSelection().size() >= 2) {
         picker.edit->setEnabled(false);
         picker.itemIndex = -1;
         picker.itemId = 0;
@@ -481,7 +481,7 @@ void CFrameBars::UpdatePicker(DateKind kind, CChildFrame* active)
         picker.cacheValid = true;
         ShowPickerDate(kind, date);
     }
-    picker.itemIndex = doc->outline.currentItem;
+    picker.itemIndex = doc->GetOutline().currentItem;
     picker.itemId = item->GetId();
     picker.frame = active;
     picker.edit->setEnabled(PickerColumn(kind).CanEdit(*doc, picker.itemIndex));
@@ -497,7 +497,7 @@ bool CFrameBars::OnPickerChanged(DateKind kind, const COleDateTime& picked)
     int index = picker.itemIndex;
     const COutlineItem* item = doc->GetItemOrNull(index);
     if (item == nullptr || item->GetId() != picker.itemId) {
-        index = doc->outline.items.FindIndexById(picker.itemId);
+        index = doc->GetOutline().items.FindIndexById(picker.itemId);
         if (index < 0)
             return false;
     }
@@ -515,8 +515,8 @@ bool CFrameBars::CanClearDate(DateKind kind) const
         return false;
     COutlinerDoc* doc = active->GetDocument();
     const COutlineItem* item = doc->GetCurrentItem();
-    return item != nullptr && doc->selection.size() < 2 && !ItemDate(*item, kind).IsZero() &&
-           PickerColumn(kind).CanEdit(*doc, doc->outline.currentItem);
+    return item != nullptr && doc->GetSelection().size() < 2 && !ItemDate(*item, kind).IsZero() &&
+           PickerColumn(kind).CanEdit(*doc, doc->GetOutline().currentItem);
 }
 
 void CFrameBars::ClearDate(DateKind kind)
@@ -525,7 +525,7 @@ void CFrameBars::ClearDate(DateKind kind)
     if (active == nullptr)
         return;
     COutlinerDoc* doc = active->GetDocument();
-    const int index = doc->outline.currentItem;
+    const int index = doc->GetOutline().currentItem;
     if (doc->GetItemOrNull(index) == nullptr)
         return;
     PickerColumn(kind).SetBarDate(*doc, index, COleDateTime(0.0));
@@ -544,7 +544,7 @@ void CFrameBars::OpenUndoList()
                           metrics.horizontalAdvance(QString::fromStdString(FormatStringId(AppStringId::idUndoActions, kMaxUndoRows))));
     for (int n = 0; doc != nullptr && n < kMaxUndoRows; ++n) {
         const std::string description = doc->GetUndoDescription(n);
-        if (n >= doc->undoStack.GetSize())
+        if (n >= doc->GetUndoStack().GetSize())
             break;
         const QString text = QString::fromStdString(description);
         widest = std::max(widest, metrics.horizontalAdvance(text));
