@@ -43,8 +43,8 @@ CCalculatedPrefsDlg::CCalculatedPrefsDlg(COutlinerDoc* doc, COutlineDefaults* de
 void CCalculatedPrefsDlg::OnInitDialog()
 {
     if (doc != nullptr) {
-        const OutlineRollupFlags flags = doc->outline.GetRollupFlags();
-        const OutlineRollupCustom options = doc->outline.GetRollupCustom();
+        const OutlineRollupFlags flags = doc->GetOutline().GetRollupFlags();
+        const OutlineRollupCustom options = doc->GetOutline().GetRollupCustom();
         status->setChecked(flags.status != 0);
         dates->setChecked(flags.dates != 0);
         custom->setChecked(options.enabled != 0);
@@ -77,7 +77,7 @@ void CCalculatedPrefsDlg::OnOK()
     const auto op = static_cast<std::uint8_t>(GetComboValue(operation));
     const auto include = static_cast<std::uint8_t>(GetComboValue(children));
     if (doc != nullptr) {
-        const OutlineRollupFlags old = doc->outline.GetRollupFlags();
+        const OutlineRollupFlags old = doc->GetOutline().GetRollupFlags();
         OutlineRollupFlags flags;
         flags.status = status->isChecked() ? 1 : 0;
         flags.dates = dates->isChecked() ? 1 : 0;
@@ -86,7 +86,7 @@ void CCalculatedPrefsDlg::OnOK()
         flags.datesModified = (old.datesModified != 0 || flags.dates != old.dates) ? 1 : 0;
         doc->SetRollupPrefs(flags);
 
-        const OutlineRollupCustom oldCustom = doc->outline.GetRollupCustom();
+        const OutlineRollupCustom oldCustom = doc->GetOutline().GetRollupCustom();
         OutlineRollupCustom options;
         options.enabled = custom->isChecked() ? 1 : 0;
         options.operation = op;

@@ -91,7 +91,7 @@ CColorPrefPage::CColorPrefPage(COutlinerDoc* doc, COutlineDefaults* defaults, QW
 void CColorPrefPage::OnInitDialog()
 {
     if (doc != nullptr) {
-        const COutline& outline = doc->outline;
+        const COutline& outline = doc->GetOutline();
         sets = outline.colorSets;
         storedColorBy = outline.colorBy;
         loadedCompletedFlag = outline.colorCompleted;
@@ -143,7 +143,7 @@ void CColorPrefPage::FillList()
     case 1: {
         const CCategoryList* categories = nullptr;
         if (doc != nullptr)
-            categories = &doc->outline.items.GetCategories();
+            categories = &doc->GetOutline().items.GetCategories();
         else if (defaults != nullptr)
             categories = &defaults->categories;
         if (categories != nullptr) {

@@ -99,7 +99,7 @@ void CEditCategoriesDlg::OnInitDialog()
 {
     working = CCategoryList(16);
     if (doc != nullptr) {
-        const CCategoryList& categories = doc->outline.items.GetCategories();
+        const CCategoryList& categories = doc->GetOutline().items.GetCategories();
         for (int slot = 0; slot < categories.GetCount(); ++slot) {
             working.SetName(slot, categories.GetName(slot), true);
             working.SetIcon(slot, categories.GetIcon(slot), categories.IsIconModified(slot));

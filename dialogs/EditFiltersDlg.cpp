@@ -76,7 +76,7 @@ int CEditFiltersDlg::exec()
 void CEditFiltersDlg::FillList(const std::string& select)
 {
     list->clear();
-    const CItemFilterList& filters = doc.outline.filters;
+    const CItemFilterList& filters = doc.GetOutline().filters;
     int selectRow = -1;
     // Sorted by name like the outline's list, which a rename in place leaves out of order until the
     // next insertion.
@@ -107,7 +107,7 @@ int CEditFiltersDlg::SelectedIndex() const
     if (item == nullptr || !item->isSelected())
         return -1;
     const int index = item->data(kIndexRole).toInt();
-    return index >= 0 && index < doc.outline.filters.GetCount() ? index : -1;
+    return index >= 0 && index < doc.GetOutline().filters.GetCount() ? index : -1;
 }
 
 bool CEditFiltersDlg::RunSheet(CFilterSheet& sheet)
@@ -137,8 +137,8 @@ void CEditFiltersDlg::OnEdit()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    CFilterSheet sheet(DialogsStringId::idEditFilterCaption, doc.outline, this, 0, index);
-    sheet.filter = doc.outline.filters[index];
+    CFilterSheet sheet(DialogsStringId::idEditFilterCaption, doc.GetOutline(), this, 0, index);
+    sheet.filter = doc.GetOutline().filters[index];
     if (!RunSheet(sheet))
         return;
     sheet.filter.generation += 1;
@@ -148,7 +148,7 @@ void CEditFiltersDlg::OnEdit()
 
 void CEditFiltersDlg::OnNew()
 {
-    CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, doc.outline, this);
+    CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, doc.GetOutline(), this);
     if (!RunSheet(sheet))
         return;
     doc.AddFilter(sheet.filter);
@@ -160,8 +160,8 @@ void CEditFiltersDlg::OnDuplicate()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, doc.outline, this);
-    sheet.filter = doc.outline.filters[index];
+    CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, doc.GetOutline(), this);
+    sheet.filter = doc.GetOutline().filters[index];
     sheet.filter.name += " - Copy";
     sheet.filter.generation = 1;
     sheet.filter.originalName.clear();

@@ -63,8 +63,8 @@ void CGeneralPropPage::OnInitDialog()
     OutlineDisplayPrefs prefs;
     OutlineNumberingFormat format{};
     if (doc != nullptr) {
-        prefs = OutlineDisplayPrefs::From(doc->outline);
-        format = GetNumberingFormat(doc->outline);
+        prefs = OutlineDisplayPrefs::From(doc->GetOutline());
+        format = GetNumberingFormat(doc->GetOutline());
     } else {
         prefs = OutlineDisplayPrefs::From(*defaults);
         format = GetNumberingFormat(*defaults);
@@ -86,7 +86,7 @@ void CGeneralPropPage::OnOK()
     const auto depth = static_cast<std::uint32_t>(GetComboValue(fullNumberTo));
     if (doc != nullptr) {
         // Show notes and show dates are not on this page and pass through as they are.
-        OutlineDisplayPrefs prefs = OutlineDisplayPrefs::From(doc->outline);
+        OutlineDisplayPrefs prefs = OutlineDisplayPrefs::From(doc->GetOutline());
         prefs.fullNumberTo = depth;
         prefs.numbersHidden = !showNumbers->isChecked();
         prefs.showCompletionStatus = showCompletion->isChecked();

@@ -129,7 +129,7 @@ std::function<bool(COutlinerDoc& doc, QWidget* parent)> CItemDetailsDlg::editCat
 
 CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDialogId, QObject::tr("General"))
 {
-    const COutlineItem* current = ItemOf(doc, doc.outline.currentItem);
+    const COutlineItem* current = ItemOf(doc, doc.GetOutline().currentItem);
     type = current != nullptr ? current->GetType() : kItemSimple;
 
     auto* layout = new QVBoxLayout(this);
@@ -177,7 +177,7 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
     completedBox = new QCheckBox(tr("Completed:"), this);
     grid->addWidget(completedBox, 3, 0, 1, 2);
 
-    customLabel = new QLabel(AnsiToQString(GetColumnCaption(ColumnKind::custom, doc.outline) + ":"), this);
+    customLabel = new QLabel(AnsiToQString(GetColumnCaption(ColumnKind::custom, doc.GetOutline()) + ":"), this);
     customEdit = new QLineEdit(this);
     customEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,7}(\\.[0-9]*)?"), customEdit));
     customEdit->setMaximumWidth(180);
@@ -211,7 +211,7 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
 
 void CItemDetailsDlg::OnInitDialog()
 {
-    item = doc.outline.currentItem;
+    item = doc.GetOutline().currentItem;
     const COutlineItem* current = ItemOf(doc, item);
     if (current == nullptr) {
         setEnabled(false);
@@ -245,7 +245,7 @@ void CItemDetailsDlg::OnSetActive()
 
 void CItemDetailsDlg::FillCategories()
 {
-    const CCategoryList& categories = doc.outline.items.GetCategories();
+    const CCategoryList& categories = doc.GetOutline().items.GetCategories();
     struct Entry {
         std::string name;
         int slot;
@@ -299,7 +299,7 @@ void CItemDetailsDlg::OnCategoryActivated(int index)
 
 void CItemDetailsDlg::ShowControls()
 {
-    const bool statusEditable = !(doc.outline.rollupStatus && doc.HasTodoChild(item));
+    const bool statusEditable = !(doc.GetOutline().rollupStatus && doc.HasTodoChild(item));
     const bool isTask = type == kItemTask;
     const bool isToDo = type == kItemTodo;
     percentLabel->setVisible(isTask);
@@ -482,7 +482,7 @@ CItemDatesDlg::CItemDatesDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDialogI
 
 void CItemDatesDlg::OnInitDialog()
 {
-    item = doc.outline.currentItem;
+    item = doc.GetOutline().currentItem;
     const COutlineItem* current = ItemOf(doc, item);
     if (current == nullptr) {
         setEnabled(false);
@@ -515,7 +515,7 @@ void CItemDatesDlg::ShowControls()
     }
     simpleStatic->setVisible(simple);
     // Rolled-up dates: the item's own type does not matter here, the General page may have changed it.
-    const bool rolledUp = !simple && doc.outline.rollupDates && doc.HasTodoChild(item);
+    const bool rolledUp = !simple && doc.GetOutline().rollupDates && doc.HasTodoChild(item);
     rolledUpStatic->setVisible(rolledUp);
     for (int i = 0; i < 3; ++i) {
         pickers[i]->setEnabled(!rolledUp);
@@ -639,7 +639,7 @@ CItemLinksDlg::CItemLinksDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDialogI
 
 void CItemLinksDlg::OnInitDialog()
 {
-    item = doc.outline.currentItem;
+    item = doc.GetOutline().currentItem;
     const COutlineItem* current = ItemOf(doc, item);
     addButton->setEnabled(static_cast<bool>(pickKeywords));
     if (current == nullptr) {
@@ -683,7 +683,7 @@ void CItemLinksDlg::OnInitDialog()
     SelectType(type);
 
     std::vector<std::string> contacts;
-    doc.outline.GetContactNames(contacts);
+    doc.GetOutline().GetContactNames(contacts);
     QStringList names;
     names.reserve(static_cast<int>(contacts.size()) + 1);
     names.push_back(QString());
@@ -853,7 +853,7 @@ CItemTextDlg::CItemTextDlg(COutlinerDoc& doc) : CItemTextPage(doc, kDialogId, QO
 
 void CItemTextDlg::OnInitDialog()
 {
-    item = doc.outline.currentItem;
+    item = doc.GetOutline().currentItem;
     const COutlineItem* current = ItemOf(doc, item);
     if (current == nullptr) {
         setEnabled(false);
@@ -893,7 +893,7 @@ CItemNoteDlg::CItemNoteDlg(COutlinerDoc& doc) : CItemTextPage(doc, kDialogId, QO
 
 void CItemNoteDlg::OnInitDialog()
 {
-    item = doc.outline.currentItem;
+    item = doc.GetOutline().currentItem;
     const COutlineItem* current = ItemOf(doc, item);
     if (current == nullptr) {
         setEnabled(false);

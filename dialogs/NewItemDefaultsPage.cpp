@@ -55,7 +55,7 @@ CNewItemDefaultsPage::CNewItemDefaultsPage(COutlinerDoc* doc, COutlineDefaults* 
 void CNewItemDefaultsPage::OnInitDialog()
 {
     const OutlineNewItemDefaults values =
-        doc != nullptr ? OutlineNewItemDefaults::From(doc->outline) : OutlineNewItemDefaults::From(*defaults);
+        doc != nullptr ? OutlineNewItemDefaults::From(doc->GetOutline()) : OutlineNewItemDefaults::From(*defaults);
     const std::array<std::uint32_t, kCombos> codes{values.defaultType,     values.defaultPriority, values.defaultStartDate,
                                                    values.defaultDueDate,  values.defaultCategory, values.defaultKeywords};
     for (int i = 0; i < kCombos; ++i)

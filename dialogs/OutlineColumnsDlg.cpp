@@ -140,8 +140,8 @@ COutlineColumnsDlg::COutlineColumnsDlg(COutlinerDoc& doc, QWidget* parent)
 
 void COutlineColumnsDlg::OnInitDialog()
 {
-    customLabel->setText(AnsiToQString(doc.outline.customLabel));
-    views.CopyFrom(doc.outline.viewDefs);
+    customLabel->setText(AnsiToQString(doc.GetOutline().customLabel));
+    views.CopyFrom(doc.GetOutline().viewDefs);
     // A list read empty from a file still edits one view.
     if (views.empty())
         views.ResetToDefault(COutlineColumns().GetLayout());
@@ -175,7 +175,7 @@ void COutlineColumnsDlg::FillFilterCombo()
     filterCombo->clear();
     filterCombo->addItem(AnsiToQString(LoadString(idFilterUnchanged)), filterUnchanged);
     filterCombo->addItem(AnsiToQString(LoadString(idFilterOff)), filterOff);
-    const CItemFilterList& filters = doc.outline.filters;
+    const CItemFilterList& filters = doc.GetOutline().filters;
     std::vector<std::pair<std::string, int>> names;
     for (int index = 0; index < filters.GetCount(); ++index)
         names.emplace_back(filters[index].name, index);
@@ -212,7 +212,8 @@ void COutlineColumnsDlg::FillColumnLists(int displayedRow)
     std::vector<bool> shown(ColumnKind::count, false);
     for (int index = 0; index < columns.GetCount(); ++index) {
         const int kind = columns.GetColumnId(index);
-        const std::string caption = kind == kTextColumnId ? LoadString(idOutlineTextColumn) : GetColumnCaption(kind, doc.outline);
+        const std::string caption =
+            kind == kTextColumnId ? LoadString(idOutlineTextColumn) : GetColumnCaption(kind, doc.GetOutline());
         auto* item = new QListWidgetItem(AnsiToQString(caption), displayed);
         item->setData(Qt::UserRole, kind);
         if (kind >= 0 && kind < ColumnKind::count)
@@ -221,7 +222,7 @@ void COutlineColumnsDlg::FillColumnLists(int displayedRow)
     for (int kind = 0; kind < ColumnKind::count; ++kind) {
         if (shown[static_cast<std::size_t>(kind)])
             continue;
-        auto* item = new QListWidgetItem(AnsiToQString(GetColumnCaption(kind, doc.outline)), available);
+        auto* item = new QListWidgetItem(AnsiToQString(GetColumnCaption(kind, doc.GetOutline())), available);
         item->setData(Qt::UserRole, kind);
     }
     available->sortItems();

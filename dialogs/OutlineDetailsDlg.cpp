@@ -172,7 +172,7 @@ void COutlineDetailsDlg::OnInitDialog()
     std::string name = doc->GetTitle();
     if (!name.empty() && name.back() == '*')
         name.pop_back();
-    if (const COutlineItem* zoomed = doc->GetItemOrNull(doc->outline.zoomItem)) {
+    if (const COutlineItem* zoomed = doc->GetItemOrNull(doc->GetOutline().zoomItem)) {
         // The zoom suffix is ":" and the item's text, which may hold a ":" itself.
         const std::string suffix = ":" + zoomed->GetText();
         if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
@@ -184,11 +184,11 @@ void COutlineDetailsDlg::OnInitDialog()
     openingName = name;
     nameEdit->setText(AnsiToQString(name));
     pathEdit->setText(AnsiToQString(doc->GetPathName()));
-    withHandheld->setChecked(doc->sync);
-    itemsEdit->setText(QString::number(doc->outline.GetItemCount()));
+    withHandheld->setChecked(doc->IsSyncEnabled());
+    itemsEdit->setText(QString::number(doc->GetOutline().GetItemCount()));
 
     // The outline's category by its exact name: a name that merely begins another must not pick it.
-    std::string category = doc->outline.outlineCategory;
+    std::string category = doc->GetOutline().outlineCategory;
     if (category.empty()) {
         if (CTarvikUserConfig* config = app.GetUserConfig(); config != nullptr && config->categories.GetCount() > 0)
             category = config->categories.GetName(0);
@@ -270,7 +270,7 @@ void COutlineDetailsDlg::CreatePartnerFile(const std::string& path)
         doc->ExportPdbFile(path);  // reports its own failure
         return;
     }
-    COutline copy(doc->outline);
+    COutline copy(doc->GetOutline());
     copy.SetKnownItemIdsFromItems();
     copy.syncModified = false;
     copy.ResetLinkSyncState();
@@ -361,18 +361,18 @@ void COutlineDetailsDlg::accept()
 
     std::string category = QStringToAnsi(categoryCombo->currentText());
     if (categoryCombo->currentIndex() < 0) {
-        category = doc->outline.outlineCategory;
+        category = doc->GetOutline().outlineCategory;
         CTarvikUserConfig* config = app.GetUserConfig();
         if (category.empty() && config != nullptr && config->categories.GetCount() > 0)
             category = config->categories.GetName(0);
     }
-    if (category != doc->outline.outlineCategory) {
+    if (category != doc->GetOutline().outlineCategory) {
         doc->SetOutlineCategory(category);
         changed = true;
     }
 
     COutlineEntry* entry = FindEntry();
-    if (entry != nullptr && withHandheld->isChecked() != doc->sync) {
+    if (entry != nullptr && withHandheld->isChecked() != doc->IsSyncEnabled()) {
         entry->noSync = !withHandheld->isChecked();
         doc->ApplySyncSettings(*entry);
         changed = true;

@@ -28,7 +28,9 @@ void InstallViewDialogs(COutlinerView& view, COutlinerDoc& doc)
     });
     // The quick filter: the view prepares the working filter and keeps its name.
     view.SetFilterSheet([owner, document](CItemFilter& filter, int startPage) {
-        CFilterSheet sheet(DialogsStringId::idEditFilterCaption, document->outline, owner, startPage, document->outline.filters.FindByName(filter.name));
+        const COutline& outline = document->GetOutline();
+        CFilterSheet sheet(DialogsStringId::idEditFilterCaption, outline, owner, startPage,
+                           outline.filters.FindByName(filter.name));
         sheet.filter = filter;
         if (sheet.exec() != QDialog::Accepted)
             return false;
