@@ -550,7 +550,7 @@ public:
     {
         if (!GetAppSettings().GetShowIconTooltips())
             return false;
-        const CCategoryList& categories = view.GetDoc().outline.items.GetCategories();
+        const CCategoryList& categories = view.GetDoc().GetOutline().items.GetCategories();
         const int slot = item.GetCategory() >= 0 && item.GetCategory() < categories.GetCount() ? item.GetCategory() : 0;
         text = categories.GetName(slot);
         return true;

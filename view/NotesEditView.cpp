@@ -158,7 +158,7 @@ void CNotesEditView::LoadNote()
     }
     setReadOnly(false);
     noteLimit = NoteLimitForLink(item->GetLink());
-    const int index = doc.outline.currentItem;
+    const int index = doc.GetOutline().currentItem;
     if (item->GetNote() == shownNote && index == shownItem)
         return;  // the same text: caret and scroll stay
     const bool sameText = item->GetNote() == shownNote;
@@ -169,7 +169,7 @@ void CNotesEditView::LoadNote()
     shownNote = item->GetNote();
     setPlainText(NoteToPlainText(shownNote));
     loading = false;
-    SelectText(doc.notesCaret, 0);
+    SelectText(doc.GetNotesCaret(), 0);
 }
 
 void CNotesEditView::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
@@ -188,7 +188,7 @@ void CNotesEditView::OnTextChanged()
 {
     if (loading)
         return;
-    const int index = doc.outline.currentItem;
+    const int index = doc.GetOutline().currentItem;
     if (doc.GetItemOrNull(index) == nullptr)
         return;
     const CEditTextMap map(toPlainText(), true);

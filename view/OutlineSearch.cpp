@@ -235,11 +235,11 @@ bool COutlineSearch::Search(FindPosition position, bool askToWrap)
             return false;
         wrapped = true;
         searchActive = true;
-        const int firstItem = doc.outline.zoomItem >= 0 ? doc.outline.zoomItem + 1 : 0;
+        const int firstItem = doc.GetOutline().zoomItem >= 0 ? doc.GetOutline().zoomItem + 1 : 0;
         if (forward) {
             position = {static_cast<std::uint32_t>(std::min(firstItem, doc.GetItemCount() - 1)), 0, false, searchNotes};
         } else {
-            const int last = std::max(doc.outline.GetZoomEndIndex(), 0);
+            const int last = std::max(doc.GetOutline().GetZoomEndIndex(), 0);
             position = {static_cast<std::uint32_t>(last), 0, searchNotes, searchNotes};
             const std::string& text = TextAt(position);
             position.offset = text.empty() ? 0 : static_cast<int>(PrevCharOffset(text, text.size()));

@@ -131,7 +131,7 @@ void COutlinerView::OnInitialUpdate()
         return;
     initialUpdateDone = true;
     // A new outline's first column fills the window (unless the profile still has the older columns).
-    if (doc.newUntitled && !doc.IsModified() && !COutlineDefaults().HasLegacyColumns() && viewport()->width() > 5)
+    if (doc.IsNewUntitled() && !doc.IsModified() && !COutlineDefaults().HasLegacyColumns() && viewport()->width() > 5)
         doc.SetFirstColumnWidth(viewport()->width() - 5);
     BuildHeaderColumns();
     PlaceHeader();
@@ -243,19 +243,19 @@ CLayoutContext COutlinerView::MakeLayoutContext()
 void COutlinerView::BuildHeaderColumns()
 {
     buildingHeader = true;
-    columns.BuildFromView(doc.outline);
+    columns.BuildFromView(doc.GetOutline());
     headerModel->clear();
     headerModel->setColumnCount(static_cast<int>(columns.size()));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int kind = columns[i].kind;
-        auto* item = new QStandardItem(AnsiToQString(GetColumnCaption(kind, doc.outline)));
+        auto* item = new QStandardItem(AnsiToQString(GetColumnCaption(kind, doc.GetOutline())));
         item->setData(kind, Qt::UserRole);
         item->setTextAlignment(Qt::AlignCenter);
         const int image = GetColumnDelegate(kind).headerImage;
         if (image >= 0) {
             item->setText(QString());
             item->setIcon(HeaderImage(image));
-            item->setToolTip(PlainToolTip(GetColumnCaption(kind, doc.outline)));
+            item->setToolTip(PlainToolTip(GetColumnCaption(kind, doc.GetOutline())));
         }
         headerModel->setHorizontalHeaderItem(static_cast<int>(i), item);
     }
@@ -517,7 +517,7 @@ void COutlinerView::PaintGrid(IPaintSurface& surface, int clientWidth, int clien
         return;  // a structural change is still on its way to the layout
     const CGridColours colours = MakeColours();
     const CGridPaintState state = MakePaintState(clientWidth, clientHeight);
-    CGridPainter painter(doc.outline, doc.selection, layout, columns, measurer, colours, state);
+    CGridPainter painter(doc.GetOutline(), doc.GetSelection(), layout, columns, measurer, colours, state);
     painter.Paint(surface);
 }
 
@@ -573,7 +573,7 @@ bool COutlinerView::viewportEvent(QEvent* event)
 void COutlinerView::SetActiveFilter(int filterIndex)
 {
     // An index from a stale menu or another window: nothing.
-    if (filterIndex != -1 && (filterIndex < 0 || filterIndex >= doc.outline.GetFilterCount()))
+    if (filterIndex != -1 && (filterIndex < 0 || filterIndex >= doc.GetOutline().GetFilterCount()))
         return;
     // The current item keeps its place on the screen.
     const int item = CurrentItemIndex();
@@ -635,7 +635,7 @@ void COutlinerView::SetTextSelection(int start, int end)
 
 int COutlinerView::CurrentItemIndex() const
 {
-    return doc.GetCurrentItem() != nullptr ? doc.outline.currentItem : -1;
+    return doc.GetCurrentItem() != nullptr ? doc.GetOutline().currentItem : -1;
 }
 
 int COutlinerView::CaretOffset() const
@@ -643,7 +643,7 @@ int COutlinerView::CaretOffset() const
     const COutlineItem* item = doc.GetCurrentItem();
     if (item == nullptr)
         return 0;
-    return std::clamp(doc.outline.cursor, 0, static_cast<int>(item->GetText().size()));
+    return std::clamp(doc.GetOutline().cursor, 0, static_cast<int>(item->GetText().size()));
 }
 
 std::string COutlinerView::CurrentText() const

@@ -51,17 +51,17 @@ CCellEditors& COutlinerView::GetCellEditors()
     }
     // Immediate writes of the lists and the calendar.
     connect(cells->priority, &QComboBox::activated, this, [this](int index) {
-        const int item = doc.outline.items.FindIndexById(cellItemId);
+        const int item = doc.GetOutline().items.FindIndexById(cellItemId);
         if (editMode == EditMode::priorityList && item >= 0 && index >= 0)
             doc.SetItemPriority(item, index, nullptr);
     });
     connect(cells->category, &QComboBox::activated, this, [this](int index) {
-        const int item = doc.outline.items.FindIndexById(cellItemId);
+        const int item = doc.GetOutline().items.FindIndexById(cellItemId);
         if (editMode == EditMode::categoryList && item >= 0 && index >= 0)
             doc.SetItemCategory(item, cells->category->itemData(index).toInt(), nullptr);
     });
     connect(cells->contact, &QComboBox::activated, this, [this](int) {
-        const int item = doc.outline.items.FindIndexById(cellItemId);
+        const int item = doc.GetOutline().items.FindIndexById(cellItemId);
         if (editMode == EditMode::contactList && item >= 0)
             doc.SetItemContact(item, QStringToAnsi(cells->contact->currentText()), nullptr);
     });
@@ -141,7 +141,7 @@ static void MakeRowCurrent(COutlinerView& view, COutlinerDoc& doc, int line)
         return;
     view.ClearTextSelection();
     doc.ClearSelection(nullptr);
-    if (item != doc.outline.currentItem)
+    if (item != doc.GetOutline().currentItem)
         view.SetCurrentItemAtLine(line, 1000);
 }
 
@@ -186,7 +186,7 @@ void COutlinerView::ShowPriorityList(const CGridRect& cell)
     QComboBox* list = GetCellEditors().priority;
     list->setCurrentIndex(std::clamp(item->GetPriority(), 0, 5));
     list->setMaxVisibleItems(7);
-    CGridRect rect = CellRect(doc.outline.currentItem, columns.FindKind(ColumnKind::priority));
+    CGridRect rect = CellRect(doc.GetOutline().currentItem, columns.FindKind(ColumnKind::priority));
     if (rect.IsEmpty())
         rect = cell;
     rect.right += 1;
@@ -197,7 +197,7 @@ void COutlinerView::ShowCategoryList(int slot, const CGridRect& cell)
 {
     QComboBox* list = GetCellEditors().category;
     list->clear();
-    const CCategoryList& categories = doc.outline.items.GetCategories();
+    const CCategoryList& categories = doc.GetOutline().items.GetCategories();
     std::vector<std::pair<std::string, int>> named;
     for (int s = 1; s < categories.GetCount(); ++s)
         if (!categories.GetName(s).empty())
@@ -222,7 +222,7 @@ void COutlinerView::ShowContactList(const std::string& contact, const CGridRect&
     list->clear();
     list->addItem(QString());
     std::vector<std::string> names;
-    doc.outline.GetContactNames(names);
+    doc.GetOutline().GetContactNames(names);
     for (const std::string& name : names)
         list->addItem(AnsiToQString(name));
     list->setEditText(AnsiToQString(contact));
@@ -242,7 +242,7 @@ void COutlinerView::ShowPercentBox(const CGridRect& cell)
         return;
     QSpinBox* box = GetCellEditors().percent;
     box->setValue(std::clamp(item->GetPercentComplete(), 0, 100));
-    CGridRect rect = CellRect(doc.outline.currentItem, columns.FindKind(ColumnKind::percent));
+    CGridRect rect = CellRect(doc.GetOutline().currentItem, columns.FindKind(ColumnKind::percent));
     PlaceCell(box, rect.IsEmpty() ? cell : rect, 4, EditMode::percentBox);
     box->selectAll();
 }
@@ -255,7 +255,7 @@ void COutlinerView::ShowCustomBox(const CGridRect& cell)
         return;
     QDoubleSpinBox* box = GetCellEditors().custom;
     box->setValue(item->GetCustom1() / 100.0);
-    CGridRect rect = CellRect(doc.outline.currentItem, columns.FindKind(ColumnKind::custom));
+    CGridRect rect = CellRect(doc.GetOutline().currentItem, columns.FindKind(ColumnKind::custom));
     PlaceCell(box, rect.IsEmpty() ? cell : rect, 4, EditMode::customBox);
     box->selectAll();
 }
@@ -269,7 +269,7 @@ void COutlinerView::CommitCell()
                               isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != this;
     if (IsCellCode(code))
         GetGridHost().LoadAccelerators(Accel::grid);
-    const int item = IsCellCode(code) ? doc.outline.items.FindIndexById(cellItemId) : -1;
+    const int item = IsCellCode(code) ? doc.GetOutline().items.FindIndexById(cellItemId) : -1;
     if (code == EditMode::spellEditor) {
         editMode = EditMode::caret;
     } else if (code == EditMode::percentDrag) {
@@ -355,8 +355,8 @@ void COutlinerView::OnCalendarPick(const COleDateTime& date)
     const CDateColumn* dates = owner != nullptr ? owner->AsDates() : nullptr;
     if (dates == nullptr || code != dates->calendarCode)
         return;
-    const int item = doc.outline.items.FindIndexById(cellItemId);
-    const COutlineItemSet selected = doc.selection;
+    const int item = doc.GetOutline().items.FindIndexById(cellItemId);
+    const COutlineItemSet selected = doc.GetSelection();
     dates->SetPickedDate(doc, selected, item, date);
     CommitCell();
 }

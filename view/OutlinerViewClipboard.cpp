@@ -70,10 +70,10 @@ COutlineItems& GetBranchBuffer()
 
 void COutlinerView::OnCopy()
 {
-    if (!doc.selection.empty()) {
+    if (!doc.GetSelection().empty()) {
         COutlineItems& buffer = GetBranchBuffer();
         buffer.DeleteAllItems();
-        doc.CopySelectedItems(doc.selection, buffer);
+        doc.CopySelectedItems(doc.GetSelection(), buffer);
         doc.SetClipboardText(BufferText(buffer), true);
         return;
     }
@@ -89,7 +89,7 @@ void COutlinerView::OnCopy()
 void COutlinerView::OnCut()
 {
     OnCopy();
-    if (!doc.selection.empty()) {
+    if (!doc.GetSelection().empty()) {
         OnDeleteBranch();
         return;
     }
@@ -97,7 +97,7 @@ void COutlinerView::OnCut()
         const int start = selStart;
         const int count = selEnd - selStart;
         ClearTextSelection();
-        doc.DeleteItemText(doc.outline.currentItem, start, count, nullptr);
+        doc.DeleteItemText(doc.GetOutline().currentItem, start, count, nullptr);
     }
 }
 
@@ -105,15 +105,15 @@ void COutlinerView::OnCopyBranch()
 {
     COutlineItems& buffer = GetBranchBuffer();
     buffer.DeleteAllItems();
-    if (!doc.selection.empty()) {
-        doc.CopySelectedItems(doc.selection, buffer);
+    if (!doc.GetSelection().empty()) {
+        doc.CopySelectedItems(doc.GetSelection(), buffer);
         doc.SetClipboardText(BufferText(buffer), false);
         return;
     }
     if (doc.GetCurrentItem() == nullptr)
         return;
-    doc.CopyItems(doc.outline.currentItem, true, buffer);
-    doc.CopyItemsToClipboard(doc.outline.currentItem, true);
+    doc.CopyItems(doc.GetOutline().currentItem, true, buffer);
+    doc.CopyItemsToClipboard(doc.GetOutline().currentItem, true);
 }
 
 void COutlinerView::OnCutBranch()
@@ -121,12 +121,12 @@ void COutlinerView::OnCutBranch()
     if (doc.GetCurrentItem() == nullptr)
         return;
     OnCopyBranch();
-    const int line = layout.FirstLineOfItem(doc.outline.currentItem);
-    if (!doc.selection.empty()) {
+    const int line = layout.FirstLineOfItem(doc.GetOutline().currentItem);
+    if (!doc.GetSelection().empty()) {
         OnDeleteBranch();
     } else {
         DeselectAll();
-        doc.DeleteItems(doc.outline.currentItem, true, nullptr);
+        doc.DeleteItems(doc.GetOutline().currentItem, true, nullptr);
     }
     if (line >= 0 && layout.lineCount > 0)
         SetCurrentItemAtLine(std::min(line, static_cast<int>(layout.lineCount) - 1), 1000);
@@ -143,7 +143,7 @@ static int PasteBufferAt(COutlinerDoc& doc, int position, int level)
         return -1;
     // Levels move with the first item; none goes above the zoomed branch, and none is more than one
     // deeper than the item before it, whatever levels the items were copied from.
-    const auto lowest = static_cast<std::int64_t>(doc.outline.GetZoomDepth());
+    const auto lowest = static_cast<std::int64_t>(doc.GetOutline().GetZoomDepth());
     const std::int64_t shift = static_cast<std::int64_t>(level) - buffer.front()->GetLevel();
     std::int64_t previous = -1;
     for (COutlineItem* item : buffer) {
@@ -162,11 +162,11 @@ static int PasteBufferAt(COutlinerDoc& doc, int position, int level)
 
 void COutlinerView::OnPasteBranch()
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     const COutlineItem* item = doc.GetItemOrNull(current);
     if (item == nullptr || GetBranchBuffer().empty())
         return;
-    int position = doc.outline.items.FindNextSibling(current, true);
+    int position = doc.GetOutline().items.FindNextSibling(current, true);
     if (position == -1)
         position = doc.GetItemCount();
     DeselectAll();
@@ -175,7 +175,7 @@ void COutlinerView::OnPasteBranch()
         return;
     // The first copy, or the nearest ancestor of it that is not hidden in a collapsed branch.
     while (first >= 0 && doc.IsInCollapsedBranch(first))
-        first = doc.outline.items.FindParent(first);
+        first = doc.GetOutline().items.FindParent(first);
     if (first >= 0)
         SetCurrentItem(first, 1000);
 }
@@ -213,7 +213,7 @@ const ClipboardOffer& CurrentOffer()
 bool COutlinerView::CanPaste() const
 {
     const ClipboardOffer& offer = CurrentOffer();
-    return offer.marker || (offer.text && doc.selection.size() < 2);
+    return offer.marker || (offer.text && doc.GetSelection().size() < 2);
 }
 
 void COutlinerView::OnPaste()
@@ -229,7 +229,7 @@ void COutlinerView::OnPaste()
     const bool marked = data->hasFormat(ClipboardMimeType(kBranchClipboardFormat)) && !buffer.empty() &&
                         NormalizeLineEnds(text) == bufferText;
     if (marked) {
-        if (doc.selection.empty()) {
+        if (doc.GetSelection().empty()) {
             OnPasteBranch();
             return;
         }
@@ -237,16 +237,16 @@ void COutlinerView::OnPaste()
         // branch that is deleted holds them.
         CUndoGroup group(doc, idInsertItems);
         int last = -1;
-        for (std::uint32_t id : doc.selection)
-            last = std::max(last, doc.outline.items.FindIndexById(id));
+        for (std::uint32_t id : doc.GetSelection())
+            last = std::max(last, doc.GetOutline().items.FindIndexById(id));
         if (last < 0)
             return;
         // The last selected item goes with its branch only inside the branch of a selected parent.
-        for (int parent = doc.outline.items.FindParent(last);
-             parent >= 0 && doc.selection.ContainsItem(*doc.GetItem(parent));
-             parent = doc.outline.items.FindParent(parent))
+        for (int parent = doc.GetOutline().items.FindParent(last);
+             parent >= 0 && doc.GetSelection().ContainsItem(*doc.GetItem(parent));
+             parent = doc.GetOutline().items.FindParent(parent))
             last = parent;
-        int position = doc.outline.items.FindNextSibling(last, true);
+        int position = doc.GetOutline().items.FindNextSibling(last, true);
         if (position == -1)
             position = doc.GetItemCount();
         const int level = static_cast<int>(doc.GetItem(last)->GetLevel());
@@ -254,7 +254,7 @@ void COutlinerView::OnPaste()
         const std::uint32_t firstId = first >= 0 ? doc.GetItem(first)->GetId() : 0;
         OnDeleteBranch();
         group.Close();
-        const int index = doc.outline.items.FindIndexById(firstId);
+        const int index = doc.GetOutline().items.FindIndexById(firstId);
         if (first >= 0 && index >= 0 && !doc.IsInCollapsedBranch(index))
             SetCurrentItem(index, 1000);
         return;
@@ -279,7 +279,7 @@ void COutlinerView::OnPaste()
 
 void COutlinerView::PasteTextAtCaret(const std::string& text)
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     if (doc.GetItemOrNull(current) == nullptr || text.empty())
         return;
     if (text.find("\r\n") != std::string::npos) {
@@ -296,7 +296,7 @@ void COutlinerView::PasteTextAtCaret(const std::string& text)
             QApplication::beep();
         return;
     }
-    if (!doc.InsertItemText(current, doc.outline.cursor, text, nullptr))
+    if (!doc.InsertItemText(current, doc.GetOutline().cursor, text, nullptr))
         QApplication::beep();
 }
 
@@ -343,12 +343,12 @@ bool COutlinerView::DropText(const QPoint& point, const std::string& dropped)
     CommitCell();
     DeselectAll();
     const int character = hit.zone == HitZone::text ? SnapToCharBoundary(hit.item, std::max(hit.charPos, 0)) : -1;
-    if (hit.item != doc.outline.currentItem)
+    if (hit.item != doc.GetOutline().currentItem)
         SetCurrentItemAtLine(hit.line, character);
     else if (character >= 0)
         SetCaret(character);
     const int count = doc.GetItemCount();
-    const int item = doc.outline.currentItem;
+    const int item = doc.GetOutline().currentItem;
     const std::string before = doc.GetItemOrNull(item) != nullptr ? doc.GetItem(item)->GetText() : std::string();
     PasteTextAtCaret(text);
     return doc.GetItemCount() != count ||

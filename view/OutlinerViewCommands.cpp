@@ -141,7 +141,7 @@ void COutlinerView::OpenDetails(int startPage)
 
 bool COutlinerView::IsCurrentVisible() const
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     return current >= 0 && current < doc.GetItemCount() && layout.MatchesItemCount(doc.GetItemCount()) &&
            layout.FirstLineOfItem(current) != -1;
 }
@@ -196,14 +196,14 @@ void COutlinerView::RegisterViewCommands()
     const auto onRange = [this](unsigned first, unsigned last, Handler handler, Updater updater = {}) {
         CCommandTarget::OnCommandRange(first, last, std::move(handler), std::move(updater));
     };
-    const auto selected = [this] { return doc.selection.size(); };
+    const auto selected = [this] { return doc.GetSelection().size(); };
     const auto current = [this] { return doc.GetCurrentItem(); };
 
     // ---- grid commands ----
     on(Cmd::expandAll, [this](unsigned) {
         if (ControlHeld())
             ShowLevels(30, true);
-        else if (doc.outline.zoomItem < 0)
+        else if (doc.GetOutline().zoomItem < 0)
             doc.ExpandAll();
         else
             ShowLevels(30, false);
@@ -216,13 +216,13 @@ void COutlinerView::RegisterViewCommands()
         ui.Enable(IsCurrentVisible() && doc.CanIndentCurrentItem() && !doc.IsFilterActive() && selected() < 2);
     });
     on(Cmd::indentBranch, [this](unsigned) { IndentCurrent(true); }, [this, selected](CCmdUI& ui) {
-        ui.Enable(IsCurrentVisible() && doc.CanIndentCurrentItem() && !IsFlatList(doc.outline) && selected() < 2);
+        ui.Enable(IsCurrentVisible() && doc.CanIndentCurrentItem() && !IsFlatList(doc.GetOutline()) && selected() < 2);
     });
     on(Cmd::moveUp, [this](unsigned) { MoveCurrentAmongSiblings(false); }, [this, selected](CCmdUI& ui) {
-        ui.Enable(doc.CanMoveCurrentItemUp() && !IsFlatList(doc.outline) && selected() <= 1);
+        ui.Enable(doc.CanMoveCurrentItemUp() && !IsFlatList(doc.GetOutline()) && selected() <= 1);
     });
     on(Cmd::moveDown, [this](unsigned) { MoveCurrentAmongSiblings(true); }, [this, selected](CCmdUI& ui) {
-        ui.Enable(doc.CanMoveCurrentItemDown() && !IsFlatList(doc.outline) && selected() <= 1);
+        ui.Enable(doc.CanMoveCurrentItemDown() && !IsFlatList(doc.GetOutline()) && selected() <= 1);
     });
     on(Cmd::pageDown, [this](unsigned id) { OnCommand(id); });
     on(Cmd::pageUp, [this](unsigned id) { OnCommand(id); });
@@ -233,7 +233,7 @@ void COutlinerView::RegisterViewCommands()
         if (doc.GetCurrentItem() == nullptr || editMode != EditMode::caret)
             return;
         DeselectAll();
-        if (!doc.InsertItemText(doc.outline.currentItem, doc.outline.cursor, "\r\n", nullptr))
+        if (!doc.InsertItemText(doc.GetOutline().currentItem, doc.GetOutline().cursor, "\r\n", nullptr))
             QApplication::beep();
     });
     on(Cmd::clearContact, [this](unsigned) { ClearContact(); }, [this, selected, current](CCmdUI& ui) {
@@ -254,51 +254,59 @@ void COutlinerView::RegisterViewCommands()
     // ---- view commands ----
     on(Cmd::collapseOne, [this](unsigned) { OnCollapse(); }, [this, current](CCmdUI& ui) {
         const COutlineItem* item = current();
-        ui.Enable(IsCurrentVisible() && !IsFlatList(doc.outline) &&
+        const COutline& outline = doc.GetOutline();
+        ui.Enable(IsCurrentVisible() && !IsFlatList(outline) &&
                   (item->GetLevel() > 0 ||
-                   (doc.outline.items.HasChildren(doc.outline.currentItem) && !doc.outline.IsCollapsed(*item))));
+                   (outline.items.HasChildren(outline.currentItem) && !outline.IsCollapsed(*item))));
     });
     on(Cmd::expandOne, [this, current](unsigned) {
         if (const COutlineItem* item = current())
             doc.SetItemCollapsed(item, false);
     }, [this, current](CCmdUI& ui) {
-        ui.Enable(IsCurrentVisible() && doc.outline.IsCollapsed(*current()) && !IsFlatList(doc.outline));
+        ui.Enable(IsCurrentVisible() && doc.GetOutline().IsCollapsed(*current()) && !IsFlatList(doc.GetOutline()));
     });
     const auto branchRule = [this](CCmdUI& ui) {
-        ui.Enable(IsCurrentVisible() && doc.outline.items.HasChildren(doc.outline.currentItem) && !IsFlatList(doc.outline));
+        const COutline& outline = doc.GetOutline();
+        ui.Enable(IsCurrentVisible() && outline.items.HasChildren(outline.currentItem) && !IsFlatList(outline));
     };
     on(Cmd::expandBranch, [this](unsigned) { doc.ExpandCurrentBranch(); }, branchRule);
     on(Cmd::collapseBranch, [this](unsigned) { doc.CollapseCurrentBranch(); }, branchRule);
     on(Cmd::outdent, [this](unsigned) { OnOutdent(); }, [this, current, selected](CCmdUI& ui) {
-        ui.Enable(IsCurrentVisible() && current()->GetLevel() > doc.outline.GetZoomDepth() && !IsFlatList(doc.outline) &&
+        const COutline& outline = doc.GetOutline();
+        ui.Enable(IsCurrentVisible() && current()->GetLevel() > outline.GetZoomDepth() && !IsFlatList(outline) &&
                   selected() <= 1);
     });
     const auto canDelete = [this] {
-        const int item = doc.outline.currentItem;
-        return doc.GetItemOrNull(item) != nullptr && (item != 0 || doc.outline.items.FindNextSibling(0, false) != -1);
+        const COutline& outline = doc.GetOutline();
+        const int item = outline.currentItem;
+        return doc.GetItemOrNull(item) != nullptr && (item != 0 || outline.items.FindNextSibling(0, false) != -1);
     };
     on(Cmd::deleteItem, [this](unsigned) { OnDeleteItem(); }, [canDelete](CCmdUI& ui) { ui.Enable(canDelete()); });
     on(Cmd::deleteBranch, [this](unsigned) { OnDeleteBranch(); }, [this, canDelete](CCmdUI& ui) {
-        ui.Enable(canDelete() && (!IsFlatList(doc.outline) || !doc.outline.items.HasChildren(doc.outline.currentItem)));
+        const COutline& outline = doc.GetOutline();
+        ui.Enable(canDelete() && (!IsFlatList(outline) || !outline.items.HasChildren(outline.currentItem)));
     });
     on(Cmd::deleteChar, [this](unsigned) { OnCommand(Cmd::deleteChar); });
     on(Cmd::zoomIn, [this](unsigned) { OnZoomIn(); }, [this, current](CCmdUI& ui) {
-        ui.Enable(!IsFlatList(doc.outline) && IsCurrentVisible() &&
-                  (current()->GetLevel() > 0 || doc.outline.items.HasChildren(doc.outline.currentItem)));
+        const COutline& outline = doc.GetOutline();
+        ui.Enable(!IsFlatList(outline) && IsCurrentVisible() &&
+                  (current()->GetLevel() > 0 || outline.items.HasChildren(outline.currentItem)));
     });
-    const auto zoomed = [this](CCmdUI& ui) { ui.Enable(!IsFlatList(doc.outline) && doc.outline.zoomItem >= 0); };
+    const auto zoomed = [this](CCmdUI& ui) {
+        ui.Enable(!IsFlatList(doc.GetOutline()) && doc.GetOutline().zoomItem >= 0);
+    };
     on(Cmd::zoomOut, [this](unsigned) { OnZoomOut(); }, zoomed);
     on(Cmd::zoomOff, [this](unsigned) { OnZoomOff(); }, zoomed);
-    on(Cmd::toggleNumbers, [this](unsigned) { doc.SetHideNumbers(!doc.outline.numbersHidden); },
-       [this](CCmdUI& ui) { ui.SetCheck(!doc.outline.numbersHidden); });
+    on(Cmd::toggleNumbers, [this](unsigned) { doc.SetHideNumbers(!doc.GetOutline().numbersHidden); },
+       [this](CCmdUI& ui) { ui.SetCheck(!doc.GetOutline().numbersHidden); });
     on(Cmd::toggleGutter, [this](unsigned) {
-        doc.SetShowSelectionGutter(!doc.outline.showSelectionGutter);
+        doc.SetShowSelectionGutter(!doc.GetOutline().showSelectionGutter);
     });
     onRange(Cmd::colorByNone, Cmd::colorByDueDate, [this](unsigned id) { doc.SetColorBy(id - Cmd::colorByNone); },
-            [this](CCmdUI& ui) { ui.SetCheck(doc.outline.colorBy == ui.GetId() - Cmd::colorByNone); });
+            [this](CCmdUI& ui) { ui.SetCheck(doc.GetOutline().colorBy == ui.GetId() - Cmd::colorByNone); });
     on(Cmd::saveViewsAsDefault, [this](unsigned) { OnSaveViewsAsDefault(); });
     on(Cmd::sort, [this](unsigned) { OnSort(); },
-       [this](CCmdUI& ui) { ui.Enable(static_cast<bool>(sortDialog) && !IsFlatList(doc.outline)); });
+       [this](CCmdUI& ui) { ui.Enable(static_cast<bool>(sortDialog) && !IsFlatList(doc.GetOutline())); });
     on(Cmd::deleteCompleted, [this](unsigned) {
         DeselectAll();
         doc.DeleteCompletedItems(nullptr);
@@ -338,7 +346,7 @@ void COutlinerView::RegisterViewCommands()
     on(Cmd::nextActionParent, [this, selected, current](unsigned) {
         if (selected() > 0 || current() == nullptr)
             return;
-        doc.SetItemNextActionParent(doc.outline.currentItem, !current()->IsNextActionParent(), nullptr);
+        doc.SetItemNextActionParent(doc.GetOutline().currentItem, !current()->IsNextActionParent(), nullptr);
     }, [this, selected, current](CCmdUI& ui) {
         ui.Enable(selected() < 2);
         ui.SetCheck(IsCurrentVisible() && current()->IsNextActionParent());
@@ -365,7 +373,7 @@ void COutlinerView::RegisterViewCommands()
             return;
         }
         const COutlineItem* item = current();
-        ui.Enable(GetColumnDelegate(ColumnKind::status).CanEdit(doc, doc.outline.currentItem));
+        ui.Enable(GetColumnDelegate(ColumnKind::status).CanEdit(doc, doc.GetOutline().currentItem));
         ui.SetCheck(item->GetType() != kItemSimple && item->GetPercentComplete() == 100);
     });
     on(Cmd::unlink, [this](unsigned) { SetLinkOfItems(kNoLink); }, [this, current](CCmdUI& ui) {
@@ -405,16 +413,17 @@ void COutlinerView::ShowLevels(int level, bool completedToo)
     ClearTextSelection();
     int first = 0;
     int end = -1;
-    if (doc.GetItemOrNull(doc.outline.zoomItem) != nullptr) {
-        first = doc.outline.zoomItem;
-        end = first + doc.outline.items.GetBranchSize(first);
+    const COutline& outline = doc.GetOutline();
+    if (doc.GetItemOrNull(outline.zoomItem) != nullptr) {
+        first = outline.zoomItem;
+        end = first + outline.items.GetBranchSize(first);
     }
-    doc.CollapseToLevel(static_cast<std::uint32_t>(level) + doc.outline.GetZoomDepth(), completedToo, nullptr, first, end);
+    doc.CollapseToLevel(static_cast<std::uint32_t>(level) + outline.GetZoomDepth(), completedToo, nullptr, first, end);
 }
 
 void COutlinerView::IndentCurrent(bool withBranch)
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     if (doc.GetItemOrNull(current) == nullptr || !doc.CanIndentCurrentItem())
         return;
     const std::uint32_t id = doc.GetItem(current)->GetId();
@@ -424,31 +433,31 @@ void COutlinerView::IndentCurrent(bool withBranch)
         indentingItem = -1;
     } else {
         // A filter hides the item above: the current item goes under the nearest sibling that is shown.
-        int sibling = doc.outline.items.FindPrevSibling(current, false);
+        int sibling = doc.GetOutline().items.FindPrevSibling(current, false);
         while (sibling != -1 && !layout.itemMap.IsShown(sibling))
-            sibling = doc.outline.items.FindPrevSibling(sibling, false);
+            sibling = doc.GetOutline().items.FindPrevSibling(sibling, false);
         if (sibling == -1)
             return;
-        if (doc.outline.IsCollapsed(*doc.GetItem(sibling)))
+        if (doc.GetOutline().IsCollapsed(*doc.GetItem(sibling)))
             doc.SetItemCollapsed(doc.GetItem(sibling), false);
-        const int branchEnd = sibling + doc.outline.items.GetBranchSize(sibling);
-        const int index = doc.outline.items.FindIndexById(id);
+        const int branchEnd = sibling + doc.GetOutline().items.GetBranchSize(sibling);
+        const int index = doc.GetOutline().items.FindIndexById(id);
         if (branchEnd == index)
             doc.IndentItem(index, withBranch, 1);
         else
             doc.MoveItem(index, branchEnd, static_cast<int>(doc.GetItem(index)->GetLevel()) + 1);
     }
-    const int moved = doc.outline.items.FindIndexById(id);
+    const int moved = doc.GetOutline().items.FindIndexById(id);
     if (moved >= 0)
         doc.RevealItem(moved, nullptr);
 }
 
 void COutlinerView::MoveCurrentAmongSiblings(bool down)
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     if (doc.GetItemOrNull(current) == nullptr)
         return;
-    const COutlineItems& items = doc.outline.items;
+    const COutlineItems& items = doc.GetOutline().items;
     int sibling = down ? items.FindNextSibling(current, false) : items.FindPrevSibling(current, false);
     while (sibling != -1 && !layout.itemMap.IsShown(sibling))
         sibling = down ? items.FindNextSibling(sibling, false) : items.FindPrevSibling(sibling, false);
@@ -465,16 +474,16 @@ void COutlinerView::InsertDateOrTime(bool time)
         return;
     const std::string text = CHyperEdit::DateOrTimeText(time);
     DeselectAll();
-    if (!doc.InsertItemText(doc.outline.currentItem, doc.outline.cursor, text, nullptr))
+    if (!doc.InsertItemText(doc.GetOutline().currentItem, doc.GetOutline().cursor, text, nullptr))
         QApplication::beep();
 }
 
 void COutlinerView::ClearContact()
 {
-    if (!doc.selection.empty())
-        doc.SetContactForItems(doc.selection, std::string(), nullptr);
+    if (!doc.GetSelection().empty())
+        doc.SetContactForItems(doc.GetSelection(), std::string(), nullptr);
     else if (doc.GetCurrentItem() != nullptr)
-        doc.SetItemContact(doc.outline.currentItem, std::string(), nullptr);
+        doc.SetItemContact(doc.GetOutline().currentItem, std::string(), nullptr);
 }
 
 int COutlinerView::FilterPageForColumnKind(int kind)
@@ -486,13 +495,13 @@ void COutlinerView::EditQuickFilter(int startPage)
 {
     if (!filterSheet)
         return;
-    const int existing = doc.outline.filters.FindByName(kQuickFilterName);
+    const int existing = doc.GetOutline().filters.FindByName(kQuickFilterName);
     CItemFilter working;
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
         if (const CItemFilter* active = doc.GetActiveFilter())
             working = *active;
         else if (existing >= 0)
-            working = doc.outline.filters[existing];
+            working = doc.GetOutline().filters[existing];
     }
     working.transient = true;
     working.name = kQuickFilterName;
@@ -507,7 +516,7 @@ void COutlinerView::EditQuickFilter(int startPage)
     working.name = kQuickFilterName;
     if (existing < 0) {
         doc.AddFilter(working);
-        const int index = doc.outline.filters.FindByName(kQuickFilterName);
+        const int index = doc.GetOutline().filters.FindByName(kQuickFilterName);
         doc.ApplyFilter(index);
         GetMainFrame().FillFilterCombo();
     } else {
@@ -521,18 +530,18 @@ void COutlinerView::EditQuickFilter(int startPage)
 
 void COutlinerView::OnCollapse()
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     const COutlineItem* item = doc.GetItemOrNull(current);
     if (item == nullptr)
         return;
-    if (doc.outline.items.HasChildren(current) && !doc.outline.IsCollapsed(*item)) {
+    if (doc.GetOutline().items.HasChildren(current) && !doc.GetOutline().IsCollapsed(*item)) {
         CollapseItem(current);
         return;
     }
     // A leaf or a collapsed item: its parent collapses instead.
     DeselectAll();
-    const int parent = doc.outline.items.FindParent(current);
-    if (parent < 0 || parent == doc.outline.zoomItem)
+    const int parent = doc.GetOutline().items.FindParent(current);
+    if (parent < 0 || parent == doc.GetOutline().zoomItem)
         return;
     SetCurrentItem(parent, -1);
     CollapseItem(parent);
@@ -543,14 +552,14 @@ void COutlinerView::OnOutdent()
     if (doc.GetCurrentItem() == nullptr)
         return;
     DeselectAll();
-    indentingItem = doc.outline.currentItem;
-    doc.OutdentItem(doc.outline.currentItem, true, 1);
+    indentingItem = doc.GetOutline().currentItem;
+    doc.OutdentItem(doc.GetOutline().currentItem, true, 1);
     indentingItem = -1;
 }
 
 void COutlinerView::OnDeleteItem()
 {
-    if (!doc.selection.empty())
+    if (!doc.GetSelection().empty())
         OnDeleteBranch();
     else
         DeleteCurrentItem(false, false);
@@ -558,7 +567,7 @@ void COutlinerView::OnDeleteItem()
 
 void COutlinerView::OnDeleteBranch()
 {
-    if (doc.selection.empty()) {
+    if (doc.GetSelection().empty()) {
         DeleteCurrentItem(true, false);
         return;
     }
@@ -571,14 +580,14 @@ void COutlinerView::OnDeleteBranch()
         if (height + row.height > scroll)
             break;
         height += row.height;
-        if (doc.selection.ContainsItem(*doc.GetItem(static_cast<int>(row.item))))
+        if (doc.GetSelection().ContainsItem(*doc.GetItem(static_cast<int>(row.item))))
             target -= row.height;
     }
     const auto isSelected = [this](int index) {
         const COutlineItem* item = doc.GetItemOrNull(index);
-        return item != nullptr && doc.selection.ContainsItem(*item);
+        return item != nullptr && doc.GetSelection().ContainsItem(*item);
     };
-    int follow = doc.outline.currentItem;
+    int follow = doc.GetOutline().currentItem;
     if (isSelected(follow)) {
         int next = layout.NextRowItem(follow);
         while (next >= 0 && isSelected(next))
@@ -592,24 +601,24 @@ void COutlinerView::OnDeleteBranch()
     }
     const COutlineItem* followItem = doc.GetItemOrNull(follow);
     const std::uint32_t followId = followItem != nullptr ? followItem->GetId() : 0;
-    const COutlineItemSet selected = doc.selection;
+    const COutlineItemSet selected = doc.GetSelection();
     doc.DeleteSelectedBranches(selected, nullptr);
     ClearTextSelection();
     doc.ClearSelection(nullptr);
     OnScrollBy(0, target - ScrollY());
     if (followItem != nullptr) {
-        const int index = doc.outline.items.FindIndexById(followId);
+        const int index = doc.GetOutline().items.FindIndexById(followId);
         if (index >= 0)
-            SetCurrentItem(index, SnapToCharBoundary(index, doc.outline.cursor));
+            SetCurrentItem(index, SnapToCharBoundary(index, doc.GetOutline().cursor));
     }
 }
 
 void COutlinerView::OnZoomIn()
 {
-    const int current = doc.outline.currentItem;
+    const int current = doc.GetOutline().currentItem;
     if (doc.GetItemOrNull(current) == nullptr)
         return;
-    const int root = doc.outline.items.HasChildren(current) ? current : doc.outline.items.FindParent(current);
+    const int root = doc.GetOutline().items.HasChildren(current) ? current : doc.GetOutline().items.FindParent(current);
     if (root < 0)
         return;
     DeselectAll();
@@ -618,14 +627,10 @@ void COutlinerView::OnZoomIn()
 
 void COutlinerView::OnZoomOut()
 {
-    const int root = doc.outline.zoomItem;
-    if (doc.GetItemOrNull(root) == nullptr)
+    if (doc.GetItemOrNull(doc.GetOutline().zoomItem) == nullptr)
         return;
     DeselectAll();
-    doc.SetZoom(doc.outline.items.FindParent(root), nullptr);
-    // The old zoom root becomes current without a hint of its own: the zoom's rebuild shows it.
-    doc.outline.currentItem = root;
-    doc.outline.cursor = 0;
+    doc.ZoomOut(nullptr);
     doc.DeselectAll();
     RelayoutAll();
 }
@@ -690,7 +695,7 @@ void COutlinerView::OnUndo()
 
 void COutlinerView::ScrollItemIntoPlace(int pixels, std::uint32_t id)
 {
-    const int index = doc.outline.items.FindIndexById(id);
+    const int index = doc.GetOutline().items.FindIndexById(id);
     const int line = layout.FirstLineOfItem(index);
     if (index < 0 || line < 0 || layout.Height() + headerHeight <= viewport()->height())
         return;
@@ -703,18 +708,18 @@ void COutlinerView::ScrollItemIntoPlace(int pixels, std::uint32_t id)
 
 void COutlinerView::SetTaskTypeOfItems(int type)
 {
-    if (!doc.selection.empty())
-        doc.SetTaskTypeForItems(doc.selection, type, nullptr);
+    if (!doc.GetSelection().empty())
+        doc.SetTaskTypeForItems(doc.GetSelection(), type, nullptr);
     else if (doc.GetCurrentItem() != nullptr)
-        doc.SetItemTaskType(doc.outline.currentItem, type, nullptr);
+        doc.SetItemTaskType(doc.GetOutline().currentItem, type, nullptr);
 }
 
 void COutlinerView::SetPriorityOfItems(int priority)
 {
-    if (!doc.selection.empty())
-        doc.SetPriorityForItems(doc.selection, priority, nullptr);
+    if (!doc.GetSelection().empty())
+        doc.SetPriorityForItems(doc.GetSelection(), priority, nullptr);
     else if (doc.GetCurrentItem() != nullptr)
-        doc.SetItemPriority(doc.outline.currentItem, priority, nullptr);
+        doc.SetItemPriority(doc.GetOutline().currentItem, priority, nullptr);
 }
 
 void COutlinerView::ToggleCompleted()
@@ -723,29 +728,29 @@ void COutlinerView::ToggleCompleted()
     if (item == nullptr)
         return;
     const bool complete = item->GetPercentComplete() != 100;
-    if (!doc.selection.empty())
-        doc.SetCompletedForItems(doc.selection, complete, nullptr);
+    if (!doc.GetSelection().empty())
+        doc.SetCompletedForItems(doc.GetSelection(), complete, nullptr);
     else
-        doc.SetItemCompleted(doc.outline.currentItem, complete, nullptr);
+        doc.SetItemCompleted(doc.GetOutline().currentItem, complete, nullptr);
 }
 
 void COutlinerView::SetLinkOfItems(std::uint32_t link)
 {
-    if (!doc.selection.empty())
-        doc.SetLinkForItems(doc.selection, link, nullptr);
+    if (!doc.GetSelection().empty())
+        doc.SetLinkForItems(doc.GetSelection(), link, nullptr);
     else if (doc.GetCurrentItem() != nullptr)
-        doc.SetItemLink(doc.outline.currentItem, link, nullptr);
+        doc.SetItemLink(doc.GetOutline().currentItem, link, nullptr);
 }
 
 void COutlinerView::LinkWithToDo()
 {
     const PromptStyle warning{PromptButtons::ok, PromptIcon::warning, 0};
-    if (!doc.selection.empty()) {
+    if (!doc.GetSelection().empty()) {
         // A handheld To Do cannot hold a longer note: those items stay unlinked, the others are linked.
         COutlineItemSet linkable;
         int refused = 0;
-        for (std::uint32_t id : doc.selection) {
-            const COutlineItem* item = doc.outline.items.FindItemById(id);
+        for (std::uint32_t id : doc.GetSelection()) {
+            const COutlineItem* item = doc.GetOutline().items.FindItemById(id);
             if (item == nullptr)
                 continue;
             if (item->GetNote().size() > kToDoNoteLimit)
@@ -767,7 +772,7 @@ void COutlinerView::LinkWithToDo()
         GetPrompt().Ask(idToDoNoteTooLong, LoadString(idToDoNoteTooLong), warning);
         return;
     }
-    doc.SetItemLink(doc.outline.currentItem, kPendingToDoLink, nullptr);
+    doc.SetItemLink(doc.GetOutline().currentItem, kPendingToDoLink, nullptr);
 }
 
 void COutlinerView::OpenLinkedOutline()
@@ -792,18 +797,18 @@ void COutlinerView::InsertKeywords()
     SetModalOpen(false);
     if (!ok)
         return;
-    if (!doc.selection.empty())
-        doc.AddKeywordsForItems(doc.selection, picked, replace, nullptr);
+    if (!doc.GetSelection().empty())
+        doc.AddKeywordsForItems(doc.GetSelection(), picked, replace, nullptr);
     else if (doc.GetCurrentItem() != nullptr)
-        doc.AddItemKeywords(doc.outline.currentItem, picked, replace, nullptr);
+        doc.AddItemKeywords(doc.GetOutline().currentItem, picked, replace, nullptr);
 }
 
 void COutlinerView::RemoveKeywords()
 {
-    if (!doc.selection.empty())
-        doc.AddKeywordsForItems(doc.selection, {}, true, nullptr);
+    if (!doc.GetSelection().empty())
+        doc.AddKeywordsForItems(doc.GetSelection(), {}, true, nullptr);
     else if (doc.GetCurrentItem() != nullptr)
-        doc.AddItemKeywords(doc.outline.currentItem, {}, true, nullptr);
+        doc.AddItemKeywords(doc.GetOutline().currentItem, {}, true, nullptr);
 }
 
 bool COutlinerView::DateForCommand(unsigned id, const COleDateTime& today, int firstDayOfWeek, COleDateTime& date)
@@ -843,24 +848,24 @@ void COutlinerView::OnDateCommand(unsigned id)
     COleDateTime date;
     if (!DateForCommand(id, GetToday(), GetAppSettings().GetFirstDayOfWeek(), date))
         return;
-    const bool many = !doc.selection.empty();
-    const int current = doc.outline.currentItem;
+    const bool many = !doc.GetSelection().empty();
+    const int current = doc.GetOutline().currentItem;
     if (!many && doc.GetItemOrNull(current) == nullptr)
         return;
     const auto inList = [id](const auto& list) { return std::find(std::begin(list), std::end(list), id) != std::end(list); };
     if (inList(MenuCmd::startDates)) {
         if (many)
-            doc.SetStartDateForItems(doc.selection, date, nullptr);
+            doc.SetStartDateForItems(doc.GetSelection(), date, nullptr);
         else
             doc.SetItemStartDate(current, date, nullptr);
     } else if (inList(MenuCmd::dueDates)) {
         if (many)
-            doc.SetDueDateForItems(doc.selection, date, nullptr);
+            doc.SetDueDateForItems(doc.GetSelection(), date, nullptr);
         else
             doc.SetItemDueDate(current, date, nullptr);
     } else if (many) {
         // Completed dates: the items are marked (or unmarked) complete first, all in one step.
-        const COutlineItemSet ids = doc.selection;
+        const COutlineItemSet ids = doc.GetSelection();
         doc.SetCompletionForItems(ids, date, nullptr);
     } else {
         doc.SetItemCompletedDate(current, date, nullptr);

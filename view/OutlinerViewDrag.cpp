@@ -51,7 +51,7 @@ protected:
 void COutlinerView::BeginItemDrag(const QPoint& point, Qt::KeyboardModifiers modifiers)
 {
     const COutlineItem* item = doc.GetItemOrNull(pressedItem);
-    if (item == nullptr || IsFlatList(doc.outline))
+    if (item == nullptr || IsFlatList(doc.GetOutline()))
         return;
     dragVertical = std::abs(point.y() - pressY) > std::abs(point.x() - pressX);
     dragCopying = dragVertical && (modifiers & Qt::ControlModifier);
@@ -86,8 +86,8 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
     }
     if (dragAutoScrolling)
         StopDragAutoScroll();
-    const COutlineItems& items = doc.outline.items;
-    const int zoomDepth = static_cast<int>(doc.outline.GetZoomDepth());
+    const COutlineItems& items = doc.GetOutline().items;
+    const int zoomDepth = static_cast<int>(doc.GetOutline().GetZoomDepth());
     if (dragVertical) {
         dragCopying = modifiers & Qt::ControlModifier;
         viewport()->setCursor(dragCopying ? Qt::DragCopyCursor : Qt::DragMoveCursor);
@@ -142,7 +142,7 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
         const int x = point.x() + ScrollX();
         if (x >= left) {
             // Levels are counted from where the bullets start, right of the selection gutter.
-            const int gutter = doc.outline.showSelectionGutter ? 20 : 0;
+            const int gutter = doc.GetOutline().showSelectionGutter ? 20 : 0;
             level = zoomDepth + std::max(x - left - gutter, 0) / (4 * avgCharWidth);
             if (level > dragLevel)
                 level = doc.CanIndentItem(dragItem) ? dragLevel + 1 : dragLevel;
@@ -182,8 +182,8 @@ void COutlinerView::UpdateDropIndicator()
     auto* indicator = static_cast<CDropIndicator*>(dropIndicator);
     const int column = columns.FindKind(ColumnKind::outline);
     const int left = column >= 0 ? columns[static_cast<std::size_t>(column)].left : 0;
-    const int gutter = doc.outline.showSelectionGutter ? 20 : 0;
-    const int depth = std::max(dropLevel - static_cast<int>(doc.outline.GetZoomDepth()), 0);
+    const int gutter = doc.GetOutline().showSelectionGutter ? 20 : 0;
+    const int depth = std::max(dropLevel - static_cast<int>(doc.GetOutline().GetZoomDepth()), 0);
     indicator->vertical = dragVertical;
     indicator->x = left + gutter + 4 * avgCharWidth * depth + 25 - ScrollX();
     if (dragVertical) {
@@ -206,7 +206,7 @@ void COutlinerView::EndItemDrag(const QPoint& /*point*/, Qt::KeyboardModifiers m
     UpdateDropIndicator();
     viewport()->setCursor(Qt::IBeamCursor);
     const COutlineItem* dragged = doc.GetItemOrNull(dragItem);
-    const COutlineItems& items = doc.outline.items;
+    const COutlineItems& items = doc.GetOutline().items;
     std::uint32_t follow = 0;
     if (dragged != nullptr && dragVertical && dropLine >= 0) {
         const int target = DropTargetIndex(dropLine, dropAsSibling);
@@ -248,11 +248,11 @@ int COutlinerView::DropTargetIndex(int line, bool asSibling) const
     const int lines = static_cast<int>(layout.lineCount);
     if (line == 0) {
         // Inside a zoomed branch the top is its first shown item, not the top of the outline.
-        return doc.outline.zoomItem >= 0 && lines > 0 ? layout.ItemAtLine(0) : 0;
+        return doc.GetOutline().zoomItem >= 0 && lines > 0 ? layout.ItemAtLine(0) : 0;
     }
     const int above = layout.ItemAtLine(std::min(line, lines) - 1);
     if (!asSibling)
         return above + 1;
-    const int next = doc.outline.items.FindNextSibling(above, true);
+    const int next = doc.GetOutline().items.FindNextSibling(above, true);
     return next == -1 ? doc.GetItemCount() : next;
 }

@@ -161,11 +161,11 @@ void COutlinerView::MeasureCaretRow()
 static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int>& extents, int& x, int& y)
 {
     const COutlinerDoc& doc = view.GetDoc();
-    const int item = doc.GetCurrentItem() != nullptr ? doc.outline.currentItem : -1;
+    const int item = doc.GetCurrentItem() != nullptr ? doc.GetOutline().currentItem : -1;
     const LayoutRow* row = view.GetLayout().RowOfItem(item);
     if (row == nullptr || row->lines.empty())
         return false;
-    const int offset = view.SnapToCharBoundary(item, doc.outline.cursor);
+    const int offset = view.SnapToCharBoundary(item, doc.GetOutline().cursor);
     const int k = COutlineLayout::LineInRow(*row, static_cast<std::uint32_t>(offset));
     const LayoutLine& line = row->lines[static_cast<std::size_t>(k)];
     const int end = std::min<int>(offset, static_cast<int>(line.start + line.length));
@@ -174,7 +174,7 @@ static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int
         inLine = extents[static_cast<std::size_t>(end) - 1];
     const int column = view.GetColumns().FindKind(ColumnKind::outline);
     const int left = column >= 0 ? view.GetColumns()[static_cast<std::size_t>(column)].left : 0;
-    const COutlinePieces pieces = ComputeOutlinePieces(doc.outline, *doc.GetItem(item), row, left,
+    const COutlinePieces pieces = ComputeOutlinePieces(doc.GetOutline(), *doc.GetItem(item), row, left,
                                                        {view.GetLineHeight(), view.GetAvgCharWidth(), false});
     x = pieces.TextLeft() + inLine;
     y = view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(item) + k);
@@ -267,7 +267,7 @@ void COutlinerView::SetCurrentItemAtLine(int line, int offset)
 
 void COutlinerView::SetCurrentItemById(std::uint32_t id, int offset)
 {
-    const int line = layout.FirstLineOfItem(doc.outline.items.FindIndexById(id));
+    const int line = layout.FirstLineOfItem(doc.GetOutline().items.FindIndexById(id));
     SetCurrentItemAtLine(line < 0 ? 0 : line, offset);
 }
 
@@ -359,14 +359,14 @@ bool COutlinerView::OnCommand(unsigned id)
             const std::size_t c = static_cast<std::size_t>(caret);
             const std::size_t from = c >= 2 && text[c - 1] == '\n' && text[c - 2] == '\r' ? c - 2 : PrevCharOffset(text, c);
             doc.DeleteItemText(item, static_cast<int>(from), static_cast<int>(c - from), nullptr);
-        } else if (text.empty() && !doc.outline.items.HasChildren(item)) {
+        } else if (text.empty() && !doc.GetOutline().items.HasChildren(item)) {
             DeleteCurrentItem(false, true);
         }
         return true;
     }
     case Cmd::deleteChar: {
-        if (!doc.selection.empty()) {
-            const COutlineItemSet selected = doc.selection;
+        if (!doc.GetSelection().empty()) {
+            const COutlineItemSet selected = doc.GetSelection();
             DeselectAll();
             doc.DeleteSelectedBranches(selected, nullptr);
             return true;
@@ -569,13 +569,13 @@ void COutlinerView::MoveAndMaybeSelect(unsigned command)
 void COutlinerView::ShiftLineSelect(bool down)
 {
     const int item = CurrentItemIndex();
-    const bool flat = IsFlatList(doc.outline);
+    const bool flat = IsFlatList(doc.GetOutline());
     const auto branchIds = [this](int index, COutlineItemSet& ids) {
-        const int end = index + doc.outline.items.GetBranchSize(index);
+        const int end = index + doc.GetOutline().items.GetBranchSize(index);
         for (int i = index; i < end; ++i)
             ids.insert(doc.GetItem(i)->GetId());
     };
-    if (doc.selection.empty()) {
+    if (doc.GetSelection().empty()) {
         const int oldStart = selStart;
         const int oldEnd = selEnd;
         const int oldCaret = CaretOffset();
@@ -591,7 +591,7 @@ void COutlinerView::ShiftLineSelect(bool down)
         // No line left inside the item: the item itself becomes selected (with its hidden branch).
         selStart = selEnd = -1;
         const COutlineItem* current = doc.GetItem(item);
-        if (doc.outline.IsCollapsed(*current) && !flat) {
+        if (doc.GetOutline().IsCollapsed(*current) && !flat) {
             COutlineItemSet ids;
             branchIds(item, ids);
             doc.SelectItems(ids, nullptr);
@@ -611,8 +611,8 @@ void COutlinerView::ShiftLineSelect(bool down)
     SetCurrentItem(target, SnapToCharBoundary(target, static_cast<int>(offset)));
     const COutlineItem* previous = doc.GetItem(item);
     const COutlineItem* next = doc.GetItem(target);
-    if (doc.selection.ContainsItem(*previous) && doc.selection.ContainsItem(*next)) {
-        if (doc.outline.IsCollapsed(*previous) && !flat) {
+    if (doc.GetSelection().ContainsItem(*previous) && doc.GetSelection().ContainsItem(*next)) {
+        if (doc.GetOutline().IsCollapsed(*previous) && !flat) {
             COutlineItemSet ids;
             branchIds(item, ids);
             for (std::uint32_t id : ids)
@@ -620,7 +620,7 @@ void COutlinerView::ShiftLineSelect(bool down)
         } else {
             doc.DeselectItem(previous, nullptr);
         }
-    } else if (doc.outline.IsCollapsed(*next) && !flat) {
+    } else if (doc.GetOutline().IsCollapsed(*next) && !flat) {
         COutlineItemSet ids;
         branchIds(target, ids);
         doc.SelectItems(ids, nullptr);
@@ -668,17 +668,17 @@ int COutlinerView::GetNewItemPosition(bool asChild, int& position)
     const int level = static_cast<int>(current->GetLevel());
     const int count = doc.GetItemCount();
     if (layout.IsLastRow(item)) {
-        if (asChild && doc.outline.IsCollapsed(*current))
+        if (asChild && doc.GetOutline().IsCollapsed(*current))
             doc.SetItemCollapsed(current, false);
-        position = item + 1 >= count ? count : item + doc.outline.items.GetBranchSize(item);
+        position = item + 1 >= count ? count : item + doc.GetOutline().items.GetBranchSize(item);
         return asChild ? level + 1 : level;
     }
-    if (doc.outline.IsCollapsed(*current) && !asChild) {
+    if (doc.GetOutline().IsCollapsed(*current) && !asChild) {
         const int next = layout.NextRowItem(item);
-        position = next >= 0 ? next : item + doc.outline.items.GetBranchSize(item);
+        position = next >= 0 ? next : item + doc.GetOutline().items.GetBranchSize(item);
         return level;
     }
-    if (doc.outline.IsCollapsed(*current))
+    if (doc.GetOutline().IsCollapsed(*current))
         doc.SetItemCollapsed(current, false);
     position = item + 1;
     const int nextLevel = item + 1 < count ? static_cast<int>(doc.GetItem(item + 1)->GetLevel()) : -1;
@@ -694,7 +694,7 @@ void COutlinerView::NewItem(bool asChild)
     const std::string text = CurrentText();
     const int caret = CaretOffset();
     if (!asChild && GetAppSettings().GetEnterSplitsText() && static_cast<std::size_t>(caret) < text.size()) {
-        const int at = caret > 0 ? item + doc.outline.items.GetBranchSize(item) : item;
+        const int at = caret > 0 ? item + doc.GetOutline().items.GetBranchSize(item) : item;
         pendingInsertIndex = at;
         pendingInsertCount = 1;
         doc.SplitItem(nullptr);
@@ -707,7 +707,7 @@ void COutlinerView::NewItem(bool asChild)
     pendingInsertCount = 1;
     const int made = doc.InsertNewItemAndUpdate(position, std::string(), level, nullptr);
     ItemsInsertedHere(position, 1);
-    if (!asChild && !layout.IsLaidOut(made) && doc.outline.GetActiveFilter() != nullptr) {
+    if (!asChild && !layout.IsLaidOut(made) && doc.GetOutline().GetActiveFilter() != nullptr) {
         GetPrompt().Ask(idNewItemHidden, LoadString(idNewItemHidden), PromptStyle{});
         SetActiveFilter(-1);
         SetCurrentItem(made, 0);
@@ -720,7 +720,7 @@ void COutlinerView::DeleteCurrentItem(bool withBranch, bool moveLeftFirst)
     if (item < 0)
         return;
     // The outline keeps at least one item.
-    if (item == 0 && doc.outline.items.FindNextSibling(0, false) == -1)
+    if (item == 0 && doc.GetOutline().items.FindNextSibling(0, false) == -1)
         return;
     SetCaret(0);
     DeselectAll();

@@ -108,7 +108,7 @@ static QAction* AddRangeEntry(COutlinerView& view, QMenu& menu, unsigned id, con
 void COutlinerView::BuildCategorySubmenu(QMenu& menu, int keep)
 {
     ForgetRange(menuEntries, MenuRange::categoryFirst, MenuRange::categoryLast);
-    const CCategoryList& categories = doc.outline.items.GetCategories();
+    const CCategoryList& categories = doc.GetOutline().items.GetCategories();
     const COutlineItem* current = doc.GetCurrentItem();
     const std::map<unsigned, int> ids = BuildCategoryMenu(
         menu, keep, categories, current != nullptr ? current->GetCategory() : -1,
@@ -146,14 +146,14 @@ void COutlinerView::BuildFilterMenu(QMenu& menu, int keep)
 {
     ForgetRange(menuEntries, MenuRange::filterFirst, MenuRange::filterLast);
     TrimMenu(menu, keep);
-    const CItemFilterList& filters = doc.outline.filters;
+    const CItemFilterList& filters = doc.GetOutline().filters;
     if (filters.IsEmpty())
         return;
     menu.addSeparator();
     const int room = static_cast<int>(MenuRange::filterLast - MenuRange::filterFirst + 1);
     for (int i = 0; i < filters.GetCount() && i < room; ++i) {
         const unsigned id = MenuRange::filterFirst + static_cast<unsigned>(i);
-        AddRangeEntry(*this, menu, id, filters[i].name, i == doc.outline.activeFilter);
+        AddRangeEntry(*this, menu, id, filters[i].name, i == doc.GetOutline().activeFilter);
         menuEntries[id] = {i, filters[i].name};
     }
 }
@@ -162,7 +162,7 @@ void COutlinerView::BuildViewsMenu(QMenu& menu)
 {
     ForgetRange(menuEntries, MenuRange::viewFirst, MenuRange::viewLast);
     TrimMenu(menu, 0);
-    const COutlineViewDefs& views = doc.outline.viewDefs;
+    const COutlineViewDefs& views = doc.GetOutline().viewDefs;
     const std::size_t room = MenuRange::viewLast - MenuRange::viewFirst + 1;
     for (std::size_t i = 0; i < views.size() && i < room; ++i) {
         const unsigned id = MenuRange::viewFirst + static_cast<unsigned>(i);
@@ -179,9 +179,10 @@ void COutlinerView::BuildContactMenu(QMenu& menu, int keep)
     ForgetRange(menuEntries, MenuRange::contactFirst, MenuRange::contactLast);
     TrimMenu(menu, keep);
     std::vector<std::string> names;
-    doc.outline.GetContactNames(names);
+    doc.GetOutline().GetContactNames(names);
     const COutlineItem* current = doc.GetCurrentItem();
-    const std::string contact = current != nullptr && doc.selection.empty() ? current->GetContact() : std::string();
+    const std::string contact =
+        current != nullptr && doc.GetSelection().empty() ? current->GetContact() : std::string();
     const std::size_t room = MenuRange::contactLast - MenuRange::contactFirst + 1;
     for (std::size_t n = 0; n < names.size() && n < room; ++n) {
         const unsigned id = MenuRange::contactFirst + static_cast<unsigned>(n);
@@ -200,7 +201,7 @@ void COutlinerView::BuildKeywordsMenu(QMenu& menu, int keep)
             keywords = &config->keywords;
     }
     const COutlineItem* current = doc.GetCurrentItem();
-    if (!doc.selection.empty() || keywords == nullptr || current == nullptr)
+    if (!doc.GetSelection().empty() || keywords == nullptr || current == nullptr)
         return;
     menu.addSeparator();
     const int first = static_cast<int>(menu.actions().size());
@@ -332,7 +333,7 @@ QMenu* COutlinerView::BuildContextMenu(const CGridHit& hit)
         BuildKeywordsMenu(*menu, 2);
         return menu.release();
     case CellMenu::items:
-        if (!doc.selection.empty()) {
+        if (!doc.GetSelection().empty()) {
             menu->setObjectName("editContextMenu");
             AddMenuCommands(*this, *menu, {{Cmd::editUndo, "&Undo"}, {0, nullptr}, {Cmd::editCut, "Cu&t"}, {Cmd::editCopy, "&Copy"},
                                            {Cmd::editPaste, "&Paste"}, {Cmd::editSelectAll, "&Select All"}, {0, nullptr},
@@ -444,7 +445,7 @@ void COutlinerView::OnHeaderItemClick(int column)
     if (column < 0 || column >= static_cast<int>(columns.size()))
         return;
     const int kind = columns[static_cast<std::size_t>(column)].kind;
-    if (IsFlatList(doc.outline)) {
+    if (IsFlatList(doc.GetOutline())) {
         doc.SortByColumn(kind);
         return;
     }
@@ -474,18 +475,18 @@ bool COutlinerView::OnRangeCommand(unsigned id)
     const auto found = menuEntries.find(id);
     const CMenuEntry* entry = found != menuEntries.end() ? &found->second : nullptr;
     const COutlineItem* current = doc.GetCurrentItem();
-    const bool selected = !doc.selection.empty();
+    const bool selected = !doc.GetSelection().empty();
 
     if (id >= MenuRange::categoryFirst && id <= MenuRange::categoryLast) {
         // The slot the entry was built for, still holding the same name.
-        const CCategoryList& categories = doc.outline.items.GetCategories();
+        const CCategoryList& categories = doc.GetOutline().items.GetCategories();
         if (entry == nullptr || entry->index < 0 || entry->index >= categories.GetCount() ||
             categories.GetName(entry->index) != entry->name || entry->name.empty())
             return true;
         if (selected)
-            doc.SetCategoryForItems(doc.selection, entry->index, nullptr);
+            doc.SetCategoryForItems(doc.GetSelection(), entry->index, nullptr);
         else if (current != nullptr)
-            doc.SetItemCategory(doc.outline.currentItem, entry->index, nullptr);
+            doc.SetItemCategory(doc.GetOutline().currentItem, entry->index, nullptr);
         return true;
     }
     if (id >= MenuRange::outlineFirst && id <= MenuRange::outlineLast) {
@@ -497,19 +498,20 @@ bool COutlinerView::OnRangeCommand(unsigned id)
         if ((entry != nullptr && entry->name != path) || path == doc.GetPathName())
             return true;
         if (const OutlineInfo_t* info = GetOutlinerApp().GetOutlineInfo().FindByPath(path))
-            doc.SetItemLink(doc.outline.currentItem, kOutlineLinkBase + (info->id & 0xFFFFFFu), nullptr);
+            doc.SetItemLink(doc.GetOutline().currentItem, kOutlineLinkBase + (info->id & 0xFFFFFFu), nullptr);
         return true;
     }
     if (id >= MenuRange::filterFirst && id <= MenuRange::filterLast) {
         int index = static_cast<int>(id - MenuRange::filterFirst);
+        const CItemFilterList& filters = doc.GetOutline().filters;
         if (entry != nullptr)
-            index = doc.outline.filters.FindByName(entry->name);  // the filter it was built for, wherever it is now
-        if (index >= 0 && index < doc.outline.filters.GetCount())
+            index = filters.FindByName(entry->name);  // the filter it was built for, wherever it is now
+        if (index >= 0 && index < filters.GetCount())
             SetActiveFilter(index);
         return true;
     }
     if (id >= MenuRange::viewFirst && id <= MenuRange::viewLast) {
-        const COutlineViewDefs& views = doc.outline.viewDefs;
+        const COutlineViewDefs& views = doc.GetOutline().viewDefs;
         const std::size_t i = id - MenuRange::viewFirst;
         const std::string name = entry != nullptr ? entry->name : (i < views.size() ? views[i].name : std::string());
         if (name.empty() || views.FindViewIndex(name) < 0)
@@ -524,7 +526,7 @@ bool COutlinerView::OnRangeCommand(unsigned id)
             name = entry->name;
         } else {
             std::vector<std::string> names;
-            doc.outline.GetContactNames(names);
+            doc.GetOutline().GetContactNames(names);
             const std::size_t n = id - MenuRange::contactFirst;
             if (n >= names.size())
                 return true;
@@ -533,9 +535,9 @@ bool COutlinerView::OnRangeCommand(unsigned id)
         if (name.empty())
             return true;
         if (selected)
-            doc.SetContactForItems(doc.selection, name, nullptr);
+            doc.SetContactForItems(doc.GetSelection(), name, nullptr);
         else if (current != nullptr)
-            doc.SetItemContact(doc.outline.currentItem, name, nullptr);
+            doc.SetItemContact(doc.GetOutline().currentItem, name, nullptr);
         return true;
     }
     // Keywords: one item at a time.
@@ -558,7 +560,7 @@ bool COutlinerView::OnRangeCommand(unsigned id)
         set.Remove(keyword);
     else
         set.Add(keyword);
-    doc.AddItemKeywords(doc.outline.currentItem, set, true, nullptr);
+    doc.AddItemKeywords(doc.GetOutline().currentItem, set, true, nullptr);
     return true;
 }
 
@@ -578,6 +580,6 @@ int COutlinerView::OnOutlineLinkDrop(int outlineIndex, const QPoint& point)
         doc.GetCurrentItem() == nullptr)
         return 0;
     if (const OutlineInfo_t* info = GetOutlinerApp().GetOutlineInfo().FindByPath(config->outlines[static_cast<std::size_t>(outlineIndex)].path))
-        doc.SetItemLink(doc.outline.currentItem, kOutlineLinkBase + (info->id & 0xFFFFFFu), nullptr);
+        doc.SetItemLink(doc.GetOutline().currentItem, kOutlineLinkBase + (info->id & 0xFFFFFFu), nullptr);
     return 0;
 }

@@ -46,7 +46,7 @@ bool COutlinerView::HitTest(int x, int y, CGridHit& hit) const
 {
     if (!layout.MatchesItemCount(doc.GetItemCount()))
         return false;
-    return HitTestGrid(doc.outline, layout, columns, measurer, {lineHeight, avgCharWidth, printing},
+    return HitTestGrid(doc.GetOutline(), layout, columns, measurer, {lineHeight, avgCharWidth, printing},
                        {ScrollX(), ScrollY(), 0}, x, y, hit);
 }
 
@@ -62,7 +62,7 @@ static int LinkAtHit(const COutlinerView& view, const CGridHit& hit, int x)
     const LayoutLine& line = row->lines[static_cast<std::size_t>(hit.line - view.GetLayout().FirstLineOfItem(hit.item))];
     const int outline = view.GetColumns().FindKind(ColumnKind::outline);
     const COutlinePieces pieces = ComputeOutlinePieces(
-        view.GetDoc().outline, *view.GetDoc().GetItem(hit.item), row,
+        view.GetDoc().GetOutline(), *view.GetDoc().GetItem(hit.item), row,
         view.GetColumns()[static_cast<std::size_t>(outline)].left,
         {view.GetLineHeight(), view.GetAvgCharWidth(), false});
     if (x + view.ScrollX() >= pieces.TextLeft() + line.width || line.part != 0)
@@ -218,13 +218,13 @@ void COutlinerView::PressGutter(int item, int line, Qt::KeyboardModifiers modifi
     if (it == nullptr)
         return;
     if (!shift) {
-        if (doc.outline.IsCollapsed(*it) && !IsFlatList(doc.outline)) {
+        if (doc.GetOutline().IsCollapsed(*it) && !IsFlatList(doc.GetOutline())) {
             COutlineItemSet ids;
-            const int end = item + doc.outline.items.GetBranchSize(item);
+            const int end = item + doc.GetOutline().items.GetBranchSize(item);
             for (int i = item; i < end; ++i)
                 ids.insert(doc.GetItem(i)->GetId());
             doc.SelectItems(ids, nullptr);
-        } else if (doc.selection.ContainsItem(*it)) {
+        } else if (doc.GetSelection().ContainsItem(*it)) {
             doc.DeselectItem(it, nullptr);
         } else {
             doc.SelectItem(it, nullptr);
@@ -237,14 +237,14 @@ void COutlinerView::PressGutter(int item, int line, Qt::KeyboardModifiers modifi
     COutlineItemSet range;
     SelectItemRange(CurrentItemIndex(), layout.ItemAtLine(line), range);
     std::vector<std::uint32_t> outside;
-    for (std::uint32_t id : doc.selection)
+    for (std::uint32_t id : doc.GetSelection())
         if (!range.Contains(id))
             outside.push_back(id);
     for (std::uint32_t id : outside)
         doc.DeselectItemById(id, nullptr);
     COutlineItemSet added;
     for (std::uint32_t id : range)
-        if (!doc.selection.Contains(id))
+        if (!doc.GetSelection().Contains(id))
             added.insert(id);
     if (!added.empty())
         doc.SelectItems(added, nullptr);
@@ -256,7 +256,7 @@ void COutlinerView::SelectItemRange(int from, int to, COutlineItemSet& ids) cons
     const int count = doc.GetItemCount();
     if (from < 0 || to < 0 || from >= count || to >= count)
         return;
-    if (IsFlatList(doc.outline)) {
+    if (IsFlatList(doc.GetOutline())) {
         int a = layout.RowIndexOfItem(from);
         int b = layout.RowIndexOfItem(to);
         if (a < 0 || b < 0)
@@ -270,8 +270,8 @@ void COutlinerView::SelectItemRange(int from, int to, COutlineItemSet& ids) cons
     const int lo = std::min(from, to);
     int hi = std::max(from, to);
     // A collapsed last item brings its branch along.
-    if (doc.outline.IsCollapsedAt(hi))
-        hi += doc.outline.items.GetBranchSize(hi) - 1;
+    if (doc.GetOutline().IsCollapsedAt(hi))
+        hi += doc.GetOutline().items.GetBranchSize(hi) - 1;
     for (int i = lo; i <= hi && i < count; ++i)
         if (!doc.IsHiddenByFilter(i))
             ids.insert(doc.GetItem(i)->GetId());
@@ -560,9 +560,9 @@ void COutlinerView::OnAutoScroll()
 void COutlinerView::ToggleExpand(int item)
 {
     const COutlineItem* it = doc.GetItemOrNull(item);
-    if (it == nullptr || !doc.outline.items.HasChildren(item))
+    if (it == nullptr || !doc.GetOutline().items.HasChildren(item))
         return;
-    if (doc.outline.IsCollapsed(*it))
+    if (doc.GetOutline().IsCollapsed(*it))
         doc.SetItemCollapsed(it, false);
     else
         CollapseItem(item);
@@ -575,7 +575,7 @@ void COutlinerView::CollapseItem(int item)
         return;
     doc.SetItemCollapsed(it, true);
     const int current = CurrentItemIndex();
-    if (!layout.IsLaidOut(current) || doc.outline.IsDescendantOf(current, item)) {
+    if (!layout.IsLaidOut(current) || doc.GetOutline().IsDescendantOf(current, item)) {
         ClearTextSelection();
         SetCurrentItem(item, -1);
     }
@@ -631,14 +631,14 @@ void COutlinerView::SelectAll()
         return;
     const int length = static_cast<int>(doc.GetItem(item)->GetText().size());
     const bool wholeText = length == 0 || (selStart == 0 && selEnd == length);
-    if (doc.selection.empty() && !wholeText) {
+    if (doc.GetSelection().empty() && !wholeText) {
         SetCaret(length);
         SetTextSelection(0, length);
         return;
     }
     // Every item the filter shows in the zoomed branch, collapsed branches included.
     CItemMap shown;
-    shown.Build(doc.outline, COutlineItemSet());
+    shown.Build(doc.GetOutline(), COutlineItemSet());
     COutlineItemSet ids;
     const int end = std::min(shown.GetEndIndex(), doc.GetItemCount());
     for (int i = std::max(shown.GetFirstIndex(), 0); i < end; ++i)
@@ -655,13 +655,13 @@ void COutlinerView::SelectAllSiblings()
         return;
     int first = 0;
     int end = doc.GetItemCount();
-    const int parent = doc.outline.items.FindParent(item);
-    if (parent >= 0 && !IsFlatList(doc.outline)) {
+    const int parent = doc.GetOutline().items.FindParent(item);
+    if (parent >= 0 && !IsFlatList(doc.GetOutline())) {
         first = parent + 1;
-        end = parent + doc.outline.items.GetBranchSize(parent);
+        end = parent + doc.GetOutline().items.GetBranchSize(parent);
     }
     CItemMap shown;
-    shown.Build(doc.outline, COutlineItemSet());
+    shown.Build(doc.GetOutline(), COutlineItemSet());
     COutlineItemSet ids;
     for (int i = first; i < end; ++i)
         if (shown.IsShown(i))

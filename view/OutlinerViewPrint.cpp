@@ -157,7 +157,7 @@ bool COutlinerView::OnPrepareDC(int page)
         const int column = job.columns.FindKind(ColumnKind::outline);
         context.columnLeft = job.columns[static_cast<std::size_t>(column)].left;
         job.layout.layOutNotes = job.printNotes;
-        job.layout.RebuildLayout(doc.outline, context, job.columns[static_cast<std::size_t>(column)].Right());
+        job.layout.RebuildLayout(doc.GetOutline(), context, job.columns[static_cast<std::size_t>(column)].Right());
         job.pageCount = CountPrintPages(job.layout, job.pageHeight);
     }
     if (!job.roomToPrint)
@@ -201,7 +201,7 @@ void COutlinerView::OnPrint(IPaintSurface& surface, int page)
     state.keywords = keywordDb;
     state.icons = iconDb;
     const COutlineItemSet noSelection;  // paper shows no selection
-    CGridPainter painter(doc.outline, noSelection, job.layout, job.columns, job.measurer, colours, state);
+    CGridPainter painter(doc.GetOutline(), noSelection, job.layout, job.columns, job.measurer, colours, state);
     painter.PaintLines(surface, job.lines.firstLine, job.lines.lastLine);
 }
 
@@ -227,7 +227,7 @@ void COutlinerView::PrintPageHeader(IPaintSurface& surface)
         const CColumnDelegate& kind = GetColumnDelegate(column.kind);
         if (kind.paperCaption == PaperCaption::none)
             continue;
-        const std::string caption = kind.PaperText(doc.outline);
+        const std::string caption = kind.PaperText(doc.GetOutline());
         const int left = column.left + job.frame.left;
         const int right = column.Right() + job.frame.left;
         const int width = job.boldMeasurer.TextWidth(caption);

@@ -38,7 +38,8 @@ int COutlinerView::SpellCheckCurrentItem(int& wordCount, bool quiet)
     EnsureCaretVisible();
     const LayoutRow* row = layout.RowOfItem(index);
     const CLayoutContext context = MakeLayoutContext();
-    const COutlinePieces pieces = ComputeOutlinePieces(doc.outline, *item, row, context.columnLeft, context.metrics);
+    const COutlinePieces pieces =
+        ComputeOutlinePieces(doc.GetOutline(), *item, row, context.columnLeft, context.metrics);
     const int left = pieces.TextLeft() - ScrollX() - 2;
     const int right = GetOutlineRight() - ScrollX() - 3;
     const int top = row != nullptr ? layout.LineTop(layout.FirstLineOfItem(index)) - ScrollY() : 0;

@@ -70,7 +70,7 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
         bool applied = false;
         if (pendingInsertCount > 0 && layout.itemMap.size() + static_cast<std::size_t>(pendingInsertCount) ==
                                           static_cast<std::size_t>(count)) {
-            applied = layout.InsertItems(doc.outline, MakeLayoutContext(), pendingInsertIndex, pendingInsertCount);
+            applied = layout.InsertItems(doc.GetOutline(), MakeLayoutContext(), pendingInsertIndex, pendingInsertCount);
             pendingInsertCount = 0;
             insertApplied = applied && hint != UpdateHint::itemsInserted;
         }
@@ -78,7 +78,7 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
         // branch of an undone deletion, say) changes only those rows.
         bool followed = false;
         if (!applied && lineHeight > 0 && hint != UpdateHint::reloaded) {
-            applied = followed = layout.FollowItemChange(doc.outline, MakeLayoutContext());
+            applied = followed = layout.FollowItemChange(doc.GetOutline(), MakeLayoutContext());
             // A field hint sent during the change came first: the change's own hint then finds it done.
             structureFollowed = followed && IsLightClass(cls);
         }
@@ -142,12 +142,12 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
 
 bool COutlinerView::LightPathNeedsRebuild(std::uint32_t code, const COutlineItem* object)
 {
-    const CItemFilter* filter = doc.outline.GetActiveFilter();
+    const CItemFilter* filter = doc.GetOutline().GetActiveFilter();
     if (filter == nullptr || layout.itemMap.IsKept(*object))
         return false;
     const int index = object->GetPosition();
     // The change may have moved the item into or out of the filter.
-    const bool matches = filter->MatchesInScope(*object, layout.ParentIsKeptAncestor(doc.outline, index));
+    const bool matches = filter->MatchesInScope(*object, layout.ParentIsKeptAncestor(doc.GetOutline(), index));
     if (matches != layout.IsLaidOut(index))
         return true;
     if (filter->nextAction &&
@@ -163,7 +163,7 @@ void COutlinerView::RelayoutItemRow(int item)
 {
     if (lineHeight == 0)
         MeasureMetrics();
-    const bool changed = layout.RelayoutItem(doc.outline, MakeLayoutContext(), item, GetOutlineRight());
+    const bool changed = layout.RelayoutItem(doc.GetOutline(), MakeLayoutContext(), item, GetOutlineRight());
     if (item == CurrentItemIndex())
         extentsStale = true;
     if (changed) {
@@ -203,7 +203,7 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
         // Another view's header changed the columns: take the stored layout. The outline column is
         // compared at the user's width, as it is stored.
         CGridColumns stored;
-        stored.BuildFromView(doc.outline);
+        stored.BuildFromView(doc.GetOutline());
         const int outline = columns.FindKind(ColumnKind::outline);
         bool same = stored.size() == columns.size();
         for (std::size_t i = 0; same && i < stored.size(); ++i)
@@ -230,8 +230,8 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
     CommitCell();
     // Zoomed into an item without children: it gets an empty first child, inserted through the document
     // so that every view of the outline hears of it.
-    const int zoom = doc.outline.zoomItem;
-    if (zoom >= 0 && zoom < doc.GetItemCount() && !doc.outline.items.HasChildren(zoom)) {
+    const int zoom = doc.GetOutline().zoomItem;
+    if (zoom >= 0 && zoom < doc.GetItemCount() && !doc.GetOutline().items.HasChildren(zoom)) {
         const int level = static_cast<int>(doc.GetItem(zoom)->GetLevel()) + 1;
         doc.InsertNewItemAndUpdate(zoom + 1, std::string(), level, nullptr);
     }
@@ -243,8 +243,8 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
         if (doc.GetItemOrNull(index) == object) {
             if (lineHeight == 0)
                 MeasureMetrics();
-            done = doc.outline.IsCollapsed(*object) ? layout.CollapseItem(doc.outline, index)
-                                                    : layout.ExpandItem(doc.outline, MakeLayoutContext(), index);
+            done = doc.GetOutline().IsCollapsed(*object) ? layout.CollapseItem(doc.GetOutline(), index)
+                                                    : layout.ExpandItem(doc.GetOutline(), MakeLayoutContext(), index);
             if (done && !layout.IsLaidOut(CurrentItemIndex()))
                 SetCurrentItem(index, -1);
         }
@@ -253,7 +253,7 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
     // it touched.
     if (!done && (hint == UpdateHint::itemsIndented || hint == UpdateHint::itemsMoved) && lineHeight > 0 &&
         layout.MatchesItemCount(doc.GetItemCount())) {
-        done = layout.FollowItemChange(doc.outline, MakeLayoutContext(),
+        done = layout.FollowItemChange(doc.GetOutline(), MakeLayoutContext(),
                                        hint == UpdateHint::itemsIndented ? indentingItem : -1);
         if (done)
             KeepCurrentLaidOut();
@@ -261,7 +261,7 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
     if (!done) {
         const int current = CurrentItemIndex();
         RelayoutAll();
-        const CItemFilter* filter = doc.outline.GetActiveFilter();
+        const CItemFilter* filter = doc.GetOutline().GetActiveFilter();
         if (hint == UpdateHint::filtersChanged && filter != nullptr && filter->flat && filter->sortKey != kSortItemIndex &&
             current != CurrentItemIndex() && !layout.rows.empty()) {
             ClearTextSelection();
@@ -285,11 +285,11 @@ void COutlinerView::RelayoutAll()
     if (layout.rows.size() > 1 && layout.MatchesItemCount(doc.GetItemCount()))
         remembered = layout.NearestLaidOutItem(current);
     MeasureMetrics();
-    layout.RebuildLayout(doc.outline, MakeLayoutContext(), GetOutlineRight());
+    layout.RebuildLayout(doc.GetOutline(), MakeLayoutContext(), GetOutlineRight());
     extentsStale = true;
     caretRow = -1;
 
-    if (layout.rows.empty() && doc.outline.GetActiveFilter() != nullptr) {
+    if (layout.rows.empty() && doc.GetOutline().GetActiveFilter() != nullptr) {
         GetPrompt().Ask(idFilterMatchesNothing, LoadString(idFilterMatchesNothing), PromptStyle{});
         SetActiveFilter(-1);
         return;
@@ -307,7 +307,7 @@ void COutlinerView::ItemsInsertedHere(int index, int count)
     pendingInsertCount = 0;
     if (layout.MatchesItemCount(doc.GetItemCount()))
         return;  // the broadcast has been followed already
-    if (layout.InsertItems(doc.outline, MakeLayoutContext(), index, count)) {
+    if (layout.InsertItems(doc.GetOutline(), MakeLayoutContext(), index, count)) {
         extentsStale = true;
         UpdateScrollSizes();
         EnsureCaretVisible();
@@ -320,7 +320,7 @@ void COutlinerView::ItemsInsertedHere(int index, int count)
 
 void COutlinerView::ScrollItemToOffset(std::uint32_t id, int offset)
 {
-    const int index = doc.outline.items.FindIndexById(id);
+    const int index = doc.GetOutline().items.FindIndexById(id);
     const int line = layout.FirstLineOfItem(index);
     if (line < 0)
         return;
