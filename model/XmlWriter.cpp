@@ -20,107 +20,105 @@ constexpr const char* kDateFormatSeconds = "%d %b %Y %H:%M:%S";
 // references, CR goes, a tab stays in text, and the rest cannot be held by XML 1.0 at all).
 constexpr bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
 
-struct CEscapeTable {
+// What each byte that needs escaping becomes, padded to eight bytes so that it is copied with one fixed
+// store and the length decides how much of it stays.
+struct CEscapes {
     bool needs[256] = {};
-    constexpr CEscapeTable()
+    char text[256][8] = {};
+    unsigned char length[256] = {};
+
+    constexpr explicit CEscapes(bool inAttribute)
     {
         for (int c = 0; c < 256; ++c)
             needs[c] = NeedsEscape(static_cast<unsigned char>(c));
+        Set('&', "&amp;");
+        Set('<', "&lt;");
+        Set('>', "&gt;");
+        Set('"', "&quot;");
+        Set('\'', "&apos;");
+        Set('\n', "&#x0a;");
+        // A literal tab would read back as a blank in an attribute value. CR and the control bytes XML 1.0
+        // cannot hold even as references go (length 0).
+        Set('\t', inAttribute ? "&#x09;" : "\t");
+    }
+    constexpr void Set(unsigned char c, const char* to)
+    {
+        unsigned char n = 0;
+        for (; to[n] != '\0'; ++n)
+            text[c][n] = to[n];
+        length[c] = n;
     }
 };
-constexpr CEscapeTable kEscape;
+constexpr CEscapes kTextEscapes(false);
+constexpr CEscapes kAttributeEscapes(true);
 
-// The length of the leading run of text that escaping leaves as it is. Most text is such a run from
-// end to end, so it is scanned sixteen bytes at a time.
-std::size_t PlainRun(const char* p, std::size_t n)
+// The most one input byte becomes ("&#x0a;"), and what the fixed stores below may write past the end.
+constexpr std::size_t kMaxEscapeLength = 6;
+constexpr std::size_t kEscapeSlack = 16;
+
+// Writes text escaped to out, which has room for kMaxEscapeLength bytes per input byte plus kEscapeSlack;
+// returns the end of what it wrote. Most text is one plain run from end to end, so it is scanned and
+// copied sixteen bytes at a time: each block is stored whole, and the output end then moves only past
+// its plain bytes.
+char* EscapeInto(char* out, const char* p, std::size_t n, const CEscapes& escapes)
 {
-    std::size_t i = 0;
+    const char* const end = p + n;
+    for (;;) {
+        bool found = false;
 #ifdef __SSE2__
-    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-    const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\''), control = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt));
-        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, apos));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));  // v <= 0x1F, unsigned
-        if (const int mask = _mm_movemask_epi8(hit))
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (i < n && !kEscape.needs[static_cast<unsigned char>(p[i])])
-        ++i;
-    return i;
-}
-
-// Appends text escaped as the writer escapes element text (inAttribute false) and attribute values
-// (true: a literal tab would read back as a blank there, so it goes out as a reference).
-void AppendEscaped(std::string& out, std::string_view text, bool inAttribute)
-{
-    const char* p = text.data();
-    std::size_t n = text.size();
-    while (n > 0) {
-        const std::size_t run = PlainRun(p, n);
-        out.append(p, run);
-        if (run == n)
-            break;
-        p += run;
-        n -= run;
-        switch (*p) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\n':
-            out += "&#x0a;";
-            break;
-        case '\t':
-            if (inAttribute)
-                out += "&#x09;";
-            else
-                out += '\t';
-            break;
-        default:
-            break;  // CR, and the control bytes XML 1.0 cannot hold even as references
+        const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+        const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\''), control = _mm_set1_epi8(0x1F);
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt));
+            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, apos));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));  // v <= 0x1F, unsigned
+            if (const int mask = _mm_movemask_epi8(hit)) {
+                const unsigned plain = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
+                p += plain;
+                out += plain;
+                found = true;
+                break;
+            }
+            p += 16;
+            out += 16;
         }
-        ++p;
-        --n;
+#endif
+        if (!found) {
+            while (p != end && !escapes.needs[static_cast<unsigned char>(*p)])
+                *out++ = *p++;
+            if (p == end)
+                return out;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
+        std::memcpy(out, escapes.text[c], sizeof escapes.text[c]);
+        out += escapes.length[c];
     }
 }
 
-// Drops a trailing partial character from the escaped text that starts at start.
-void CutPartialCharacter(std::string& out, std::size_t start, bool drop)
+// How much of the escaped text that ends at its length to keep: all of it, or without a trailing
+// partial character when asked to drop one.
+std::size_t KeptLength(std::string_view escaped, bool drop)
 {
     // A last byte below 0x80 ends a character in every code page: it is never a lead byte.
-    if (!drop || out.size() <= start || static_cast<unsigned char>(out.back()) < 0x80)
-        return;
-    auto escaped = [&] { return std::string_view(out).substr(start); };
-    if (CXmlWriter::EndsOnCharacterBoundary(escaped()))
-        return;
-    if (GetAnsiCodePage() == CP_UTF8) {
-        // The whole cut sequence goes: one byte of it alone would still be malformed.
-        while (out.size() > start && !CXmlWriter::EndsOnCharacterBoundary(escaped()))
-            out.pop_back();
-    } else
-        out.pop_back();
+    if (!drop || escaped.empty() || static_cast<unsigned char>(escaped.back()) < 0x80 ||
+        CXmlWriter::EndsOnCharacterBoundary(escaped))
+        return escaped.size();
+    if (GetAnsiCodePage() != CP_UTF8)
+        return escaped.size() - 1;
+    // The whole cut sequence goes: one byte of it alone would still be malformed.
+    do
+        escaped.remove_suffix(1);
+    while (!escaped.empty() && !CXmlWriter::EndsOnCharacterBoundary(escaped));
+    return escaped.size();
 }
 
-template <class Int>
-std::string_view FormatNumber(Int value, char (&buffer)[24])
+char* Put(char* p, std::string_view s)
 {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
 }
 
 void AppendTwoDigits(char*& at, int value)
@@ -129,10 +127,12 @@ void AppendTwoDigits(char*& at, int value)
     *at++ = static_cast<char>('0' + value % 10);
 }
 
+}  // namespace
+
 // "%d %b %Y %H:%M" (with ":%S" when asked) of a date from 1 January 1900 on, formatted by hand with the
-// rules of COleDateTime::Format: time rounded to the nearest second, English month names. Returns the
-// length, or 0 for a date outside that range, which the general formatter handles.
-std::size_t FormatFixedDate(const COleDateTime& date, bool withSeconds, char (&text)[24])
+// rules of COleDateTime::Format: time rounded to the nearest second, English month names. A date outside
+// that range is left to the general formatter.
+std::size_t CXmlWriter::FormatFixedDate(const COleDateTime& date, bool withSeconds, char* text)
 {
     constexpr double kFirstDay = 2.0;     // 1 January 1900
     constexpr double kLastDay = 2958465;  // 31 December 9999
@@ -191,9 +191,10 @@ std::size_t FormatFixedDate(const COleDateTime& date, bool withSeconds, char (&t
     return static_cast<std::size_t>(at - text);
 }
 
-}  // namespace
-
-CXmlWriter::CXmlWriter(CFile* file, bool dropPartialCharacters) : file(file), dropPartialCharacters(dropPartialCharacters) {}
+CXmlWriter::CXmlWriter(CFile* file, bool dropPartialCharacters) : file(file), dropPartialCharacters(dropPartialCharacters)
+{
+    Grow(0);
+}
 
 CXmlWriter::~CXmlWriter()
 {
@@ -206,56 +207,107 @@ CXmlWriter::~CXmlWriter()
 
 void CXmlWriter::EnableUtf8() { utf8 = true; }
 
+void CXmlWriter::Grow(std::size_t n)
+{
+    const std::size_t wanted = std::max({used + n, 2 * capacity, std::size_t{256}});
+    auto larger = std::make_unique_for_overwrite<char[]>(wanted);
+    if (used > 0)
+        std::memcpy(larger.get(), buffer.get(), used);
+    buffer = std::move(larger);
+    capacity = wanted;
+}
+
 void CXmlWriter::SetBufferSize(std::size_t bytes)
 {
     bufferSize = bytes;
-    out.reserve(bytes + bytes / 8);
+    // A piece that starts just below the size still fits without a move.
+    const std::size_t wanted = bytes + bytes / 8;
+    if (capacity < wanted)
+        Grow(wanted - used);
 }
 
 void CXmlWriter::Flush()
 {
-    if (!out.empty()) {
-        file->Write(out.data(), out.size());
-        out.clear();
-    }
+    if (used > 0)
+        WritePending();
+}
+
+void CXmlWriter::WritePending()
+{
+    file->Write(buffer.get(), used);
+    used = 0;
 }
 
 void CXmlWriter::Emit()
 {
-    if (out.size() >= bufferSize && !out.empty()) {
-        file->Write(out.data(), out.size());
-        out.clear();
-    }
+    if (used >= bufferSize && used > 0)
+        WritePending();
+}
+
+char* CXmlWriter::Room(std::size_t n)
+{
+    if (capacity - used < n)
+        Grow(n);
+    return buffer.get() + used;
 }
 
 void CXmlWriter::ConvertFrom(std::size_t start)
 {
     // UTF-8 output from another code page: each piece is converted by itself, as it always was.
-    if (!utf8 || start >= out.size() || GetAnsiCodePage() == CP_UTF8)
+    if (!utf8 || start >= used || GetAnsiCodePage() == CP_UTF8)
         return;
-    std::string converted = ConvertCodePage(std::string_view(out).substr(start), GetAnsiCodePage(), CP_UTF8);
-    out.replace(start, std::string::npos, converted);
+    const std::string converted = ConvertCodePage(Pending(start), GetAnsiCodePage(), CP_UTF8);
+    used = start;
+    Append(converted);
 }
 
-void CXmlWriter::AppendRaw(std::string_view s)
+void CXmlWriter::Append(std::string_view s)
 {
-    const std::size_t start = out.size();
-    out.append(s);
-    ConvertFrom(start);
+    if (s.empty())
+        return;
+    char* p = Room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    used += s.size();
 }
 
-void CXmlWriter::AppendIndent(std::size_t depth) { out.append(depth, '\t'); }
+void CXmlWriter::AppendEscaped(std::string_view text, bool inAttribute)
+{
+    const CEscapes& escapes = inAttribute ? kAttributeEscapes : kTextEscapes;
+    // A long text is escaped in blocks, so that the room set aside for its worst case stays small.
+    constexpr std::size_t kBlock = 4096;
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), kBlock);
+        Advance(EscapeInto(Room(n * kMaxEscapeLength + kEscapeSlack), text.data(), n, escapes));
+        text.remove_prefix(n);
+    }
+}
+
+void CXmlWriter::CutPartialCharacter(std::size_t start)
+{
+    if (dropPartialCharacters)
+        used = start + KeptLength(Pending(start), true);
+}
+
+void CXmlWriter::AppendIndent(std::size_t depth)
+{
+    std::memset(Room(depth), '\t', depth);
+    used += depth;
+}
 
 void CXmlWriter::WriteRaw(std::string_view s)
 {
-    AppendRaw(s);
+    const std::size_t start = used;
+    Append(s);
+    ConvertFrom(start);
     Emit();
 }
 
 void CXmlWriter::WriteLine(std::string_view s)
 {
-    AppendRaw(s);
-    out += "\r\n";
+    const std::size_t start = used;
+    Append(s);
+    ConvertFrom(start);
+    Append("\r\n");
     Emit();
 }
 
@@ -267,10 +319,13 @@ void CXmlWriter::WriteXmlDeclaration()
 
 void CXmlWriter::StartElement(std::string_view name)
 {
-    AppendIndent(elements.size());
-    out += '<';
-    const std::size_t at = out.size();
-    out.append(name);
+    const std::size_t depth = elements.size();
+    char* p = Room(depth + 1 + name.size());
+    std::memset(p, '\t', depth);
+    p += depth;
+    *p++ = '<';
+    const std::size_t at = used + depth + 1;
+    Advance(Put(p, name));
     ConvertFrom(at);
     elements.emplace_back(name);
     Emit();
@@ -278,12 +333,14 @@ void CXmlWriter::StartElement(std::string_view name)
 
 void CXmlWriter::CloseStartTag(bool empty, bool textFollows)
 {
+    char* p = Room(4);
     if (empty) {
-        out += "/>\r\n";
+        p = Put(p, "/>\r\n");
         if (!elements.empty())
             elements.pop_back();
     } else
-        out += textFollows ? ">" : ">\r\n";
+        p = Put(p, textFollows ? std::string_view(">") : std::string_view(">\r\n"));
+    Advance(p);
     Emit();
 }
 
@@ -291,12 +348,16 @@ void CXmlWriter::EndElement()
 {
     if (elements.empty())
         return;
-    if (!textInline)
-        AppendIndent(elements.size() - 1);
-    const std::size_t at = out.size();
-    out += "</";
-    out += elements.back();
-    out += ">\r\n";
+    const std::string& name = elements.back();
+    const std::size_t indent = textInline ? 0 : elements.size() - 1;
+    char* p = Room(indent + name.size() + 5);
+    std::memset(p, '\t', indent);
+    p += indent;
+    const std::size_t at = used + indent;
+    *p++ = '<';
+    *p++ = '/';
+    p = Put(p, name);
+    Advance(Put(p, ">\r\n"));
     ConvertFrom(at);
     elements.pop_back();
     textInline = false;
@@ -326,60 +387,64 @@ void CXmlWriter::OpenElementWithAttributes(std::string_view name, std::string_vi
     CloseStartTag(false, textFollows);
 }
 
-void CXmlWriter::AppendAttribute(std::string_view name, std::string_view plainValue)
+char* CXmlWriter::StartAttribute(std::string_view name, std::size_t valueRoom)
 {
-    // ' name="value"' put together on the stack and appended at once: one capacity check and copy
-    // rather than one per piece. The value is one that needs no escaping (a number, flag or date).
-    char buffer[128];
-    const std::size_t length = name.size() + plainValue.size() + 4;
-    if (length > sizeof buffer) {
-        out += ' ';
-        out.append(name);
-        out += "=\"";
-        out.append(plainValue);
-        out += '"';
-        return;
-    }
-    char* p = buffer;
+    char* p = Room(name.size() + 3 + valueRoom);
     *p++ = ' ';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
+    p = Put(p, name);
     *p++ = '=';
     *p++ = '"';
-    std::memcpy(p, plainValue.data(), plainValue.size());
-    p += plainValue.size();
-    *p = '"';
-    out.append(buffer, length);
+    return p;
+}
+
+void CXmlWriter::EndPlainAttribute(char* end)
+{
+    *end++ = '"';
+    Advance(end);
+    Emit();
+}
+
+void CXmlWriter::AppendAttribute(std::string_view name, std::string_view plainValue)
+{
+    // ' name="value"' for a value that needs no escaping.
+    char* p = StartAttribute(name, plainValue.size() + 1);
+    p = Put(p, plainValue);
+    *p++ = '"';
+    Advance(p);
 }
 
 void CXmlWriter::WriteAttribute(std::string_view name, std::string_view value)
 {
-    const std::size_t start = out.size();
-    out += ' ';
-    out.append(name);
-    out += "=\"";
-    const std::size_t valueStart = out.size();
-    AppendEscaped(out, value, true);
-    CutPartialCharacter(out, valueStart, dropPartialCharacters);
-    out += '"';
+    const std::size_t start = used;
+    Advance(StartAttribute(name, 0));
+    const std::size_t valueStart = used;
+    AppendEscaped(value, true);
+    CutPartialCharacter(valueStart);
+    *Room(1) = '"';
+    ++used;
     ConvertFrom(start);
     Emit();
 }
 
-// Numbers, flags and dates are plain ASCII: they go out without the escaping scan.
+// Numbers, flags and dates are plain ASCII: they are written in place, without the escaping scan.
 
 void CXmlWriter::WriteIntAttribute(std::string_view name, std::int32_t value)
 {
-    char buffer[24];
-    AppendAttribute(name, FormatNumber(value, buffer));
-    Emit();
+    char* p = StartAttribute(name, 12);
+    EndPlainAttribute(std::to_chars(p, p + 11, value).ptr);
 }
 
 void CXmlWriter::WriteUIntAttribute(std::string_view name, std::uint32_t value)
 {
-    char buffer[24];
-    AppendAttribute(name, FormatNumber(value, buffer));
-    Emit();
+    char* p = StartAttribute(name, 11);
+    EndPlainAttribute(std::to_chars(p, p + 10, value).ptr);
+}
+
+void CXmlWriter::WriteBoolAttribute(std::string_view name, bool value)
+{
+    char* p = StartAttribute(name, 2);
+    *p++ = value ? '1' : '0';
+    EndPlainAttribute(p);
 }
 
 void CXmlWriter::WriteDoubleAttribute(std::string_view name, double value)
@@ -388,12 +453,6 @@ void CXmlWriter::WriteDoubleAttribute(std::string_view name, double value)
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     AppendAttribute(name, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-    Emit();
-}
-
-void CXmlWriter::WriteBoolAttribute(std::string_view name, bool value)
-{
-    AppendAttribute(name, value ? "1" : "0");
     Emit();
 }
 
@@ -420,11 +479,9 @@ void CXmlWriter::WriteDateAttribute(std::string_view name, const COleDateTime& d
 {
     if (date.IsZero())
         return;
-    char text[24];
-    const std::size_t length = FormatFixedDate(date, withSeconds, text);
-    if (length > 0) {
-        AppendAttribute(name, std::string_view(text, length));
-        Emit();
+    char* p = StartAttribute(name, kFixedDateLength + 1);
+    if (const std::size_t length = FormatFixedDate(date, withSeconds, p)) {
+        EndPlainAttribute(p + length);
         return;
     }
     const std::string formatted = date.Format(withSeconds ? kDateFormatSeconds : kDateFormat);
@@ -437,17 +494,23 @@ void CXmlWriter::WriteTextElement(std::string_view name, std::string_view text, 
 {
     if (text.empty() && skipEmpty)
         return;
-    const std::size_t start = out.size();
-    AppendIndent(elements.size());
-    out += '<';
-    out.append(name);
-    out += '>';
-    const std::size_t textStart = out.size();
-    AppendEscaped(out, text, false);
-    CutPartialCharacter(out, textStart, dropPartialCharacters);
-    out += "</";
-    out.append(name);
-    out += ">\r\n";
+    const std::size_t start = used;
+    const std::size_t depth = elements.size();
+    char* p = Room(depth + name.size() + 2);
+    std::memset(p, '\t', depth);
+    p += depth;
+    *p++ = '<';
+    p = Put(p, name);
+    *p++ = '>';
+    Advance(p);
+    const std::size_t textStart = used;
+    AppendEscaped(text, false);
+    CutPartialCharacter(textStart);
+    p = Room(name.size() + 5);
+    *p++ = '<';
+    *p++ = '/';
+    p = Put(p, name);
+    Advance(Put(p, ">\r\n"));
     ConvertFrom(start);
     Emit();
 }
@@ -497,9 +560,9 @@ void CXmlWriter::WriteTimeElement(const char* name, const COleDateTime& date)
 
 void CXmlWriter::WriteText(std::string_view text)
 {
-    const std::size_t start = out.size();
-    AppendEscaped(out, text, false);
-    CutPartialCharacter(out, start, dropPartialCharacters);
+    const std::size_t start = used;
+    AppendEscaped(text, false);
+    CutPartialCharacter(start);
     ConvertFrom(start);
     textInline = true;
     Emit();
@@ -515,10 +578,10 @@ void CXmlWriter::Indent()
 
 void CXmlWriter::EscapeText(std::string& text) const
 {
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 8);
-    AppendEscaped(escaped, text, false);
-    CutPartialCharacter(escaped, 0, dropPartialCharacters);
+    std::string escaped(text.size() * kMaxEscapeLength + kEscapeSlack, '\0');
+    const char* end = EscapeInto(escaped.data(), text.data(), text.size(), kTextEscapes);
+    escaped.resize(static_cast<std::size_t>(end - escaped.data()));
+    escaped.resize(KeptLength(escaped, dropPartialCharacters));
     text = std::move(escaped);
 }
 
@@ -529,9 +592,9 @@ void CXmlWriter::WriteUtf8(std::string_view s)
     // Whole strings are converted, so no length limit applies and no sequence is ever cut.
     unsigned cp = GetAnsiCodePage();
     if (cp == CP_UTF8)
-        out.append(s);
+        Append(s);
     else
-        out += ConvertCodePage(s, cp, CP_UTF8);
+        Append(ConvertCodePage(s, cp, CP_UTF8));
     Emit();
 }
 

@@ -7,6 +7,7 @@
 #include "OleDate.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,17 +66,37 @@ public:
 
 private:
     void Emit();
+    void WritePending();
     void ConvertFrom(std::size_t start);
-    void AppendRaw(std::string_view s);
+    // Room for n more bytes at the end of the pending output; the pointer is valid until the next call.
+    char* Room(std::size_t n);
+    void Grow(std::size_t n);
+    void Advance(const char* end) { used = static_cast<std::size_t>(end - buffer.get()); }
+    std::string_view Pending(std::size_t from) const { return {buffer.get() + from, used - from}; }
+    // Writes ' name="' with room for valueRoom more bytes after it; returns where the value goes.
+    char* StartAttribute(std::string_view name, std::size_t valueRoom);
+    // Ends an attribute whose value, needing no escaping, was written up to end.
+    void EndPlainAttribute(char* end);
+    void Append(std::string_view s);
+    void AppendEscaped(std::string_view text, bool inAttribute);
+    void CutPartialCharacter(std::size_t start);
     void AppendIndent(std::size_t depth);
     void AppendAttribute(std::string_view name, std::string_view plainValue);
+    // "05 Jan 2007 09:30" (with ":15" seconds when asked) of a date the fixed form covers, written at out;
+    // returns its length, or 0 for a date left to the general formatter.
+    static constexpr std::size_t kFixedDateLength = 20;
+    static std::size_t FormatFixedDate(const COleDateTime& date, bool withSeconds, char* out);
 
     CFile* file;
     std::vector<std::string> elements;
     bool textInline = false;
     bool dropPartialCharacters;
     bool utf8 = false;
-    std::string out;  // output not yet handed to the file
+    // Output not yet handed to the file: the first used bytes of buffer. A raw buffer rather than a
+    // string, so that each piece is written in place with one check for room instead of one per append.
+    std::unique_ptr<char[]> buffer;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
     std::size_t bufferSize = 0;
 };
 

@@ -309,12 +309,14 @@ TEST(XmlWriter, EscapingMatchesPlainReplacementOnRandomText)
                                   "\xE2\x82", "\xD6", "\xD6\xD0", "\x81"};
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> length(0, 60);
+    // Now and then a long text, which the writer escapes in several blocks.
+    std::uniform_int_distribution<int> longLength(1000, 3000);
     for (unsigned codePage : {unsigned(CP_UTF8), 936u, 1252u}) {
         CCodePageScope scope(codePage);
         for (bool drop : {false, true}) {
             for (int round = 0; round < 300; ++round) {
                 std::string text;
-                for (int n = length(rng); n > 0; --n)
+                for (int n = round % 20 == 0 ? longLength(rng) : length(rng); n > 0; --n)
                     text += pieces[piece(rng)];
                 CMemFile file;
                 CXmlWriter writer(&file, drop);
