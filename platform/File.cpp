@@ -250,6 +250,19 @@ void CAtomicFile::Write(const void* data, std::size_t size)
         failed = true;
         throw CFileException(target, "write failed: " + ErrorText(errno));
     }
+    written += size;
+    // A large file goes to the disk while the rest of it is being made, so that the sync on commit
+    // has little left to wait for. Only a hint: the sync still decides.
+    constexpr std::uint64_t kHandOver = 4 << 20;
+    if (written - handedOver >= kHandOver) {
+        if (std::fflush(file) != 0) {
+            failed = true;
+            throw CFileException(target, "write failed: " + ErrorText(errno));
+        }
+        ::sync_file_range(::fileno(file), static_cast<off_t>(handedOver), static_cast<off_t>(written - handedOver),
+                          SYNC_FILE_RANGE_WRITE);
+        handedOver = written;
+    }
 }
 
 void CAtomicFile::Commit()

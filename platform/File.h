@@ -7,6 +7,7 @@
 // leaves one behind, and the next save of the same target removes it (an unlocked one is stale).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,8 @@ private:
     std::FILE* file = nullptr;
     bool committed = false;
     bool failed = false;  // a write failed: the file can no longer be committed
+    std::uint64_t written = 0;     // bytes written so far
+    std::uint64_t handedOver = 0;  // of those, the bytes already sent on to the disk
 };
 
 // Writes text with CR LF line ends: WriteLine appends "\r\n"; Write turns every lone "\n" into "\r\n"

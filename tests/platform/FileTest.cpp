@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -271,6 +272,62 @@ TEST_F(FileTest, FailedWriteThrowsAndLeavesTheOldFileByteIdentical)
         std::string chunk(512, 'n');
         for (int i = 0; i < 64; ++i)
             file.Write(chunk);
+        file.Commit();
+    } catch (const CFileException&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(Read(target), old);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
+}
+
+// Pieces of uneven sizes, each telling where it belongs, so that a lost, repeated or misplaced piece
+// shows; a file this large is sent on to the disk while it is still being written.
+std::string LargeContents()
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < 9u * 1024 * 1024; ++i)
+        bytes += "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 4000), 'a' + i % 26) + "\r\n";
+    return bytes;
+}
+
+TEST_F(FileTest, LargeFileWrittenInPiecesIsCommittedWhole)
+{
+    std::string target = Path("outline.otl");
+    ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    const std::string bytes = LargeContents();
+    {
+        CAtomicFile file(target);
+        for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 % 700001 + 1)
+            file.Write(std::string_view(bytes).substr(at, piece));
+        EXPECT_EQ(Read(target), "old");
+        file.Commit();
+    }
+    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
+}
+
+TEST_F(FileTest, FailedWriteOfALargeFileAfterPartOfItWentToDiskLeavesTheOldFile)
+{
+    std::string target = Path("outline.otl");
+    const std::string old = "old bytes\r\n";
+    ASSERT_TRUE(WriteFileAtomically(target, old));
+    const std::string bytes = LargeContents();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 6 * 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool threw = false;
+    try {
+        CAtomicFile file(target);
+        for (std::size_t at = 0; at < bytes.size(); at += 65536)
+            file.Write(std::string_view(bytes).substr(at, 65536));
         file.Commit();
     } catch (const CFileException&) {
         threw = true;
