@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 #include "CellEditors.h"
+#include "DocTestAccess.h"
 #include "Keywords.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -31,14 +32,14 @@ struct Grid {
     {
         App();
         UseBenchOutlineFont();
-        FillTaskOutline(doc.outline, count, true);
+        FillTaskOutline(DocState::Outline(doc), count, true);
         COutlineColumns columns;
         columns.SetColumn(0, ColumnKind::outline, 300);
         columns.SetColumn(1, ColumnKind::dueDate, 90);
         columns.SetColumn(2, ColumnKind::priority, 40);
         columns.SetColumn(3, ColumnKind::category, 90);
         columns.SetColumn(4, ColumnKind::keywords, 120);
-        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        DocState::Outline(doc).viewDefs.GetCurrentView().columns = columns;
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);
         view->show();

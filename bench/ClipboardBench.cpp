@@ -6,6 +6,7 @@
 #if __has_include("OutlinerView.h")
 
 #include "BenchSupport.h"
+#include "DocTestAccess.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "QtClipboard.h"
@@ -53,7 +54,7 @@ struct Grid {
         App();
         SetClipboard(&clipboard);
         UseBenchOutlineFont();
-        Fill(doc.outline, count);
+        Fill(DocState::Outline(doc), count);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);
         view->OnInitialUpdate();
@@ -89,7 +90,7 @@ void BM_DocumentInsertItems(benchmark::State& state)
     Grid grid(static_cast<int>(state.range(0)));
     COutlineItems list;
     grid.doc.CopyItems(1, true, list);
-    const int position = grid.doc.outline.items.FindNextSibling(1, true);
+    const int position = grid.doc.GetOutline().items.FindNextSibling(1, true);
     for (auto _ : state) {
         grid.doc.InsertItems(position, list, 0);
         state.PauseTiming();

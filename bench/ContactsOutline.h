@@ -3,6 +3,7 @@
 // notes, most with one of up to 5,000 distinct contacts, half with keywords.
 
 #include "BenchSupport.h"
+#include "DocTestAccess.h"
 #include "Outline.h"
 #include "OutlinerDoc.h"
 #include "RegistryStore.h"
@@ -47,8 +48,8 @@ struct ContactsDocument {
     explicit ContactsDocument(int count)
     {
         App();
-        FillWithContacts(doc.outline, count);
-        doc.outline.currentItem = count / 2;
+        FillWithContacts(DocState::Outline(doc), count);
+        DocState::Outline(doc).currentItem = count / 2;
     }
 };
 

@@ -3,6 +3,7 @@
 // tasks and simple items, varied dates, percentages, notes and keywords, roll-ups on and computed as after
 // loading. Plus the same-run comparison of a large outline with a small one.
 
+#include "DocTestAccess.h"
 #include "OutlinerDoc.h"
 
 #include <benchmark/benchmark.h>
@@ -15,14 +16,15 @@
 inline void MakeBenchOutline(COutlinerDoc& doc, int count, std::uint32_t seed = 7)
 {
     std::mt19937 rng(seed);
-    doc.outline.ReserveItems(count);
+    COutline& outline = DocState::Outline(doc);
+    outline.ReserveItems(count);
     std::uint32_t level = 0;
     for (int i = 0; i < count; ++i) {
         // Appended with their ids, so building the outline does not search it for free ids.
         auto created = std::make_unique<COutlineItem>();
         created->SetId(static_cast<std::uint32_t>(i + 1));
-        doc.outline.AppendItem(std::move(created));
-        COutlineItem& item = *doc.outline.GetItem(i);
+        outline.AppendItem(std::move(created));
+        COutlineItem& item = *outline.GetItem(i);
         const auto r = static_cast<std::uint32_t>(rng());
         // Deeper by one, the same, or back up; branches of some tens of items, at most six deep.
         if (i == 0 || r % 29 == 0)
@@ -43,10 +45,10 @@ inline void MakeBenchOutline(COutlinerDoc& doc, int count, std::uint32_t seed = 
         if ((r >> 18) % 4 == 0)
             item.SetKeywords("home|work");
     }
-    doc.outline.rollupStatus = true;
-    doc.outline.rollupDates = true;
-    doc.outline.RollUpAll();
-    doc.outline.currentItem = 0;
+    outline.rollupStatus = true;
+    outline.rollupDates = true;
+    outline.RollUpAll();
+    outline.currentItem = 0;
 }
 
 // A child in the middle of the outline that has a previous sibling without children (so an indent is
@@ -55,7 +57,7 @@ inline int MiddleChild(const COutlinerDoc& doc)
 {
     int index = doc.GetItemCount() / 2;
     while (index + 1 < doc.GetItemCount() &&
-           (doc.GetItem(index)->GetLevel() == 0 || doc.outline.items.FindPrevSibling(index, false) == -1))
+           (doc.GetItem(index)->GetLevel() == 0 || doc.GetOutline().items.FindPrevSibling(index, false) == -1))
         ++index;
     return index;
 }

@@ -3,6 +3,7 @@
 // and each iteration checks that the edit really happened and that undo really gave the outline back.
 // The aim is work proportional to what changed: "vs_1k" (100,000 items against 1,000) near 1.
 
+#include "DocTestAccess.h"
 #include "DocumentBenchOutline.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void BM_NewItemAfterBranch(benchmark::State& state)
         return EditAndUndo(
             doc, i,
             [&](COutlinerDoc& d) {
-                d.InsertNewItemAndUpdate(i + d.outline.items.GetBranchSize(i), "", static_cast<int>(d.GetItem(i)->GetLevel()), nullptr);
+                d.InsertNewItemAndUpdate(i + d.GetOutline().items.GetBranchSize(i), "", static_cast<int>(d.GetItem(i)->GetLevel()), nullptr);
             },
             [&](COutlinerDoc& d) { return d.GetItemCount() == count + 1; });
     });
@@ -58,7 +59,7 @@ void BM_MoveUp(benchmark::State& state)
 {
     RunAgainstSmall(state, [](COutlinerDoc& doc) {
         const int i = MiddleChild(doc);
-        const int previous = doc.outline.items.FindPrevSibling(i, false);
+        const int previous = doc.GetOutline().items.FindPrevSibling(i, false);
         const std::uint32_t id = IdAt(doc, i);
         return EditAndUndo(
             doc, i, [&](COutlinerDoc& d) { d.MoveItem(i, previous, -1); },
@@ -84,7 +85,7 @@ void BM_DeleteBranch(benchmark::State& state)
     RunAgainstSmall(state, [](COutlinerDoc& doc) {
         const int i = MiddleChild(doc);
         const int count = doc.GetItemCount();
-        const int size = doc.outline.items.GetBranchSize(i);
+        const int size = doc.GetOutline().items.GetBranchSize(i);
         return EditAndUndo(
             doc, i, [&](COutlinerDoc& d) { d.DeleteItems(i, true, nullptr); },
             [&](COutlinerDoc& d) { return d.GetItemCount() == count - size; });
@@ -124,7 +125,7 @@ void BM_SortSiblings(benchmark::State& state)
         return EditAndUndo(
             doc, i,
             [&](COutlinerDoc& d) {
-                d.outline.currentItem = i;
+                DocState::Outline(d).currentItem = i;
                 d.SortItems(spec, false);
             },
             [&](COutlinerDoc& d) { return d.CanUndo(); });

@@ -128,7 +128,7 @@ void BM_TemplateWriter(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        CTemplateExporter exporter(&session.doc->outline, session.doc->GetPathName(), "big", nullptr, false, "");
+        CTemplateExporter exporter(&session.doc->GetOutline(), session.doc->GetPathName(), "big", nullptr, false, "");
         exporter.ReadTemplateFile(session.home + "/program/Report.oxt");
         session.doc->ExportTemplateFile(session.home + "/work/out.txt", exporter);
     }

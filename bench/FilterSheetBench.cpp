@@ -18,7 +18,7 @@ void BM_OpenFilterSheetDatesPage(benchmark::State& state)
 {
     bench::ContactsDocument outline(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, outline.doc.outline, nullptr, kDatesPage);
+        CFilterSheet sheet(DialogsStringId::idDefineFilterCaption, outline.doc.GetOutline(), nullptr, kDatesPage);
         // The sheet builds its pages when it runs: close it once its first paint is through.
         QTimer::singleShot(0, &sheet, [&sheet] {
             QCoreApplication::processEvents();

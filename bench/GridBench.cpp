@@ -19,6 +19,7 @@
 #include "BenchSupport.h"
 #include "AppSettings.h"
 #include "CommandIds.h"
+#include "DocTestAccess.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "RegistryStore.h"
@@ -118,7 +119,7 @@ struct Grid {
         UseBenchOutlineFont();
         count = items;
         bigBranch = withBigBranch;
-        Fill(doc.outline, items, withBigBranch);
+        Fill(DocState::Outline(doc), items, withBigBranch);
         if (withView)
             MakeView();
     }
@@ -141,7 +142,7 @@ struct Grid {
     {
         for (int i = count / 2; i < count - 2; ++i) {
             const COutlineItem* item = doc.GetItem(i);
-            if (item->GetLevel() >= 1 && doc.outline.items.FindPrevSibling(i, false) >= 0 &&
+            if (item->GetLevel() >= 1 && doc.GetOutline().items.FindPrevSibling(i, false) >= 0 &&
                 doc.GetItem(i + 1)->GetLevel() > item->GetLevel())
                 return i;
         }
@@ -224,11 +225,11 @@ const Edit kLeafKeyPress{[](Grid& g) { g.doc.SetCurrentItem(g.LeafItem(), 0, nul
 // Expand All from an outline collapsed to its top-level items, and Collapse All from one fully expanded.
 const Edit kExpandAll{[](Grid& g) { g.view->ExecuteCommand(Cmd::collapseAll); },
                       [](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); },
-                      [](const Grid& g, const Before&) { return g.doc.outline.collapsedIds.empty(); },
+                      [](const Grid& g, const Before&) { return g.doc.GetOutline().collapsedIds.empty(); },
                       [](Grid&) {}};
 const Edit kCollapseAll{[](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); },
                         [](Grid& g) { g.view->ExecuteCommand(Cmd::collapseAll); },
-                        [](const Grid& g, const Before&) { return !g.doc.outline.collapsedIds.empty(); },
+                        [](const Grid& g, const Before&) { return !g.doc.GetOutline().collapsedIds.empty(); },
                         [](Grid& g) { g.view->ExecuteCommand(Cmd::expandAll); }};
 const Edit kEnter{SelectEdited, [](Grid& g) { g.view->OnCommand(Cmd::newItem); },
                   [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
@@ -238,7 +239,7 @@ const Edit kIndent{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::inden
                    [](const Grid& g, const Before& b) { return g.doc.GetItem(b.current)->GetLevel() == b.level + 1; }, Undo};
 const Edit kMoveUp{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::moveUp); },
                    [](const Grid& g, const Before& b) {
-                       return g.doc.outline.currentItem < b.current && g.doc.GetCurrentItem()->GetText() == b.text;
+                       return g.doc.GetOutline().currentItem < b.current && g.doc.GetCurrentItem()->GetText() == b.text;
                    },
                    Undo};
 const Edit kDeleteBranch{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::deleteBranch); },
@@ -289,8 +290,8 @@ bool TimeEdit(Grid& grid, const Edit& edit, double& seconds, double* painted = n
     const int initial = grid.doc.GetItemCount();
     edit.prepare(grid);
     Grid::Settle();
-    const Before before{grid.doc.GetItemCount(), grid.doc.outline.currentItem, grid.doc.GetCurrentItem()->GetLevel(),
-                        grid.doc.GetCurrentItem()->GetText()};
+    const Before before{grid.doc.GetItemCount(), grid.doc.GetOutline().currentItem,
+                        grid.doc.GetCurrentItem()->GetLevel(), grid.doc.GetCurrentItem()->GetText()};
     const int paints = grid.counter.paints;
     const double area = grid.counter.area;
     const double cpuStart = ThreadCpuSeconds();

@@ -10,6 +10,7 @@
 
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "DocTestAccess.h"
 #include "DocumentBenchOutline.h"
 #include "FilterSheet.h"
 #include "MainFrame.h"
@@ -102,7 +103,7 @@ struct Session {
             COutlinerDoc made;
             MakeBenchOutline(made, count);
             const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
-            SaveOutlineFile(made.outline, path);
+            SaveOutlineFile(DocState::Outline(made), path);
             COutlinerDoc* doc = app->OpenDocumentFile(path);
             frames[count] = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
         }

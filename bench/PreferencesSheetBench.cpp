@@ -4,6 +4,7 @@
 // the same change followed by the same repaint.
 
 #include "BenchSupport.h"
+#include "DocTestAccess.h"
 #include "GeneralPropPage.h"
 #include "OutlinePrefs.h"
 #include "OutlinerDoc.h"
@@ -31,7 +32,7 @@ struct Grid {
     {
         App();
         UseBenchOutlineFont();
-        FillTaskOutline(doc.outline, count, false);
+        FillTaskOutline(DocState::Outline(doc), count, false);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);
         view->show();
@@ -86,8 +87,8 @@ void BM_NumberingSetterCalls(benchmark::State& state)
         style = style == 1 ? 3 : 1;
         {
             CUndoGroup group(grid.doc, 350);
-            grid.doc.SetDisplayPrefs(OutlineDisplayPrefs::From(grid.doc.outline));
-            OutlineNumberingFormat format = GetNumberingFormat(grid.doc.outline);
+            grid.doc.SetDisplayPrefs(OutlineDisplayPrefs::From(grid.doc.GetOutline()));
+            OutlineNumberingFormat format = GetNumberingFormat(grid.doc.GetOutline());
             format[0] = static_cast<std::uint8_t>(style);
             grid.doc.SetNumberingFormat(format);
         }

@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "AppFonts.h"
 #include "AppSettings.h"
+#include "DocTestAccess.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "PrintGeometry.h"
@@ -78,7 +79,7 @@ struct Printed {
         GetAppFonts().SetPrinterFonts(font, font);
         GetAppSettings().SetPrintNotes(true);
         GetAppSettings().SetPrintPageNumbers(true);
-        Fill(doc.outline, count);
+        Fill(DocState::Outline(doc), count);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(900, 700);
         view->OnInitialUpdate();

@@ -8,6 +8,7 @@
 #if __has_include("OutlineSearch.h")
 
 #include "BenchSupport.h"
+#include "DocTestAccess.h"
 #include "NotesEditView.h"
 #include "OutlineSearch.h"
 #include "OutlinerDoc.h"
@@ -48,7 +49,7 @@ std::string Words(std::mt19937& random, int count)
 void Fill(COutlinerDoc& doc, int hits = 0)
 {
     std::mt19937 random(42);
-    COutline& outline = doc.outline;
+    COutline& outline = DocState::Outline(doc);
     outline.ReserveItems(kItems);
     int level = 0;
     for (int i = 0; i < kItems; ++i) {
@@ -71,7 +72,7 @@ void Fill(COutlinerDoc& doc, int hits = 0)
 class CDocHost : public ISearchHost {
 public:
     explicit CDocHost(COutlinerDoc& doc) : doc(doc) {}
-    void GetEditPosition(FindPosition& p) override { p = {static_cast<std::uint32_t>(doc.outline.currentItem), doc.outline.cursor, false, true}; }
+    void GetEditPosition(FindPosition& p) override { p = {static_cast<std::uint32_t>(doc.GetOutline().currentItem), doc.GetOutline().cursor, false, true}; }
     void GetSelectionStartPosition(FindPosition& p) override { GetEditPosition(p); }
     int GetNotesSelectionLength() override { return -1; }
     bool ShowHit(int item, bool, int offset, int length) override
@@ -81,9 +82,9 @@ public:
     }
     void ReplaceSelection(const std::string& found, const std::string& replacement) override
     {
-        const int start = doc.outline.cursor - static_cast<int>(found.size());
-        if (doc.ReplaceItemText(doc.outline.currentItem, start, static_cast<int>(found.size()), replacement, nullptr))
-            doc.SetCurrentItem(doc.outline.currentItem, start + static_cast<int>(replacement.size()), nullptr);
+        const int start = doc.GetOutline().cursor - static_cast<int>(found.size());
+        if (doc.ReplaceItemText(doc.GetOutline().currentItem, start, static_cast<int>(found.size()), replacement, nullptr))
+            doc.SetCurrentItem(doc.GetOutline().currentItem, start + static_cast<int>(replacement.size()), nullptr);
     }
     void BeginReplaceAll() override { doc.SetCurrentItem(0, 0, nullptr); }
     void EndReplaceAll() override {}
@@ -115,8 +116,8 @@ void BM_FindNotFound(benchmark::State& state)
     Outline o;
     const bool matchCase = state.range(0) != 0;
     for (auto _ : state) {
-        o.doc.outline.currentItem = 0;
-        o.doc.outline.cursor = 0;
+        DocState::Outline(o.doc).currentItem = 0;
+        DocState::Outline(o.doc).cursor = 0;
         benchmark::DoNotOptimize(o.search.FindFirst("Xylophone", matchCase, true, true, false));
     }
 }
@@ -145,8 +146,8 @@ void BM_IncrementalKeystroke(benchmark::State& state)
     Outline o(1);
     o.doc.GetItem(kItems - 5)->SetText("the last needle");
     for (auto _ : state) {
-        o.doc.outline.currentItem = 1;
-        o.doc.outline.cursor = 0;
+        DocState::Outline(o.doc).currentItem = 1;
+        DocState::Outline(o.doc).cursor = 0;
         benchmark::DoNotOptimize(o.search.FindIncremental("needle", false, true, true, false));
     }
 }

@@ -6,6 +6,7 @@
 #if __has_include("ChildFrame.h")
 
 #include "ChildFrame.h"
+#include "DocTestAccess.h"
 #include "MainFrame.h"
 #include "OutlineFile.h"
 #include "OutlinerApp.h"
@@ -98,10 +99,10 @@ CMainFrame* Activate(Session& session, int count)
 void Step(COutlinerDoc& doc, int& step)
 {
     const int index = (step * 37) % doc.GetItemCount();
-    doc.outline.currentItem = index;
-    doc.selection.clear();
+    DocState::Outline(doc).currentItem = index;
+    DocState::Selection(doc).clear();
     if (step % 2 == 1)
-        doc.selection.insert(doc.GetItem(index)->GetId());
+        DocState::Selection(doc).insert(doc.GetItem(index)->GetId());
     ++step;
 }
 

@@ -357,6 +357,8 @@ public:
     bool IsFileSyncRunning() const { return fileSyncRunning; }
 
     // ---- members ----
+    // Tests and benchmarks arrange these directly (their own header defines it).
+    friend struct COutlinerDocTestAccess;
     bool newUntitled = false;
     COutline outline;
     CActionStack undoStack;

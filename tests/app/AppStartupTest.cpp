@@ -73,7 +73,7 @@ TEST_F(AppStartup, FirstStartShowsOneNewOutline)
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_EQ(frame->windowTitle().toStdString(), "Outline1");
     EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [Outline1]");
-    EXPECT_TRUE(frame->GetDocument()->newUntitled);
+    EXPECT_TRUE(frame->GetDocument()->IsNewUntitled());
     EXPECT_EQ(OutlinePaneRows(frame->FindView(false)), (std::vector<std::string>{""}));
 
     // The normal layout: the user's data and documents folders behind the macros.
@@ -214,7 +214,7 @@ TEST_F(AppStartup, ImportsGoByTheFileName)
         PumpEvents(20);
         EXPECT_EQ(OutlinePaneRows(app->GetDocumentFrame(doc)->FindView(false)), c.rows) << c.path;
         EXPECT_EQ(prompt.WasAsked(AppStringId::idUnsupportedFormat), c.unsupported) << c.path;
-        EXPECT_TRUE(doc->newUntitled) << c.path;
+        EXPECT_TRUE(doc->IsNewUntitled()) << c.path;
         EXPECT_EQ(doc->IsModified(), !c.unsupported) << c.path;
     }
     // The imports add nothing to the outline list: they are new outlines. Their keywords join the user's.
@@ -372,13 +372,13 @@ TEST_F(AppStartup, LinkTagsAndFoundItems)
 
     // A found item: the outline opens at the item.
     app->OpenOutlineAtItem(alpha, gammaId);
-    EXPECT_EQ(doc->outline.currentItem, 2);
+    EXPECT_EQ(doc->GetOutline().currentItem, 2);
 
     // The same through the frame's message, with the path kept in the profile.
     doc->SetCurrentItem(0, 0, nullptr);
     app->OnInstanceMessage({FrameMsg::openFoundItem, 0, gammaId, alpha});
     EXPECT_EQ(GetProfileString("Find", "GDTfile"), alpha);
-    EXPECT_EQ(doc->outline.currentItem, 2);
+    EXPECT_EQ(doc->GetOutline().currentItem, 2);
 }
 
 TEST_F(AppStartup, PortableCarrowinKeepsItsSettingsBesideTheProgram)
@@ -518,7 +518,7 @@ TEST_F(AppProcesses, ASecondStartHandsItsFileToTheFirst)
     COutlinerDoc* doc = app->FindOpenDocument(alpha);
     const std::uint32_t id = doc->GetItem(1)->GetId();
     EXPECT_EQ(RunProgram({QString("-uid:%1").arg(id), QString::fromStdString(alpha)}), 0) << lastOutput;
-    ASSERT_TRUE(PumpUntil([&] { return doc->outline.currentItem == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetOutline().currentItem == 1; }));
     EXPECT_EQ(GetProfileString("Find", "GDTfile"), alpha);
 
     // Neither does a job.

@@ -1,6 +1,7 @@
 // The outline window: the notes pane's share, rearranging the panes, and the window's commands.
 
 #include "AppTestSupport.h"
+#include "support/DocTestAccess.h"
 
 #include "AppSettings.h"
 #include "ChildFrame.h"
@@ -148,7 +149,7 @@ TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
             businessId = action->data().toUInt();
     ASSERT_GE(businessId, Cmd::categoryFirst);
 
-    const int slot = doc->outline.items.GetCategories().FindByName("Business", -1);
+    const int slot = doc->GetOutline().items.GetCategories().FindByName("Business", -1);
     ASSERT_GT(slot, 0);
     // An id no entry was built for does nothing.
     EXPECT_TRUE(frame->RunCommand(Cmd::categoryLast));
@@ -178,10 +179,10 @@ TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
     EXPECT_EQ(doc->GetCurrentItem()->GetPriority(), before);
 
     // An outline kept zoomed can be unzoomed.
-    doc->outline.zoomItem = 0;
+    DocState::Outline(*doc).zoomItem = 0;
     grid->RelayoutAll();
     EXPECT_TRUE(Frame().ExecuteCommand(Cmd::zoomOff));
-    EXPECT_EQ(doc->outline.zoomItem, -1);
+    EXPECT_EQ(doc->GetOutline().zoomItem, -1);
 
     // With the notes pane active the grid's commands do not reach the grid.
     frame->ActivateView(true);

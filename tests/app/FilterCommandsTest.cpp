@@ -2,6 +2,7 @@
 // is edited in the filter sheet.
 
 #include "AppTestSupport.h"
+#include "support/DocTestAccess.h"
 
 #include "ChildFrame.h"
 #include "CommandIds.h"
@@ -28,11 +29,11 @@ protected:
         CItemFilter late;
         late.name = "Late";
         late.SetStatus(6);
-        doc->outline.filters.AddFilter(late);
+        DocState::Outline(*doc).filters.AddFilter(late);
         CItemFilter open;
         open.name = "Open";
         open.SetStatus(2);
-        doc->outline.filters.AddFilter(open);
+        DocState::Outline(*doc).filters.AddFilter(open);
         return app->GetDocumentFrame(doc);
     }
     void TearDown() override
@@ -65,7 +66,7 @@ TEST_F(FilterCommands, EditActiveFilterStoresTheSheetsFilterOneGenerationLater)
     COutlinerDoc& doc = *frame->GetDocument();
     doc.ApplyFilter(0);
     ASSERT_EQ(doc.GetActiveFilterName(), "Late");
-    const int generation = doc.outline.filters[0].generation;
+    const int generation = doc.GetOutline().filters[0].generation;
     CChildFrame::SetFilterDialogRunner([](QDialog& dialog) {
         auto& sheet = dynamic_cast<CFilterSheet&>(dialog);
         EXPECT_EQ(sheet.filter.name, "Late");
@@ -75,8 +76,8 @@ TEST_F(FilterCommands, EditActiveFilterStoresTheSheetsFilterOneGenerationLater)
         return sheet.result() == QDialog::Accepted;
     });
     EXPECT_TRUE(frame->RunCommand(Cmd::editActiveFilter));
-    EXPECT_EQ(doc.outline.filters[0].status, 5u);
-    EXPECT_EQ(doc.outline.filters[0].generation, generation + 1);
+    EXPECT_EQ(doc.GetOutline().filters[0].status, 5u);
+    EXPECT_EQ(doc.GetOutline().filters[0].generation, generation + 1);
     EXPECT_TRUE(doc.CanUndo());
 }
 

@@ -3,6 +3,7 @@
 // undo step, and the whole-outline spell check.
 
 #include "AppTestSupport.h"
+#include "support/DocTestAccess.h"
 
 #include "ChildFrame.h"
 #include "CommandIds.h"
@@ -111,7 +112,7 @@ TEST_F(NotesAndSearch, WithoutACurrentItemThePaneIsEmptyAndReadOnly)
 {
     CChildFrame* frame = Open({{0, "Alpha", "a note"}});
     ASSERT_NE(frame, nullptr);
-    doc->outline.currentItem = -1;
+    DocState::Outline(*doc).currentItem = -1;
     doc->UpdateAllViews(nullptr, 0x20000, nullptr);
     EXPECT_TRUE(notes->toPlainText().isEmpty());
     EXPECT_TRUE(notes->isReadOnly());
@@ -183,7 +184,7 @@ TEST_F(NotesAndSearch, FindDialogFindsANoteAboveAfterTheWrapQuestion)
     ASSERT_TRUE(Frame().ExecuteCommand(Cmd::find));
     EXPECT_TRUE(red);
     EXPECT_EQ(Asked(), std::vector<unsigned>{59395});
-    EXPECT_EQ(doc->outline.currentItem, 0);
+    EXPECT_EQ(doc->GetOutline().currentItem, 0);
     EXPECT_TRUE(frame->IsNotesActive());
     EXPECT_EQ(notes->GetSelectionStart(), 4);
     EXPECT_EQ(notes->GetSelectionLength(), 3);

@@ -2,6 +2,7 @@
 // and view combos, the date pickers and the clearing buttons, the Undo drop-down and the pane texts.
 
 #include "AppTestSupport.h"
+#include "support/DocTestAccess.h"
 
 #include "AppSettings.h"
 #include "AppStringIds.h"
@@ -99,12 +100,12 @@ TEST_F(ToolBars, TheFilterComboListsNotFilteredThenTheSortedFilters)
     EXPECT_EQ("zeta", combo->itemText(3));
     // Each row carries its filter's index in the outline.
     for (int row = 1; row < combo->count(); ++row)
-        EXPECT_EQ(combo->itemText(row).toStdString(), doc->outline.filters[combo->itemData(row).toInt()].name);
+        EXPECT_EQ(combo->itemText(row).toStdString(), doc->GetOutline().filters[combo->itemData(row).toInt()].name);
 
     bars->OnFilterSelected(2);
-    EXPECT_EQ(combo->itemData(2).toInt(), doc->outline.activeFilter);
+    EXPECT_EQ(combo->itemData(2).toInt(), doc->GetOutline().activeFilter);
     bars->OnFilterSelected(0);
-    EXPECT_EQ(-1, doc->outline.activeFilter);
+    EXPECT_EQ(-1, doc->GetOutline().activeFilter);
     // The combo follows a filter chosen elsewhere.
     doc->ApplyFilter(combo->itemData(3).toInt());
     Idle();
@@ -131,7 +132,7 @@ TEST_F(ToolBars, TheFilterComboFollowsEveryChangeOfTheFilterList)
     ASSERT_EQ(rows(), (std::vector<std::string>{"home", "work"}));
 
     // Renamed (as Edit Active Filter does), the active filter moves to its sorted place and stays shown.
-    CItemFilter renamed = doc->outline.filters[0];
+    CItemFilter renamed = doc->GetOutline().filters[0];
     renamed.name = "zoo";
     doc->SetFilter(0, renamed);
     Idle();
@@ -199,19 +200,19 @@ TEST_F(ToolBars, TheDatePickersWriteToTheItemTheyShowed)
     EXPECT_TRUE(bars->OnPickerChanged(CFrameBars::dueDate, Day(2026, 5, 2)));
     EXPECT_EQ(Day(2026, 5, 2), doc->GetItem(2)->GetDueDate());
     doc->DeleteItems(2, false, nullptr);
-    const int afterDelete = doc->undoStack.GetSize();
+    const int afterDelete = doc->GetUndoStack().GetSize();
     EXPECT_FALSE(bars->OnPickerChanged(CFrameBars::dueDate, Day(2026, 6, 3)));
-    EXPECT_EQ(afterDelete, doc->undoStack.GetSize());
+    EXPECT_EQ(afterDelete, doc->GetUndoStack().GetSize());
 }
 
 TEST_F(ToolBars, ACompletedDateIsOneUndoStepWithThePercentage)
 {
     MakeCurrent(0);
-    const int before = doc->undoStack.GetSize();
+    const int before = doc->GetUndoStack().GetSize();
     ASSERT_TRUE(bars->OnPickerChanged(CFrameBars::completedDate, Day(2026, 2, 2)));
     EXPECT_EQ(100, doc->GetItem(0)->GetPercentComplete());
     EXPECT_EQ(Day(2026, 2, 2), doc->GetItem(0)->GetCompletedDate());
-    EXPECT_EQ(before + 1, doc->undoStack.GetSize());
+    EXPECT_EQ(before + 1, doc->GetUndoStack().GetSize());
     doc->Undo();
     EXPECT_EQ(0, doc->GetItem(0)->GetPercentComplete());
     EXPECT_TRUE(doc->GetItem(0)->GetCompletedDate().IsZero());
@@ -228,13 +229,13 @@ TEST_F(ToolBars, ClearingCommandsNeedOneItemWithThatDate)
     EXPECT_FALSE(Frame().QueryCommand(Cmd::clearCompletedDate).IsEnabled());
 
     // Two selected items disable the pickers and the clearing commands.
-    doc->selection = {doc->GetItem(0)->GetId(), doc->GetItem(3)->GetId()};
+    DocState::Selection(*doc) = {doc->GetItem(0)->GetId(), doc->GetItem(3)->GetId()};
     Idle();
     EXPECT_FALSE(Frame().QueryCommand(Cmd::clearDueDate).IsEnabled());
     for (auto kind : {CFrameBars::startDate, CFrameBars::dueDate, CFrameBars::completedDate})
         EXPECT_FALSE(bars->GetPicker(kind)->isEnabled());
 
-    doc->selection.clear();
+    DocState::Selection(*doc).clear();
     Idle();
     EXPECT_TRUE(Frame().ExecuteCommand(Cmd::clearDueDate));
     EXPECT_TRUE(doc->GetItem(3)->GetDueDate().IsZero());
@@ -259,11 +260,11 @@ TEST_F(ToolBars, TheUndoListUndoesTheRowsUpToThePointer)
 
     // A click outside closes without undoing; inside undoes the selected rows.
     bars->ClickUndoList(false);
-    EXPECT_EQ(3, doc->undoStack.GetSize());
+    EXPECT_EQ(3, doc->GetUndoStack().GetSize());
     bars->OpenUndoList();
     bars->HoverUndoList(1);
     bars->ClickUndoList(true);
-    EXPECT_EQ(1, doc->undoStack.GetSize());
+    EXPECT_EQ(1, doc->GetUndoStack().GetSize());
     EXPECT_EQ(2, doc->GetItem(0)->GetPriority());
     EXPECT_NE(2, doc->GetItem(1)->GetPriority());
 
@@ -284,12 +285,12 @@ TEST_F(ToolBars, StatusPanesShowItemsAndSync)
     WriteTestOutline(big, items);
     COutlinerDoc* bigDoc = app->OpenDocumentFile(big);
     ASSERT_NE(bigDoc, nullptr);
-    bigDoc->selection = {bigDoc->GetItem(3)->GetId(), bigDoc->GetItem(9)->GetId()};
+    DocState::Selection(*bigDoc) = {bigDoc->GetItem(3)->GetId(), bigDoc->GetItem(9)->GetId()};
     Idle();
     CStatusPanes* panes = Frame().GetStatusPanes();
     EXPECT_EQ("Items: 2/57", panes->GetPane(CStatusPanes::kItemsPane)->text());
     EXPECT_EQ("Sync: No", panes->GetPane(CStatusPanes::kSyncPane)->text());
-    bigDoc->selection.clear();
+    DocState::Selection(*bigDoc).clear();
     EXPECT_EQ("Items: 57", CStatusPanes::ItemsText(bigDoc));
 
     struct Case {
@@ -303,9 +304,9 @@ TEST_F(ToolBars, StatusPanesShowItemsAndSync)
         {false, false, false, true, "Sync: No*"},
     };
     for (const Case& c : cases) {
-        bigDoc->sync = c.sync;
-        bigDoc->deleteFromHandheld = c.deleting;
-        bigDoc->partnerSync = c.partner;
+        DocState::Sync(*bigDoc) = c.sync;
+        DocState::DeleteFromHandheld(*bigDoc) = c.deleting;
+        DocState::PartnerSync(*bigDoc) = c.partner;
         EXPECT_EQ(c.text, CStatusPanes::SyncText(bigDoc, c.outside));
     }
     EXPECT_EQ("", CStatusPanes::SyncText(nullptr, true));

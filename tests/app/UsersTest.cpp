@@ -130,7 +130,7 @@ TEST_F(Users, OpenOutlinesFollowTheNewUser)
     ASSERT_TRUE(StartApp());
     COutlinerDoc* doc = app->OpenDocumentFile(alpha);
     ASSERT_NE(doc, nullptr);
-    EXPECT_FALSE(doc->sync);  // on the desktop user's list without synchronisation
+    EXPECT_FALSE(doc->IsSyncEnabled());  // on the desktop user's list without synchronisation
 
     // Jo synchronises the same outline.
     std::filesystem::create_directories(palm.core + "/Jo/KelsimTarvik");
@@ -143,7 +143,7 @@ TEST_F(Users, OpenOutlinesFollowTheNewUser)
     app->userDialogAnswer = "Jo";
     app->OnSelectUser();
     EXPECT_EQ(app->GetCurrentUser()->GetKeyName(), "Jo");
-    EXPECT_TRUE(doc->sync);
+    EXPECT_TRUE(doc->IsSyncEnabled());
 }
 
 TEST_F(Users, ADamagedConfigurationIsReportedAndTheProgramGoesOn)

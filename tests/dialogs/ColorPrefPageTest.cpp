@@ -68,7 +68,7 @@ TEST_F(ColorPrefPageTest, RowsOfEachMode)
     }
     // Categories: only slots with a name.
     ChooseMode(page, 1);
-    const CCategoryList& categories = doc.outline.items.GetCategories();
+    const CCategoryList& categories = doc.GetOutline().items.GetCategories();
     int named = 0;
     for (int slot = 0; slot < categories.GetCount(); ++slot)
         named += categories.GetName(slot).empty() ? 0 : 1;
@@ -92,8 +92,8 @@ TEST_F(ColorPrefPageTest, AChangedColourSurvivesModeSwitchesAndBumpsItsGeneratio
     EXPECT_EQ(page.GetRowColor(1), next);
     page.OnOK();
 
-    EXPECT_EQ(doc.outline.colorBy, 2u);
-    EXPECT_EQ(doc.outline.colorSets.sets[1].GetColor(1), next);
+    EXPECT_EQ(doc.GetOutline().colorBy, 2u);
+    EXPECT_EQ(doc.GetOutline().colorSets.sets[1].GetColor(1), next);
     EXPECT_TRUE(doc.CanUndo() || doc.IsModified());
 }
 

@@ -97,7 +97,7 @@ TEST_F(DialogHelp, F1OpensTheTopicOfTheDialogsId)
 
 TEST_F(DialogHelp, FilterSheetHasHelpOnItsGeneralAndOptionsPagesOnly)
 {
-    CFilterSheet sheet(251, doc.outline);
+    CFilterSheet sheet(251, doc.GetOutline());
     sheet.filter.name = "x";
     QPushButton* help = sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);

@@ -12,6 +12,7 @@
 #include "RegistryStore.h"
 #include "SelectIconDlg.h"
 #include "Services.h"
+#include "support/DocTestAccess.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -51,7 +52,7 @@ protected:
         categories.SetName(1, "Work", false);
         categories.SetName(2, "home", false);
         categories.SetName(3, "R&D", false);
-        doc.outline.items.SetCategories(categories);
+        DocState::Outline(doc).items.SetCategories(categories);
         CEditCategoriesDlg::SetNameAsker([this](QWidget*, std::string& name) {
             askedWith.push_back(name);
             if (names.empty()) {
@@ -206,7 +207,7 @@ TEST_F(CategoriesPage, OkHandsTheListBackOnceAndOnlyWhenChanged)
     EXPECT_TRUE(page.IsModified());
     page.OnOK();
     page.OnOK();
-    EXPECT_EQ(doc.outline.GetCategoryName(4), "Travel");
+    EXPECT_EQ(doc.GetOutline().GetCategoryName(4), "Travel");
     EXPECT_EQ(doc.GetUndoMark(), 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include "EditFiltersDlg.h"
 #include "FilterSheet.h"
+#include "support/DocTestAccess.h"
 
 #include "DialogsTestSupport.h"
 #include "IconListBox.h"
@@ -59,19 +60,19 @@ protected:
     void SetUp() override
     {
         App();
-        CCategoryList& categories = doc.outline.items.GetCategories();
+        CCategoryList& categories = DocState::Outline(doc).items.GetCategories();
         categories.Clear();
         categories.SetName(0, "Business", false);
         categories.SetName(1, "R&D", false);
         categories.SetName(2, "", false);
         categories.SetName(3, "Personal", false);
-        doc.outline.filters.AddFilter(Named("Due soon"));
-        doc.outline.filters.AddFilter(Named("Late"));
+        DocState::Outline(doc).filters.AddFilter(Named("Due soon"));
+        DocState::Outline(doc).filters.AddFilter(Named("Late"));
     }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const CItemFilter& filter : doc.outline.filters)
+        for (const CItemFilter& filter : doc.GetOutline().filters)
             names.push_back(filter.name);
         return names;
     }
@@ -102,7 +103,7 @@ TEST_F(FilterDialogs, GeneralPageRefusesMissingTakenAndReservedNames)
     };
     for (const Case& c : cases) {
         prompt.asked.clear();
-        CFilterSheet sheet(251, doc.outline, nullptr, 0, c.ownIndex);
+        CFilterSheet sheet(251, doc.GetOutline(), nullptr, 0, c.ownIndex);
         auto& general = PageOf<CFilterDlg>(sheet, 0);
         general.nameEdit->setText(QString::fromUtf8(c.name));
         // Leaving the page checks the name as confirming does.
@@ -118,7 +119,7 @@ TEST_F(FilterDialogs, GeneralPageRefusesMissingTakenAndReservedNames)
 
 TEST_F(FilterDialogs, QuickFilterKeepsItsNameAndNeedsNone)
 {
-    CFilterSheet sheet(250, doc.outline, nullptr, 2);
+    CFilterSheet sheet(250, doc.GetOutline(), nullptr, 2);
     sheet.filter.transient = true;
     sheet.filter.name = " <Quick Filter> ";
     auto& general = PageOf<CFilterDlg>(sheet, 0);
@@ -133,7 +134,7 @@ TEST_F(FilterDialogs, QuickFilterKeepsItsNameAndNeedsNone)
 
 TEST_F(FilterDialogs, ConfirmingFromTheLastPageAppliesEveryVisitedPage)
 {
-    CFilterSheet sheet(251, doc.outline);
+    CFilterSheet sheet(251, doc.GetOutline());
     auto& general = PageOf<CFilterDlg>(sheet, 0);
     general.nameEdit->setText("Due soon 2");
     general.statusCombo->setCurrentIndex(2);
@@ -167,7 +168,7 @@ TEST_F(FilterDialogs, ConfirmingFromTheLastPageAppliesEveryVisitedPage)
 
 TEST_F(FilterDialogs, DatesPageShowsTheLineControlsByComparisonAndStoresOnChange)
 {
-    CFilterSheet sheet(251, doc.outline);
+    CFilterSheet sheet(251, doc.GetOutline());
     sheet.filter.name = "x";
     auto& dates = PageOf<CFilterDatesDlg>(sheet, 2);
     auto& due = dates.lines[1];
@@ -205,7 +206,7 @@ TEST_F(FilterDialogs, DatesPageShowsTheLineControlsByComparisonAndStoresOnChange
 
 TEST_F(FilterDialogs, CategoriesPageStoresAnEmptySetForAllAndRefusesNone)
 {
-    CFilterSheet sheet(251, doc.outline);
+    CFilterSheet sheet(251, doc.GetOutline());
     sheet.filter.name = "x";
     auto& page = PageOf<CFilterCategoriesDlg>(sheet, 3);
     ASSERT_EQ(page.list->count(), 3);  // slot 2 has no name
@@ -226,8 +227,8 @@ TEST_F(FilterDialogs, CategoriesPageStoresAnEmptySetForAllAndRefusesNone)
 
 TEST_F(FilterDialogs, CategoriesPageWithoutNamedCategoriesLetsTheSheetBeConfirmed)
 {
-    doc.outline.items.GetCategories().Clear();
-    CFilterSheet sheet(251, doc.outline);
+    DocState::Outline(doc).items.GetCategories().Clear();
+    CFilterSheet sheet(251, doc.GetOutline());
     sheet.filter.name = "x";
     PageOf<CFilterCategoriesDlg>(sheet, 3);
     sheet.OnOK();
@@ -237,7 +238,7 @@ TEST_F(FilterDialogs, CategoriesPageWithoutNamedCategoriesLetsTheSheetBeConfirme
 
 TEST_F(FilterDialogs, KeywordsPageDeletesTheSelectedKeyword)
 {
-    CFilterSheet sheet(251, doc.outline);
+    CFilterSheet sheet(251, doc.GetOutline());
     sheet.filter.name = "x";
     sheet.filter.SetKeywords("call|Errand|mail");
     sheet.filter.keywordComparison = 1;
@@ -287,7 +288,7 @@ TEST_F(FilterList, OpensOnTheActiveFilterOrTheFirst)
     CEditFiltersDlg first(doc);
     first.OnInitDialog();
     EXPECT_EQ(Selected(first), "Due soon");
-    doc.outline.activeFilter = 1;
+    DocState::Outline(doc).activeFilter = 1;
     CEditFiltersDlg active(doc);
     active.OnInitDialog();
     EXPECT_EQ(Selected(active), "Late");
@@ -298,8 +299,8 @@ TEST_F(FilterList, OpensOnTheActiveFilterOrTheFirst)
 
 TEST_F(FilterList, DuplicateAddsACopyAndCancelAddsNothing)
 {
-    doc.outline.filters[0].generation = 5;
-    doc.outline.filters[0].originalName = "old";
+    DocState::Outline(doc).filters[0].generation = 5;
+    DocState::Outline(doc).filters[0].originalName = "old";
     CEditFiltersDlg dialog(doc);
     dialog.OnInitDialog();
     Script(dialog, nullptr, false);
@@ -310,7 +311,7 @@ TEST_F(FilterList, DuplicateAddsACopyAndCancelAddsNothing)
     dialog.OnDuplicate();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Due soon", "Due soon - Copy", "Late"}));
     EXPECT_EQ(Selected(dialog), "Due soon - Copy");
-    const CItemFilter& copy = doc.outline.filters[1];
+    const CItemFilter& copy = doc.GetOutline().filters[1];
     EXPECT_EQ(copy.generation, 1);
     EXPECT_TRUE(copy.originalName.empty());
     EXPECT_TRUE(copy.isNew);
@@ -328,7 +329,7 @@ TEST_F(FilterList, EditBumpsTheGenerationAndRefillsOnTheNewName)
     }, true);
     dialog.OnEdit();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Due soon", "A late one"}));
-    EXPECT_EQ(doc.outline.filters[1].generation, 2);
+    EXPECT_EQ(doc.GetOutline().filters[1].generation, 2);
     EXPECT_EQ(dialog.list->item(0)->text(), "A late one");
     EXPECT_EQ(Selected(dialog), "A late one");
 }
@@ -338,12 +339,12 @@ TEST_F(FilterList, DeleteAsksAndTheLastDeleteLeavesNoSelection)
     CEditFiltersDlg dialog(doc);
     dialog.OnInitDialog();
     dialog.OnDelete();  // answered No
-    EXPECT_EQ(doc.outline.filters.GetCount(), 2);
+    EXPECT_EQ(doc.GetOutline().filters.GetCount(), 2);
     prompt.answers = {PromptAnswer::yes, PromptAnswer::yes};
     dialog.OnDelete();
     dialog.OnDelete();
     EXPECT_EQ(prompt.asked, (std::vector<unsigned>{327, 327, 327}));
-    EXPECT_EQ(doc.outline.filters.GetCount(), 0);
+    EXPECT_EQ(doc.GetOutline().filters.GetCount(), 0);
     EXPECT_EQ(dialog.list->count(), 0);
     dialog.OnUseFilter();
     dialog.OnEdit();
@@ -360,9 +361,9 @@ TEST_F(FilterList, ImportRenamesTakenNamesAndReportsAnUnreadableFile)
     const std::string path = (folder / "other.otl").string();
     {
         COutlinerDoc other;
-        other.outline.filters.AddFilter(Named("Late"));
+        DocState::Outline(other).filters.AddFilter(Named("Late"));
         std::string error;
-        ASSERT_TRUE(SaveOutlineFile(other.outline, path, &error)) << error;
+        ASSERT_TRUE(SaveOutlineFile(DocState::Outline(other), path, &error)) << error;
     }
     CEditFiltersDlg dialog(doc);
     dialog.OnInitDialog();
@@ -376,7 +377,7 @@ TEST_F(FilterList, ImportRenamesTakenNamesAndReportsAnUnreadableFile)
     chosen = (folder / "missing.otl").string();
     dialog.OnImport();
     EXPECT_EQ(prompt.asked, (std::vector<unsigned>{5292}));
-    EXPECT_EQ(doc.outline.filters.GetCount(), 3);
+    EXPECT_EQ(doc.GetOutline().filters.GetCount(), 3);
     std::filesystem::remove_all(folder);
 }
 

@@ -12,6 +12,7 @@
 #include "PropertyPage.h"
 #include "RegistryStore.h"
 #include "Services.h"
+#include "support/DocTestAccess.h"
 #include "TarvikUserConfig.h"
 
 #include <QApplication>
@@ -69,9 +70,9 @@ protected:
         SetPrompt(&prompt);
         SetOutlinerApp(&app);
         doc.OnNewDocument();
-        doc.outline.items.DeleteAllItems();
+        DocState::Outline(doc).items.DeleteAllItems();
         doc.SetPathName("/outlines/Plans.otl", false);
-        CCategoryList& categories = doc.outline.items.GetCategories();
+        CCategoryList& categories = DocState::Outline(doc).items.GetCategories();
         categories.Clear();
         categories.SetName(0, "Unfiled", false);
         categories.SetName(1, "Work", false);
@@ -80,9 +81,9 @@ protected:
             auto item = std::make_unique<COutlineItem>();
             item->SetId(static_cast<std::uint32_t>(doc.GetItemCount() + 1));
             item->SetText(text);
-            doc.outline.AppendItem(std::move(item));
+            DocState::Outline(doc).AppendItem(std::move(item));
         }
-        doc.outline.currentItem = 0;
+        DocState::Outline(doc).currentItem = 0;
         // Two other outlines of the user, and the document's own entry, which is never a link target.
         for (const auto& [path, id] : std::vector<std::pair<std::string, std::uint32_t>>{
                  {"/outlines/Plans.otl", 5}, {"/outlines/Garden.otl", 7}, {"/outlines/Books.otl", 9}}) {
@@ -163,7 +164,7 @@ TEST_F(ItemDetailsSheetTest, OneChangeKeepsItsOwnDescriptionTwoBecomeOneStep)
 {
     // What the priority setter alone calls its step.
     COutlinerDoc reference;
-    reference.outline.AppendItem(std::make_unique<COutlineItem>());
+    DocState::Outline(reference).AppendItem(std::make_unique<COutlineItem>());
     reference.SetItemPriority(0, 2, nullptr);
     const std::string priorityStep = reference.GetUndoDescription(0);
     ASSERT_FALSE(priorityStep.empty());
@@ -286,7 +287,7 @@ TEST_F(ItemDetailsSheetTest, DatesPageShowsWhatTheTypeAndRollUpsAllow)
     Item().SetType(kItemTodo);
     Item(1).SetLevel(1);
     Item(1).SetType(kItemTodo);
-    doc.outline.rollupDates = true;
+    DocState::Outline(doc).rollupDates = true;
     sheet = Open(1);
     auto& rolled = Show<CItemDatesDlg>(*sheet, 1);
     EXPECT_TRUE(rolled.rolledUpStatic->isVisible());
@@ -466,14 +467,14 @@ TEST_F(ItemDetailsSheetTest, UntouchedValuesThePagesCannotShowAreKept)
 
 TEST_F(ItemDetailsSheetTest, CategoryComboOffersNamedSlotsAndFollowsEditedCategories)
 {
-    doc.outline.items.GetCategories().SetName(4, "errands", false);
+    DocState::Outline(doc).items.GetCategories().SetName(4, "errands", false);
     Item().SetCategory(3);
     // "Edit Categories..." that deletes the category the user had just chosen.
     int edits = 0;
     const auto oldEdit = CItemDetailsDlg::editCategories;
     CItemDetailsDlg::editCategories = [&](COutlinerDoc& edited, QWidget*) {
         ++edits;
-        edited.outline.items.GetCategories().SetName(4, "", true);
+        DocState::Outline(edited).items.GetCategories().SetName(4, "", true);
         return true;
     };
     auto sheet = Open();
@@ -545,14 +546,14 @@ TEST_F(ItemDetailsSheetTest, CustomValuesRoundOnTheTypedDigits)
 
     // The field is named as the grid's header names the column: by the outline's label, or by its kind
     // when the label is empty.
-    doc.outline.customLabel = "";
+    DocState::Outline(doc).customLabel = "";
     {
         auto unnamed = Open();
         EXPECT_EQ(Show<CItemDetailsDlg>(*unnamed, 0).customLabel->text(), "Custom:");
     }
 
     // Through the page: typed text, rounded, stored.
-    doc.outline.customLabel = "Cost";
+    DocState::Outline(doc).customLabel = "Cost";
     auto sheet = Open();
     auto& general = Show<CItemDetailsDlg>(*sheet, 0);
     EXPECT_EQ(general.customLabel->text(), "Cost:");

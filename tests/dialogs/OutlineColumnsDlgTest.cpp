@@ -8,6 +8,7 @@
 #include "OutlinerDoc.h"
 #include "RegistryStore.h"
 #include "Services.h"
+#include "support/DocTestAccess.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -123,7 +124,7 @@ TEST_F(OutlineColumnsPage, NewViewColumnsAndOK)
     page.colorCombo->setCurrentIndex(3);
     page.OnColorChanged();
     page.OnOK();
-    const COutlineViewDef* stored = doc.outline.viewDefs.FindView("review");
+    const COutlineViewDef* stored = doc.GetOutline().viewDefs.FindView("review");
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->hasFilter);
     EXPECT_EQ(stored->filterName, "");
@@ -136,7 +137,7 @@ TEST_F(OutlineColumnsPage, NewViewColumnsAndOK)
 TEST_F(OutlineColumnsPage, AnUnlabelledCustomColumnIsListedByItsKind)
 {
     for (const char* label : {"", "Hours"}) {
-        doc.outline.customLabel = label;
+        DocState::Outline(doc).customLabel = label;
         COutlineColumnsDlg page(doc);
         page.EnsureCreated();
         const QString expected = *label != 0 ? QString(label) : QStringLiteral("Custom");
@@ -184,15 +185,15 @@ TEST_F(OutlineColumnsPage, RefusalsLeaveTheViewsAlone)
 
 TEST_F(OutlineColumnsPage, SwitchingViewsWithoutOKChangesNothing)
 {
-    const std::string current = doc.outline.viewDefs.GetCurrentViewConst().name;
+    const std::string current = doc.GetOutline().viewDefs.GetCurrentViewConst().name;
     {
         COutlineColumnsDlg page(doc);
         page.EnsureCreated();
         NewView(page, "Other", "<Tarvik Default>");
         page.viewCombo->setCurrentIndex(page.viewCombo->findText("Other"));
     }
-    EXPECT_EQ(doc.outline.viewDefs.GetCurrentViewConst().name, current);
-    EXPECT_EQ(doc.outline.viewDefs.FindView("Other"), nullptr);
+    EXPECT_EQ(doc.GetOutline().viewDefs.GetCurrentViewConst().name, current);
+    EXPECT_EQ(doc.GetOutline().viewDefs.FindView("Other"), nullptr);
     EXPECT_FALSE(doc.IsModified());
 }
 

@@ -8,6 +8,7 @@
 #include "OutlinerDoc.h"
 #include "Profile.h"
 #include "Services.h"
+#include "support/DocTestAccess.h"
 #include "TarvikUserConfig.h"
 
 #include <QCheckBox>
@@ -105,7 +106,7 @@ protected:
 
 TEST_F(OutlineDetailsDlgTest, ShowsTheOutlineAndAddsItsEntryOnOK)
 {
-    doc.outline.outlineCategory = "Work";  // only "Workshop" begins with it
+    DocState::Outline(doc).outlineCategory = "Work";  // only "Workshop" begins with it
     app.desktopUser = true;
     COutlineDetailsDlg dialog(&doc, &host);
     EXPECT_EQ(dialog.nameEdit->text(), "Plans");
@@ -121,7 +122,7 @@ TEST_F(OutlineDetailsDlgTest, ShowsTheOutlineAndAddsItsEntryOnOK)
 
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(doc.outline.outlineCategory, "Work");  // an unchanged OK keeps the category
+    EXPECT_EQ(doc.GetOutline().outlineCategory, "Work");  // an unchanged OK keeps the category
     EXPECT_FALSE(doc.IsModified());
     ASSERT_EQ(app.config.outlines.FindByPath(path), 0);
     EXPECT_EQ(host.saves, 1);
@@ -132,22 +133,22 @@ TEST_F(OutlineDetailsDlgTest, ModifiedAndZoomedTitlesShowTheName)
 {
     doc.SetModifiedFlag(true);
     doc.GetItemOrNull(0)->SetText("Meeting: notes");
-    doc.outline.zoomItem = 0;
+    DocState::Outline(doc).zoomItem = 0;
     doc.UpdateTitle();
     ASSERT_EQ(doc.GetTitle(), "Plans:Meeting: notes*");
     COutlineDetailsDlg dialog(&doc, &host);
     EXPECT_EQ(dialog.nameEdit->text(), "Plans");
-    doc.outline.zoomItem = -1;
+    DocState::Outline(doc).zoomItem = -1;
 }
 
 TEST_F(OutlineDetailsDlgTest, CategoryChosenAndStored)
 {
-    doc.outline.outlineCategory = "Home";
+    DocState::Outline(doc).outlineCategory = "Home";
     COutlineDetailsDlg dialog(&doc, &host);
     EXPECT_EQ(dialog.categoryCombo->currentText(), "Home");
     dialog.categoryCombo->setCurrentIndex(dialog.categoryCombo->findText("Workshop"));
     dialog.accept();
-    EXPECT_EQ(doc.outline.outlineCategory, "Workshop");
+    EXPECT_EQ(doc.GetOutline().outlineCategory, "Workshop");
 }
 
 TEST_F(OutlineDetailsDlgTest, RefusesTheOutlinesOwnFileAsPartner)

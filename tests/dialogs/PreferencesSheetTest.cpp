@@ -11,6 +11,7 @@
 #include "PreferencesSheet.h"
 #include "Profile.h"
 #include "RegistryStore.h"
+#include "support/DocTestAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,9 +42,10 @@ protected:
     void SetUp() override
     {
         App();
-        doc.outline.numberingStyles[0] = 1;
-        doc.outline.numberingStyles[1] = 1;
-        doc.outline.defaultPriority = 1;
+        COutline& outline = DocState::Outline(doc);
+        outline.numberingStyles[0] = 1;
+        outline.numberingStyles[1] = 1;
+        outline.defaultPriority = 1;
     }
     void TearDown() override
     {
@@ -72,14 +74,14 @@ TEST_F(PreferencesSheetTest, TwoChangesBecomeOneUndoStepThatRestoresBoth)
     sheet.OnOK();
     sheet.EndModal(sheet.result());
 
-    EXPECT_EQ(doc.outline.numberingStyles[1], 3);
-    EXPECT_EQ(doc.outline.defaultPriority, 3u);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[1], 3);
+    EXPECT_EQ(doc.GetOutline().defaultPriority, 3u);
     EXPECT_TRUE(doc.IsModified());
     ASSERT_EQ(doc.GetUndoMark(), 1);
     EXPECT_EQ(doc.GetUndoDescription(0), "Edit preferences");
     doc.Undo();
-    EXPECT_EQ(doc.outline.numberingStyles[1], 1);
-    EXPECT_EQ(doc.outline.defaultPriority, 1u);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[1], 1);
+    EXPECT_EQ(doc.GetOutline().defaultPriority, 1u);
 }
 
 TEST_F(PreferencesSheetTest, OneChangeKeepsItsOwnDescriptionAndCancelChangesNothing)
@@ -91,7 +93,7 @@ TEST_F(PreferencesSheetTest, OneChangeKeepsItsOwnDescriptionAndCancelChangesNoth
         sheet.reject();
         sheet.EndModal(sheet.result());
     }
-    EXPECT_EQ(doc.outline.numberingStyles[0], 1);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[0], 1);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetUndoMark(), 0);
 
@@ -116,7 +118,7 @@ TEST_F(PreferencesSheetTest, ApplyThenCancelKeepsTheChangeGroupedAsAfterOk)
     EXPECT_FALSE(sheet.GetApplyButton()->isEnabled());
     sheet.reject();
     sheet.EndModal(sheet.result());
-    EXPECT_EQ(doc.outline.numberingStyles[0], 4);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[0], 4);
     ASSERT_EQ(doc.GetUndoMark(), 1);
     EXPECT_EQ(doc.GetUndoDescription(0), "Edit preferences");
 }
@@ -156,10 +158,10 @@ TEST_F(PreferencesSheetTest, WithoutTheSlotPagesTheSheetStillOpensAndOnlyShownPa
     EXPECT_EQ(sheet.GetPageCount(), 4);
     EXPECT_EQ(sheet.GetActivePage()->GetDialogId(), 167);
     EXPECT_FALSE(sheet.GetPage(CPreferencesSheet::kCalculatedPage)->IsCreated());
-    doc.outline.SetRollupStatus(false);  // the unseen Calculated page must not write it back
+    DocState::Outline(doc).SetRollupStatus(false);  // the unseen Calculated page must not write it back
     sheet.OnOK();
     sheet.EndModal(sheet.result());
-    EXPECT_EQ(doc.outline.GetRollupFlags().status, 0);
+    EXPECT_EQ(doc.GetOutline().GetRollupFlags().status, 0);
     EXPECT_EQ(doc.GetUndoMark(), 0);
 }
 
@@ -185,9 +187,10 @@ TEST_F(PreferencesSheetTest, DefaultsModeWritesTheProfileSection)
 
 TEST_F(PreferencesSheetTest, GeneralPageWritesOnlyItsFields)
 {
-    doc.outline.showNotes = true;
-    doc.outline.showDates = 3;
-    doc.outline.numberingStyles[4] = 2;
+    COutline& outline = DocState::Outline(doc);
+    outline.showNotes = true;
+    outline.showDates = 3;
+    outline.numberingStyles[4] = 2;
     CGeneralPropPage page(&doc, nullptr);
     page.EnsureCreated();
     EXPECT_TRUE(page.showNumbers->isChecked());
@@ -195,18 +198,18 @@ TEST_F(PreferencesSheetTest, GeneralPageWritesOnlyItsFields)
     page.showPriority->setChecked(!page.showPriority->isChecked());
     EXPECT_TRUE(page.IsModified());
     page.OnOK();
-    EXPECT_TRUE(doc.outline.numbersHidden);
-    EXPECT_TRUE(doc.outline.showNotes);
-    EXPECT_EQ(doc.outline.showDates, 3u);
-    EXPECT_EQ(doc.outline.numberingStyles[4], 2);
+    EXPECT_TRUE(doc.GetOutline().numbersHidden);
+    EXPECT_TRUE(doc.GetOutline().showNotes);
+    EXPECT_EQ(doc.GetOutline().showDates, 3u);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[4], 2);
 }
 
 // A stored code the combo does not list is shown as the usual entry and kept unless the user picks one.
 TEST_F(PreferencesSheetTest, StoredValuesOutsideTheCombosAreKeptUnlessPicked)
 {
-    doc.outline.numberingStyles[0] = 9;
-    doc.outline.numberingStyles[1] = 9;
-    doc.outline.defaultType = 12;
+    DocState::Outline(doc).numberingStyles[0] = 9;
+    DocState::Outline(doc).numberingStyles[1] = 9;
+    DocState::Outline(doc).defaultType = 12;
     {
         CGeneralPropPage general(&doc, nullptr);
         general.EnsureCreated();
@@ -219,10 +222,10 @@ TEST_F(PreferencesSheetTest, StoredValuesOutsideTheCombosAreKeptUnlessPicked)
         newItems.combos[CNewItemDefaultsPage::kKeywords]->setCurrentIndex(-1);  // no selection: never -1
         newItems.OnOK();
     }
-    EXPECT_EQ(doc.outline.numberingStyles[0], 9);
-    EXPECT_EQ(doc.outline.numberingStyles[1], 1);
-    EXPECT_EQ(doc.outline.defaultType, 12u);
-    EXPECT_EQ(doc.outline.defaultKeywords, 0u);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[0], 9);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[1], 1);
+    EXPECT_EQ(doc.GetOutline().defaultType, 12u);
+    EXPECT_EQ(doc.GetOutline().defaultKeywords, 0u);
 }
 
 TEST_F(PreferencesSheetTest, CalculatedMarksStaySetAndAnUnchangedVisitPushesNothing)
@@ -233,15 +236,15 @@ TEST_F(PreferencesSheetTest, CalculatedMarksStaySetAndAnUnchangedVisitPushesNoth
         page.dates->setChecked(dates);
         page.OnOK();
     };
-    ASSERT_EQ(doc.outline.GetRollupFlags().dates, 1);
-    ASSERT_EQ(doc.outline.GetRollupFlags().datesModified, 0);
+    ASSERT_EQ(doc.GetOutline().GetRollupFlags().dates, 1);
+    ASSERT_EQ(doc.GetOutline().GetRollupFlags().datesModified, 0);
     visit(true);
     EXPECT_EQ(doc.GetUndoMark(), 0);
     visit(false);
     visit(true);
-    EXPECT_EQ(doc.outline.GetRollupFlags().dates, 1);
-    EXPECT_EQ(doc.outline.GetRollupFlags().datesModified, 1);
-    EXPECT_EQ(doc.outline.GetRollupFlags().statusModified, 0);
+    EXPECT_EQ(doc.GetOutline().GetRollupFlags().dates, 1);
+    EXPECT_EQ(doc.GetOutline().GetRollupFlags().datesModified, 1);
+    EXPECT_EQ(doc.GetOutline().GetRollupFlags().statusModified, 0);
 }
 
 TEST_F(PreferencesSheetTest, CustomCombosFollowTheirCheckBoxButAreAlwaysWritten)
@@ -256,7 +259,7 @@ TEST_F(PreferencesSheetTest, CustomCombosFollowTheirCheckBoxButAreAlwaysWritten)
     page.operation->setCurrentIndex(4);
     page.children->setCurrentIndex(3);
     page.OnOK();
-    const OutlineRollupCustom custom = doc.outline.GetRollupCustom();
+    const OutlineRollupCustom custom = doc.GetOutline().GetRollupCustom();
     EXPECT_EQ(custom.enabled, 0);
     EXPECT_EQ(custom.operation, 4);
     EXPECT_EQ(custom.include, 3);

@@ -7,6 +7,7 @@
 #include "File.h"
 #include "OutlinerDoc.h"
 #include "Services.h"
+#include "support/DocTestAccess.h"
 #include "UpdateHints.h"
 
 #include <sys/resource.h>
@@ -220,18 +221,18 @@ struct DocItem {
 // Appends items with ids 1, 2, 3... in list order, straight into the model (no actions, not modified).
 inline void FillDoc(COutlinerDoc& doc, std::initializer_list<DocItem> specs)
 {
-    std::uint32_t id = static_cast<std::uint32_t>(doc.outline.GetItemCount()) + 1;
+    std::uint32_t id = static_cast<std::uint32_t>(doc.GetOutline().GetItemCount()) + 1;
     for (const DocItem& spec : specs) {
-        const int index = doc.outline.InsertNewItem(-1, id++);
-        COutlineItem& item = *doc.outline.GetItem(index);
+        const int index = DocState::Outline(doc).InsertNewItem(-1, id++);
+        COutlineItem& item = *doc.GetOutline().GetItem(index);
         item.SetLevel(spec.level);
         item.SetText(spec.text);
         item.SetType(spec.type);
         item.SetPercentComplete(spec.percent);
         item.SetNote(spec.note);
     }
-    doc.outline.currentItem = 0;
-    doc.outline.cursor = 0;
+    DocState::Outline(doc).currentItem = 0;
+    DocState::Outline(doc).cursor = 0;
 }
 
 inline std::vector<std::string> Texts(const COutlinerDoc& doc)

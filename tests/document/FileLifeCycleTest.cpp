@@ -12,6 +12,7 @@
 #include "AppSettings.h"
 #include "PartnerSync.h"
 #include "RegistryStore.h"
+#include "support/DocTestAccess.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
 #include "support/FileModes.h"
@@ -111,7 +112,7 @@ protected:
     {
         COutlinerDoc doc;
         FillDoc(doc, items);
-        doc.outline.outlineId = id;
+        DocState::Outline(doc).outlineId = id;
         const std::string path = PathOf(name);
         // Written as another program would: the user's outline list stays as the test set it.
         const bool withConfig = app.withConfig;
@@ -173,7 +174,7 @@ TEST(DocumentTitle, ZoomedAndModified)
 {
     COutlinerDoc doc;
     FillDoc(doc, {{0, "Top"}, {1, "123456789012345678901234567890"}});
-    doc.outline.zoomItem = 1;
+    DocState::Outline(doc).zoomItem = 1;
     doc.SetPathName("/x/Plan.otl", false);
     EXPECT_EQ(doc.GetTitle(), "Plan:1234567890123456789012345...");
     doc.SetModifiedFlag(true);
@@ -209,12 +210,12 @@ TEST_F(FileLifeCycleTest, NewOutlineTakesTheNextFreeName)
     ASSERT_TRUE(first.OnNewDocument());
     EXPECT_EQ(first.GetPathName(), PathOf("Outline1.OTL"));
     EXPECT_EQ(first.GetTitle(), "Outline1");
-    EXPECT_TRUE(first.newUntitled);
+    EXPECT_TRUE(first.IsNewUntitled());
     EXPECT_FALSE(first.IsModified());
     EXPECT_FALSE(first.CanUndo());
     EXPECT_EQ(first.GetItemCount(), 1);
-    EXPECT_EQ(first.outline.defaultPriority, 3u);
-    EXPECT_EQ(first.outline.items.GetCategories().GetName(3), "Errands");
+    EXPECT_EQ(first.GetOutline().defaultPriority, 3u);
+    EXPECT_EQ(first.GetOutline().items.GetCategories().GetName(3), "Errands");
     EXPECT_EQ(app.defaultsApplied, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
     EXPECT_FALSE(fs::exists(first.GetPathName())) << "a new outline is written by its first save only";
 
@@ -245,22 +246,22 @@ TEST_F(FileLifeCycleTest, SavingANewFileRegistersItAndEndsTheUndoHistory)
     COutlinerDoc doc;
     FillDoc(doc, {{0, "one"}, {0, "two"}});
     doc.SetItemText(0, "ONE", nullptr);
-    doc.newUntitled = true;
+    DocState::NewUntitled(doc) = true;
     ASSERT_TRUE(doc.CanUndo());
     const std::string path = PathOf("new.otl");
 
     ASSERT_TRUE(doc.OnSaveDocument(path));
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(doc.CanUndo());
-    EXPECT_FALSE(doc.newUntitled);
+    EXPECT_FALSE(doc.IsNewUntitled());
     EXPECT_EQ(doc.GetPathName(), path);
-    EXPECT_EQ(doc.serializedPath, path);
-    EXPECT_NE(doc.fileTime, 0);
+    EXPECT_EQ(doc.GetSerializedPath(), path);
+    EXPECT_NE(doc.GetFileTime(), 0);
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"new.otl"}));
     EXPECT_TRUE(prompt.asked.empty()) << "the desktop user is not asked";
     ASSERT_EQ(app.config.outlines.FindByPath(path), 0);
     EXPECT_TRUE(app.config.outlines[0].noSync);
-    EXPECT_EQ(app.registered, (std::vector<std::pair<std::string, std::uint32_t>>{{path, doc.outline.outlineId}}));
+    EXPECT_EQ(app.registered, (std::vector<std::pair<std::string, std::uint32_t>>{{path, doc.GetOutline().outlineId}}));
 
     COutlinerDoc reread;
     ASSERT_TRUE(reread.OnOpenDocument(path));
@@ -278,7 +279,7 @@ TEST_F(FileLifeCycleTest, AHandheldUserIsAskedAndASynchronisedOutlineNotifiesThe
     ASSERT_TRUE(doc.OnSaveDocument(path));
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].messageId, 416u);
-    EXPECT_TRUE(doc.sync);
+    EXPECT_TRUE(doc.IsSyncEnabled());
     EXPECT_FALSE(app.config.outlines[0].noSync);
 
     doc.SetItemText(0, "b", nullptr);
@@ -353,9 +354,9 @@ TEST_F(FileLifeCycleTest, AFailedWriteKeepsTheOldFileAndTheUndoHistory)
     const std::string before = ReadAll(path);
     COutlinerDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
-    const std::time_t seenTime = doc.fileTime;
+    const std::time_t seenTime = doc.GetFileTime();
     for (int i = 0; i < 40; ++i)
-        doc.outline.InsertNewItem(-1, 0);
+        DocState::Outline(doc).InsertNewItem(-1, 0);
     doc.SetItemText(0, std::string(900, 'w'), nullptr);
 
     bool saved = true;
@@ -368,7 +369,7 @@ TEST_F(FileLifeCycleTest, AFailedWriteKeepsTheOldFileAndTheUndoHistory)
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.CanUndo());
-    EXPECT_EQ(doc.fileTime, seenTime);
+    EXPECT_EQ(doc.GetFileTime(), seenTime);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].messageId, 3101u);
 
@@ -392,10 +393,10 @@ TEST_F(FileLifeCycleTest, SaveStoresTheWindowLayoutAndRunsTheAutomaticPartnerSyn
     FillDoc(w.doc, {{0, "a"}});
     ASSERT_TRUE(w.doc.OnSaveDocument(path));
     EXPECT_EQ(w.grid.calls, (std::vector<std::string>{"StoreColumnLayout"}));
-    EXPECT_EQ(w.doc.outline.notePanePercent, 42u);
+    EXPECT_EQ(w.doc.GetOutline().notePanePercent, 42u);
     EXPECT_EQ(partner.calls, (std::vector<bool>{false}));
-    EXPECT_NE(w.doc.fileTime, 0) << "a failed partner sync still takes the file time";
-    EXPECT_TRUE(w.doc.partnerSync);
+    EXPECT_NE(w.doc.GetFileTime(), 0) << "a failed partner sync still takes the file time";
+    EXPECT_TRUE(w.doc.IsPartnerSync());
 }
 
 // ---- auto-save and recovery ----
@@ -408,8 +409,8 @@ TEST_F(FileLifeCycleTest, RecoveryFromTheAutoSaveCopy)
         ASSERT_TRUE(doc.OnOpenDocument(path));
         doc.SetItemText(0, "unsaved", nullptr);
         doc.WriteRecoveryCopy();
-        EXPECT_TRUE(doc.recoveryCopyWritten);
-        EXPECT_EQ(doc.changedSinceAutoSave, 0);
+        EXPECT_TRUE(doc.IsRecoveryCopyWritten());
+        EXPECT_EQ(doc.GetChangedSinceAutoSave(), 0);
         // The program dies here: the copy stays.
     }
     ASSERT_TRUE(fs::exists(PathOf("b.OTB")));
@@ -430,7 +431,7 @@ TEST_F(FileLifeCycleTest, RecoveryFromTheAutoSaveCopy)
     EXPECT_EQ(Texts(doc), (std::vector<std::string>{"unsaved"}));
     EXPECT_EQ(doc.GetPathName(), path);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.changedSinceAutoSave, 0);
+    EXPECT_EQ(doc.GetChangedSinceAutoSave(), 0);
     ASSERT_TRUE(doc.OnSaveDocument(path));
     EXPECT_FALSE(fs::exists(PathOf("b.OTB")));
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
@@ -443,15 +444,15 @@ TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
     doc.SetPathName(PathOf("gone/b.otl"), false);
     doc.SetModifiedFlag(true);
     doc.WriteRecoveryCopy();
-    EXPECT_FALSE(doc.recoveryCopyWritten);
-    EXPECT_EQ(doc.changedSinceAutoSave, 1) << "the next tick tries again";
+    EXPECT_FALSE(doc.IsRecoveryCopyWritten());
+    EXPECT_EQ(doc.GetChangedSinceAutoSave(), 1) << "the next tick tries again";
 
     doc.SetPathName(PathOf("b.otl"), false);
     doc.WriteRecoveryCopy();
-    EXPECT_TRUE(doc.recoveryCopyWritten);
+    EXPECT_TRUE(doc.IsRecoveryCopyWritten());
     EXPECT_TRUE(fs::exists(PathOf("b.OTB")));
     doc.OnCloseDocument();
-    EXPECT_FALSE(doc.recoveryCopyWritten);
+    EXPECT_FALSE(doc.IsRecoveryCopyWritten());
     EXPECT_FALSE(fs::exists(PathOf("b.OTB")));
 }
 
@@ -466,13 +467,13 @@ TEST_F(FileLifeCycleTest, OpeningMakesTheOutlineIdUniqueAndGivesAnEmptyOutlineAn
 
     COutlinerDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
-    EXPECT_EQ(doc.outline.outlineId, 7u);
+    EXPECT_EQ(doc.GetOutline().outlineId, 7u);
     ASSERT_NE(app.info.FindByPath(path), nullptr);
     EXPECT_EQ(app.info.FindByPath(path)->id, 7u);
     EXPECT_EQ(doc.GetItemCount(), 1);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(doc.CanUndo());
-    EXPECT_FALSE(doc.opening);
+    EXPECT_FALSE(doc.IsOpening());
 
     // Raising past the top wraps within 24 bits (and skips 0).
     const std::string top = WriteOutline("top.otl", {{0, "a"}}, 0xFFFFFF);
@@ -480,7 +481,7 @@ TEST_F(FileLifeCycleTest, OpeningMakesTheOutlineIdUniqueAndGivesAnEmptyOutlineAn
     app.info.Add(other, 1);
     COutlinerDoc wrapped;
     ASSERT_TRUE(wrapped.OnOpenDocument(top));
-    EXPECT_EQ(wrapped.outline.outlineId, 2u);
+    EXPECT_EQ(wrapped.GetOutline().outlineId, 2u);
 }
 
 TEST_F(FileLifeCycleTest, AnUnreadableFileWarnsAndFails)
@@ -492,7 +493,7 @@ TEST_F(FileLifeCycleTest, AnUnreadableFileWarnsAndFails)
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
     EXPECT_FALSE(prompt.asked[0].text.empty());
-    EXPECT_FALSE(doc.opening);
+    EXPECT_FALSE(doc.IsOpening());
     EXPECT_TRUE(doc.GetPathName().empty());
 }
 
@@ -579,7 +580,7 @@ TEST_F(FileLifeCycleTest, ReloadIfUnmodified)
     EXPECT_TRUE(doc.ReloadIfUnmodified());
     EXPECT_EQ(Texts(doc), (std::vector<std::string>{"two"}));
     EXPECT_FALSE(doc.CanUndo());
-    EXPECT_FALSE(doc.reloading);
+    EXPECT_FALSE(doc.IsReloading());
     EXPECT_TRUE(prompt.asked.empty());
 
     fs::remove(path);
@@ -594,10 +595,10 @@ TEST_F(FileLifeCycleTest, SaveIfModifiedSkipsNewAndUnmodifiedDocuments)
     doc.SaveIfModified();
     EXPECT_FALSE(fs::exists(PathOf("b(0001).backup.OTL")));
     doc.SetItemText(0, "two", nullptr);
-    doc.newUntitled = true;
+    DocState::NewUntitled(doc) = true;
     doc.SaveIfModified();
     EXPECT_TRUE(doc.IsModified());
-    doc.newUntitled = false;
+    DocState::NewUntitled(doc) = false;
     doc.SaveIfModified();
     EXPECT_FALSE(doc.IsModified());
     COutlinerDoc reread;
@@ -621,9 +622,9 @@ TEST_F(FileLifeCycleTest, TheFirstChangeOffersThePartnerSync)
     CFakeChildFrame frame;
     w.grid.frame = &frame;
     ASSERT_TRUE(w.doc.OnOpenDocument(path));
-    EXPECT_TRUE(w.doc.sync);
-    EXPECT_TRUE(w.doc.partnerSync);
-    EXPECT_TRUE(w.doc.deleteFromHandheld);
+    EXPECT_TRUE(w.doc.IsSyncEnabled());
+    EXPECT_TRUE(w.doc.IsPartnerSync());
+    EXPECT_TRUE(w.doc.IsDeleteFromHandheld());
     EXPECT_TRUE(partner.calls.empty()) << "not an automatic partner";
 
     // Never synchronised since opening: 452, No as the default; No is not remembered.
@@ -655,9 +656,9 @@ TEST_F(FileLifeCycleTest, TheFirstChangeOffersThePartnerSync)
     // A change of user without this outline clears the flags.
     app.withConfig = false;
     w.doc.OnUserChanged();
-    EXPECT_FALSE(w.doc.sync);
-    EXPECT_FALSE(w.doc.partnerSync);
-    EXPECT_FALSE(w.doc.deleteFromHandheld);
+    EXPECT_FALSE(w.doc.IsSyncEnabled());
+    EXPECT_FALSE(w.doc.IsPartnerSync());
+    EXPECT_FALSE(w.doc.IsDeleteFromHandheld());
 }
 
 TEST_F(FileLifeCycleTest, AnAutomaticPartnerIsSynchronisedBeforeReading)
@@ -670,9 +671,9 @@ TEST_F(FileLifeCycleTest, AnAutomaticPartnerIsSynchronisedBeforeReading)
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(partner.calls, (std::vector<bool>{false}));
 
-    doc.fileSyncRunning = true;
+    DocState::FileSyncRunning(doc) = true;
     COutlinerDoc nested;
-    nested.fileSyncRunning = true;
+    DocState::FileSyncRunning(nested) = true;
     ASSERT_TRUE(nested.OnOpenDocument(path));
     EXPECT_EQ(partner.calls.size(), 1u) << "not while a partner sync runs";
 }
@@ -684,10 +685,10 @@ TEST_F(FileLifeCycleTest, AFileTimeSetInWholeSecondsComparesInWholeSeconds)
     ASSERT_TRUE(GetFileModificationTime(path, seen));
     COutlinerDoc doc;
     doc.SetPathName(path, false);
-    doc.fileTime = seen.tv_sec;
+    DocState::FileTime(doc) = seen.tv_sec;
     EXPECT_FALSE(doc.CheckFileChangedOnDisk());
     EXPECT_TRUE(prompt.asked.empty());
-    doc.fileTime = seen.tv_sec - 1;
+    DocState::FileTime(doc) = seen.tv_sec - 1;
     EXPECT_FALSE(doc.CheckFileChangedOnDisk());
     EXPECT_EQ(prompt.asked.size(), 1u);
 }

@@ -13,6 +13,7 @@
 #include "PdbImporter.h"
 #include "RegistryStore.h"
 #include "StringTable.h"
+#include "support/DocTestAccess.h"
 #include "TemplateExport.h"
 #include "XmlImporter.h"
 
@@ -168,9 +169,9 @@ TEST_F(ImportExportTest, ExportFilterLeavesOutWhatTheActiveFilterHides)
     CItemFilter filter;
     filter.SetText("Plum");
     filter.name = "plums";
-    Doc().outline.filters.AddFilter(filter);
-    Doc().outline.SetActiveFilter(0);
-    ASSERT_TRUE(Doc().outline.IsHiddenByActiveFilter(0));
+    DocState::Outline(Doc()).filters.AddFilter(filter);
+    DocState::Outline(Doc()).SetActiveFilter(0);
+    ASSERT_TRUE(Doc().GetOutline().IsHiddenByActiveFilter(0));
 
     struct Case {
         bool exportFilter;
@@ -227,7 +228,7 @@ TEST_F(ImportExportTest, HtmlExportIsTitledWithTheOutlineNameWithoutTheModifiedM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Doc().outline.zoomItem = c.zoomed ? 0 : -1;
+        DocState::Outline(Doc()).zoomItem = c.zoomed ? 0 : -1;
         Doc().SetPathName(PathOf(c.file), false);
         Doc().SetModifiedFlag(c.modified);
         EXPECT_NE(Doc().GetTitle().find(c.modified ? "*" : ""), std::string::npos) << Doc().GetTitle();
@@ -241,7 +242,7 @@ TEST_F(ImportExportTest, HtmlExportIsTitledWithTheOutlineNameWithoutTheModifiedM
 
 TEST_F(ImportExportTest, XmlExportCarriesTheOutlineCategoryAndTheDtdSetting)
 {
-    Doc().outline.categoryIndex = 1;
+    DocState::Outline(Doc()).categoryIndex = 1;
     GetAppSettings().SetExportDTD(true);
     const std::string path = PathOf("out.xml");
     ASSERT_TRUE(Doc().ExportXmlFile(path));
@@ -260,7 +261,7 @@ TEST_F(ImportExportTest, XmlExportCarriesTheOutlineCategoryAndTheDtdSetting)
 
     // An index outside the list takes the first name.
     GetAppSettings().SetExportDTD(false);
-    Doc().outline.categoryIndex = 9;
+    DocState::Outline(Doc()).categoryIndex = 9;
     ASSERT_TRUE(Doc().ExportXmlFile(path));
     EXPECT_NE(ReadAll(path).find("category=\"Personal\""), std::string::npos);
     EXPECT_EQ(ReadAll(path).find("<!DOCTYPE"), std::string::npos);
@@ -327,7 +328,7 @@ TEST_F(ImportExportTest, TemplateExportWritesOnlyToTheCallersPathAndAsksBeforeRe
 {
     const std::string elsewhere = PathOf("elsewhere.txt");
     const std::string templateText = "[OPTIONS]\nOUTPUT=" + elsewhere + "\n[HEADER]\nReport #TITLE#\n[ITEM_BEGIN]\n#TEXT#\n";
-    CTemplateExporter exporter(&Doc().outline, Doc().GetPathName(), "Plan", nullptr, true, "");
+    CTemplateExporter exporter(&Doc().GetOutline(), Doc().GetPathName(), "Plan", nullptr, true, "");
     exporter.ParseTemplate(templateText);
     ASSERT_EQ(exporter.GetOutputPath(), elsewhere);
 
@@ -352,7 +353,7 @@ TEST_F(ImportExportTest, TemplateExportWritesOnlyToTheCallersPathAndAsksBeforeRe
     EXPECT_EQ(prompt.asked[0].style.defaultButton, 1);
 
     prompt.answers = {PromptAnswer::yes};
-    CTemplateExporter again(&Doc().outline, Doc().GetPathName(), "Plan", nullptr, true, "");
+    CTemplateExporter again(&Doc().GetOutline(), Doc().GetPathName(), "Plan", nullptr, true, "");
     again.ParseTemplate(templateText);
     EXPECT_TRUE(Doc().ExportTemplateFile(path, again));
     EXPECT_EQ(ReadAll(path).rfind("Report Plan\r\n", 0), 0u);
@@ -390,7 +391,7 @@ TEST_F(ImportExportTest, AnEmptyImportLeavesOneEmptyItem)
     WriteAll(path, "");
     ASSERT_TRUE(Doc().ImportTextFile(path));
     EXPECT_EQ(Texts(Doc()), std::vector<std::string>{""});
-    EXPECT_EQ(Doc().outline.currentItem, 0);
+    EXPECT_EQ(Doc().GetOutline().currentItem, 0);
 }
 
 TEST_F(ImportExportTest, CsvAndTextImportsOfAMissingFileAreReportedAndChangeNothing)
@@ -412,9 +413,9 @@ TEST_F(ImportExportTest, XmlImportReadsNativeAndForeignFiles)
     // A native file written by another document, with its own category.
     COutlinerDoc other;
     FillDoc(other, {{0, "Native one"}, {1, "Native two"}});
-    other.outline.SetOutlineCategory("Business");
+    DocState::Outline(other).SetOutlineCategory("Business");
     const std::string native = PathOf("native.otl");
-    ASSERT_TRUE(SaveOutlineFile(other.outline, native));
+    ASSERT_TRUE(SaveOutlineFile(DocState::Outline(other), native));
 
     const std::string opml = PathOf("feeds.opml");
     WriteAll(opml, "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><head><title>t</title></head><body>"
@@ -444,7 +445,7 @@ TEST_F(ImportExportTest, XmlImportReadsNativeAndForeignFiles)
         EXPECT_TRUE(dialogs.failures.empty());
         ExpectImported(c.texts, true);
         // Back to the fixture for the next case.
-        Doc().outline.RemoveAllItems();
+        DocState::Outline(Doc()).RemoveAllItems();
         FillDoc(Doc(), {{0, "Groceries"}, {1, "Buy \"fresh\" eggs"}, {0, "Trip"}});
     }
 }
@@ -547,14 +548,14 @@ TEST_F(ImportExportTest, SaveViewsAsDefaultStoresTheViewsAndTheCustomLabel)
 {
     COutlineViewDef view;
     view.name = "Weekly";
-    Doc().outline.viewDefs.push_back(view);
-    Doc().outline.customLabel = "Hours";
+    DocState::Outline(Doc()).viewDefs.push_back(view);
+    DocState::Outline(Doc()).customLabel = "Hours";
     Doc().SaveViewsAsDefault();
 
     COutlineDefaults stored;
     stored.LoadDefaults();
     EXPECT_EQ(stored.customLabel, "Hours");
-    ASSERT_EQ(stored.viewDefs.size(), Doc().outline.viewDefs.size());
+    ASSERT_EQ(stored.viewDefs.size(), Doc().GetOutline().viewDefs.size());
     EXPECT_EQ(stored.viewDefs.back().name, "Weekly");
 }
 

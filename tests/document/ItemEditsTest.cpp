@@ -4,6 +4,7 @@
 
 #include "DocTestDoubles.h"
 #include "OleDate.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,9 @@ protected:
     ItemEditsTest() : clock(kNow)
     {
         FillDoc(d.doc, {{0, "P"}, {1, "A", kItemTodo, 40}, {1, "B"}, {0, "Q", kItemSimple}});
-        d.doc.outline.rollupStatus = false;
-        d.doc.outline.rollupDates = false;
-        d.doc.outline.rollupCustom = false;
+        DocState::Outline(d.doc).rollupStatus = false;
+        DocState::Outline(d.doc).rollupDates = false;
+        DocState::Outline(d.doc).rollupCustom = false;
     }
     COutlinerDoc& doc() { return d.doc; }
 
@@ -64,9 +65,9 @@ TEST_F(ItemEditsTest, CompletingAnItemRecordsDateAndPercentInOneStep)
     doc().SetItemPercentComplete(1, 100, &d.grid);
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 100);
     EXPECT_EQ(doc().GetItem(1)->GetCompletedDate(), kNow);
-    ASSERT_EQ(doc().undoStack.GetSize(), 1);
+    ASSERT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Mark completed");
-    const auto& grouped = static_cast<const CActionBracket*>(doc().undoStack.Top())->GetActions();
+    const auto& grouped = static_cast<const CActionBracket*>(doc().GetUndoStack().Top())->GetActions();
     ASSERT_EQ(grouped.GetSize(), 2);
     EXPECT_EQ(grouped.GetAt(0)->GetKind(), kActionSetCompletedDate);
     EXPECT_EQ(static_cast<const CActionSetPercentComplete*>(grouped.GetAt(1))->percent, 40);
@@ -81,13 +82,13 @@ TEST_F(ItemEditsTest, CompletingAnItemRecordsDateAndPercentInOneStep)
 TEST_F(ItemEditsTest, PercentBelowHundredAndOutOfRange)
 {
     doc().SetItemPercentComplete(1, 60, nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set percent complete");
-    EXPECT_EQ(static_cast<const CActionSetPercentComplete*>(doc().undoStack.Top())->percent, 40);
+    EXPECT_EQ(static_cast<const CActionSetPercentComplete*>(doc().GetUndoStack().Top())->percent, 40);
     doc().SetItemPercentComplete(2, 250, nullptr);  // taken as 100
     EXPECT_EQ(doc().GetItem(2)->GetPercentComplete(), 100);
     doc().SetItemPercentComplete(2, 100, nullptr);  // equal: nothing
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
 }
 
 TEST_F(ItemEditsTest, SettingTheCompletedDateRecordsThePercentageItChanges)
@@ -95,7 +96,7 @@ TEST_F(ItemEditsTest, SettingTheCompletedDateRecordsThePercentageItChanges)
     const auto before = State(doc());
     doc().SetItemCompletedDate(1, kDay, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 100);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set completed date");
     doc().Undo();
     // One undo gives back 40 percent, not 0.
@@ -115,11 +116,11 @@ TEST_F(ItemEditsTest, EqualValuesRecordNothingButPriorityAlwaysRecords)
     doc().SetItemDueDate(1, COleDateTime(), nullptr);
     doc().SetItemCategory(1, 0, nullptr);
     doc().SetItemContact(1, "", nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 0);
     EXPECT_FALSE(doc().IsModified());
     EXPECT_TRUE(d.other.heard.empty());
     doc().SetItemPriority(1, doc().GetItem(1)->GetPriority(), nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_TRUE(doc().IsModified());
 }
 
@@ -129,10 +130,10 @@ TEST_F(ItemEditsTest, PendingTodoLink)
     doc().GetItem(2)->SetLink(MakeLink(kLinkOutline, 9));
     doc().SetItemLink(1, kPendingTodoLink, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetLink(), MakeLink(kLinkTodo, 5));
-    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 0);
     doc().SetItemLink(2, kPendingTodoLink, nullptr);
     EXPECT_EQ(doc().GetItem(2)->GetLink(), kPendingTodoLink);
-    EXPECT_TRUE(doc().outline.deletedLinks.Contains(MakeLink(kLinkOutline, 9)));
+    EXPECT_TRUE(doc().GetOutline().deletedLinks.Contains(MakeLink(kLinkOutline, 9)));
     doc().Undo();
     EXPECT_EQ(doc().GetItem(2)->GetLink(), MakeLink(kLinkOutline, 9));
 }
@@ -162,7 +163,7 @@ TEST_F(ItemEditsTest, Keywords)
     doc().AddItemKeywords(2, {"c", "a"}, false, nullptr);
     EXPECT_EQ(doc().GetItem(2)->GetKeywords(), "a|b|c");
     doc().AddItemKeywords(2, {"a"}, false, nullptr);  // nothing new
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
 
     doc().AddKeywordsForItems({2, 3}, {"z"}, false, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetKeywords(), "a|c|z");
@@ -174,8 +175,8 @@ TEST_F(ItemEditsTest, Keywords)
 
 TEST_F(ItemEditsTest, CategoryList)
 {
-    doc().outline.items.SetDefaultCategories();
-    CCategoryList categories = doc().outline.items.GetCategories();
+    DocState::Outline(doc()).items.SetDefaultCategories();
+    CCategoryList categories = doc().GetOutline().items.GetCategories();
     ASSERT_GE(categories.GetCount(), 3);
     doc().GetItem(1)->SetCategory(2);
     doc().GetItem(2)->SetCategory(2);
@@ -183,7 +184,7 @@ TEST_F(ItemEditsTest, CategoryList)
     renamed.SetName(2, "Renamed", true);
     doc().SetCategories(renamed);
     EXPECT_EQ(doc().GetItem(1)->GetCategory(), 2);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
 
     CCategoryList emptied = renamed;
     emptied.SetName(2, "", true);
@@ -194,7 +195,7 @@ TEST_F(ItemEditsTest, CategoryList)
     EXPECT_EQ(doc().GetUndoDescription(0), "Edit categories");
     doc().Undo();
     EXPECT_EQ(State(doc()), before);
-    EXPECT_EQ(doc().outline.items.GetCategories().GetName(2), "Renamed");
+    EXPECT_EQ(doc().GetOutline().items.GetCategories().GetName(2), "Renamed");
 }
 
 TEST_F(ItemEditsTest, ManyItemsSettersRecordOneStepWithoutComparing)
@@ -221,14 +222,15 @@ TEST_F(ItemEditsTest, ManyItemsSettersRecordOneStepWithoutComparing)
         CRecordingView view;
         doc.AddView(&view);
         FillDoc(doc, {{0, "P"}, {1, "A", kItemTodo, 40}, {1, "B"}, {0, "Q", kItemSimple}});
-        doc.outline.rollupStatus = false;
-        doc.outline.rollupDates = false;
-        doc.outline.rollupCustom = false;
+        COutline& outline = DocState::Outline(doc);
+        outline.rollupStatus = false;
+        outline.rollupDates = false;
+        outline.rollupCustom = false;
         const auto before = State(doc);
         c.apply(doc);
-        EXPECT_EQ(doc.undoStack.GetSize(), 1);
+        EXPECT_EQ(doc.GetUndoStack().GetSize(), 1);
         EXPECT_EQ(doc.GetUndoDescription(0), c.label);
-        EXPECT_EQ(static_cast<const CActionBracket*>(doc.undoStack.Top())->GetActions().GetSize(), 3);
+        EXPECT_EQ(static_cast<const CActionBracket*>(doc.GetUndoStack().Top())->GetActions().GetSize(), 3);
         EXPECT_EQ(view.Hints(), (std::vector<std::uint32_t>{c.hint}));
         doc.Undo();
         EXPECT_EQ(State(doc), before);
@@ -244,7 +246,7 @@ TEST_F(ItemEditsTest, CompletedDateOfASetLeavesPercentages)
 
 TEST_F(ItemEditsTest, CompletedForItemsSkipsSimpleAndRolledUpItems)
 {
-    doc().outline.rollupStatus = true;
+    DocState::Outline(doc()).rollupStatus = true;
     // P has to-do children and rolls up; Q is simple; A and B change.
     doc().SetCompletedForItems({1, 2, 3, 4}, true, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 100);
@@ -264,24 +266,24 @@ TEST_F(ItemEditsTest, EditPermissions)
     // Only direct children count.
     EXPECT_FALSE(doc.HasTodoChild(0));
     EXPECT_TRUE(doc.HasTodoChild(1));
-    doc.outline.rollupDates = true;
-    doc.outline.rollupStatus = true;
+    DocState::Outline(doc).rollupDates = true;
+    DocState::Outline(doc).rollupStatus = true;
     EXPECT_TRUE(doc.CanEditItemDates(0));
     EXPECT_FALSE(doc.CanEditItemDates(1));  // simple
     EXPECT_FALSE(doc.CanEditItemStatus(3));
     doc.GetItem(1)->SetType(kItemTodo);
     EXPECT_FALSE(doc.CanEditItemDates(0));
     EXPECT_FALSE(doc.CanEditItemStatus(0));
-    doc.outline.rollupDates = false;
+    DocState::Outline(doc).rollupDates = false;
     EXPECT_TRUE(doc.CanEditItemDates(0));
-    doc.outline.rollupCustom = true;
+    DocState::Outline(doc).rollupCustom = true;
     EXPECT_FALSE(doc.CanEditItemCustom(doc.GetItem(0)));
     EXPECT_TRUE(doc.CanEditItemCustom(doc.GetItem(2)));
 }
 
 TEST_F(ItemEditsTest, RollupsRefreshTheParentAfterTheHint)
 {
-    doc().outline.rollupStatus = true;
+    DocState::Outline(doc()).rollupStatus = true;
     doc().SetItemPercentComplete(1, 100, nullptr);
     doc().SetItemPercentComplete(2, 100, nullptr);
     EXPECT_EQ(doc().GetItem(0)->GetPercentComplete(), 100);

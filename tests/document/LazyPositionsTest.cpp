@@ -7,6 +7,7 @@
 #include "File.h"
 #include "OleDate.h"
 #include "OutlineFile.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
             spec.firstKey = static_cast<std::uint8_t>(below(2) == 0 ? kSortText : kSortItemIndex);
             spec.firstDescending = below(2) == 0;
             spec.sortChildren = below(2) == 0;
-            doc.outline.currentItem = i;
+            DocState::Outline(doc).currentItem = i;
             doc.SortItems(spec, below(4) == 0);
             break;
         }
@@ -146,12 +147,12 @@ std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
             break;
         case 10:  // taken out and appended without renumbering, as the synchronisation does
             if (n > 1) {
-                doc.outline.items.AppendItem(doc.outline.items.TakeItemAt(i));
+                DocState::Outline(doc).items.AppendItem(DocState::Outline(doc).items.TakeItemAt(i));
                 doc.ClearUndo();
             }
             break;
         default:  // a renumbered stretch
-            doc.outline.items.RenumberPositions(i, i + below(5));
+            DocState::Outline(doc).items.RenumberPositions(i, i + below(5));
             break;
         }
         // Single items read now and then catch up on their own.
@@ -161,8 +162,8 @@ std::vector<std::string> RunEdits(std::uint32_t seed, std::size_t logBound)
             looks.push_back(named(DumpAll(doc)));
         if (below(40) == 0) {
             CMemFile file;
-            doc.outline.outlineId = 7;  // otherwise taken at random
-            SaveOutline(doc.outline, file);
+            DocState::Outline(doc).outlineId = 7;  // otherwise taken at random
+            SaveOutline(DocState::Outline(doc), file);
             looks.push_back(named(file.GetData()));
             looks.push_back(named(DumpAll(doc)));
         }

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "DocTestDoubles.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +30,26 @@ protected:
 
 TEST_F(NavigationTest, CurrentItemClampsTheCaretAndHintsTheOldThenTheNewItem)
 {
-    doc().notesCaret = 5;
+    DocState::NotesCaret(doc()) = 5;
     doc().SetCurrentItem(1, 99, &d.grid);
-    EXPECT_EQ(doc().outline.currentItem, 1);
-    EXPECT_EQ(doc().outline.cursor, 4);
-    EXPECT_EQ(doc().notesCaret, 0);
+    EXPECT_EQ(doc().GetOutline().currentItem, 1);
+    EXPECT_EQ(doc().GetOutline().cursor, 4);
+    EXPECT_EQ(doc().GetNotesCaret(), 0);
     const std::vector<HeardUpdate> expected = {{&d.grid, currentItemChanged, doc().GetItem(0)},
                                                {&d.grid, currentItemChanged, doc().GetItem(1)}};
     EXPECT_EQ(d.other.heard, expected);
 
     // -1 keeps the caret only where it fits.
     doc().SetCurrentItem(2, -1, nullptr);
-    EXPECT_EQ(doc().outline.cursor, 4);
+    EXPECT_EQ(doc().GetOutline().cursor, 4);
     doc().SetCurrentItem(3, -1, nullptr);
-    EXPECT_EQ(doc().outline.cursor, 0);
+    EXPECT_EQ(doc().GetOutline().cursor, 0);
 
     d.ClearHeard();
     doc().SetCurrentItem(doc().GetItemCount(), 0, nullptr);
-    EXPECT_EQ(doc().outline.currentItem, 3);
+    EXPECT_EQ(doc().GetOutline().currentItem, 3);
     EXPECT_TRUE(d.other.heard.empty());
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
     EXPECT_FALSE(doc().IsModified());
 }
 
@@ -57,7 +58,7 @@ TEST_F(NavigationTest, CaretMovesOnlyWhenItChanges)
     doc().SetCaret(0, nullptr);
     EXPECT_TRUE(d.other.heard.empty());
     doc().SetCaret(50, &d.grid);
-    EXPECT_EQ(doc().outline.cursor, 5);
+    EXPECT_EQ(doc().GetOutline().cursor, 5);
     EXPECT_EQ(d.other.heard, (std::vector<HeardUpdate>{{&d.grid, caretMoved, nullptr}}));
 }
 
@@ -80,14 +81,14 @@ TEST_F(NavigationTest, FortyNineItemsHintOneByOneFiftyHintTheSelectionOnce)
     d.ClearHeard();
     doc().ClearSelection(nullptr);
     EXPECT_EQ(d.other.Count(itemSelection), 49u);
-    EXPECT_TRUE(doc().selection.empty());
+    EXPECT_TRUE(doc().GetSelection().empty());
 
     // Fifty, some of them already selected: one whole-selection hint.
     doc().SelectItem(doc().GetItem(0), nullptr);
     d.ClearHeard();
     doc().SelectItems(Ids(doc(), 50), nullptr);
     EXPECT_EQ(d.other.Hints(), std::vector<std::uint32_t>{selectionChanged});
-    EXPECT_EQ(doc().selection.size(), 50u);
+    EXPECT_EQ(doc().GetSelection().size(), 50u);
     d.ClearHeard();
     doc().ClearSelection(nullptr);
     EXPECT_EQ(d.other.Hints(), std::vector<std::uint32_t>{selectionChanged});
@@ -96,7 +97,7 @@ TEST_F(NavigationTest, FortyNineItemsHintOneByOneFiftyHintTheSelectionOnce)
 TEST_F(NavigationTest, SingleSelectionChanges)
 {
     doc().SelectItem(doc().GetItem(2), &d.grid);
-    EXPECT_TRUE(doc().selection.Contains(3));
+    EXPECT_TRUE(doc().GetSelection().Contains(3));
     doc().DeselectItemById(99, nullptr);   // not selected: nothing
     doc().DeselectItemById(3, nullptr);
     doc().DeselectItem(doc().GetItem(2), nullptr);  // not selected: removed anyway, hinted anyway
@@ -108,14 +109,14 @@ TEST_F(NavigationTest, SingleSelectionChanges)
     d.ClearHeard();
     doc().DeselectAll();
     EXPECT_EQ(d.grid.calls.back(), "DeselectAll");
-    EXPECT_TRUE(doc().selection.empty());
+    EXPECT_TRUE(doc().GetSelection().empty());
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemSelection, selectionCleared}));
 
     COutlinerDoc lonely;
     FillDoc(lonely, {{0, "a"}});
     lonely.SelectItem(lonely.GetItem(0), nullptr);
     lonely.DeselectAll();  // without a grid nothing happens
-    EXPECT_EQ(lonely.selection.size(), 1u);
+    EXPECT_EQ(lonely.GetSelection().size(), 1u);
 }
 
 // Steps a position forward by one byte until the end, noting each (item, in notes, offset).
@@ -134,7 +135,7 @@ TEST_F(NavigationTest, ForwardSearchWalksTextThenNotesAndStopsAtTheZoomEnd)
     position.item = 2;
     position.offset = 3;
     position.searchNotes = true;
-    doc().outline.zoomItem = 1;  // beta's branch: items 1 to 3
+    DocState::Outline(doc()).zoomItem = 1;  // beta's branch: items 1 to 3
     EXPECT_EQ(WalkForward(doc(), position),
               (std::vector<std::string>{"2t3", "2t4", "2n0", "2n1", "3t0", "3n0"}));
 
@@ -143,7 +144,7 @@ TEST_F(NavigationTest, ForwardSearchWalksTextThenNotesAndStopsAtTheZoomEnd)
 
     // A match length moves past the whole match.
     position = FindPosition{};
-    doc().outline.zoomItem = -1;
+    DocState::Outline(doc()).zoomItem = -1;
     EXPECT_FALSE(doc().StepSearchForward(position, 3));
     EXPECT_EQ(position.offset, 3);
 }
@@ -164,7 +165,7 @@ TEST_F(NavigationTest, BackwardSearchWalksNotesEndToTextStartAndStopsAtTheFirstI
                                                "1t0", "0n1", "0n0", "0t4", "0t3", "0t2", "0t1", "0t0"}));
 
     // Zoomed into beta: gamma (its first child) is the start.
-    doc().outline.zoomItem = 1;
+    DocState::Outline(doc()).zoomItem = 1;
     position = FindPosition{2, 0, false, true};
     EXPECT_TRUE(doc().StepSearchBackward(position));
 }
@@ -185,21 +186,22 @@ TEST_F(NavigationTest, GoingToAHiddenItemLeavesFilterAndZoomWithoutUndo)
     CItemFilter onlyGamma;
     onlyGamma.name = "Gamma";
     onlyGamma.SetText("gamma");
-    doc().outline.filters.AddFilter(onlyGamma);
-    doc().outline.activeFilter = 0;
-    doc().outline.previousFilter = -1;
-    doc().outline.zoomItem = 1;
+    COutline& outline = DocState::Outline(doc());
+    outline.filters.AddFilter(onlyGamma);
+    outline.activeFilter = 0;
+    outline.previousFilter = -1;
+    outline.zoomItem = 1;
     doc().SetPathName("/outlines/Plan.otl", false);
-    doc().outline.SetCollapsed(*doc().GetItem(1), true);
+    DocState::Outline(doc()).SetCollapsed(*doc().GetItem(1), true);
 
     doc().GoToItemById(5, 2, &d.grid);  // delta: outside the zoom, hidden by the filter
-    EXPECT_EQ(doc().outline.zoomItem, -1);
-    EXPECT_EQ(doc().outline.activeFilter, -1);
-    EXPECT_EQ(doc().outline.previousFilter, -1);
+    EXPECT_EQ(doc().GetOutline().zoomItem, -1);
+    EXPECT_EQ(doc().GetOutline().activeFilter, -1);
+    EXPECT_EQ(doc().GetOutline().previousFilter, -1);
     EXPECT_EQ(doc().GetTitle(), "Plan");
-    EXPECT_EQ(doc().outline.currentItem, 4);
-    EXPECT_EQ(doc().outline.cursor, 2);
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_EQ(doc().GetOutline().currentItem, 4);
+    EXPECT_EQ(doc().GetOutline().cursor, 2);
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{zoomChanged, currentItemChanged, currentItemChanged}));
 
     // Going to gamma reveals it: its collapsed parent opens.
@@ -207,7 +209,7 @@ TEST_F(NavigationTest, GoingToAHiddenItemLeavesFilterAndZoomWithoutUndo)
     doc().GoToItemByLink(MakeLink(kLinkTodo, 77), 0, nullptr);  // no item has that link: nothing
     EXPECT_TRUE(d.other.heard.empty());
     doc().GoToItemById(3, -1, nullptr);
-    EXPECT_FALSE(doc().outline.IsCollapsed(*doc().GetItem(1)));
+    EXPECT_FALSE(doc().GetOutline().IsCollapsed(*doc().GetItem(1)));
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{collapseChanged, currentItemChanged, currentItemChanged}));
 }
 
@@ -242,7 +244,7 @@ TEST_F(NavigationTest, FoundTextIsShownInTheGridOrInTheNotes)
     doc().ShowFoundText(4, true, 0, 2);
     EXPECT_EQ(d.grid.calls, (std::vector<std::string>{"ClearTextSelection", "GoToItem(4)"}));
     EXPECT_EQ(notes.calls, std::vector<std::string>{"SelectText(0,2)"});
-    EXPECT_EQ(doc().outline.currentItem, 4);
+    EXPECT_EQ(doc().GetOutline().currentItem, 4);
 }
 
 TEST_F(NavigationTest, ReplacingTheFoundTextSelectsTheReplacement)
@@ -260,9 +262,9 @@ TEST_F(NavigationTest, ReplacingTheFoundTextSelectsTheReplacement)
     notes.selectionStart = 1;
     doc().ReplaceFoundText(&notes, "2", "two");
     EXPECT_EQ(doc().GetItem(2)->GetNote(), "ntwo");
-    EXPECT_EQ(doc().notesCaret, 4);
+    EXPECT_EQ(doc().GetNotesCaret(), 4);
     EXPECT_EQ(notes.calls, std::vector<std::string>{"SelectText(1,3)"});
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
 }
 
 TEST_F(NavigationTest, ClipboardGetsUnicodeTextAndTheBranchMarkerBesideIt)

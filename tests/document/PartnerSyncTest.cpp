@@ -14,6 +14,7 @@
 #include "PdbExporter.h"
 #include "PdbImporter.h"
 #include "RegistryStore.h"
+#include "support/DocTestAccess.h"
 #include "SyncLibrary.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
@@ -208,7 +209,7 @@ TEST_F(PartnerSyncTest, MergesChangesOfBothSidesWithAnOutlineFilePartner)
     EXPECT_EQ(frame.texts.back(), "Successfully synced with outline file '" + partner + "'");
     EXPECT_EQ(PlanEntry().lastSync.GetValue(), COleDateTime(2024, 3, 5, 10, 30, 0).GetValue());
     EXPECT_NE(ReadAll(app.config.GetFilePath()).find("last-sync=\"05 Mar 2024 10:30"), std::string::npos);
-    EXPECT_NE(doc.partnerTime, 0);
+    EXPECT_NE(doc.GetPartnerTime(), 0);
     EXPECT_TRUE(prompt.asked.empty());
 }
 
@@ -264,7 +265,7 @@ TEST_F(PartnerSyncTest, AFailedWriteBackLeavesTheHandheldPartnerAsItWas)
     ASSERT_EQ(::stat(partner.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, st.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
-    EXPECT_EQ(doc.partnerTime, 0);
+    EXPECT_EQ(doc.GetPartnerTime(), 0);
     EXPECT_EQ(PlanEntry().lastSync.GetValue(), 0.0);
     EXPECT_TRUE(frame.Has("Unable to export outline <" + partner + "> back to a pdb file format."));
     EXPECT_FALSE(frame.Has("Successfully synced"));
@@ -338,15 +339,15 @@ TEST_F(PartnerSyncTest, RefusalsBeforeAnyMergeLeaveBothFilesAlone)
             EXPECT_EQ(prompt.asked[0].messageId, c.prompt);
         }
         EXPECT_EQ(ReadAll(planPath), planBytes);
-        EXPECT_FALSE(doc.fileSyncRunning);
+        EXPECT_FALSE(doc.IsFileSyncRunning());
     }
     EXPECT_EQ(ReadAll(PathOf("Junk.PDB")), "not a database");
     EXPECT_EQ(ReadAll(PathOf("Foreign.PDB")), foreign);
 
     // A second request while one runs does nothing; an outline off the list has nothing to sync with.
-    doc.fileSyncRunning = true;
+    DocState::FileSyncRunning(doc) = true;
     EXPECT_EQ(doc.SyncWithPartnerFile(true), 0);
-    doc.fileSyncRunning = false;
+    DocState::FileSyncRunning(doc) = false;
     app.config.outlines.RemoveAt(app.config.outlines.FindByPath(planPath));
     EXPECT_EQ(doc.SyncWithPartnerFile(true), COutlinerDoc::syncFailed);
 }
@@ -380,7 +381,7 @@ TEST_F(PartnerSyncTest, APartnerTheLibraryCannotWriteIsAFailure)
     fs::rename(PathOf("Partner.otl"), partner);
     PlanEntry().syncFileName = partner;
     PlanEntry().lastSync = COleDateTime(0.0);
-    doc.partnerTime = 0;
+    DocState::PartnerTime(doc) = 0;
     frame.texts.clear();
     ChangeFileItem(partner, 1, "Beta changed there");
     const std::string before = ReadAll(partner);
@@ -389,7 +390,7 @@ TEST_F(PartnerSyncTest, APartnerTheLibraryCannotWriteIsAFailure)
     const std::int32_t result = doc.SyncWithPartnerFile(true);
     EXPECT_LT(result, 0);
     EXPECT_EQ(ReadAll(partner), before);
-    EXPECT_EQ(doc.partnerTime, 0);
+    EXPECT_EQ(doc.GetPartnerTime(), 0);
     EXPECT_EQ(PlanEntry().lastSync.GetValue(), 0.0);
     EXPECT_FALSE(frame.Has("Successfully synced"));
     ASSERT_FALSE(prompt.asked.empty());
@@ -437,7 +438,7 @@ TEST_F(PartnerSyncTest, AMissingLibraryOrExportShowsOnlyTheLoadMessage)
 TEST_F(PartnerSyncTest, TheHandheldSwitchRecordsTheChoiceAndTellsTheHotSyncSide)
 {
     COutlinerDoc fresh;
-    fresh.newUntitled = true;
+    DocState::NewUntitled(fresh) = true;
     fresh.ToggleSync();
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].messageId, 146u);
@@ -446,12 +447,12 @@ TEST_F(PartnerSyncTest, TheHandheldSwitchRecordsTheChoiceAndTellsTheHotSyncSide)
 
     OpenPlan(PathOf("Partner.otl"));
     ASSERT_TRUE(PlanEntry().noSync);
-    doc.sync = false;
+    DocState::Sync(doc) = false;
     PlanEntry().deleteRequest = true;
     doc.ToggleSync();
     EXPECT_FALSE(PlanEntry().noSync);
     EXPECT_FALSE(PlanEntry().deleteRequest);
-    EXPECT_TRUE(doc.sync);
+    EXPECT_TRUE(doc.IsSyncEnabled());
     EXPECT_EQ(app.notices.back(), std::make_pair(1, planPath));
     EXPECT_EQ(app.registered.back().first, planPath);
     EXPECT_NE(ReadAll(app.config.GetFilePath()).find("sync=\"1\""), std::string::npos);
@@ -464,8 +465,8 @@ TEST_F(PartnerSyncTest, TheHandheldSwitchRecordsTheChoiceAndTellsTheHotSyncSide)
                                     "deleted from the handheld during the next synchronization?");
     EXPECT_TRUE(PlanEntry().noSync);
     EXPECT_TRUE(PlanEntry().deleteRequest);
-    EXPECT_FALSE(doc.sync);
-    EXPECT_TRUE(doc.deleteFromHandheld);
+    EXPECT_FALSE(doc.IsSyncEnabled());
+    EXPECT_TRUE(doc.IsDeleteFromHandheld());
     EXPECT_EQ(app.notices.back(), std::make_pair(3, planPath));
 
     // On and off again, keeping the outline on the handheld: no delete notice.

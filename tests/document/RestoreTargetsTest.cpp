@@ -2,6 +2,7 @@
 // them gives back the outline as it was.
 
 #include "DocTestDoubles.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ std::vector<std::string> StringList(std::initializer_list<const char*> texts)
 
 const CActionMoveItem* InnerMove(const COutlinerDoc& doc)
 {
-    const CActionOnOutline* top = doc.undoStack.Top();
+    const CActionOnOutline* top = doc.GetUndoStack().Top();
     if (top->GetKind() == kActionMoveBranch)
         return static_cast<const CActionMoveItem*>(top);
     const auto& grouped = static_cast<const CActionBracket*>(top)->GetActions();
@@ -32,7 +33,7 @@ TEST(RestoreTargets, MovingABranchDownRecordsTheWayBack)
     FillDoc(doc, {{0, "A"}, {0, "B"}, {0, "C"}, {1, "C1"}, {1, "C2"}, {0, "D"}, {0, "E"}, {0, "F"}});
     doc.MoveItem(2, 7, -1);
     EXPECT_EQ(Texts(doc), StringList({"A", "B", "D", "E", "C", "C1", "C2", "F"}));
-    EXPECT_EQ(doc.outline.currentItem, 4);
+    EXPECT_EQ(doc.GetOutline().currentItem, 4);
     // E might become the branch's parent: its task state is kept in the same step.
     EXPECT_EQ(doc.GetUndoDescription(0), "Move Branch");
     EXPECT_EQ(InnerMove(doc)->index, 4);
@@ -65,11 +66,11 @@ TEST(RestoreTargets, UndoingAnIndentGivesTheItemItsChildrenBack)
         FillDoc(doc, {{0, "P"}, {0, "I"}, {1, "c1"}, {1, "c2"}, {0, "Q"}});
         // What an indent records and does.
         doc.AddAction(std::make_unique<CActionOutdentItem>(1, withBranch, 1));
-        doc.outline.items.IndentItem(1, withBranch);
+        DocState::Outline(doc).items.IndentItem(1, withBranch);
         doc.Undo();
         EXPECT_EQ(Texts(doc), StringList({"P", "I", "c1", "c2", "Q"})) << withBranch;
         EXPECT_EQ(Levels(doc), (std::vector<std::uint32_t>{0, 0, 1, 1, 0})) << withBranch;
-        EXPECT_TRUE(doc.undoStack.IsEmpty());
+        EXPECT_TRUE(doc.GetUndoStack().IsEmpty());
     }
 }
 
@@ -84,8 +85,8 @@ TEST(RestoreTargets, RemovedItemsComeBackWithTheirIdsLinksAndChildren)
     d.doc.RemoveItems(1, 1, &d.grid);  // B alone: its children move up
     EXPECT_EQ(Texts(d.doc), StringList({"A", "B1", "B2", "C"}));
     EXPECT_EQ(Levels(d.doc), (std::vector<std::uint32_t>{0, 0, 0, 0}));
-    EXPECT_TRUE(d.doc.outline.deletedLinks.Contains(link));
-    EXPECT_EQ(d.doc.outline.currentItem, 3);  // kept inside the list
+    EXPECT_TRUE(d.doc.GetOutline().deletedLinks.Contains(link));
+    EXPECT_EQ(d.doc.GetOutline().currentItem, 3);  // kept inside the list
     EXPECT_EQ(d.doc.GetUndoDescription(0), "Delete items");
     EXPECT_EQ(d.other.Count(itemsDeleted), 1u);
 
@@ -94,13 +95,13 @@ TEST(RestoreTargets, RemovedItemsComeBackWithTheirIdsLinksAndChildren)
     EXPECT_EQ(Levels(d.doc), (std::vector<std::uint32_t>{0, 0, 1, 1, 0}));
     EXPECT_EQ(d.doc.GetItem(1)->GetId(), 2u);
     EXPECT_EQ(d.doc.GetItem(1)->GetLink(), link);
-    EXPECT_FALSE(d.doc.outline.deletedLinks.Contains(link));
-    EXPECT_EQ(d.doc.outline.currentItem, 4);
-    EXPECT_EQ(d.doc.outline.cursor, 1);
+    EXPECT_FALSE(d.doc.GetOutline().deletedLinks.Contains(link));
+    EXPECT_EQ(d.doc.GetOutline().currentItem, 4);
+    EXPECT_EQ(d.doc.GetOutline().cursor, 1);
 
     // An insertion undoes by removal, with the current item back where it was.
     COutlineItems list;
-    d.doc.outline.items.CopyItemsTo(0, 1, list);
+    d.doc.GetOutline().items.CopyItemsTo(0, 1, list);
     d.doc.InsertItems(5, list, 0);
     EXPECT_EQ(d.doc.GetItemCount(), 6);
     EXPECT_EQ(d.doc.GetUndoDescription(0), "Insert items");
@@ -115,28 +116,28 @@ TEST(RestoreTargets, ViewSwitchIsOneStepThroughTheGrid)
     FillDoc(d.doc, {{0, "A"}});
     CItemFilter filter;
     filter.name = "Urgent";
-    d.doc.outline.filters.AddFilter(filter);
+    DocState::Outline(d.doc).filters.AddFilter(filter);
     COutlineViewDef view;
     view.name = "Planning";
     view.hasFilter = true;
     view.filterName = "Urgent";
     view.hasColorBy = true;
     view.colorBy = kColorByPriority;
-    d.doc.outline.viewDefs.push_back(view);
-    const std::string firstView = d.doc.outline.viewDefs.currentName;
+    DocState::Outline(d.doc).viewDefs.push_back(view);
+    const std::string firstView = d.doc.GetOutline().viewDefs.currentName;
 
     d.doc.SetView("Planning", &d.grid);
-    EXPECT_EQ(d.doc.outline.activeFilter, 0);
-    EXPECT_EQ(d.doc.outline.colorBy, static_cast<std::uint32_t>(kColorByPriority));
-    EXPECT_EQ(d.doc.undoStack.GetSize(), 1);
+    EXPECT_EQ(d.doc.GetOutline().activeFilter, 0);
+    EXPECT_EQ(d.doc.GetOutline().colorBy, static_cast<std::uint32_t>(kColorByPriority));
+    EXPECT_EQ(d.doc.GetUndoStack().GetSize(), 1);
     EXPECT_EQ(d.doc.GetUndoDescription(0), "Set View");
     EXPECT_EQ(d.other.Hints().back(), viewsChanged);
     EXPECT_EQ(d.grid.calls, std::vector<std::string>{"SetActiveFilter(0)"});
 
     d.doc.Undo();
-    EXPECT_EQ(d.doc.outline.viewDefs.currentName, firstView);
-    EXPECT_EQ(d.doc.outline.activeFilter, -1);
-    EXPECT_EQ(d.doc.outline.colorBy, static_cast<std::uint32_t>(kColorByNone));
+    EXPECT_EQ(d.doc.GetOutline().viewDefs.currentName, firstView);
+    EXPECT_EQ(d.doc.GetOutline().activeFilter, -1);
+    EXPECT_EQ(d.doc.GetOutline().colorBy, static_cast<std::uint32_t>(kColorByNone));
     EXPECT_FALSE(d.doc.IsModified());
 }
 
@@ -146,17 +147,17 @@ TEST(RestoreTargets, FiltersKeepTheActiveOneAcrossAdditionsAndDeletions)
     FillDoc(doc, {{0, "A"}});
     CItemFilter m;
     m.name = "M";
-    doc.outline.filters.AddFilter(m);
-    doc.outline.activeFilter = 0;
+    DocState::Outline(doc).filters.AddFilter(m);
+    DocState::Outline(doc).activeFilter = 0;
 
     CItemFilter a;
     a.name = "A";
     EXPECT_EQ(doc.AddFilter(a), 0);  // sorts in before "M"
-    EXPECT_EQ(doc.outline.filters[doc.outline.activeFilter].name, "M");
+    EXPECT_EQ(doc.GetOutline().filters[doc.GetOutline().activeFilter].name, "M");
     EXPECT_EQ(doc.GetUndoDescription(0), "Define filter");
     doc.Undo();
-    EXPECT_EQ(doc.outline.filters.GetCount(), 1);
-    EXPECT_EQ(doc.outline.activeFilter, 0);
+    EXPECT_EQ(doc.GetOutline().filters.GetCount(), 1);
+    EXPECT_EQ(doc.GetOutline().activeFilter, 0);
 
     // The quick filter is not a change of the outline.
     CItemFilter quick;
@@ -165,11 +166,11 @@ TEST(RestoreTargets, FiltersKeepTheActiveOneAcrossAdditionsAndDeletions)
     doc.AddFilter(quick);
     EXPECT_FALSE(doc.IsModified());
 
-    doc.DeleteFilter(doc.outline.filters.FindByName("M"));
-    EXPECT_EQ(doc.outline.activeFilter, -1);
+    doc.DeleteFilter(doc.GetOutline().filters.FindByName("M"));
+    EXPECT_EQ(doc.GetOutline().activeFilter, -1);
     EXPECT_TRUE(doc.IsModified());
     doc.Undo();
-    EXPECT_NE(doc.outline.filters.FindByName("M"), -1);
+    EXPECT_NE(doc.GetOutline().filters.FindByName("M"), -1);
 }
 
 TEST(RestoreTargets, ZoomCollapseAndHiddenNumbersAreUndoableButNoChange)
@@ -184,7 +185,7 @@ TEST(RestoreTargets, ZoomCollapseAndHiddenNumbersAreUndoableButNoChange)
     d.doc.SetHideNumbers(true);
     d.doc.SetItemCollapsed(d.doc.GetItem(1), true);
     d.doc.SetItemCollapsed(d.doc.GetItem(1), true);  // equal: nothing
-    EXPECT_EQ(d.doc.undoStack.GetSize(), 4);
+    EXPECT_EQ(d.doc.GetUndoStack().GetSize(), 4);
     EXPECT_FALSE(d.doc.IsModified());
     EXPECT_EQ(d.doc.GetTitle(), "Plan:abcdefghijklmnopqrstuvwxy...");
     EXPECT_EQ(d.doc.GetUndoDescription(0), "Collapse branch");
@@ -194,9 +195,9 @@ TEST(RestoreTargets, ZoomCollapseAndHiddenNumbersAreUndoableButNoChange)
     EXPECT_EQ(d.doc.GetTitle(), "Plan:abcdefghijklmnopqrstuvwxy...*");
 
     d.doc.UndoSteps(5);
-    EXPECT_EQ(d.doc.outline.zoomItem, -1);
-    EXPECT_FALSE(d.doc.outline.numbersHidden);
-    EXPECT_FALSE(d.doc.outline.IsCollapsed(*d.doc.GetItem(1)));
+    EXPECT_EQ(d.doc.GetOutline().zoomItem, -1);
+    EXPECT_FALSE(d.doc.GetOutline().numbersHidden);
+    EXPECT_FALSE(d.doc.GetOutline().IsCollapsed(*d.doc.GetItem(1)));
     EXPECT_EQ(d.doc.GetTitle(), "Plan");
 }
 
@@ -204,15 +205,15 @@ TEST(RestoreTargets, RestoringAnOrderKeepsTheZoomOnItsItem)
 {
     COutlinerDoc doc;
     FillDoc(doc, {{0, "A"}, {0, "B"}, {1, "B1"}, {0, "C"}});
-    doc.outline.zoomItem = 1;
+    DocState::Outline(doc).zoomItem = 1;
     doc.SetItemOrder({4, 2, 3, 1});
     EXPECT_EQ(Texts(doc), StringList({"C", "B", "B1", "A"}));
-    EXPECT_EQ(doc.GetItem(doc.outline.zoomItem)->GetText(), "B");
+    EXPECT_EQ(doc.GetItem(doc.GetOutline().zoomItem)->GetText(), "B");
     doc.SetItemOrder({2, 3, 1, 4});
-    EXPECT_EQ(doc.outline.zoomItem, 0);
+    EXPECT_EQ(doc.GetOutline().zoomItem, 0);
     doc.UndoSteps(2);
     EXPECT_EQ(Texts(doc), StringList({"A", "B", "B1", "C"}));
-    EXPECT_EQ(doc.outline.zoomItem, 1);
+    EXPECT_EQ(doc.GetOutline().zoomItem, 1);
     EXPECT_EQ(doc.GetUndoDescription(0), "");
 }
 
@@ -220,10 +221,10 @@ TEST(RestoreTargets, EmptyingACategorySendsItsItemsToSlotZeroInOneStep)
 {
     DocWithViews d;
     FillDoc(d.doc, {{0, "a"}, {0, "b"}, {0, "c"}});
-    CCategoryList categories = d.doc.outline.items.GetCategories();
+    CCategoryList categories = d.doc.GetOutline().items.GetCategories();
     categories.SetName(3, "Three", true);
     categories.SetName(4, "Four", true);
-    d.doc.outline.items.SetCategories(categories);
+    DocState::Outline(d.doc).items.SetCategories(categories);
     d.doc.GetItem(0)->SetCategory(3);
     d.doc.GetItem(1)->SetCategory(4);
     d.doc.GetItem(2)->SetCategory(4);
@@ -235,14 +236,14 @@ TEST(RestoreTargets, EmptyingACategorySendsItsItemsToSlotZeroInOneStep)
     EXPECT_EQ(d.doc.GetItem(0)->GetCategory(), 3);
     EXPECT_EQ(d.doc.GetItem(1)->GetCategory(), 0);
     EXPECT_EQ(d.doc.GetItem(2)->GetCategory(), 0);
-    EXPECT_EQ(d.doc.undoStack.GetSize(), 1);
+    EXPECT_EQ(d.doc.GetUndoStack().GetSize(), 1);
     EXPECT_EQ(d.doc.GetUndoDescription(0), "Edit categories");
     EXPECT_EQ(d.other.Hints(), std::vector<std::uint32_t>{itemsCategory});
 
     d.doc.SetCategories(edited);  // equal: nothing
-    EXPECT_EQ(d.doc.undoStack.GetSize(), 1);
+    EXPECT_EQ(d.doc.GetUndoStack().GetSize(), 1);
     d.doc.Undo();
-    EXPECT_EQ(d.doc.outline.items.GetCategories().GetName(4), "Four");
+    EXPECT_EQ(d.doc.GetOutline().items.GetCategories().GetName(4), "Four");
     EXPECT_EQ(d.doc.GetItem(1)->GetCategory(), 4);
     EXPECT_EQ(d.doc.GetItem(2)->GetCategory(), 4);
 }
@@ -250,28 +251,28 @@ TEST(RestoreTargets, EmptyingACategorySendsItsItemsToSlotZeroInOneStep)
 TEST(RestoreTargets, OutlineWideBlocksCompareWhole)
 {
     COutlinerDoc doc;
-    OutlineRollupCustom custom = doc.outline.GetRollupCustom();
+    OutlineRollupCustom custom = doc.GetOutline().GetRollupCustom();
     custom.modified = 1;  // the mark alone is no change
     doc.SetCustomOptions(custom);
-    OutlineDisplayPrefs prefs = OutlineDisplayPrefs::From(doc.outline);
+    OutlineDisplayPrefs prefs = OutlineDisplayPrefs::From(doc.GetOutline());
     doc.SetDisplayPrefs(prefs);
-    doc.SetNewItemDefaults(OutlineNewItemDefaults::From(doc.outline));
-    doc.SetNumberingFormat(GetNumberingFormat(doc.outline));
-    EXPECT_TRUE(doc.undoStack.IsEmpty());
+    doc.SetNewItemDefaults(OutlineNewItemDefaults::From(doc.GetOutline()));
+    doc.SetNumberingFormat(GetNumberingFormat(doc.GetOutline()));
+    EXPECT_TRUE(doc.GetUndoStack().IsEmpty());
     EXPECT_FALSE(doc.IsModified());
 
     prefs.showNotes = true;
     doc.SetDisplayPrefs(prefs);
-    OutlineNumberingFormat format = GetNumberingFormat(doc.outline);
+    OutlineNumberingFormat format = GetNumberingFormat(doc.GetOutline());
     format[2] = 4;
     doc.SetNumberingFormat(format);
     doc.SetColorBy(kColorByLevel);
-    EXPECT_TRUE(doc.outline.textColorsModified);
-    EXPECT_EQ(doc.undoStack.GetSize(), 3);
+    EXPECT_TRUE(doc.GetOutline().textColorsModified);
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), 3);
     doc.UndoSteps(3);
-    EXPECT_FALSE(doc.outline.showNotes);
-    EXPECT_EQ(doc.outline.numberingStyles[2], 0);
-    EXPECT_EQ(doc.outline.colorBy, static_cast<std::uint32_t>(kColorByNone));
+    EXPECT_FALSE(doc.GetOutline().showNotes);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[2], 0);
+    EXPECT_EQ(doc.GetOutline().colorBy, static_cast<std::uint32_t>(kColorByNone));
     EXPECT_FALSE(doc.IsModified());
 }
 

@@ -3,6 +3,7 @@
 
 #include "DocTestDoubles.h"
 #include "OleDate.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using LevelList = std::vector<std::uint32_t>;
 std::vector<std::uint32_t> Ids(const COutlinerDoc& doc)
 {
     std::vector<std::uint32_t> ids;
-    doc.outline.items.GetItemIds(ids);
+    doc.GetOutline().items.GetItemIds(ids);
     return ids;
 }
 
@@ -56,10 +57,11 @@ TEST_F(StructureEditsTest, NewItemDefaultsFromParentAndSibling)
     FillDoc(doc(), {{0, "A", kItemTask}, {0, "B", kItemTodo}, {1, "B1", kItemSimple}});
     doc().GetItem(1)->SetStartDate(kDay);
     doc().GetItem(0)->SetCategory(2);
-    doc().outline.defaultType = 3;        // as the parent, else the sibling
-    doc().outline.defaultStartDate = 3;   // as the sibling, else the parent
-    doc().outline.defaultCategory = 2;    // as the sibling
-    doc().outline.defaultPriority = 7;    // as the sibling
+    COutline& outline = DocState::Outline(doc());
+    outline.defaultType = 3;        // as the parent, else the sibling
+    outline.defaultStartDate = 3;   // as the sibling, else the parent
+    outline.defaultCategory = 2;    // as the sibling
+    outline.defaultPriority = 7;    // as the sibling
     doc().GetItem(0)->SetPriority(4);
 
     // Between two top-level items: no parent, the previous sibling A.
@@ -68,23 +70,23 @@ TEST_F(StructureEditsTest, NewItemDefaultsFromParentAndSibling)
     EXPECT_EQ(doc().GetItem(1)->GetType(), kItemTask);
     EXPECT_EQ(doc().GetItem(1)->GetCategory(), 2);
     EXPECT_EQ(doc().GetItem(1)->GetPriority(), 4);
-    EXPECT_EQ(doc().outline.currentItem, 1);
+    EXPECT_EQ(doc().GetOutline().currentItem, 1);
 
     // First child of B (now at 2), before B1: the type comes from the parent B, the start date from
     // the following sibling B1 (none) rather than from B.
     const int child = doc().InsertNewItem(3, "child", 1);
     EXPECT_EQ(doc().GetItem(child)->GetType(), kItemTodo);
     EXPECT_TRUE(doc().GetItem(child)->GetStartDate().IsZero());
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
 }
 
 TEST_F(StructureEditsTest, NewItemTypeFromParentWithStartDateFromParentWithoutSibling)
 {
     FillDoc(doc(), {{0, "P", kItemTask}});
     doc().GetItem(0)->SetStartDate(kDay);
-    doc().outline.defaultType = 3;
-    doc().outline.defaultStartDate = 3;
-    doc().outline.defaultDueDate = 2;  // now
+    DocState::Outline(doc()).defaultType = 3;
+    DocState::Outline(doc()).defaultStartDate = 3;
+    DocState::Outline(doc()).defaultDueDate = 2;  // now
     const int child = doc().InsertNewItem(-1, "c", 1);
     EXPECT_EQ(doc().GetItem(child)->GetLevel(), 1u);
     EXPECT_EQ(doc().GetItem(child)->GetType(), kItemTask);
@@ -94,14 +96,14 @@ TEST_F(StructureEditsTest, NewItemTypeFromParentWithStartDateFromParentWithoutSi
 
 TEST_F(StructureEditsTest, NewItemTodoLinkOnlyForTodoItems)
 {
-    doc().outline.autoTodoLink = true;
-    doc().outline.defaultType = 3;  // no relatives: to-do
+    DocState::Outline(doc()).autoTodoLink = true;
+    DocState::Outline(doc()).defaultType = 3;  // no relatives: to-do
     doc().InsertNewItemAndUpdate(-1, "first", -1, &d.grid);
     EXPECT_EQ(doc().GetItem(0)->GetType(), kItemTodo);
     EXPECT_EQ(doc().GetItem(0)->GetLink(), kPendingTodoLink);
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemsInserted}));
     EXPECT_TRUE(d.grid.heard.empty());
-    doc().outline.defaultType = 0;
+    DocState::Outline(doc()).defaultType = 0;
     doc().InsertNewItem(-1, "simple", -1);
     EXPECT_EQ(doc().GetItem(1)->GetLink(), kNoLink);
     doc().Undo();
@@ -119,7 +121,7 @@ TEST_F(StructureEditsTest, DeletingTheOnlyItemLeavesAnEmptyOneInTheSameStep)
     doc().DeleteItems(0, true, nullptr);
     ASSERT_EQ(doc().GetItemCount(), 1);
     EXPECT_EQ(doc().GetItem(0)->GetText(), "");
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Delete branch");
     doc().Undo();
     EXPECT_EQ(Dump(doc()), before);
@@ -147,7 +149,7 @@ TEST_F(StructureEditsTest, DeletingASelectionTakesWholeBranchesOrSingleItems)
     EXPECT_EQ(Texts(doc()), (Strings{"C2", "R"}));
     EXPECT_EQ(Levels(doc()), (LevelList{0, 0}));
     EXPECT_EQ(doc().GetUndoDescription(0), "Delete items");
-    EXPECT_EQ(static_cast<const CActionBracket*>(doc().undoStack.Top())->GetActions().GetSize(), 3);
+    EXPECT_EQ(static_cast<const CActionBracket*>(doc().GetUndoStack().Top())->GetActions().GetSize(), 3);
     doc().Undo();
     EXPECT_EQ(Dump(doc()), before);
 }
@@ -156,7 +158,7 @@ TEST_F(StructureEditsTest, DeletingCompletedItems)
 {
     FillDoc(doc(), {{0, "done", kItemTodo, 100}, {1, "open child"}, {0, "note", kItemSimple, 100},
                     {0, "open"}, {1, "done child", kItemTodo, 100}});
-    doc().outline.rollupStatus = false;
+    DocState::Outline(doc()).rollupStatus = false;
     const std::string before = Dump(doc());
     doc().DeleteCompletedItems(nullptr);
     EXPECT_EQ(Texts(doc()), (Strings{"note", "open"}));
@@ -185,7 +187,7 @@ TEST_F(StructureEditsTest, IndentingUnderASiblingKeepsItsTaskState)
 TEST_F(StructureEditsTest, IndentWithoutBranchAndRefusedIndents)
 {
     FillDoc(doc(), {{0, "A"}, {0, "B"}, {1, "B1"}});
-    doc().outline.rollupStatus = false;
+    DocState::Outline(doc()).rollupStatus = false;
     const std::string before = Dump(doc());
     doc().IndentItem(1, false, 1);
     EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 1}));
@@ -198,7 +200,7 @@ TEST_F(StructureEditsTest, IndentWithoutBranchAndRefusedIndents)
     doc().GetItem(2)->SetLevel(29);
     doc().IndentItem(2, true, 1);
     EXPECT_EQ(doc().GetItem(2)->GetLevel(), 29u);
-    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 0);
 }
 
 TEST_F(StructureEditsTest, MovingABranchIntoItselfIsRefused)
@@ -207,14 +209,14 @@ TEST_F(StructureEditsTest, MovingABranchIntoItselfIsRefused)
     const std::string before = Dump(doc());
     doc().MoveItem(0, 2, 2);
     EXPECT_EQ(Dump(doc()), before);
-    EXPECT_EQ(doc().undoStack.GetSize(), 0);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 0);
     EXPECT_FALSE(doc().IsModified());
 }
 
 TEST_F(StructureEditsTest, OutdentingMovesTheBranchAfterItsParent)
 {
     FillDoc(doc(), {{0, "A"}, {1, "A1"}, {2, "A11"}, {1, "A2"}, {0, "B"}});
-    doc().outline.rollupStatus = false;
+    DocState::Outline(doc()).rollupStatus = false;
     const std::string before = Dump(doc());
     doc().OutdentItem(1, false, 1);
     EXPECT_EQ(Texts(doc()), (Strings{"A", "A2", "A1", "A11", "B"}));
@@ -229,21 +231,21 @@ TEST_F(StructureEditsTest, SplittingAtTheCaret)
 {
     FillDoc(doc(), {{0, "abcdef"}, {1, "child"}, {0, "next"}});
     const std::string before = Dump(doc());
-    doc().outline.cursor = 2;
+    DocState::Outline(doc()).cursor = 2;
     doc().SplitItem(nullptr);
     EXPECT_EQ(Texts(doc()), (Strings{"ab", "child", "cdef", "next"}));
-    EXPECT_EQ(doc().outline.currentItem, 2);
-    EXPECT_EQ(doc().outline.cursor, 0);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetOutline().currentItem, 2);
+    EXPECT_EQ(doc().GetOutline().cursor, 0);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Split item into two");
     doc().Undo();
     EXPECT_EQ(Dump(doc()), before);
 
-    doc().outline.currentItem = 0;
-    doc().outline.cursor = 0;
+    DocState::Outline(doc()).currentItem = 0;
+    DocState::Outline(doc()).cursor = 0;
     doc().SplitItem(nullptr);
     EXPECT_EQ(Texts(doc()), (Strings{"", "abcdef", "child", "next"}));
-    EXPECT_EQ(doc().outline.currentItem, 0);
+    EXPECT_EQ(doc().GetOutline().currentItem, 0);
 }
 
 TEST_F(StructureEditsTest, SplitRightAfterADeletionUndoesAsOneStep)
@@ -251,9 +253,9 @@ TEST_F(StructureEditsTest, SplitRightAfterADeletionUndoesAsOneStep)
     FillDoc(doc(), {{0, "abcdefg"}});
     doc().DeleteItemText(0, 6, 1, nullptr);  // "abcdef"
     const std::string afterDelete = Dump(doc());
-    doc().outline.cursor = 2;
+    DocState::Outline(doc()).cursor = 2;
     doc().SplitItem(nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
     doc().Undo();
     EXPECT_EQ(Dump(doc()), afterDelete);
 }
@@ -261,13 +263,13 @@ TEST_F(StructureEditsTest, SplitRightAfterADeletionUndoesAsOneStep)
 TEST_F(StructureEditsTest, PastingTextLevelsAndLines)
 {
     FillDoc(doc(), {{0, "top"}});
-    doc().outline.rollupStatus = false;
+    DocState::Outline(doc()).rollupStatus = false;
     const std::string before = Dump(doc());
     const std::string text = "one\r\n\ttwo\tb\r\n\t\t\tthree\r\n\r\nfive\r\n";
     doc().PasteText(text, 1, 0);
     EXPECT_EQ(Texts(doc()), (Strings{"top", "one", "two b", "three", "", "five"}));
     EXPECT_EQ(Levels(doc()), (LevelList{0, 0, 1, 2, 0, 0}));
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Paste text");
     EXPECT_EQ(d.other.Count(itemsInserted), 1u);
     doc().Undo();
@@ -280,7 +282,7 @@ TEST_F(StructureEditsTest, PastingATabbedLineAtTheTopKeepsTheFirstItemAtLevelZer
     doc().PasteText("\tone\r\n\ttwo", 0, 0);
     EXPECT_EQ(Texts(doc()), (Strings{"one", "two", "top"}));
     EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 0}));
-    EXPECT_TRUE(doc().outline.items.AreLevelsValid());
+    EXPECT_TRUE(doc().GetOutline().items.AreLevelsValid());
 }
 
 TEST_F(StructureEditsTest, PastingAcceptsBareLineFeedsAndCutsLongLinesAndDeepLevels)
@@ -296,7 +298,7 @@ TEST_F(StructureEditsTest, PastingAcceptsBareLineFeedsAndCutsLongLinesAndDeepLev
         stairs += std::string(static_cast<std::size_t>(i), '\t') + "s\r\n";
     doc().PasteText(stairs, -1, 0);
     EXPECT_EQ(doc().GetItem(doc().GetItemCount() - 1)->GetLevel(), 29u);
-    EXPECT_TRUE(doc().outline.items.AreLevelsValid());
+    EXPECT_TRUE(doc().GetOutline().items.AreLevelsValid());
 }
 
 TEST_F(StructureEditsTest, CopyBranchToInsertsCopiesWithNewIds)
@@ -317,25 +319,25 @@ TEST_F(StructureEditsTest, SortingKeepsZoomAndCurrentItemOnTheirItems)
 {
     FillDoc(doc(), {{0, "c"}, {1, "c1"}, {0, "a"}, {0, "b"}, {1, "b2"}, {1, "b1"}});
     const std::vector<std::uint32_t> ids = Ids(doc());
-    doc().outline.zoomItem = 3;       // b
-    doc().outline.currentItem = 4;    // b2
+    DocState::Outline(doc()).zoomItem = 3;       // b
+    DocState::Outline(doc()).currentItem = 4;    // b2
     ItemSortSpec spec;
     spec.sortChildren = true;
     doc().SortItems(spec, true);
     EXPECT_EQ(Texts(doc()), (Strings{"a", "b", "b1", "b2", "c", "c1"}));
-    EXPECT_EQ(doc().outline.zoomItem, 1);
-    EXPECT_EQ(doc().outline.currentItem, 3);
+    EXPECT_EQ(doc().GetOutline().zoomItem, 1);
+    EXPECT_EQ(doc().GetOutline().currentItem, 3);
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemsMoved}));
     doc().Undo();
     EXPECT_EQ(Ids(doc()), ids);
-    EXPECT_EQ(doc().outline.zoomItem, 3);
-    EXPECT_EQ(doc().outline.currentItem, 4);
+    EXPECT_EQ(doc().GetOutline().zoomItem, 3);
+    EXPECT_EQ(doc().GetOutline().currentItem, 4);
 
     // Siblings only: the current item's.
-    doc().outline.zoomItem = -1;
+    DocState::Outline(doc()).zoomItem = -1;
     doc().SortItems(ItemSortSpec{}, false);
     EXPECT_EQ(Texts(doc()), (Strings{"c", "c1", "a", "b", "b1", "b2"}));
-    EXPECT_EQ(doc().GetItem(doc().outline.currentItem)->GetText(), "b2");
+    EXPECT_EQ(doc().GetItem(doc().GetOutline().currentItem)->GetText(), "b2");
 }
 
 TEST_F(StructureEditsTest, SortByColumnTogglesTheFlatFilter)
@@ -344,19 +346,19 @@ TEST_F(StructureEditsTest, SortByColumnTogglesTheFlatFilter)
     CItemFilter flat;
     flat.name = "Flat";
     flat.flat = true;
-    doc().outline.filters.AddFilter(flat);
-    doc().outline.activeFilter = 0;
+    DocState::Outline(doc()).filters.AddFilter(flat);
+    DocState::Outline(doc()).activeFilter = 0;
     doc().SortByColumn(5);  // priority
-    EXPECT_EQ(doc().outline.filters[0].sortKey, kSortPriority);
-    EXPECT_FALSE(doc().outline.filters[0].sortDescending);
+    EXPECT_EQ(doc().GetOutline().filters[0].sortKey, kSortPriority);
+    EXPECT_FALSE(doc().GetOutline().filters[0].sortDescending);
     doc().SortByColumn(5);
-    EXPECT_TRUE(doc().outline.filters[0].sortDescending);
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_TRUE(doc().GetOutline().filters[0].sortDescending);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
     doc().SortByColumn(7);  // the note column
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
-    doc().outline.filters[0].flat = false;
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
+    DocState::Outline(doc()).filters[0].flat = false;
     doc().SortByColumn(6);
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
 }
 
 TEST(ColumnSortKeys, Table)
@@ -376,8 +378,8 @@ TEST_F(StructureEditsTest, ResettingTasksLeavesSimpleItemsAndSendsNoRollups)
     doc().GetItem(1)->SetCompletedDate(kDay);
     doc().GetItem(1)->SetDueDate(kDay);
     doc().GetItem(2)->SetStartDate(kDay);  // kept: simple
-    doc().outline.rollupDates = false;
-    doc().outline.rollupStatus = false;
+    DocState::Outline(doc()).rollupDates = false;
+    DocState::Outline(doc()).rollupStatus = false;
     const std::string before = Dump(doc());
     doc().ResetTasks();
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 0);
@@ -392,11 +394,11 @@ TEST_F(StructureEditsTest, ResettingTasksLeavesSimpleItemsAndSendsNoRollups)
 TEST_F(StructureEditsTest, MoveQueries)
 {
     FillDoc(doc(), {{0, "A"}, {1, "A1"}, {0, "B"}});
-    doc().outline.currentItem = 1;
+    DocState::Outline(doc()).currentItem = 1;
     EXPECT_FALSE(doc().CanMoveCurrentItemUp());
     EXPECT_FALSE(doc().CanMoveCurrentItemDown());
     EXPECT_FALSE(doc().CanIndentCurrentItem());
-    doc().outline.currentItem = 2;
+    DocState::Outline(doc()).currentItem = 2;
     EXPECT_TRUE(doc().CanMoveCurrentItemUp());
     EXPECT_TRUE(doc().CanIndentCurrentItem());
 }

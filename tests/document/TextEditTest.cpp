@@ -19,7 +19,7 @@ protected:
     void Type(int index, const std::string& characters)
     {
         for (char c : characters)
-            doc().InsertItemText(index, doc().outline.cursor, std::string(1, c), &d.grid);
+            doc().InsertItemText(index, doc().GetOutline().cursor, std::string(1, c), &d.grid);
     }
 
     DocWithViews d;
@@ -31,7 +31,7 @@ TEST_F(TextEditTest, TypingRefusesTheThousandthByteAndLeavesTheDocumentUnmodifie
     EXPECT_FALSE(doc().InsertItemText(0, 999, "y", &d.grid));
     EXPECT_EQ(Text(0).size(), 999u);
     EXPECT_FALSE(doc().IsModified());
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
     EXPECT_TRUE(d.other.heard.empty());
 
     // A replacement may reach 1000 bytes but not go beyond.
@@ -39,24 +39,24 @@ TEST_F(TextEditTest, TypingRefusesTheThousandthByteAndLeavesTheDocumentUnmodifie
     EXPECT_FALSE(doc().IsModified());
     EXPECT_TRUE(doc().ReplaceItemText(0, 0, 1, "ab", nullptr));
     EXPECT_EQ(Text(0).size(), 1000u);
-    EXPECT_EQ(doc().outline.cursor, 2);
+    EXPECT_EQ(doc().GetOutline().cursor, 2);
 }
 
 TEST_F(TextEditTest, ABlankStartsANewTypingStep)
 {
     Type(0, "ab c");
     EXPECT_EQ(Text(0), "ab c");
-    ASSERT_EQ(doc().undoStack.GetSize(), 2);
+    ASSERT_EQ(doc().GetUndoStack().GetSize(), 2);
     EXPECT_EQ(doc().GetUndoDescription(0), "Typing \" c\"");
     EXPECT_EQ(doc().GetUndoDescription(1), "Typing \"ab\"");
-    EXPECT_EQ(doc().outline.cursor, 4);
+    EXPECT_EQ(doc().GetOutline().cursor, 4);
     EXPECT_EQ(d.other.Count(itemText), 4u);
     EXPECT_TRUE(d.grid.heard.empty());
 
     doc().Undo();
     EXPECT_EQ(Text(0), "ab");
-    EXPECT_EQ(doc().outline.cursor, 2);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetOutline().cursor, 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
 }
 
 TEST_F(TextEditTest, ATabBecomesABlankAndStartsAStep)
@@ -65,7 +65,7 @@ TEST_F(TextEditTest, ATabBecomesABlankAndStartsAStep)
     EXPECT_TRUE(doc().InsertItemText(0, 2, "\t", nullptr));
     Type(0, "c");
     EXPECT_EQ(Text(0), "ab c");
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
     EXPECT_TRUE(doc().ReplaceItemText(1, 0, 6, "a\tb", nullptr));
     EXPECT_EQ(Text(1), "a b");
 }
@@ -75,11 +75,11 @@ TEST_F(TextEditTest, MovingTheCaretBetweenKeystrokesStartsAStep)
     Type(0, "ab");
     doc().InsertItemText(0, 0, "c", nullptr);
     EXPECT_EQ(Text(0), "cab");
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
     // Another item never extends the step.
     doc().InsertItemText(1, 6, "s", nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 3);
-    EXPECT_EQ(doc().outline.currentItem, 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 3);
+    EXPECT_EQ(doc().GetOutline().currentItem, 1);
 }
 
 TEST_F(TextEditTest, BackspacingIsOneStepForwardDeletingIsOneStepEach)
@@ -88,17 +88,17 @@ TEST_F(TextEditTest, BackspacingIsOneStepForwardDeletingIsOneStepEach)
     for (int offset = 2; offset >= 0; --offset)
         doc().DeleteItemText(0, offset, 1, &d.grid);
     EXPECT_EQ(Text(0), "");
-    ASSERT_EQ(doc().undoStack.GetSize(), 1);
+    ASSERT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Deleted \"abc\"");
-    EXPECT_EQ(static_cast<CActionInsertInName*>(doc().undoStack.Top())->start, 0);
+    EXPECT_EQ(static_cast<CActionInsertInName*>(doc().GetUndoStack().Top())->start, 0);
     doc().Undo();
     EXPECT_EQ(Text(0), "abc");
-    EXPECT_EQ(doc().outline.cursor, 3);
+    EXPECT_EQ(doc().GetOutline().cursor, 3);
 
     doc().ClearUndo();
     for (int i = 0; i < 3; ++i)
         doc().DeleteItemText(0, 0, 1, nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 3);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 3);
     doc().UndoSteps(3);
     EXPECT_EQ(Text(0), "abc");
 }
@@ -108,7 +108,7 @@ TEST_F(TextEditTest, ReplacementsNeverMergeAndTheSameTextStillRecords)
     EXPECT_TRUE(doc().ReplaceItemText(1, 0, 3, "SEC", nullptr));
     EXPECT_TRUE(doc().ReplaceItemText(1, 0, 3, "sec", nullptr));
     EXPECT_TRUE(doc().SetItemText(1, "second", nullptr));
-    EXPECT_EQ(doc().undoStack.GetSize(), 3);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 3);
     EXPECT_EQ(doc().GetUndoDescription(0), "Replace text");
     doc().UndoSteps(2);
     EXPECT_EQ(Text(1), "SECond");
@@ -165,7 +165,7 @@ TEST_F(TextEditTest, OffsetsOutsideTheTextAreClamped)
     doc().UndoSteps(2);
     EXPECT_EQ(Text(1), "second");
     doc().InsertItemText(7, 0, "x", nullptr);  // no such item
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
 }
 
 class NotesEditTest : public TextEditTest {
@@ -179,15 +179,15 @@ TEST_F(NotesEditTest, TypingIntoAnEmptyNoteIsOneStepWithPresenceThenChangeHints)
     Pane("a", 1);
     Pane("ab", 2);
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemNoteShown, itemNote}));
-    ASSERT_EQ(doc().undoStack.GetSize(), 1);
+    ASSERT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Edit notes");
-    EXPECT_EQ(doc().notesCaret, 2);
+    EXPECT_EQ(doc().GetNotesCaret(), 2);
     Pane("ab", 2);  // no change
     EXPECT_EQ(d.other.heard.size(), 2u);
 
     doc().Undo();
     EXPECT_EQ(doc().GetItem(0)->GetNote(), "");
-    EXPECT_EQ(doc().notesCaret, 0);
+    EXPECT_EQ(doc().GetNotesCaret(), 0);
 }
 
 TEST_F(NotesEditTest, PastesOvertypingAndWhiteSpaceStartSteps)
@@ -198,23 +198,23 @@ TEST_F(NotesEditTest, PastesOvertypingAndWhiteSpaceStartSteps)
     Pane("word12X\n", 8); // a line break
     Pane("word12X\ny", 9);
     Pane("word12X\nyz", 10);
-    EXPECT_EQ(doc().undoStack.GetSize(), 4);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 4);
     doc().Undo();
     EXPECT_EQ(doc().GetItem(0)->GetNote(), "word12X");
-    EXPECT_EQ(doc().notesCaret, 7);
+    EXPECT_EQ(doc().GetNotesCaret(), 7);
 
     // Backspacing extends a step until the character before the caret is white space.
     doc().ClearUndo();
     Pane("word12", 6);
     Pane("word1", 5);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
 }
 
 TEST_F(NotesEditTest, UndoMakesTheItemCurrentAndACaretBeyondTheNoteIsClamped)
 {
     Pane("abc", 3);
     doc().SetItemNotes(0, "abcd", 40, nullptr);
-    EXPECT_EQ(doc().notesCaret, 4);
+    EXPECT_EQ(doc().GetNotesCaret(), 4);
 
     doc().SetItemNotes(1, "other", 5, nullptr);
     doc().SetCurrentItem(1, 0, nullptr);
@@ -223,9 +223,9 @@ TEST_F(NotesEditTest, UndoMakesTheItemCurrentAndACaretBeyondTheNoteIsClamped)
     doc().SetItemNotes(0, "changed", 7, nullptr);
     doc().SetCurrentItem(1, 0, nullptr);
     doc().Undo();
-    EXPECT_EQ(doc().outline.currentItem, 0);
+    EXPECT_EQ(doc().GetOutline().currentItem, 0);
     EXPECT_EQ(doc().GetItem(0)->GetNote(), "abcd");
-    EXPECT_EQ(doc().notesCaret, 0);
+    EXPECT_EQ(doc().GetNotesCaret(), 0);
 }
 
 }  // namespace

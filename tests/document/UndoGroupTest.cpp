@@ -5,6 +5,7 @@
 #include "DialogsStringIds.h"
 #include "DocumentStringIds.h"
 #include "OleDate.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     {
         // Roll-ups on: the parent's percentage follows its children and is given back by undo.
         FillDoc(d.doc, {{0, "Parent", kItemTodo, 0}, {1, "A", kItemTodo, 0}, {1, "B", kItemTodo, 50}, {0, "Other"}});
-        doc().outline.RollUpAll();
+        DocState::Outline(doc()).RollUpAll();
         before = State(doc());
     }
     COutlinerDoc& doc() { return d.doc; }
@@ -70,7 +71,7 @@ TEST_F(UndoGroupTest, AnExceptionInsideAGroupLeavesOneStepThatUndoesExactly)
         },
         std::runtime_error);
     ASSERT_EQ(doc().GetUndoMark(), 1);
-    EXPECT_EQ(doc().undoStack.Top()->GetKind(), kActionBracket);
+    EXPECT_EQ(doc().GetUndoStack().Top()->GetKind(), kActionBracket);
     EXPECT_EQ(doc().GetItem(0)->GetPercentComplete(), 75);
 
     // The group is closed: the next edit is a step of its own.
@@ -98,7 +99,7 @@ TEST_F(UndoGroupTest, AnEarlyReturnClosesTheGroupWithOneStep)
     for (const Case& c : cases) {
         EditAndLeaveAfter(c.edits);
         ASSERT_EQ(doc().GetUndoMark(), 1) << c.edits;
-        EXPECT_EQ(doc().undoStack.Top()->GetKind(), c.kind) << c.edits;
+        EXPECT_EQ(doc().GetUndoStack().Top()->GetKind(), c.kind) << c.edits;
         EXPECT_EQ(doc().GetUndoDescription(0), c.description) << c.edits;
         doc().Undo();
         EXPECT_EQ(State(doc()), before) << c.edits;

@@ -4,6 +4,7 @@
 #include "DocTestDoubles.h"
 #include "File.h"
 #include "OleDate.h"
+#include "support/DocTestAccess.h"
 #include "XmlExporter.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ std::string Content(COutline& outline)
 
 std::string Content(COutlinerDoc& doc)
 {
-    return Content(doc.outline);
+    return Content(DocState::Outline(doc));
 }
 
 std::string Diff(const std::string& a, const std::string& b)
@@ -77,7 +78,7 @@ void FillSmall(COutlinerDoc& doc)
     doc.GetItem(3)->SetNote("note of D");
     doc.GetItem(4)->SetDueDate(COleDateTime(46000.0));
     doc.GetItem(4)->SetCompletedDate(COleDateTime(45990.5));
-    doc.outline.RollUpAll();
+    DocState::Outline(doc).RollUpAll();
 }
 
 class UndoRestoresTest : public ::testing::Test {
@@ -211,7 +212,7 @@ TEST(UndoRestores, MoveToALevelThatLeavesAJumpFitsTheLevelAndUndoesExactly)
             EXPECT_EQ(Levels(d.doc), row.levels) << row.name;
             // The delete of the second item, with or without its branch, and both undone.
             d.doc.DeleteItems(1, withBranch, nullptr);
-            EXPECT_TRUE(d.doc.outline.items.AreLevelsValid()) << row.name;
+            EXPECT_TRUE(d.doc.GetOutline().items.AreLevelsValid()) << row.name;
             d.doc.Undo();
             EXPECT_EQ(Levels(d.doc), row.levels) << row.name;
             d.doc.Undo();
@@ -278,10 +279,11 @@ COleDateTime RandomDate(std::uint32_t r)
 void Generate(COutlinerDoc& doc, std::uint32_t seed, int count)
 {
     std::mt19937 rng(seed);
+    COutline& outline = DocState::Outline(doc);
     std::uint32_t level = 0;
     for (int i = 0; i < count; ++i) {
-        const int index = doc.outline.InsertNewItem(-1, static_cast<std::uint32_t>(i + 1));
-        COutlineItem& item = *doc.outline.GetItem(index);
+        const int index = outline.InsertNewItem(-1, static_cast<std::uint32_t>(i + 1));
+        COutlineItem& item = *outline.GetItem(index);
         const std::uint32_t r = rng();
         // Deeper by one, the same, or back up to any shallower level; at most six deep.
         if (i == 0)
@@ -312,14 +314,14 @@ void Generate(COutlinerDoc& doc, std::uint32_t seed, int count)
     }
     // Most sessions roll everything up; some roll up only part, or nothing.
     const std::uint32_t options = rng();
-    doc.outline.rollupStatus = options % 4 != 0;
-    doc.outline.rollupDates = (options >> 2) % 4 != 0;
-    doc.outline.rollupCustom = (options >> 4) % 4 != 0;
-    doc.outline.rollupCustomOperation = static_cast<std::uint8_t>((options >> 6) % 5);
-    doc.outline.rollupCustomInclude = static_cast<std::uint8_t>((options >> 9) % 5);
-    doc.outline.RollUpAll();
-    doc.outline.currentItem = 0;
-    doc.outline.cursor = 0;
+    outline.rollupStatus = options % 4 != 0;
+    outline.rollupDates = (options >> 2) % 4 != 0;
+    outline.rollupCustom = (options >> 4) % 4 != 0;
+    outline.rollupCustomOperation = static_cast<std::uint8_t>((options >> 6) % 5);
+    outline.rollupCustomInclude = static_cast<std::uint8_t>((options >> 9) % 5);
+    outline.RollUpAll();
+    outline.currentItem = 0;
+    outline.cursor = 0;
 }
 
 int Pick(const COutlinerDoc& doc, std::uint32_t r)
@@ -377,7 +379,7 @@ void Apply(COutlinerDoc& doc, const RandomEdit& e)
         doc.ReplaceItemText(i, 0, std::min(length, static_cast<int>(e.d % 4)), word, nullptr);
         break;
     case 4:
-        doc.InsertNewItemAndUpdate(i + doc.outline.items.GetBranchSize(i), "", Level(doc, i), nullptr);
+        doc.InsertNewItemAndUpdate(i + doc.GetOutline().items.GetBranchSize(i), "", Level(doc, i), nullptr);
         break;
     case 5:
         doc.InsertNewItemAndUpdate(i + 1, "", Level(doc, i) + 1, nullptr);
@@ -399,20 +401,20 @@ void Apply(COutlinerDoc& doc, const RandomEdit& e)
             doc.OutdentItem(i, true, 1);
         break;
     case 9: {
-        const int previous = doc.outline.items.FindPrevSibling(i, false);
+        const int previous = doc.GetOutline().items.FindPrevSibling(i, false);
         if (previous != -1)
             doc.MoveItem(i, previous, -1);
         break;
     }
     case 10: {
-        const int next = doc.outline.items.FindNextSibling(i, false);
+        const int next = doc.GetOutline().items.FindNextSibling(i, false);
         if (next != -1)
-            doc.MoveItem(i, next + doc.outline.items.GetBranchSize(next), -1);
+            doc.MoveItem(i, next + doc.GetOutline().items.GetBranchSize(next), -1);
         break;
     }
     case 11: {
         const int count = doc.GetItemCount();
-        const int size = doc.outline.items.GetBranchSize(i);
+        const int size = doc.GetOutline().items.GetBranchSize(i);
         const bool toEnd = e.c % 5 == 0;
         const int target = toEnd ? count : static_cast<int>(e.b % static_cast<std::uint32_t>(count + 1));
         if (target > i && target < i + size)
@@ -441,12 +443,12 @@ void Apply(COutlinerDoc& doc, const RandomEdit& e)
         std::string text = word;
         for (std::uint32_t n = 0; n < e.d % 4; ++n)
             text += "\r\n" + std::string((e.d >> (n * 2)) % 3, '\t') + "line" + std::to_string(n);
-        doc.PasteText(text, e.b % 2 == 0 ? i : i + doc.outline.items.GetBranchSize(i), Level(doc, i));
+        doc.PasteText(text, e.b % 2 == 0 ? i : i + doc.GetOutline().items.GetBranchSize(i), Level(doc, i));
         break;
     }
     case 15: {
         const int target = Pick(doc, e.b);
-        const int level = ValidLevel(doc, target - 1, target, Level(doc, i + doc.outline.items.GetBranchSize(i) - 1) - Level(doc, i), e.c);
+        const int level = ValidLevel(doc, target - 1, target, Level(doc, i + doc.GetOutline().items.GetBranchSize(i) - 1) - Level(doc, i), e.c);
         if (level >= 0)
             doc.CopyBranchTo(i, target, level);
         break;
@@ -554,7 +556,7 @@ std::string RunSession(std::uint32_t seed, int items, const std::vector<RandomEd
     const std::string start = Content(d.doc);
     for (const RandomEdit& e : session) {
         Apply(d.doc, e);
-        if (!d.doc.outline.items.AreLevelsValid())
+        if (!d.doc.GetOutline().items.AreLevelsValid())
             return std::string("the levels are no longer valid after ") + kEditNames[e.kind];
         for (int i = 0; i < d.doc.GetItemCount(); ++i)
             if (d.doc.GetItem(i)->GetPosition() != i)
@@ -562,7 +564,7 @@ std::string RunSession(std::uint32_t seed, int items, const std::vector<RandomEd
     }
     for (int step = 1; d.doc.CanUndo(); ++step) {
         d.doc.Undo();
-        if (!d.doc.outline.items.AreLevelsValid())
+        if (!d.doc.GetOutline().items.AreLevelsValid())
             return "the levels are no longer valid after undo step " + std::to_string(step);
     }
     return Diff(start, Content(d.doc));
@@ -612,7 +614,7 @@ TEST(UndoRandomSessions, UndoingEverySessionGivesBackTheOutline)
 // The roll-ups an edit refreshes (only around what it changed) against a recompute of the whole outline.
 std::string RollupDifference(const COutlinerDoc& doc)
 {
-    COutline full(doc.outline);
+    COutline full(doc.GetOutline());
     full.RollUpAll();
     for (int i = 0; i < doc.GetItemCount(); ++i) {
         const COutlineItem& a = *doc.GetItem(i);
@@ -642,7 +644,7 @@ TEST(UndoRandomSessions, RollupsAfterEveryEditEqualAFullRecompute)
             // A parent's own rolled-up fields set directly stay as set until its children change (the
             // grid does not offer them): those edits are left to the leaves here.
             const bool ownRollup = e.kind == 18 || e.kind == 19 || e.kind == 20 || e.kind == 24;
-            if (e.kind == kEditKinds - 1 || (ownRollup && d.doc.outline.items.HasChildren(Pick(d.doc, e.a))))
+            if (e.kind == kEditKinds - 1 || (ownRollup && d.doc.GetOutline().items.HasChildren(Pick(d.doc, e.a))))
                 continue;
             Apply(d.doc, e);
             const std::string difference = RollupDifference(d.doc);

@@ -3,6 +3,7 @@
 
 #include "DocTestDoubles.h"
 #include "OleDate.h"
+#include "support/DocTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         FillDoc(d.doc, {{0, "Parent"}, {1, "Child A", kItemTodo, 40}, {1, "Child B"}, {0, "Other"}});
-        d.doc.outline.RollUpAll();  // the parent at 20 %
+        DocState::Outline(d.doc).RollUpAll();  // the parent at 20 %
     }
     COutlinerDoc& doc() { return d.doc; }
 
@@ -27,13 +28,13 @@ TEST_F(UndoTest, AnEqualValueRecordsNothingSendsNothingAndLeavesTheFlag)
     doc().SetItemCategory(1, 0, &d.grid);
     doc().SetItemDueDate(1, COleDateTime(), &d.grid);
     doc().SetItemContact(1, "", nullptr);
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
     EXPECT_FALSE(doc().IsModified());
     EXPECT_TRUE(d.other.heard.empty());
 
     // Priority does not compare: the same value is still an edit.
     doc().SetItemPriority(1, doc().GetItem(1)->GetPriority(), nullptr);
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_TRUE(doc().IsModified());
 }
 
@@ -56,21 +57,21 @@ TEST_F(UndoTest, UndoingTheOnlyActionClearsModifiedAndAsksForAnAutoSave)
 {
     doc().SetItemCategory(1, 2, nullptr);
     EXPECT_TRUE(doc().IsModified());
-    doc().changedSinceAutoSave = 0;  // as after an auto-save
+    DocState::ChangedSinceAutoSave(doc()) = 0;  // as after an auto-save
     doc().Undo();
     EXPECT_FALSE(doc().IsModified());
-    EXPECT_EQ(doc().changedSinceAutoSave, 1);
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_EQ(doc().GetChangedSinceAutoSave(), 1);
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
 }
 
 TEST_F(UndoTest, UndoOnAnEmptyStackChangesNothing)
 {
     doc().SetModifiedFlag(true);
-    doc().changedSinceAutoSave = 0;
+    DocState::ChangedSinceAutoSave(doc()) = 0;
     doc().Undo();
     doc().UndoSteps(3);
     EXPECT_TRUE(doc().IsModified());
-    EXPECT_EQ(doc().changedSinceAutoSave, 0);
+    EXPECT_EQ(doc().GetChangedSinceAutoSave(), 0);
 }
 
 TEST_F(UndoTest, AChangeWithoutActionKeepsTheDocumentModifiedUntilSaved)
@@ -92,14 +93,14 @@ TEST_F(UndoTest, OneUndoIsOneStepWhateverTheRestoreRecords)
     doc().SetItemCategory(3, 1, nullptr);
     doc().SetItemPercentComplete(1, 100, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetCompletedDate(), COleDateTime(2024, 3, 1, 10, 0, 0));
-    ASSERT_EQ(doc().undoStack.GetSize(), 2);
+    ASSERT_EQ(doc().GetUndoStack().GetSize(), 2);
     EXPECT_EQ(doc().GetUndoDescription(0), "Mark completed");
     EXPECT_EQ(doc().GetUndoDescription(1), "Set category");
     EXPECT_EQ(doc().GetUndoDescription(2), "");
     EXPECT_EQ(doc().GetUndoDescription(-1), "");
 
     doc().Undo();
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 40);
     EXPECT_TRUE(doc().GetItem(1)->GetCompletedDate().IsZero());
     EXPECT_EQ(doc().GetUndoDescription(0), "Set category");
@@ -108,9 +109,9 @@ TEST_F(UndoTest, OneUndoIsOneStepWhateverTheRestoreRecords)
 TEST_F(UndoTest, PercentBelowHundredOnAnUndatedItemIsOneAction)
 {
     doc().SetItemPercentComplete(1, 60, nullptr);
-    ASSERT_EQ(doc().undoStack.GetSize(), 1);
-    EXPECT_EQ(doc().undoStack.Top()->GetKind(), kActionSetPercentComplete);
-    EXPECT_EQ(static_cast<CActionSetPercentComplete*>(doc().undoStack.Top())->percent, 40);
+    ASSERT_EQ(doc().GetUndoStack().GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().Top()->GetKind(), kActionSetPercentComplete);
+    EXPECT_EQ(static_cast<CActionSetPercentComplete*>(doc().GetUndoStack().Top())->percent, 40);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set percent complete");
     doc().SetItemPercentComplete(2, 250, nullptr);
     EXPECT_EQ(doc().GetItem(2)->GetPercentComplete(), 100);
@@ -124,7 +125,7 @@ TEST_F(UndoTest, ABracketFormsOnlyFromTwoActions)
         doc().SetItemContact(3, "Bob", nullptr);   // recorded
         doc().SetItemContact(2, "", nullptr);      // equal: nothing
     }
-    EXPECT_EQ(doc().undoStack.GetSize(), 1);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set contact");
 
     {
@@ -135,8 +136,8 @@ TEST_F(UndoTest, ABracketFormsOnlyFromTwoActions)
     {
         CUndoGroup empty(doc(), 334);
     }
-    EXPECT_EQ(doc().undoStack.GetSize(), 2);
-    EXPECT_EQ(doc().undoStack.Top()->GetKind(), kActionBracket);
+    EXPECT_EQ(doc().GetUndoStack().GetSize(), 2);
+    EXPECT_EQ(doc().GetUndoStack().Top()->GetKind(), kActionBracket);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set category");
     doc().Undo();
     EXPECT_EQ(doc().GetItem(1)->GetCategory(), 0);
@@ -159,7 +160,8 @@ TEST_F(UndoTest, MarkCompletedSendsTheParentsRollupThenTheDateThenThePercent)
 
 TEST_F(UndoTest, WithoutRollupOptionsADateEditSendsNoParentHint)
 {
-    doc().outline.rollupStatus = doc().outline.rollupDates = doc().outline.rollupCustom = false;
+    COutline& outline = DocState::Outline(doc());
+    outline.rollupStatus = outline.rollupDates = outline.rollupCustom = false;
     doc().SetItemDueDate(1, COleDateTime(2024, 5, 1, 0, 0, 0), nullptr);
     EXPECT_EQ(d.other.Hints(), std::vector<std::uint32_t>{itemDueDate});
 }
@@ -168,7 +170,7 @@ TEST(UndoRollups, TheChainStopsAtTheFirstAncestorThatDoesNotChange)
 {
     DocWithViews d;
     FillDoc(d.doc, {{0, "G"}, {1, "P"}, {2, "C", kItemTodo, 40}, {2, "D"}});
-    d.doc.outline.RollUpAll();
+    DocState::Outline(d.doc).RollUpAll();
     d.doc.GetItem(0)->SetPercentComplete(77);  // stale on purpose: recomputing G would change it
 
     EXPECT_FALSE(d.doc.UpdateParentRollups(2, nullptr));  // P unchanged: G is not looked at
@@ -207,16 +209,16 @@ TEST_F(UndoTest, APendingToDoLinkLeavesAToDoLinkAloneAndDeletedLinksFollowTheEdi
     doc().GetItem(1)->SetLink(todo);
     doc().SetItemLink(1, kPendingTodoLink, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetLink(), todo);
-    EXPECT_TRUE(doc().undoStack.IsEmpty());
+    EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
 
     doc().GetItem(2)->SetLink(other);
     doc().SetItemLink(2, kPendingTodoLink, nullptr);
     EXPECT_EQ(doc().GetItem(2)->GetLink(), kPendingTodoLink);
-    EXPECT_TRUE(doc().outline.deletedLinks.Contains(other));
+    EXPECT_TRUE(doc().GetOutline().deletedLinks.Contains(other));
     EXPECT_EQ(doc().GetUndoDescription(0), "Remove link");
     doc().Undo();
     EXPECT_EQ(doc().GetItem(2)->GetLink(), other);
-    EXPECT_FALSE(doc().outline.deletedLinks.Contains(other));
+    EXPECT_FALSE(doc().GetOutline().deletedLinks.Contains(other));
 }
 
 TEST_F(UndoTest, NextActionParentHintDependsOnTheActiveFilter)
@@ -225,8 +227,8 @@ TEST_F(UndoTest, NextActionParentHintDependsOnTheActiveFilter)
     CItemFilter filter;
     filter.name = "Next";
     filter.nextAction = true;
-    doc().outline.filters.AddFilter(filter);
-    doc().outline.activeFilter = 0;
+    DocState::Outline(doc()).filters.AddFilter(filter);
+    DocState::Outline(doc()).activeFilter = 0;
     doc().SetItemNextActionParent(0, false, nullptr);
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemNextActionParent, itemsNextActionParent}));
 }

@@ -8,6 +8,7 @@
 #include "GridHost.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ protected:
         categories.SetName(1, "personal", false);
         categories.SetName(2, "Business", false);
         categories.SetName(3, "Alpha", false);
-        doc.outline.items.SetCategories(categories);
+        DocState::Outline(doc).items.SetCategories(categories);
     }
     void TearDown() override { view.reset(); }
 
@@ -74,7 +75,7 @@ TEST_F(CellEditorsTest, RowWalkWritesEachCellAsOneUndoStep)
     Open({"first", "second"}, {ColumnKind::outline, ColumnKind::dueDate, ColumnKind::priority, ColumnKind::category});
     Press(1, ColumnKind::dueDate);
     ASSERT_EQ(view->GetEditMode(), EditMode::dueDateCell);
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
     EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
     EXPECT_EQ(GetGridHost().lastTable, 164u);
     EXPECT_FALSE(Cells().date->check->isChecked());  // no date yet
@@ -108,7 +109,7 @@ TEST_F(CellEditorsTest, RowWalkWritesEachCellAsOneUndoStep)
     EXPECT_EQ(GetGridHost().lastTable, 128u);
     EXPECT_EQ(doc.GetItem(1)->GetPriority(), 3);
     // Every choice is its own undo step: the date, priorities 1, 2, 3, categories "personal", "Business".
-    EXPECT_EQ(doc.undoStack.GetSize(), 6);
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), 6);
     doc.Undo();
     EXPECT_EQ(doc.GetItem(1)->GetCategory(), 1);
 }
@@ -123,7 +124,7 @@ TEST_F(CellEditorsTest, AltArrowsLeaveTheTextForTheRowsCellsAndComeBack)
     // Alt+Right from the text: the next editable cell of the row (the note column opens nothing).
     QTest::keyClick(view.get(), Qt::Key_Right, Qt::AltModifier);
     ASSERT_EQ(view->GetEditMode(), EditMode::priorityList);
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
     EXPECT_EQ(view->GetSelStart(), -1);  // the text selection went with the caret
     KeyToFocus(Qt::Key_Down);
     KeyToFocus(Qt::Key_Down);
@@ -142,7 +143,7 @@ TEST_F(CellEditorsTest, AltArrowsLeaveTheTextForTheRowsCellsAndComeBack)
     // Past the last cell the walk ends in the text again.
     KeyToFocus(Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(view->GetEditMode(), EditMode::caret);
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
 }
 
 struct WalkCase {
@@ -170,13 +171,13 @@ TEST_F(CellEditorsTest, TabWalkOverColumnLayouts)
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "start kind " << c.startKind << " backward " << c.backward);
         view.reset();
-        doc.outline.items.DeleteAllItems();
+        DocState::Outline(doc).items.DeleteAllItems();
         COutlinerView& v = Open({"item"}, {});
         COutlineColumns columns;
         int n = 0;
         for (int kind : c.kinds)
             columns.SetColumn(n++, kind, 90);
-        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        DocState::Outline(doc).viewDefs.GetCurrentView().columns = columns;
         v.BuildHeaderColumns();
         v.RelayoutAll();
         Press(0, c.startKind);
@@ -229,13 +230,13 @@ TEST_F(CellEditorsTest, EditRulePressAndWalkOfEveryKind)
         ASSERT_EQ(c.kind, kind);
         SCOPED_TRACE(::testing::Message() << "kind " << kind);
         view.reset();
-        doc.outline.items.DeleteAllItems();
+        DocState::Outline(doc).items.DeleteAllItems();
         COutlinerView& v = Open({"task", "simple"}, {});
         COutlineColumns columns;
         columns.SetColumn(0, ColumnKind::outline, 300);
         if (kind != ColumnKind::outline)
             columns.SetColumn(1, kind, 90);
-        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        DocState::Outline(doc).viewDefs.GetCurrentView().columns = columns;
         doc.GetItem(1)->SetType(kItemSimple);
         v.BuildHeaderColumns();
         v.RelayoutAll();
@@ -253,7 +254,7 @@ TEST_F(CellEditorsTest, EditRulePressAndWalkOfEveryKind)
 
         Press(0, ColumnKind::outline);
         ASSERT_EQ(v.GetEditMode(), caret);
-        ASSERT_EQ(doc.outline.currentItem, 0);
+        ASSERT_EQ(doc.GetOutline().currentItem, 0);
         v.MoveToAdjacentCell(true);
         EXPECT_EQ(v.GetEditMode(), c.walkTask);
         v.CommitCell();
@@ -307,16 +308,16 @@ TEST_F(CellEditorsTest, EscapeLeavesTheCellOpenAndThePressElsewhereCommits)
     EXPECT_EQ(doc.GetItem(0)->GetPriority(), 1);
     Press(1, ColumnKind::outline);
     EXPECT_EQ(view->GetEditMode(), EditMode::caret);
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
 
     // A completed date set to the day it already has records nothing.
     doc.SetItemCompletedDate(1, Day(2025, 5, 6), nullptr);
-    const int depth = doc.undoStack.GetSize();
+    const int depth = doc.GetUndoStack().GetSize();
     Press(1, ColumnKind::completedDate);
     ASSERT_EQ(view->GetEditMode(), EditMode::completedDateCell);
     EXPECT_TRUE(Cells().date->check->isChecked());
     view->CommitCell();
-    EXPECT_EQ(doc.undoStack.GetSize(), depth);
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), depth);
     // Clearing the box stores "no date".
     Press(1, ColumnKind::completedDate);
     Cells().date->check->setChecked(false);
@@ -331,7 +332,7 @@ TEST_F(CellEditorsTest, CalendarPickSetsEverySelectedItemInOneStep)
     for (int i : {0, 2, 3})
         ids.insert(doc.GetItem(i)->GetId());
     doc.SelectItems(ids, nullptr);
-    const int depth = doc.undoStack.GetSize();
+    const int depth = doc.GetUndoStack().GetSize();
     view->calendarPoint = QPoint(850, 250);  // near the corner: moved inside the client area
     view->ShowCalendar(COleDateTime(0.0), EditMode::startCalendar);
     ASSERT_EQ(view->GetEditMode(), EditMode::startCalendar);
@@ -342,7 +343,7 @@ TEST_F(CellEditorsTest, CalendarPickSetsEverySelectedItemInOneStep)
     for (int i : {0, 2, 3})
         EXPECT_EQ(doc.GetItem(i)->GetStartDate(), Day(2026, 7, 1)) << i;
     EXPECT_TRUE(doc.GetItem(1)->GetStartDate().IsZero());
-    EXPECT_EQ(doc.undoStack.GetSize(), depth + 1);
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), depth + 1);
 }
 
 TEST_F(CellEditorsTest, PressesOpenNothingWhereTheFieldIsNotEditable)
@@ -356,7 +357,7 @@ TEST_F(CellEditorsTest, PressesOpenNothingWhereTheFieldIsNotEditable)
     EXPECT_EQ(view->GetEditMode(), EditMode::caret);
     Press(1, ColumnKind::percent);
     EXPECT_EQ(view->GetEditMode(), EditMode::percentBox);
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
 }
 
 }  // namespace

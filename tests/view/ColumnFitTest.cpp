@@ -4,6 +4,7 @@
 
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "support/DocTestAccess.h"
 #include "UpdateHints.h"
 #include "ViewTestSupport.h"
 
@@ -104,9 +105,9 @@ protected:
     // A shown grid over a few items with the columns (kind, stored width) in the window.
     COutlinerView& Open(const std::vector<CGridColumn>& kindsAndWidths, int windowWidth)
     {
-        FillOutline(doc.outline, {"Plan the garden beds along the south fence before the frost", "\tBuy seeds",
-                                  "\tDig", "Paint the shed"});
-        doc.outline.currentItem = 0;
+        FillOutline(DocState::Outline(doc), {"Plan the garden beds along the south fence before the frost", "\tBuy seeds",
+                                             "\tDig", "Paint the shed"});
+        DocState::Outline(doc).currentItem = 0;
         SetStoredColumns(kindsAndWidths);
         view = std::make_unique<COutlinerView>(doc);
         view->resize(windowWidth, 300);
@@ -120,7 +121,7 @@ protected:
         int i = 0;
         for (const CGridColumn& column : kindsAndWidths)
             columns.SetColumn(i++, column.kind, column.width);
-        doc.outline.viewDefs.GetCurrentView().columns = columns;
+        DocState::Outline(doc).viewDefs.GetCurrentView().columns = columns;
     }
     int OutlineWidth() const
     {
@@ -129,7 +130,7 @@ protected:
     }
     int StoredOutlineWidth()
     {
-        const COutlineColumns& stored = doc.outline.viewDefs.GetCurrentView().columns;
+        const COutlineColumns& stored = DocState::Outline(doc).viewDefs.GetCurrentView().columns;
         for (int i = 0; i < stored.GetCount(); ++i)
             if (stored.GetColumnId(i) == ColumnKind::outline)
                 return stored.GetColumnWidth(i);

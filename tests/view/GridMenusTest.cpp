@@ -12,6 +12,7 @@
 #include "OutlinerView.h"
 #include "Popups.h"
 #include "Profile.h"
+#include "support/DocTestAccess.h"
 #include "TarvikUserConfig.h"
 #include "ViewTestSupport.h"
 
@@ -147,7 +148,7 @@ TEST_F(GridMenusTest, ContextMenuFollowsColumnKindAndZone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " zone " << c.zone);
-        doc.outline.currentItem = 0;
+        DocState::Outline(doc).currentItem = 0;
         std::unique_ptr<QMenu> menu(view->BuildContextMenu(Hit(1, c.kind, c.zone)));
         if (c.menu == nullptr) {
             EXPECT_EQ(menu, nullptr);
@@ -155,7 +156,7 @@ TEST_F(GridMenusTest, ContextMenuFollowsColumnKindAndZone)
         }
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->objectName(), c.menu);
-        EXPECT_EQ(doc.outline.currentItem, 1);  // the clicked row became current
+        EXPECT_EQ(doc.GetOutline().currentItem, 1);  // the clicked row became current
     }
     // The gutter with items selected shows the Edit menu; a simple item's date has none.
     doc.SelectItem(doc.GetItem(0), nullptr);
@@ -271,7 +272,7 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
     categories.SetName(0, "Unfiled", false);
     categories.SetName(1, "Home", false);
     categories.SetName(2, "Work & Play", false);
-    doc.outline.items.SetCategories(categories);
+    DocState::Outline(doc).items.SetCategories(categories);
     doc.GetItem(1)->SetContact("Ann");
 
     QMenu menu;
@@ -284,7 +285,7 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
     const unsigned workId = work->data().toUInt();
     // Renamed since the menu was built: the id no longer stands for a category.
     categories.SetName(2, "Other", false);
-    doc.outline.items.SetCategories(categories);
+    DocState::Outline(doc).items.SetCategories(categories);
     view->OnRangeCommand(workId);
     EXPECT_EQ(doc.GetItem(0)->GetCategory(), 0);
     view->BuildCategorySubmenu(menu, 0);
@@ -296,9 +297,9 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
     filter.name = "one";
     doc.AddFilter(filter);
     view->OnRangeCommand(MenuRange::filterFirst + 5);
-    EXPECT_EQ(doc.outline.activeFilter, -1);
+    EXPECT_EQ(doc.GetOutline().activeFilter, -1);
     view->SetActiveFilter(7);
-    EXPECT_EQ(doc.outline.activeFilter, -1);
+    EXPECT_EQ(doc.GetOutline().activeFilter, -1);
     view->OnRangeCommand(MenuRange::contactFirst + 3);
     EXPECT_EQ(doc.GetItem(0)->GetContact(), "");
     view->OnRangeCommand(MenuRange::contactFirst);
@@ -312,7 +313,7 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
 TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
 {
     Open({"a"}, {ColumnKind::outline, ColumnKind::priority});
-    COutlineViewDefs views = doc.outline.viewDefs;
+    COutlineViewDefs views = doc.GetOutline().viewDefs;
     COutlineViewDef second = views.GetCurrentView();
     second.name = "Second & more";
     views.push_back(second);
@@ -325,14 +326,14 @@ TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
     EXPECT_TRUE(menu.actions()[0]->isChecked());
     const unsigned secondId = menu.actions()[1]->data().toUInt();
     // Removed since the menu was built: nothing happens.
-    COutlineViewDefs without = doc.outline.viewDefs;
+    COutlineViewDefs without = doc.GetOutline().viewDefs;
     without.DeleteView("Second & more");
     doc.SetViewDefs(without, nullptr);
     view->OnRangeCommand(secondId);
-    EXPECT_NE(doc.outline.viewDefs.currentName, "Second & more");
+    EXPECT_NE(doc.GetOutline().viewDefs.currentName, "Second & more");
     doc.SetViewDefs(views, nullptr);
     view->OnRangeCommand(secondId);
-    EXPECT_EQ(doc.outline.viewDefs.currentName, "Second & more");
+    EXPECT_EQ(doc.GetOutline().viewDefs.currentName, "Second & more");
 }
 
 TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineItself)
@@ -361,7 +362,7 @@ TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineItself)
 TEST_F(GridMenusTest, SwitchingTheFilterKeepsTheCurrentItemOnItsLine)
 {
     for (int i = 0; i < 300; ++i)
-        AddItem(doc.outline, (i % 3 == 0 ? "keep " : "drop ") + std::to_string(i), 0);
+        AddItem(DocState::Outline(doc), (i % 3 == 0 ? "keep " : "drop ") + std::to_string(i), 0);
     Open({}, {ColumnKind::outline});
     CItemFilter filter;
     filter.name = "keep";
@@ -375,8 +376,8 @@ TEST_F(GridMenusTest, SwitchingTheFilterKeepsTheCurrentItemOnItsLine)
     view->BuildFilterMenu(menu, 0);
     ASSERT_EQ(menu.actions().size(), 2);  // a separator and the filter
     menu.actions()[1]->trigger();
-    ASSERT_EQ(doc.outline.activeFilter, index);
-    EXPECT_EQ(doc.outline.currentItem, 60);
+    ASSERT_EQ(doc.GetOutline().activeFilter, index);
+    EXPECT_EQ(doc.GetOutline().currentItem, 60);
     EXPECT_EQ(screenY(), before);
 }
 

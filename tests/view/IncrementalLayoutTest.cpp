@@ -7,6 +7,7 @@
 #include "GridColumns.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "support/DocTestAccess.h"
 #include "UpdateHints.h"
 #include "ViewTestSupport.h"
 
@@ -132,13 +133,13 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
     int level = 0;
     for (int i = 0; i < 60; ++i) {
         level = i == 0 ? 0 : std::max(0, level + pick(3) - 1 + (jumps && pick(10) == 0 ? 2 : 0));
-        AddItem(doc.outline, words[pick(5)], level);
+        AddItem(DocState::Outline(doc), words[pick(5)], level);
     }
     // Half the runs show numbers, whose widths move the text of the rows after a change.
     if (pick(2) == 0) {
-        for (std::uint8_t& style : doc.outline.numberingStyles)
+        for (std::uint8_t& style : DocState::Outline(doc).numberingStyles)
             style = 1;
-        doc.outline.fullNumberTo = static_cast<std::uint32_t>(pick(4));
+        DocState::Outline(doc).fullNumberTo = static_cast<std::uint32_t>(pick(4));
     }
     MakeView();
     for (int i = 0; i < 6; ++i)
@@ -179,7 +180,7 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         }
         case 4:
             what = "collapse toggle at " + std::to_string(at);
-            doc.SetItemCollapsed(doc.GetItem(at), !doc.outline.IsCollapsedAt(at));
+            doc.SetItemCollapsed(doc.GetItem(at), !doc.GetOutline().IsCollapsedAt(at));
             break;
         case 5:
             what = "indent at " + std::to_string(at);
@@ -188,8 +189,8 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
                 // collapsed one is revealed, which expands it).
                 what += " in the view";
                 doc.SetCurrentItem(at, 0, nullptr);
-                const int sibling = doc.outline.items.FindPrevSibling(at, false);
-                followed = view->GetLayout().itemMap.IsShown(at - 1) && (sibling < 0 || !doc.outline.IsCollapsedAt(sibling));
+                const int sibling = doc.GetOutline().items.FindPrevSibling(at, false);
+                followed = view->GetLayout().itemMap.IsShown(at - 1) && (sibling < 0 || !doc.GetOutline().IsCollapsedAt(sibling));
                 view->ExecuteCommand(pick(2) == 0 ? Cmd::indent : Cmd::indentBranch);
             } else {
                 doc.IndentItem(at, pick(2) == 0, 1);
@@ -257,7 +258,7 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
             }
             if (pick(8) == 0) {
                 // Another width of the " Outline" column wraps every row again.
-                COutlineColumns& columns = doc.outline.viewDefs.GetCurrentView().columns;
+                COutlineColumns& columns = DocState::Outline(doc).viewDefs.GetCurrentView().columns;
                 for (int i = 0; i < columns.GetCount(); ++i)
                     if (columns.GetColumnId(i) == ColumnKind::outline)
                         columns.SetColumnWidth(i, 150 + 100 * pick(4));
@@ -284,8 +285,8 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
 TEST_F(IncrementalLayoutTest, UndoingADeletionOfManyBranchesDoesNotRebuild)
 {
     for (int i = 0; i < 40; ++i) {
-        AddItem(doc.outline, "parent " + std::to_string(i), 0);
-        AddItem(doc.outline, "child", 1);
+        AddItem(DocState::Outline(doc), "parent " + std::to_string(i), 0);
+        AddItem(DocState::Outline(doc), "child", 1);
     }
     MakeView();
     COutlineItemSet ids;
@@ -308,18 +309,19 @@ TEST_F(IncrementalLayoutTest, UndoingADeletionOfManyBranchesDoesNotRebuild)
 // sub-branch hidden, the numbers after it moved on, and no rebuild.
 TEST_F(IncrementalLayoutTest, LargeBranchesInsertedInOnePlaceDoNotRebuild)
 {
-    for (std::uint8_t& style : doc.outline.numberingStyles)
+    COutline& outline = DocState::Outline(doc);
+    for (std::uint8_t& style : outline.numberingStyles)
         style = 1;
-    doc.outline.fullNumberTo = 2;
-    AddItem(doc.outline, "first", 0);
-    AddItem(doc.outline, "large", 0);
+    outline.fullNumberTo = 2;
+    AddItem(outline, "first", 0);
+    AddItem(outline, "large", 0);
     for (int i = 0; i < 150; ++i)
-        AddItem(doc.outline, i % 7 == 0 ? "a longer item text that wraps over more than one line of this narrow grid column"
-                                        : "child " + std::to_string(i),
+        AddItem(outline, i % 7 == 0 ? "a longer item text that wraps over more than one line of this narrow grid column"
+                                    : "child " + std::to_string(i),
                 1 + i % 3);
     for (int i = 0; i < 12; ++i)
-        AddItem(doc.outline, "after " + std::to_string(i), i % 2);
-    doc.outline.SetCollapsed(*doc.GetItem(5), true);
+        AddItem(outline, "after " + std::to_string(i), i % 2);
+    outline.SetCollapsed(*doc.GetItem(5), true);
     MakeView();
 
     QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
@@ -336,22 +338,22 @@ TEST_F(IncrementalLayoutTest, LargeBranchesInsertedInOnePlaceDoNotRebuild)
     view->ExecuteCommand(Cmd::pasteBranch);
     ASSERT_EQ(doc.GetItemCount(), 315);
     ExpectSameAsRebuilt("pasted");
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
     EXPECT_EQ(rebuilt.count(), 0);
 }
 
 // Enter inside a zoomed branch adds one row numbered within the branch; the items outside it stay out.
 TEST_F(IncrementalLayoutTest, NewItemsInAZoomedBranchMatchAFullRebuild)
 {
-    for (std::uint8_t& style : doc.outline.numberingStyles)
+    for (std::uint8_t& style : DocState::Outline(doc).numberingStyles)
         style = 1;
-    doc.outline.fullNumberTo = 8;
+    DocState::Outline(doc).fullNumberTo = 8;
     const std::pair<const char*, int> items[] = {{"top", 0},   {"zoomed", 0}, {"a", 1},     {"b", 2},
                                                  {"c", 2},     {"d", 1},      {"e", 1},     {"after", 0},
                                                  {"child", 1}};
     for (const auto& [text, level] : items)
-        AddItem(doc.outline, text, level);
-    doc.outline.zoomItem = 1;  // as an outline saved zoomed opens
+        AddItem(DocState::Outline(doc), text, level);
+    DocState::Outline(doc).zoomItem = 1;  // as an outline saved zoomed opens
     MakeView();
     QSignalSpy rebuilt(view.get(), &COutlinerView::LayoutRebuilt);
     // The current item's text, and whether the new item is its child.
@@ -368,7 +370,7 @@ TEST_F(IncrementalLayoutTest, NewItemsInAZoomedBranchMatchAFullRebuild)
         if (HasFatalFailure())
             return;
     }
-    EXPECT_EQ(doc.outline.zoomItem, 1);
+    EXPECT_EQ(doc.GetOutline().zoomItem, 1);
     EXPECT_EQ(rebuilt.count(), 0);
 }
 
@@ -380,17 +382,18 @@ namespace {
 // away change level without moving.
 TEST_F(IncrementalLayoutTest, LevelsRepairedAwayFromADeletionAreFollowed)
 {
+    COutline& outline = DocState::Outline(doc);
     const std::string wrapping = "a longer item text that wraps over more than one line of this narrow grid column";
-    AddItem(doc.outline, "top", 0);
-    AddItem(doc.outline, "deleted", 1);
-    AddItem(doc.outline, "next", 0);
-    AddItem(doc.outline, wrapping, 3);
-    AddItem(doc.outline, wrapping, 4);
-    AddItem(doc.outline, "last", 0);
+    AddItem(outline, "top", 0);
+    AddItem(outline, "deleted", 1);
+    AddItem(outline, "next", 0);
+    AddItem(outline, wrapping, 3);
+    AddItem(outline, wrapping, 4);
+    AddItem(outline, "last", 0);
     // Numbers written in full show the depth.
-    for (std::uint8_t& style : doc.outline.numberingStyles)
+    for (std::uint8_t& style : outline.numberingStyles)
         style = 1;
-    doc.outline.fullNumberTo = 8;
+    outline.fullNumberTo = 8;
     MakeView();
     doc.DeleteItems(1, false, nullptr);
     ASSERT_EQ(doc.GetItem(2)->GetLevel(), 1u);

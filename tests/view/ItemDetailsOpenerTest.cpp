@@ -8,6 +8,7 @@
 #include "OutlineLayout.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ protected:
         COutlinerView::SetItemDetailsOpener([this](COutlinerDoc& opened, int page, QWidget* parent) {
             EXPECT_EQ(&opened, &doc);
             EXPECT_EQ(parent, view.get());
-            opens.push_back({page, doc.outline.currentItem});
+            opens.push_back({page, doc.GetOutline().currentItem});
         });
     }
     bool Enabled(unsigned id)
@@ -103,7 +104,7 @@ TEST_F(ItemDetailsOpenerTest, DoubleClicksOpenTheColumnsPageForTheClickedRow)
         else
             EXPECT_EQ(opens, (std::vector<Open>{{c.page, 1}}));
         view.reset();
-        doc.outline.items.DeleteAllItems();
+        DocState::Outline(doc).items.DeleteAllItems();
     }
 }
 
@@ -127,7 +128,7 @@ TEST_F(ItemDetailsOpenerTest, DoubleClicksOnTheKeywordColumnsPickKeywordsForTheR
         EXPECT_EQ(doc.GetItem(1)->GetKeywords(), "garden");
         EXPECT_TRUE(opens.empty());
         view.reset();
-        doc.outline.items.DeleteAllItems();
+        DocState::Outline(doc).items.DeleteAllItems();
     }
 }
 

@@ -1,6 +1,7 @@
 // The search engine of an outline window over a document, with a host that shows hits the way the grid
 // and the notes pane do, and scripted answers to the wrap questions.
 
+#include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
 #include "ItemFilter.h"
@@ -20,9 +21,9 @@ public:
 
     void GetEditPosition(FindPosition& position) override
     {
-        position.item = static_cast<std::uint32_t>(std::max(doc.outline.currentItem, 0));
+        position.item = static_cast<std::uint32_t>(std::max(doc.GetOutline().currentItem, 0));
         position.inNotes = notesActive;
-        position.offset = notesActive ? notesStart : doc.outline.cursor;
+        position.offset = notesActive ? notesStart : doc.GetOutline().cursor;
     }
     void GetSelectionStartPosition(FindPosition& position) override
     {
@@ -45,23 +46,23 @@ public:
     }
     void ReplaceSelection(const std::string& found, const std::string& replacement) override
     {
-        const int item = doc.outline.currentItem;
+        const int item = doc.GetOutline().currentItem;
         if (notesActive) {
             std::string note = doc.GetItem(item)->GetNote();
             note.replace(static_cast<std::size_t>(notesStart), found.size(), replacement);
             doc.SetItemNotes(item, note, notesStart + static_cast<int>(replacement.size()), nullptr);
             notesLength = static_cast<int>(replacement.size());
         } else {
-            const int start = doc.outline.cursor - static_cast<int>(found.size());
+            const int start = doc.GetOutline().cursor - static_cast<int>(found.size());
             if (doc.ReplaceItemText(item, start, static_cast<int>(found.size()), replacement, nullptr))
                 doc.SetCurrentItem(item, start + static_cast<int>(replacement.size()), nullptr);
         }
     }
     void BeginReplaceAll() override
     {
-        saved = {doc.outline.currentItem, doc.outline.cursor};
+        saved = {doc.GetOutline().currentItem, doc.GetOutline().cursor};
         notesActive = false;
-        doc.SetCurrentItem(doc.outline.zoomItem + 1, 0, nullptr);
+        doc.SetCurrentItem(doc.GetOutline().zoomItem + 1, 0, nullptr);
     }
     void EndReplaceAll() override { doc.SetCurrentItem(saved.first, saved.second, nullptr); }
 
@@ -79,11 +80,11 @@ class OutlineSearchTest : public ::testing::Test {
 protected:
     void Fill(std::initializer_list<const char*> lines, std::vector<std::string> notes = {})
     {
-        FillOutline(doc.outline, lines);
+        FillOutline(DocState::Outline(doc), lines);
         for (std::size_t i = 0; i < notes.size(); ++i)
             doc.GetItem(static_cast<int>(i))->SetNote(notes[i]);
-        doc.outline.currentItem = 0;
-        doc.outline.cursor = 0;
+        DocState::Outline(doc).currentItem = 0;
+        DocState::Outline(doc).cursor = 0;
     }
     COutlineSearch::Hit Last() const { return host.shown.empty() ? COutlineSearch::Hit{} : host.shown.back(); }
 
@@ -129,7 +130,7 @@ TEST(TextMatcher, CaseFoldingAndCharacterBoundaries)
 TEST_F(OutlineSearchTest, ForwardWrapsOnYesAndReportsWhenNothingIsFound)
 {
     Fill({"alpha", "beta", "gamma"}, {"", "beta's note", ""});
-    doc.outline.currentItem = 2;
+    DocState::Outline(doc).currentItem = 2;
     prompt.answers = {PromptAnswer::yes};
     EXPECT_TRUE(search.FindFirst("ALPHA", false, true, true, true));
     EXPECT_EQ(prompt.asked, std::vector<unsigned>{59395});
@@ -182,7 +183,7 @@ TEST_F(OutlineSearchTest, BackwardAfterAHitFindsTheOneBefore)
 TEST_F(OutlineSearchTest, ZoomedBranchAndUnshowableItemsAreNeverHits)
 {
     Fill({"match", "branch", "\tmatch here", "\tnone", "match after"});
-    doc.outline.zoomItem = 1;
+    DocState::Outline(doc).zoomItem = 1;
     doc.SetCurrentItem(3, 0, nullptr);
     prompt.answers = {PromptAnswer::yes, PromptAnswer::yes};
     EXPECT_TRUE(search.FindFirst("match", false, true, true, true));
@@ -200,8 +201,8 @@ TEST_F(OutlineSearchTest, AnItemHiddenByTheFilterIsNeverAHit)
     CItemFilter onlyKeep;
     onlyKeep.name = "Keep";
     onlyKeep.SetText("keep");
-    doc.outline.filters.AddFilter(onlyKeep);
-    doc.outline.activeFilter = 0;
+    DocState::Outline(doc).filters.AddFilter(onlyKeep);
+    DocState::Outline(doc).activeFilter = 0;
     EXPECT_TRUE(search.FindFirst("word", false, true, true, false));
     EXPECT_EQ(Last(), (COutlineSearch::Hit{2, false, 5, 4}));
     EXPECT_FALSE(search.FindNext(false));
@@ -257,10 +258,10 @@ TEST_F(OutlineSearchTest, HitsMatchACharacterByCharacterReference)
     for (int round = 0; round < 30; ++round) {
         COutlinerDoc d;
         for (int i = 0; i < 6; ++i)
-            AddItem(d.outline, randomText(), 0);
+            AddItem(DocState::Outline(d), randomText(), 0);
         for (int i = 0; i < 6; ++i)
             d.GetItem(i)->SetNote(randomText());
-        d.outline.currentItem = 0;
+        DocState::Outline(d).currentItem = 0;
         CFakeSearchHost h(d);
         COutlineSearch s(d, h);
         const std::string pattern = random() % 2 ? "ab" : "é";

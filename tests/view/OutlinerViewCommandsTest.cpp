@@ -12,6 +12,7 @@
 #include "Profile.h"
 #include "QtClipboard.h"
 #include "StringTable.h"
+#include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
 #include <QApplication>
@@ -46,9 +47,9 @@ protected:
 
     COutlinerView& Open(COutlinerDoc& document, std::initializer_list<const char*> lines)
     {
-        FillOutline(document.outline, lines);
-        document.outline.currentItem = 0;
-        document.outline.cursor = 0;
+        FillOutline(DocState::Outline(document), lines);
+        DocState::Outline(document).currentItem = 0;
+        DocState::Outline(document).cursor = 0;
         views.push_back(ShowTestGrid(document));
         return *views.back();
     }
@@ -88,7 +89,7 @@ protected:
     COutlinePieces Pieces(COutlinerView& view, int item)
     {
         const int column = view.GetColumns().FindKind(ColumnKind::outline);
-        return ComputeOutlinePieces(doc.outline, *doc.GetItem(item), view.GetLayout().RowOfItem(item),
+        return ComputeOutlinePieces(doc.GetOutline(), *doc.GetItem(item), view.GetLayout().RowOfItem(item),
                                     view.GetColumns()[static_cast<std::size_t>(column)].left,
                                     {view.GetLineHeight(), view.GetAvgCharWidth(), false});
     }
@@ -154,13 +155,13 @@ TEST_F(ViewCommandsTest, TabIndentsShiftTabOutdentsAndCtrlArrowsMove)
     Key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Levels(doc), (std::vector<int>{0, 0, 1, 0}));
     Key(Qt::Key_Down, Qt::ControlModifier);  // after c, with its child
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "c", "b", "b1"}));
-    EXPECT_EQ(doc.outline.currentItem, 2);
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "c", "b", "b1"}));
+    EXPECT_EQ(doc.GetOutline().currentItem, 2);
     Key(Qt::Key_Up, Qt::ControlModifier);
     Key(Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b", "b1", "a", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"b", "b1", "a", "c"}));
     Key(Qt::Key_Up, Qt::ControlModifier);  // first sibling: nothing
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b", "b1", "a", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"b", "b1", "a", "c"}));
 }
 
 TEST_F(ViewCommandsTest, UnderAFilterIndentAndMoveSkipHiddenSiblings)
@@ -175,10 +176,10 @@ TEST_F(ViewCommandsTest, UnderAFilterIndentAndMoveSkipHiddenSiblings)
     EXPECT_TRUE(Enabled(Cmd::indentBranch));
     Run(Cmd::indentBranch);
     // Under the nearest shown sibling, as its last child.
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"keep 1", "keep 2", "hidden"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"keep 1", "keep 2", "hidden"}));
     EXPECT_EQ(Levels(doc), (std::vector<int>{0, 1, 0}));
     Run(Cmd::outdent);
-    SetCurrent(doc.outline.items.FindIndexById(3));
+    SetCurrent(doc.GetOutline().items.FindIndexById(3));
     Run(Cmd::moveUp);  // past the hidden one
     EXPECT_EQ(doc.GetItem(0)->GetText(), "keep 2");
 }
@@ -223,13 +224,13 @@ TEST_F(ViewCommandsTest, CollapseGoesToTheParentButNeverTheZoomRoot)
     Open({"a", "\tb", "\t\tc", "d"});
     SetCurrent(2);
     Run(Cmd::collapseOne);  // a leaf: its parent collapses and becomes current
-    EXPECT_TRUE(doc.outline.IsCollapsedAt(1));
-    EXPECT_EQ(doc.outline.currentItem, 1);
+    EXPECT_TRUE(doc.GetOutline().IsCollapsedAt(1));
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);
     Run(Cmd::expandOne);
     doc.SetZoom(1, nullptr);
     SetCurrent(2);
     Run(Cmd::collapseOne);
-    EXPECT_FALSE(doc.outline.IsCollapsedAt(1));
+    EXPECT_FALSE(doc.GetOutline().IsCollapsedAt(1));
     SetCurrent(3);
     doc.SetZoom(-1, nullptr);
     SetCurrent(3);
@@ -239,19 +240,19 @@ TEST_F(ViewCommandsTest, CollapseGoesToTheParentButNeverTheZoomRoot)
 TEST_F(ViewCommandsTest, ZoomInOutAndOff)
 {
     Open({"a", "\tb", "\t\tc", "d"});
-    doc.outline.zoomItem = 1;  // as an outline saved zoomed opens
+    DocState::Outline(doc).zoomItem = 1;  // as an outline saved zoomed opens
     View().RelayoutAll();
     EXPECT_TRUE(Enabled(Cmd::zoomOff));
     Key(Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(doc.outline.zoomItem, -1);
+    EXPECT_EQ(doc.GetOutline().zoomItem, -1);
     SetCurrent(2);
     Run(Cmd::zoomIn);  // a leaf: its parent
-    EXPECT_EQ(doc.outline.zoomItem, 1);
+    EXPECT_EQ(doc.GetOutline().zoomItem, 1);
     Run(Cmd::zoomOut);
-    EXPECT_EQ(doc.outline.zoomItem, 0);
-    EXPECT_EQ(doc.outline.currentItem, 1);  // the old zoom root
+    EXPECT_EQ(doc.GetOutline().zoomItem, 0);
+    EXPECT_EQ(doc.GetOutline().currentItem, 1);  // the old zoom root
     Run(Cmd::zoomOut);  // from a top-level root: off
-    EXPECT_EQ(doc.outline.zoomItem, -1);
+    EXPECT_EQ(doc.GetOutline().zoomItem, -1);
     EXPECT_FALSE(Enabled(Cmd::zoomOut));
 }
 
@@ -260,7 +261,7 @@ TEST_F(ViewCommandsTest, DeleteBranchKeepsTheRowsAboveTheWindowInPlace)
     std::vector<std::string> texts;
     COutlinerView& view = Open({"x"});
     for (int i = 1; i < 60; ++i)
-        AddItem(doc.outline, "item " + std::to_string(i), 0);
+        AddItem(DocState::Outline(doc), "item " + std::to_string(i), 0);
     view.RelayoutAll();
     view.UpdateScrollSizes();
     SetCurrent(40);  // scrolls it into view
@@ -274,7 +275,7 @@ TEST_F(ViewCommandsTest, DeleteBranchKeepsTheRowsAboveTheWindowInPlace)
     EXPECT_EQ(view.ScrollY(), scroll - 2 * view.GetLineHeight());
     EXPECT_EQ(doc.GetItem(view.GetLayout().ItemAtLine(view.GetLayout().LineAtY(view.ScrollY(), true)))->GetId(), firstShown);
     EXPECT_EQ(doc.GetCurrentItem()->GetText(), "item 30");
-    EXPECT_TRUE(doc.selection.empty());
+    EXPECT_TRUE(doc.GetSelection().empty());
 }
 
 // ---- item attributes ----
@@ -445,7 +446,7 @@ TEST_F(ViewCommandsTest, SortReadsCheckedProfileValuesAndWritesThemBack)
     EXPECT_EQ(seen.firstKey, 0);
     EXPECT_EQ(seen.secondKey, 1);
     EXPECT_EQ(seen.scope, 0);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(GetProfileInt("Sort", "FirstSortDesc", 0), 1);
     EXPECT_EQ(GetProfileInt("Sort", "SortScope", 0), 2);
     EXPECT_EQ(GetProfileInt("Sort", "FirstSort", -1), 0);
@@ -466,16 +467,16 @@ TEST_F(ViewCommandsTest, QuickFilterIsAddedOnceThenReplaced)
         return true;
     });
     Key(Qt::Key_Q, Qt::AltModifier);
-    const int index = doc.outline.filters.FindByName(" <Quick Filter> ");
+    const int index = doc.GetOutline().filters.FindByName(" <Quick Filter> ");
     ASSERT_GE(index, 0);
-    EXPECT_EQ(doc.outline.activeFilter, index);
-    EXPECT_TRUE(doc.outline.filters[index].transient);
+    EXPECT_EQ(doc.GetOutline().activeFilter, index);
+    EXPECT_TRUE(doc.GetOutline().filters[index].transient);
     EXPECT_EQ(view.GetLayout().rows.size(), 2u);
 
     next = "pear";
     view.headerMenuColumn = 0;
     Run(Cmd::headerFilter);
-    EXPECT_EQ(doc.outline.filters.GetCount(), 1);
+    EXPECT_EQ(doc.GetOutline().filters.GetCount(), 1);
     EXPECT_EQ(startTexts.back(), "");  // without Shift the sheet starts empty
     EXPECT_EQ(view.GetLayout().rows.size(), 1u);
     EXPECT_EQ(pages, (std::vector<int>{0, 0}));
@@ -501,11 +502,11 @@ TEST_F(ViewCommandsTest, CopiedItemsPasteIntoAnotherOutlineWithTheirAttributes)
     other.SetCurrentItem(0, 0, nullptr);
     ASSERT_TRUE(Enabled(target, Cmd::editPaste));
     target.ExecuteCommand(Cmd::editPaste);
-    ASSERT_EQ(ItemTexts(other.outline), (std::vector<std::string>{"x", "a", "a1", "y"}));
+    ASSERT_EQ(ItemTexts(other.GetOutline()), (std::vector<std::string>{"x", "a", "a1", "y"}));
     EXPECT_EQ(Levels(other), (std::vector<int>{0, 0, 1, 0}));
     EXPECT_EQ(other.GetItem(2)->GetNote(), "note of a1");
     EXPECT_EQ(other.GetItem(2)->GetDueDate().GetValue(), 45000.0);
-    EXPECT_EQ(other.outline.currentItem, 1);
+    EXPECT_EQ(other.GetOutline().currentItem, 1);
     other.Undo();
     EXPECT_EQ(other.GetItemCount(), 2);
 }
@@ -513,7 +514,7 @@ TEST_F(ViewCommandsTest, CopiedItemsPasteIntoAnotherOutlineWithTheirAttributes)
 TEST_F(ViewCommandsTest, ForeignTextPastesAsItemsAndAStaleMarkerIsNotTrusted)
 {
     COutlinerView& view = Open({"first"});
-    AddItem(doc.outline, "buffer item", 0);
+    AddItem(DocState::Outline(doc), "buffer item", 0);
     view.RelayoutAll();
     Select({1});
     Run(Cmd::editCopy);
@@ -525,7 +526,7 @@ TEST_F(ViewCommandsTest, ForeignTextPastesAsItemsAndAStaleMarkerIsNotTrusted)
     QGuiApplication::clipboard()->setMimeData(data);
     SetCurrent(0, 5);
     Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"first", "one", "two", "three", "buffer item"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"first", "one", "two", "three", "buffer item"}));
     EXPECT_TRUE(prompt.asked.empty());
 
     // Plain text into the text.
@@ -546,10 +547,10 @@ TEST_F(ViewCommandsTest, TextMatchingTheBufferAsksBeforeDroppingTheAttributes)
     Run(Cmd::editPaste);
     EXPECT_EQ(doc.GetItemCount(), 2);
     Run(Cmd::editPaste);  // No: the branch
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", "a"}));
     SetCurrent(1, 1);
     Run(Cmd::editPaste);  // Yes: the text, one item per line
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "a", "a"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", "a", "a"}));
     EXPECT_EQ(prompt.asked, (std::vector<unsigned>{393, 393, 393}));
 }
 
@@ -564,11 +565,11 @@ TEST_F(ViewCommandsTest, PasteOverSelectedBranchesIsOneInsertItemsStep)
     Select({1, 2});
     const int depth = doc.GetUndoMark();
     Run(Cmd::editPaste);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "c", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "c", "c"}));
     EXPECT_EQ(doc.GetUndoMark(), depth + 1);
     EXPECT_EQ(doc.GetUndoDescription(0), LoadString(kInsertItems));
     doc.Undo();
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "b1", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", "b1", "c"}));
 }
 
 TEST_F(ViewCommandsTest, PasteBranchNormalisesTheBufferLevels)
@@ -584,7 +585,7 @@ TEST_F(ViewCommandsTest, PasteBranchNormalisesTheBufferLevels)
     const std::vector<int> levels = Levels(doc);
     for (std::size_t i = 1; i < levels.size(); ++i)
         EXPECT_LE(levels[i], levels[i - 1] + 1) << i;
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "c", "c", "d", "d"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", "c", "c", "d", "d"}));
     EXPECT_EQ(levels[3], 0);
     // A second paste starts at the level of the then current item.
     SetCurrent(1);
@@ -603,7 +604,7 @@ TEST_F(ViewCommandsTest, CutTextAndCutBranch)
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "he");
     SetCurrent(1);
     Key(Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"llo", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"llo", "c"}));
     EXPECT_EQ(doc.GetCurrentItem()->GetText(), "c");
     EXPECT_EQ(GetBranchBuffer().size(), 2u);
 }
@@ -612,7 +613,7 @@ TEST_F(ViewCommandsTest, DroppedTextBecomesItemsAndMissesAreIgnored)
 {
     COutlinerView& view = Open({"a", "b"});
     EXPECT_TRUE(view.DropText(TextPoint(1), std::string("x\ny\0z", 5)));
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "x", "yz"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", "x", "yz"}));
     EXPECT_FALSE(view.DropText(QPoint(5, view.viewport()->height() - 2), "far below"));
     EXPECT_FALSE(view.DropText(TextPoint(0), std::string("\0", 1)));
     EXPECT_EQ(doc.GetItemCount(), 4);
@@ -625,18 +626,18 @@ TEST_F(ViewCommandsTest, DraggingTheBulletMovesCopiesAndIndents)
     Open({"a", "\ta1", "b", "c"});
     // Into the lower third of b's row: after b, as its sibling.
     Drag(0, {MarkerPoint(0).x(), RowY(2, 0.8)});
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b", "a", "a1", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"b", "a", "a1", "c"}));
     EXPECT_EQ(doc.GetCurrentItem()->GetText(), "a");
     EXPECT_EQ(View().GetEditMode(), EditMode::caret);
 
     // With Ctrl, into the middle of c's row: a copy as c's child.
     Drag(0, {MarkerPoint(0).x(), RowY(3, 0.5)}, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b", "a", "a1", "c", "b"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"b", "a", "a1", "c", "b"}));
     EXPECT_EQ(Levels(doc), (std::vector<int>{0, 0, 1, 0, 1}));
 
     // Into its own branch: refused.
     Drag(1, {MarkerPoint(1).x(), RowY(2, 0.5)});
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b", "a", "a1", "c", "b"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"b", "a", "a1", "c", "b"}));
 
     // Sideways by several levels: one level in.
     const int step = 4 * View().GetAvgCharWidth();
@@ -653,11 +654,11 @@ TEST_F(ViewCommandsTest, ADropLandsWhereItsLineIs)
     // a's first child, not after a's branch.
     Open({"a", "\ta1", "b", "c"});
     Drag(3, {MarkerPoint(3).x(), RowY(0, 0.8)});
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "c", "a1", "b"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "c", "a1", "b"}));
     EXPECT_EQ(Levels(doc), (std::vector<int>{0, 1, 1, 0}));
     // Sideways drift while dragging down changes nothing of where it lands.
     Drag(3, {MarkerPoint(3).x() + 4 * View().GetAvgCharWidth(), RowY(1, 0.2)});
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", "c", "a1"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", "c", "a1"}));
     EXPECT_EQ(Levels(doc), (std::vector<int>{0, 1, 1, 1}));
 }
 

@@ -6,6 +6,7 @@
 #include "LinkOpener.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
+#include "support/DocTestAccess.h"
 #include "UpdateHints.h"
 #include "ViewTestSupport.h"
 
@@ -39,9 +40,9 @@ protected:
 
     COutlinerView& Open(std::initializer_list<const char*> lines)
     {
-        FillOutline(doc.outline, lines);
-        doc.outline.currentItem = 0;
-        doc.outline.cursor = 0;
+        FillOutline(DocState::Outline(doc), lines);
+        DocState::Outline(doc).currentItem = 0;
+        DocState::Outline(doc).cursor = 0;
         return AddView();
     }
     COutlinerView& AddView()
@@ -61,13 +62,13 @@ protected:
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&View(), key, modifiers); }
     void SetCurrent(int item, int caret) { doc.SetCurrentItem(item, caret, nullptr); }
     std::string Text(int item) const { return doc.GetItem(item)->GetText(); }
-    int Current() const { return doc.outline.currentItem; }
-    int Caret() const { return doc.outline.cursor; }
+    int Current() const { return doc.GetOutline().currentItem; }
+    int Caret() const { return doc.GetOutline().cursor; }
 
     COutlinePieces Pieces(COutlinerView& view, int item)
     {
         const int column = view.GetColumns().FindKind(ColumnKind::outline);
-        return ComputeOutlinePieces(doc.outline, *doc.GetItem(item), view.GetLayout().RowOfItem(item),
+        return ComputeOutlinePieces(doc.GetOutline(), *doc.GetItem(item), view.GetLayout().RowOfItem(item),
                                     view.GetColumns()[static_cast<std::size_t>(column)].left,
                                     {view.GetLineHeight(), view.GetAvgCharWidth(), false});
     }
@@ -239,26 +240,26 @@ TEST_F(OutlinerViewTest, ShiftMovesSelectTextAndTypingReplacesIt)
 
     // Shift+Down with no line left in the item selects the item itself.
     Key(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_TRUE(doc.selection.Contains(1));
+    EXPECT_TRUE(doc.GetSelection().Contains(1));
     Key(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(Current(), 1);
-    EXPECT_TRUE(doc.selection.Contains(2));
+    EXPECT_TRUE(doc.GetSelection().Contains(2));
     Key(Qt::Key_Up, Qt::ShiftModifier);  // back: the item left is deselected
     EXPECT_EQ(Current(), 0);
-    EXPECT_FALSE(doc.selection.Contains(2));
+    EXPECT_FALSE(doc.GetSelection().Contains(2));
 }
 
 TEST_F(OutlinerViewTest, SelectAllFirstTextThenItems)
 {
     Open({"ab", "\tcd", "ef"});
-    doc.outline.SetCollapsed(*doc.GetItem(0), true);
+    DocState::Outline(doc).SetCollapsed(*doc.GetItem(0), true);
     View().RelayoutAll();
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(View().GetSelStart(), 0);
     EXPECT_EQ(View().GetSelEnd(), 2);
-    EXPECT_TRUE(doc.selection.empty());
+    EXPECT_TRUE(doc.GetSelection().empty());
     Key(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(doc.selection, (COutlineItemSet{1, 2, 3}));  // collapsed branches included
+    EXPECT_EQ(doc.GetSelection(), (COutlineItemSet{1, 2, 3}));  // collapsed branches included
 }
 
 // ---- new items ----
@@ -269,7 +270,7 @@ TEST_F(OutlinerViewTest, EnterMakesItemsWithoutRebuildingTheLayout)
     QSignalSpy rebuilt(&view, &COutlinerView::LayoutRebuilt);
     SetCurrent(2, 1);
     Key(Qt::Key_Return);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "b", ""}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "a1", "b", ""}));
     EXPECT_EQ(Current(), 3);
     EXPECT_EQ(doc.GetItem(3)->GetLevel(), 0u);
     Keys("c");
@@ -277,12 +278,12 @@ TEST_F(OutlinerViewTest, EnterMakesItemsWithoutRebuildingTheLayout)
     // Enter on an expanded parent: the new item becomes its first child.
     SetCurrent(0, 1);
     Key(Qt::Key_Return);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "", "a1", "b", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "", "a1", "b", "c"}));
     EXPECT_EQ(doc.GetItem(1)->GetLevel(), 1u);
     EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(rebuilt.count(), 0);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "b", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "a1", "b", "c"}));
 }
 
 TEST_F(OutlinerViewTest, EnterOnCollapsedParents)
@@ -291,13 +292,13 @@ TEST_F(OutlinerViewTest, EnterOnCollapsedParents)
     doc.SetItemCollapsed(doc.GetItem(0), true);
     SetCurrent(0, 1);
     Key(Qt::Key_Return);  // the sibling goes after the hidden branch
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "a2", "", "b"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "a1", "a2", "", "b"}));
     EXPECT_EQ(doc.GetItem(3)->GetLevel(), 0u);
 
     SetCurrent(0, 1);
     Key(Qt::Key_Return, Qt::ShiftModifier);  // expanded, and a first child
-    EXPECT_FALSE(doc.outline.IsCollapsedAt(0));
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "", "a1", "a2", "", "b"}));
+    EXPECT_FALSE(doc.GetOutline().IsCollapsedAt(0));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "", "a1", "a2", "", "b"}));
     EXPECT_EQ(doc.GetItem(1)->GetLevel(), 1u);
 
     // On the last row: the new item becomes the last child.
@@ -317,14 +318,14 @@ TEST_F(OutlinerViewTest, EnterSplitsTextWhenSetToDoSo)
     GetAppSettings().SetEnterSplitsText(true);
     SetCurrent(0, 5);
     Key(Qt::Key_Return);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"hello", " world"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"hello", " world"}));
     // At the end of the text: a new empty item, not a split.
     SetCurrent(1, 6);
     Key(Qt::Key_Return);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"hello", " world", ""}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"hello", " world", ""}));
     Key(Qt::Key_Z, Qt::ControlModifier);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"hello world"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"hello world"}));
 }
 
 TEST_F(OutlinerViewTest, NewItemHiddenByTheFilterTurnsTheFilterOff)
@@ -336,7 +337,7 @@ TEST_F(OutlinerViewTest, NewItemHiddenByTheFilterTurnsTheFilterOff)
     SetCurrent(0, 5);
     Key(Qt::Key_Return);
     EXPECT_EQ(prompt.asked, std::vector<unsigned>{207});
-    EXPECT_EQ(doc.outline.activeFilter, -1);
+    EXPECT_EQ(doc.GetOutline().activeFilter, -1);
     EXPECT_EQ(Current(), 1);
     EXPECT_TRUE(View().GetLayout().IsLaidOut(1));
 }
@@ -350,13 +351,13 @@ TEST_F(OutlinerViewTest, BackspaceAndDeleteOnEmptyItems)
     Key(Qt::Key_Backspace);  // an empty item with children stays
     EXPECT_EQ(doc.GetItemCount(), 4);
     Key(Qt::Key_Delete);  // Delete removes it alone; its child stays
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "child", ""}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "child", ""}));
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(Caret(), 1);
 
     SetCurrent(2, 0);
     Key(Qt::Key_Backspace);  // an empty leaf goes, the caret to the end of the item above
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "child"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "child"}));
     EXPECT_EQ(Current(), 1);
     EXPECT_EQ(Caret(), 5);
 }
@@ -374,9 +375,9 @@ TEST_F(OutlinerViewTest, DeleteWithItemsSelectedDeletesTheirBranches)
     Open({"a", "\ta1", "b", "c"});
     doc.SelectItems(COutlineItemSet{1, 2, 4}, nullptr);
     Key(Qt::Key_Delete);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"b"}));
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "a1", "b", "c"}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "a1", "b", "c"}));
 }
 
 // ---- the mouse ----
@@ -408,18 +409,18 @@ TEST_F(OutlinerViewTest, GutterClicksSelectItems)
 {
     Open({"a", "\ta1", "\ta2", "b", "c", "d"});
     Click(GutterPoint(3));
-    EXPECT_EQ(doc.selection, COutlineItemSet{4});
+    EXPECT_EQ(doc.GetSelection(), COutlineItemSet{4});
     EXPECT_EQ(Current(), 3);
     Click(GutterPoint(4), Qt::ControlModifier);
-    EXPECT_EQ(doc.selection, (COutlineItemSet{4, 5}));
+    EXPECT_EQ(doc.GetSelection(), (COutlineItemSet{4, 5}));
     // Shift: exactly the range from the current item; others lose their selection.
     SetCurrent(1, 0);
     Click(GutterPoint(3), Qt::ShiftModifier);
-    EXPECT_EQ(doc.selection, (COutlineItemSet{2, 3, 4}));
+    EXPECT_EQ(doc.GetSelection(), (COutlineItemSet{2, 3, 4}));
     // A collapsed item brings its hidden descendants.
     doc.SetItemCollapsed(doc.GetItem(0), true);
     Click(GutterPoint(0));
-    EXPECT_EQ(doc.selection, (COutlineItemSet{1, 2, 3}));
+    EXPECT_EQ(doc.GetSelection(), (COutlineItemSet{1, 2, 3}));
 }
 
 TEST_F(OutlinerViewTest, GutterDragSelectsARange)
@@ -427,9 +428,9 @@ TEST_F(OutlinerViewTest, GutterDragSelectsARange)
     Open({"a", "b", "c", "d"});
     QTest::mousePress(View().viewport(), Qt::LeftButton, {}, GutterPoint(1));
     QTest::mouseMove(View().viewport(), GutterPoint(3));
-    EXPECT_EQ(doc.selection, (COutlineItemSet{2, 3, 4}));
+    EXPECT_EQ(doc.GetSelection(), (COutlineItemSet{2, 3, 4}));
     QTest::mouseMove(View().viewport(), GutterPoint(2));
-    EXPECT_EQ(doc.selection, (COutlineItemSet{2, 3}));
+    EXPECT_EQ(doc.GetSelection(), (COutlineItemSet{2, 3}));
     QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, GutterPoint(2));
     EXPECT_EQ(View().GetEditMode(), EditMode::caret);
 }
@@ -440,14 +441,14 @@ TEST_F(OutlinerViewTest, ExpandMarkerTogglesAndKeepsTheItemInPlace)
     QSignalSpy rebuilt(&view, &COutlinerView::LayoutRebuilt);
     SetCurrent(2, 0);
     Click(MarkerPoint(0));
-    EXPECT_TRUE(doc.outline.IsCollapsedAt(0));
+    EXPECT_TRUE(doc.GetOutline().IsCollapsedAt(0));
     EXPECT_EQ(Rows(view), (std::vector<int>{0, 3}));
     EXPECT_EQ(Current(), 0);  // the current item was inside the collapsed branch
     Click(MarkerPoint(0));
     EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(rebuilt.count(), 0);  // one branch changed: no rebuild
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(doc.outline.IsCollapsedAt(0));
+    EXPECT_TRUE(doc.GetOutline().IsCollapsedAt(0));
 }
 
 TEST_F(OutlinerViewTest, StatusPressesToggleAndDragPercent)
@@ -545,7 +546,7 @@ TEST_F(OutlinerViewTest, FlatListSortedByPriorityResortsOnPriorityOnly)
     CItemFilter byText;
     byText.flat = true;
     byText.sortKey = kSortText;
-    doc.SetFilter(doc.outline.activeFilter, byText);
+    doc.SetFilter(doc.GetOutline().activeFilter, byText);
     EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2}));
     doc.SetItemText(0, "z", nullptr);  // the text does not re-sort
     EXPECT_EQ(Rows(view), (std::vector<int>{0, 1, 2}));
@@ -556,7 +557,7 @@ TEST_F(OutlinerViewTest, ZoomIntoAChildlessItemGivesItAChild)
     COutlinerView& first = Open({"a", "b"});
     COutlinerView& second = AddView();
     doc.SetZoom(1, nullptr);
-    EXPECT_EQ(ItemTexts(doc.outline), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(ItemTexts(doc.GetOutline()), (std::vector<std::string>{"a", "b", ""}));
     EXPECT_EQ(doc.GetItem(2)->GetLevel(), 1u);
     EXPECT_EQ(Rows(first), std::vector<int>{2});
     EXPECT_EQ(Rows(second), std::vector<int>{2});
@@ -570,7 +571,7 @@ TEST_F(OutlinerViewTest, AFilterMatchingNothingIsTurnedOff)
     filter.SetText("zzz");
     AddActiveFilter(filter);
     EXPECT_EQ(prompt.asked, std::vector<unsigned>{182});
-    EXPECT_EQ(doc.outline.activeFilter, -1);
+    EXPECT_EQ(doc.GetOutline().activeFilter, -1);
     EXPECT_EQ(Rows(view), (std::vector<int>{0, 1}));
 }
 
@@ -579,7 +580,7 @@ TEST_F(OutlinerViewTest, ServicesTheDocumentCalls)
     COutlinerView& view = Open({"a", "\tfind me here", "b"});
     doc.SetItemCollapsed(doc.GetItem(0), true);
     view.SelectTextInItem(1, 5, 2);
-    EXPECT_FALSE(doc.outline.IsCollapsedAt(0));
+    EXPECT_FALSE(doc.GetOutline().IsCollapsedAt(0));
     EXPECT_EQ(Current(), 1);
     EXPECT_EQ(Caret(), 7);
     EXPECT_EQ(view.GetSelStart(), 5);
@@ -593,12 +594,12 @@ TEST_F(OutlinerViewTest, ServicesTheDocumentCalls)
     EXPECT_EQ(Caret(), 0);
 
     // The header's columns go back to the document's view.
-    doc.outline.viewDefs.GetCurrentView().columns.SetColumn(1, ColumnKind::priority, 20);
+    DocState::Outline(doc).viewDefs.GetCurrentView().columns.SetColumn(1, ColumnKind::priority, 20);
     view.BuildHeaderColumns();
     ASSERT_EQ(view.GetColumns().size(), 2u);
     EXPECT_EQ(view.GetColumns()[1].width, 32);  // raised to the kind's minimum
     view.StoreColumnLayout();
-    EXPECT_EQ(doc.outline.viewDefs.GetCurrentView().columns.GetColumnWidth(1), 32);
+    EXPECT_EQ(DocState::Outline(doc).viewDefs.GetCurrentView().columns.GetColumnWidth(1), 32);
 }
 
 TEST_F(OutlinerViewTest, HeaderResizesReachEveryView)
@@ -613,7 +614,7 @@ TEST_F(OutlinerViewTest, HeaderResizesReachEveryView)
     header->resizeSection(0, 260);
     EXPECT_EQ(first.GetColumns()[0].width, 260);
     first.OnHeaderResizeEnded();
-    EXPECT_EQ(doc.outline.viewDefs.GetCurrentView().columns.GetColumnWidth(0), 260);
+    EXPECT_EQ(DocState::Outline(doc).viewDefs.GetCurrentView().columns.GetColumnWidth(0), 260);
     EXPECT_EQ(second.GetColumns()[0].width, 260);
     EXPECT_GT(second.GetLayout().lineCount, 1u);
     EXPECT_EQ(first.GetLayout().lineCount, second.GetLayout().lineCount);
@@ -628,7 +629,7 @@ TEST_F(OutlinerViewTest, HeaderResizesReachEveryView)
 TEST_F(OutlinerViewTest, PagingStaysOnRows)
 {
     for (int i = 0; i < 60; ++i)
-        AddItem(doc.outline, "item " + std::to_string(i), 0);
+        AddItem(DocState::Outline(doc), "item " + std::to_string(i), 0);
     COutlinerView& view = AddView();
     for (int i = 0; i < 10; ++i)
         Key(Qt::Key_PageDown);
@@ -667,7 +668,7 @@ TEST_F(OutlinerViewTest, PaintsWithoutFault)
     doc.GetItem(0)->SetType(kItemTask);
     doc.GetItem(0)->SetPercentComplete(40);
     doc.SelectItem(doc.GetItem(2), nullptr);
-    doc.outline.viewDefs.GetCurrentView().columns.SetColumn(1, ColumnKind::status, 30);
+    DocState::Outline(doc).viewDefs.GetCurrentView().columns.SetColumn(1, ColumnKind::status, 30);
     doc.UpdateAllViews(nullptr, UpdateHint::viewsChanged, nullptr);
     const QPixmap shot = view.viewport()->grab();
     EXPECT_FALSE(shot.isNull());

@@ -12,6 +12,7 @@
 #include "OutlinerView.h"
 #include "PrintGeometry.h"
 #include "Profile.h"
+#include "support/DocTestAccess.h"
 #include "TextMeasurer.h"
 #include "ViewStringIds.h"
 #include "ViewTestSupport.h"
@@ -145,8 +146,8 @@ protected:
     }
     COutlinerView& Open(std::initializer_list<const char*> lines)
     {
-        FillOutline(doc.outline, lines);
-        doc.outline.currentItem = 0;
+        FillOutline(DocState::Outline(doc), lines);
+        DocState::Outline(doc).currentItem = 0;
         doc.SetTitle("Plans.otl*");
         view = std::make_unique<COutlinerView>(doc);
         view->resize(700, 300);
@@ -208,15 +209,15 @@ TEST_F(GridPrintTest, HeaderCaptionsAndFooterOnARecordedPage)
     const PaintCall* bang = FindText(surface, "!");
     ASSERT_NE(bang, nullptr);
     EXPECT_NEAR(bang->x, 40, 10);
-    const PaintCall* due = FindText(surface, GetColumnCaption(ColumnKind::dueDate, doc.outline));
+    const PaintCall* due = FindText(surface, GetColumnCaption(ColumnKind::dueDate, doc.GetOutline()));
     ASSERT_NE(due, nullptr);
     EXPECT_LT(due->x, 380 + 80 - 10);
     EXPECT_GT(due->x, 380);
-    const PaintCall* contact = FindText(surface, GetColumnCaption(ColumnKind::contact, doc.outline));
+    const PaintCall* contact = FindText(surface, GetColumnCaption(ColumnKind::contact, doc.GetOutline()));
     ASSERT_NE(contact, nullptr);
     EXPECT_EQ(contact->x, 460 + 10);
-    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::outline, doc.outline)), nullptr);
-    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::note, doc.outline)), nullptr);
+    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::outline, doc.GetOutline())), nullptr);
+    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::note, doc.GetOutline())), nullptr);
 
     // The footer: page number in the middle, the filter name at the left, one line above the bottom.
     const PaintCall* number = FindText(surface, "1");
@@ -255,10 +256,10 @@ TEST_F(GridPrintTest, FooterHasNoFilterNameWithoutFilterOrWhenSwitchedOff)
 TEST_F(GridPrintTest, ColoursFollowBlackAndWhiteRules)
 {
     Open({"Done"});
-    doc.outline.GetItem(0)->SetType(kItemTodo);
-    doc.outline.GetItem(0)->SetPercentComplete(100);
-    doc.outline.colorCompleted = true;
-    doc.outline.completedColor = MakeColour(200, 0, 0);
+    doc.GetOutline().GetItem(0)->SetType(kItemTodo);
+    doc.GetOutline().GetItem(0)->SetPercentComplete(100);
+    DocState::Outline(doc).colorCompleted = true;
+    DocState::Outline(doc).completedColor = MakeColour(200, 0, 0);
     view->RelayoutAll();
     struct Case {
         bool bwSetting;
@@ -296,7 +297,7 @@ TEST_F(GridPrintTest, OnlyTheOutlineColumnWrapsAcrossTheFrame)
     EXPECT_EQ(layout->width, 800);
     // No captions at all; the text starts near the frame's left edge and wraps at its width.
     EXPECT_EQ(FindText(surface, "!"), nullptr);
-    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::contact, doc.outline)), nullptr);
+    EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::contact, doc.GetOutline())), nullptr);
     EXPECT_GE(layout->rows[0].lineCount, 2u);
     for (const LayoutLine& line : layout->rows[0].lines)
         EXPECT_LE(line.width, 800);
@@ -337,7 +338,7 @@ protected:
     {
         Open({"Plan the garden beds along the south fence before the first frost", "\tBuy seeds"});
         for (int i = 0; i < doc.GetItemCount(); ++i) {
-            COutlineItem& item = *doc.outline.GetItem(i);
+            COutlineItem& item = *doc.GetOutline().GetItem(i);
             item.SetType(kItemTask);
             item.SetContact("Robin");
             item.SetKeywords("garden");
@@ -366,12 +367,12 @@ protected:
         for (const CGridColumn& column : columns) {
             const CColumnDelegate& kind = GetColumnDelegate(column.kind);
             if (kind.paperCaption != PaperCaption::none) {
-                const PaintCall* caption = FindText(surface, kind.PaperText(doc.outline));
+                const PaintCall* caption = FindText(surface, kind.PaperText(doc.GetOutline()));
                 ASSERT_NE(caption, nullptr) << what << " " << column.kind;
                 EXPECT_GE(caption->x, 0) << what << " " << column.kind;
                 EXPECT_LT(caption->x, 800) << what << " " << column.kind;
             }
-            const std::string value = ValueText(column.kind, doc.outline, *doc.GetItem(0));
+            const std::string value = ValueText(column.kind, doc.GetOutline(), *doc.GetItem(0));
             if (value.empty())
                 continue;
             const PaintCall* text = FindText(surface, value);
@@ -441,9 +442,9 @@ TEST_F(WidePrintTest, APdfOfAWideViewReadsEveryColumn)
     // Ligatures ("fi") read as their letters.
     const QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     for (int kind : {category, contact, percent, dueDate, keywords, custom, priority}) {
-        const std::string caption = GetColumnDelegate(kind).PaperText(doc.outline);
+        const std::string caption = GetColumnDelegate(kind).PaperText(doc.GetOutline());
         EXPECT_TRUE(text.contains(QString::fromStdString(caption))) << caption << "\n" << text.toStdString();
-        const std::string value = ValueText(kind, doc.outline, *doc.GetItem(0));
+        const std::string value = ValueText(kind, doc.GetOutline(), *doc.GetItem(0));
         if (!value.empty()) {
             EXPECT_TRUE(text.contains(QString::fromStdString(value))) << value << "\n" << text.toStdString();
         }
@@ -472,7 +473,7 @@ TEST_F(GridPrintTest, ARangePastTheLastPageSaysSoAndPrintsNothing)
 TEST_F(GridPrintTest, NotesAreLaidOutOnPaperOnlyAndTheScreenLayoutStays)
 {
     Open({"Alpha", "Beta"});
-    doc.outline.GetItem(0)->SetNote("first line\r\nsecond line");
+    doc.GetOutline().GetItem(0)->SetNote("first line\r\nsecond line");
     view->RelayoutAll();
     const std::uint32_t screenLines = view->GetLayout().lineCount;
     GetAppSettings().SetPrintNotes(true);
@@ -520,7 +521,7 @@ TEST_F(GridPrintTest, PrintsEveryPageToAPdfFile)
 {
     Open({});
     for (int i = 0; i < 300; ++i)
-        AddItem(doc.outline, "Item number " + std::to_string(i), i % 4 == 0 ? 0 : 1);
+        AddItem(DocState::Outline(doc), "Item number " + std::to_string(i), i % 4 == 0 ? 0 : 1);
     view->RelayoutAll();
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);

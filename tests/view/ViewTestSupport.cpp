@@ -1,3 +1,4 @@
+#include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
 #include "OutlinerDoc.h"
@@ -152,15 +153,15 @@ extern "C" const char* __lsan_default_suppressions()
 std::unique_ptr<COutlinerView> OpenTaskGrid(COutlinerDoc& doc, std::initializer_list<const char*> lines,
                                             std::initializer_list<int> kinds, int otherWidth)
 {
-    FillOutline(doc.outline, lines);
+    FillOutline(DocState::Outline(doc), lines);
     for (int i = 0; i < doc.GetItemCount(); ++i)
         doc.GetItem(i)->SetType(kItemTask);
     COutlineColumns columns;
     int n = 0;
     for (int kind : kinds)
         columns.SetColumn(n++, kind, kind == ColumnKind::outline ? 300 : otherWidth);
-    doc.outline.viewDefs.GetCurrentView().columns = columns;
-    doc.outline.currentItem = 0;
+    DocState::Outline(doc).viewDefs.GetCurrentView().columns = columns;
+    DocState::Outline(doc).currentItem = 0;
     auto view = std::make_unique<COutlinerView>(doc);
     view->resize(900, 300);
     view->show();
