@@ -243,8 +243,9 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
         if (doc.GetItemOrNull(index) == object) {
             if (lineHeight == 0)
                 MeasureMetrics();
-            done = doc.GetOutline().IsCollapsed(*object) ? layout.CollapseItem(doc.GetOutline(), index)
-                                                    : layout.ExpandItem(doc.GetOutline(), MakeLayoutContext(), index);
+            const COutline& outline = doc.GetOutline();
+            done = outline.IsCollapsed(*object) ? layout.CollapseItem(outline, index)
+                                                : layout.ExpandItem(outline, MakeLayoutContext(), index);
             if (done && !layout.IsLaidOut(CurrentItemIndex()))
                 SetCurrentItem(index, -1);
         }
