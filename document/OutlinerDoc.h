@@ -356,6 +356,7 @@ public:
     bool IsOpening() const { return opening; }
     bool IsFileSyncRunning() const { return fileSyncRunning; }
 
+private:
     // ---- members ----
     // Tests and benchmarks arrange these directly (their own header defines it).
     friend struct COutlinerDocTestAccess;
@@ -376,6 +377,7 @@ public:
     bool opening = false;
     bool fileSyncRunning = false;
 
+public:
     // ---- Partner synchronisation (OutlinerDocSync.cpp) ----
     // Results of SyncWithPartnerFile besides the library's own (negative means failure).
     static constexpr std::int32_t syncSamePath = static_cast<std::int32_t>(0x8007000D);
