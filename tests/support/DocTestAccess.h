@@ -6,25 +6,20 @@
 #include "OutlinerDoc.h"
 
 #include <ctime>
-#include <string>
 
 struct COutlinerDocTestAccess {
     static COutline& Outline(COutlinerDoc& doc) { return doc.outline; }
-    static CActionStack& UndoStack(COutlinerDoc& doc) { return doc.undoStack; }
     static COutlineItemSet& Selection(COutlinerDoc& doc) { return doc.selection; }
     static bool& NewUntitled(COutlinerDoc& doc) { return doc.newUntitled; }
     static bool& Sync(COutlinerDoc& doc) { return doc.sync; }
     static bool& PartnerSync(COutlinerDoc& doc) { return doc.partnerSync; }
     static bool& DeleteFromHandheld(COutlinerDoc& doc) { return doc.deleteFromHandheld; }
-    static std::string& SerializedPath(COutlinerDoc& doc) { return doc.serializedPath; }
     static int& NotesCaret(COutlinerDoc& doc) { return doc.notesCaret; }
     static int& ChangedSinceAutoSave(COutlinerDoc& doc) { return doc.changedSinceAutoSave; }
-    static bool& RecoveryCopyWritten(COutlinerDoc& doc) { return doc.recoveryCopyWritten; }
-    static bool& Reloading(COutlinerDoc& doc) { return doc.reloading; }
     static std::time_t& FileTime(COutlinerDoc& doc) { return doc.fileTime; }
     static std::time_t& PartnerTime(COutlinerDoc& doc) { return doc.partnerTime; }
-    static bool& Opening(COutlinerDoc& doc) { return doc.opening; }
     static bool& FileSyncRunning(COutlinerDoc& doc) { return doc.fileSyncRunning; }
 };
 
+// The short name the tests use.
 using DocState = COutlinerDocTestAccess;
