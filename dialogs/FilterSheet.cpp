@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,9 +25,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace {
 
@@ -74,7 +76,7 @@ const CKeywordDb* UserKeywords()
 // ---- General ----
 
 CFilterDlg::CFilterDlg(CItemFilter& filter, const COutline& outline, int ownIndex, QWidget* parent)
-    : CFilterPage(filter, outline, parent), ownIndex(ownIndex)
+    : CFilterPage(filter, outline, kDialogId, tr("General"), parent), ownIndex(ownIndex)
 {
     auto* form = new QFormLayout(this);
     nameEdit = new QLineEdit(this);
@@ -144,23 +146,25 @@ bool CFilterDlg::OnKillActive()
     return CheckName();
 }
 
-bool CFilterDlg::OnOK()
+bool CFilterDlg::OnApply()
 {
-    if (!CheckName())
-        return false;
+    return CheckName();
+}
+
+void CFilterDlg::OnOK()
+{
     if (!filter.transient)
         filter.name = nameEdit->text().toStdString();
     filter.SetStatus(statusCombo->currentIndex());
     filter.SetTaskType(typeCombo->currentIndex());
     filter.SetPriority(priorityCombo->currentIndex());
     filter.SetLinkCondition(linkCombo->currentIndex());
-    return true;
 }
 
 // ---- Options ----
 
 CFilterOptionsDlg::CFilterOptionsDlg(CItemFilter& filter, const COutline& outline, QWidget* parent)
-    : CFilterPage(filter, outline, parent)
+    : CFilterPage(filter, outline, kDialogId, tr("Options"), parent)
 {
     auto* layout = new QVBoxLayout(this);
 
@@ -249,7 +253,7 @@ void CFilterOptionsDlg::UpdateEnabling()
     levelLabel->setEnabled(scoped);
 }
 
-bool CFilterOptionsDlg::OnOK()
+void CFilterOptionsDlg::OnOK()
 {
     const int scope = scopeGroup->checkedId();
     filter.SetReverse(reverseBox->isChecked());
@@ -261,13 +265,12 @@ bool CFilterOptionsDlg::OnOK()
     filter.SetFilterHidesBranch(scope == 1);
     filter.shallow = scope == 2;
     filter.scopeLevel = static_cast<std::uint8_t>(Clamp(levelCombo->currentIndex(), CItemFilter::maxScopeLevel));
-    return true;
 }
 
 // ---- Dates ----
 
 CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, QWidget* parent)
-    : CFilterPage(filter, outline, parent)
+    : CFilterPage(filter, outline, kDialogId, tr("Dates"), parent)
 {
     auto* grid = new QGridLayout(this);
     const QString labels[] = {tr("&Start date:"), tr("&Due date:"), tr("&Completed Date:")};
@@ -318,7 +321,7 @@ CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, Q
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(5, 1);
     connect(contactCombo, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        if (!loading && !anyContactBox->isChecked())
+        if (!anyContactBox->isChecked())
             this->filter.SetContact(text.toStdString());
     });
     connect(anyContactBox, &QCheckBox::clicked, this, &CFilterDatesDlg::OnAnyContact);
@@ -326,7 +329,13 @@ CFilterDatesDlg::CFilterDatesDlg(CItemFilter& filter, const COutline& outline, Q
 
 void CFilterDatesDlg::OnSetActive()
 {
-    loading = true;
+    // Showing the filter's conditions stores nothing back into it.
+    const QSignalBlocker contactBlocker(contactCombo);
+    std::vector<QSignalBlocker> lineBlockers;
+    lineBlockers.reserve(lines.size() * 3);
+    for (const Line& line : lines)
+        for (QObject* control : std::initializer_list<QObject*>{line.comparison, line.date, line.days})
+            lineBlockers.emplace_back(control);
     const CDateCondition* conditions[3] = {&filter.startCondition, &filter.dueCondition, &filter.completedCondition};
     const COleDateTime today = GetToday();
     for (std::size_t i = 0; i < 3; ++i) {
@@ -354,7 +363,6 @@ void CFilterDatesDlg::OnSetActive()
     contactCombo->setEnabled(!any);
     contactCombo->setCurrentIndex(-1);
     contactCombo->setEditText(any ? QString() : Q(filter.contact));
-    loading = false;
 }
 
 void CFilterDatesDlg::ShowLine(int index)
@@ -370,8 +378,6 @@ void CFilterDatesDlg::ShowLine(int index)
 
 void CFilterDatesDlg::StoreLine(int index)
 {
-    if (loading)
-        return;
     const Line& line = lines[static_cast<std::size_t>(index)];
     CDateCondition condition;
     condition.comparison = line.comparison->currentIndex();
@@ -389,17 +395,17 @@ void CFilterDatesDlg::OnAnyContact()
 {
     const bool any = anyContactBox->isChecked();
     filter.SetContact(any ? "*" : "");
-    loading = true;
-    if (!any)
+    if (!any) {
+        const QSignalBlocker blocker(contactCombo);
         contactCombo->setEditText(QString());
-    loading = false;
+    }
     contactCombo->setEnabled(!any);
 }
 
 // ---- Categories ----
 
 CFilterCategoriesDlg::CFilterCategoriesDlg(CItemFilter& filter, const COutline& outline, QWidget* parent)
-    : CFilterPage(filter, outline, parent)
+    : CFilterPage(filter, outline, kDialogId, tr("Categories"), parent)
 {
     auto* layout = new QHBoxLayout(this);
     list = new CIconListBox(this);
@@ -425,7 +431,7 @@ CFilterCategoriesDlg::CFilterCategoriesDlg(CItemFilter& filter, const COutline& 
 
 void CFilterCategoriesDlg::OnInitDialog()
 {
-    loading = true;
+    const QSignalBlocker blocker(list);
     const CCategoryList& categories = outline.items.GetCategories();
     for (int slot = 0; slot < categories.GetCount(); ++slot) {
         const std::string& name = categories.GetName(slot);
@@ -436,12 +442,12 @@ void CFilterCategoriesDlg::OnInitDialog()
         list->SetItemData(row, slot);
         list->SetIconId(row, categories.GetIcon(slot));
     }
-    loading = false;
 }
 
 void CFilterCategoriesDlg::OnSetActive()
 {
-    loading = true;
+    // Showing the filter's categories stores nothing back into it.
+    const QSignalBlocker blocker(list);
     const bool any = filter.categories.empty();
     for (int row = 0; row < list->count(); ++row) {
         const int slot = list->GetItemData(row);
@@ -449,13 +455,10 @@ void CFilterCategoriesDlg::OnSetActive()
                              filter.categories[static_cast<std::size_t>(slot)] != 0;
         list->item(row)->setSelected(any || flagged);
     }
-    loading = false;
 }
 
 void CFilterCategoriesDlg::OnSelectionChange()
 {
-    if (loading)
-        return;
     CCategorySet flags;
     int selected = 0;
     for (int row = 0; row < list->count(); ++row)
@@ -483,7 +486,7 @@ bool CFilterCategoriesDlg::OnKillActive()
 // ---- Keywords ----
 
 CFilterKeywordDlg::CFilterKeywordDlg(CItemFilter& filter, const COutline& outline, QWidget* parent)
-    : CFilterPage(filter, outline, parent)
+    : CFilterPage(filter, outline, kDialogId, tr("Keywords"), parent)
 {
     auto* layout = new QGridLayout(this);
     auto* listLabel = new QLabel(tr("Selected &keywords:"), this);
@@ -574,128 +577,33 @@ void CFilterKeywordDlg::Store()
 // ---- the sheet ----
 
 CFilterSheet::CFilterSheet(unsigned captionId, const COutline& outline, QWidget* parent, int startPage, int ownIndex)
-    : QDialog(parent), outline(outline), startPage(startPage), ownIndex(ownIndex)
+    : CPropertySheet(S(captionId), false, parent), outline(outline), ownIndex(ownIndex)
 {
-    setWindowTitle(S(captionId));
-    auto* layout = new QVBoxLayout(this);
-    tabs = new QTabWidget(this);
-    layout->addWidget(tabs);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    helpButton = buttons->button(QDialogButtonBox::Help);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CFilterSheet::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (const int topic = GetHelpTopic(); topic > 0)
-            CPropertyPage::ShowHelp(topic);
-    });
-    layout->addWidget(buttons);
-    connect(tabs, &QTabWidget::currentChanged, this, &CFilterSheet::OnCurrentChanged);
-    InstallHelpKey(*this, [this] { return GetHelpTopic(); });
+    CreateTabs();
+    CreateButtons();
+    SetStartPage(startPage);
 }
 
 CFilterSheet::~CFilterSheet() = default;
 
-void CFilterSheet::BuildPages()
+void CFilterSheet::AddPages()
 {
-    if (!pages.empty())
-        return;
-    switching = true;
-    pages.push_back(new CFilterDlg(filter, outline, ownIndex, tabs));
-    pages.push_back(new CFilterOptionsDlg(filter, outline, tabs));
-    pages.push_back(new CFilterDatesDlg(filter, outline, tabs));
-    pages.push_back(new CFilterCategoriesDlg(filter, outline, tabs));
-    pages.push_back(new CFilterKeywordDlg(filter, outline, tabs));
-    const QString captions[] = {tr("General"), tr("Options"), tr("Dates"), tr("Categories"), tr("Keywords")};
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        tabs->addTab(pages[i], captions[i]);
-    switching = false;
-    const int first = startPage >= 0 && startPage < static_cast<int>(pages.size()) ? startPage : 0;
-    activePage = -1;
-    tabs->setCurrentIndex(first);
-    OnCurrentChanged(first);
+    AddPage(new CFilterDlg(filter, outline, ownIndex, GetTabs()));
+    AddPage(new CFilterOptionsDlg(filter, outline, GetTabs()));
+    AddPage(new CFilterDatesDlg(filter, outline, GetTabs()));
+    AddPage(new CFilterCategoriesDlg(filter, outline, GetTabs()));
+    AddPage(new CFilterKeywordDlg(filter, outline, GetTabs()));
+}
+
+void CFilterSheet::OnStarted()
+{
     // Typing starts in the name, which every new filter needs first.
-    auto* general = dynamic_cast<CFilterDlg*>(GetPage(activePage));
+    auto* general = dynamic_cast<CFilterDlg*>(GetActivePage());
     if (general != nullptr && general->nameEdit->isEnabled())
         general->nameEdit->setFocus();
 }
 
-int CFilterSheet::exec()
-{
-    BuildPages();
-    return QDialog::exec();
-}
-
 CFilterPage* CFilterSheet::GetPage(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(pages.size()))
-        return nullptr;
-    return pages[static_cast<std::size_t>(index)];
-}
-
-int CFilterSheet::GetHelpTopic() const
-{
-    // Only the General and Options pages have help of their own.
-    CFilterPage* page = GetPage(activePage);
-    if (dynamic_cast<CFilterDlg*>(page) != nullptr)
-        return CFilterDlg::kDialogId;
-    if (dynamic_cast<CFilterOptionsDlg*>(page) != nullptr)
-        return CFilterOptionsDlg::kDialogId;
-    return 0;
-}
-
-int CFilterSheet::GetActiveIndex() const
-{
-    return activePage;
-}
-
-bool CFilterSheet::SetActivePage(int index)
-{
-    BuildPages();
-    if (GetPage(index) == nullptr)
-        return false;
-    tabs->setCurrentIndex(index);
-    return activePage == index;
-}
-
-void CFilterSheet::OnCurrentChanged(int index)
-{
-    if (switching || index == activePage)
-        return;
-    CFilterPage* leaving = GetPage(activePage);
-    if (leaving != nullptr && !leaving->OnKillActive()) {
-        // Back to the page the user may not leave yet.
-        switching = true;
-        tabs->setCurrentIndex(activePage);
-        switching = false;
-        return;
-    }
-    CFilterPage* page = GetPage(index);
-    if (page == nullptr)
-        return;
-    activePage = index;
-    helpButton->setEnabled(GetHelpTopic() > 0);
-    if (!page->initialized) {
-        page->initialized = true;
-        page->OnInitDialog();
-    }
-    page->OnSetActive();
-}
-
-void CFilterSheet::OnOK()
-{
-    BuildPages();
-    CFilterPage* current = GetPage(activePage);
-    if (current != nullptr && !current->OnKillActive())
-        return;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        CFilterPage* page = pages[i];
-        if (!page->initialized)
-            continue;
-        if (!page->OnOK()) {
-            SetActivePage(static_cast<int>(i));
-            return;
-        }
-    }
-    accept();
+    return static_cast<CFilterPage*>(CPropertySheet::GetPage(index));
 }

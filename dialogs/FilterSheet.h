@@ -6,9 +6,8 @@
 
 #include "ItemFilter.h"
 #include "Keywords.h"
-
-#include <QDialog>
-#include <QWidget>
+#include "PropertyPage.h"
+#include "PropertySheet.h"
 
 #include <array>
 #include <string>
@@ -24,24 +23,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QTabWidget;
 
-// One page: made on first activation, then told when it is entered and left and when the sheet is
-// confirmed.
-class CFilterPage : public QWidget {
+// One page of the working filter.
+class CFilterPage : public CPropertyPage {
     Q_OBJECT
 public:
-    CFilterPage(CItemFilter& filter, const COutline& outline, QWidget* parent)
-        : QWidget(parent), filter(filter), outline(outline)
+    CFilterPage(CItemFilter& filter, const COutline& outline, int dialogId, const QString& caption, QWidget* parent)
+        : CPropertyPage(dialogId, caption, parent), filter(filter), outline(outline)
     {
     }
-    virtual void OnInitDialog() {}
-    virtual void OnSetActive() {}
-    // False keeps the user on the page.
-    virtual bool OnKillActive() { return true; }
-    // False refuses the confirmation.
-    virtual bool OnOK() { return true; }
-    bool initialized = false;
 
 protected:
     CItemFilter& filter;
@@ -55,7 +45,8 @@ public:
     CFilterDlg(CItemFilter& filter, const COutline& outline, int ownIndex, QWidget* parent);
     void OnInitDialog() override;
     bool OnKillActive() override;
-    bool OnOK() override;
+    bool OnApply() override;
+    void OnOK() override;
 
     QLineEdit* nameEdit = nullptr;      // 1095
     QComboBox* statusCombo = nullptr;   // 1010
@@ -77,7 +68,7 @@ public:
     static constexpr int kDialogId = 199;
     CFilterOptionsDlg(CItemFilter& filter, const COutline& outline, QWidget* parent);
     void OnInitDialog() override;
-    bool OnOK() override;
+    void OnOK() override;
     void UpdateEnabling();
 
     QCheckBox* nextActionBox = nullptr;     // 1124
@@ -99,6 +90,8 @@ public:
     static constexpr int kDialogId = 172;
     static constexpr int kMaxDayCount = 9999;
     CFilterDatesDlg(CItemFilter& filter, const COutline& outline, QWidget* parent);
+    // The Dates, Categories and Keywords pages have no help of their own.
+    int GetHelpTopic() const override { return 0; }
     void OnSetActive() override;
 
     struct Line {
@@ -115,7 +108,6 @@ private:
     void ShowLine(int line);
     void StoreLine(int line);
     void OnAnyContact();
-    bool loading = false;
 };
 
 class CFilterCategoriesDlg : public CFilterPage {
@@ -123,18 +115,16 @@ class CFilterCategoriesDlg : public CFilterPage {
 public:
     static constexpr int kDialogId = 177;
     CFilterCategoriesDlg(CItemFilter& filter, const COutline& outline, QWidget* parent);
+    int GetHelpTopic() const override { return 0; }
     void OnInitDialog() override;
     void OnSetActive() override;
     bool OnKillActive() override;
-    bool OnOK() override { return OnKillActive(); }
+    bool OnApply() override { return OnKillActive(); }
     void OnSelectionChange();
 
     CIconListBox* list = nullptr;     // 1112
     QPushButton* allButton = nullptr; // 1113
     QPushButton* noneButton = nullptr;// 1114
-
-private:
-    bool loading = false;
 };
 
 class CFilterKeywordDlg : public CFilterPage {
@@ -142,6 +132,7 @@ class CFilterKeywordDlg : public CFilterPage {
 public:
     static constexpr int kDialogId = 178;
     CFilterKeywordDlg(CItemFilter& filter, const COutline& outline, QWidget* parent);
+    int GetHelpTopic() const override { return 0; }
     void OnInitDialog() override;
     void OnSetActive() override;
     // Adds the keywords picked from the user's keyword list, or replaces the list with them.
@@ -159,7 +150,7 @@ private:
     CKeywordSet working;
 };
 
-class CFilterSheet : public QDialog {
+class CFilterSheet : public CPropertySheet {
     Q_OBJECT
 public:
     // ownIndex: the index of the edited filter in the outline's list (-1 for a new one), whose name the
@@ -168,29 +159,16 @@ public:
                  int ownIndex = -1);
     ~CFilterSheet() override;
 
-    // The pages are made here, on the working filter as the caller left it.
-    int exec() override;
-    // Leaves the current page and confirms every page made so far; closes with OK when all agree.
-    void OnOK();
-    // Goes to a page when the current one lets the user leave; false otherwise.
-    bool SetActivePage(int index);
-    int GetActiveIndex() const;
-    // The help topic of the current page; 0 for a page without help.
-    int GetHelpTopic() const;
     CFilterPage* GetPage(int index) const;
 
     CItemFilter filter;  // the working filter
 
-private:
-    void BuildPages();
-    void OnCurrentChanged(int index);
+protected:
+    // The pages are made on the working filter as the caller left it before the run.
+    void AddPages() override;
+    void OnStarted() override;
 
+private:
     const COutline& outline;
-    int startPage;
     int ownIndex;
-    QTabWidget* tabs = nullptr;
-    QPushButton* helpButton = nullptr;
-    std::vector<CFilterPage*> pages;
-    int activePage = -1;
-    bool switching = false;
 };

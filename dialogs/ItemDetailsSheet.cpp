@@ -15,6 +15,7 @@
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
 #include "TextCase.h"
+#include "UndoGroup.h"
 #include "ViewFonts.h"
 #include "ViewStringIds.h"
 
@@ -22,7 +23,6 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -34,7 +34,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -835,10 +834,11 @@ void CItemTextPage::OnSetActive()
     edit->setFocus(Qt::TabFocusReason);
 }
 
-void CItemTextPage::OnKillActive()
+bool CItemTextPage::OnKillActive()
 {
     if (GetSpellChecker().GetLinkedControl() == edit)
         GetSpellChecker().UnlinkTextControl();
+    return true;
 }
 
 std::string CItemTextPage::GetText() const
@@ -921,24 +921,13 @@ void CItemNoteDlg::OnOK()
 // ---- the sheet ----
 
 CItemDetailsSheet::CItemDetailsSheet(unsigned captionId, COutlinerDoc& doc, QWidget* parent, int firstPage)
-    : QDialog(parent), doc(doc), firstPage(firstPage)
+    : CPropertySheet(LoadQText(captionId), false, parent), doc(doc)
 {
-    setWindowTitle(LoadQText(captionId));
     setObjectName("itemDetailsSheet");
     setMinimumSize(460, 420);
-    auto* layout = new QVBoxLayout(this);
-    tabs = new QTabWidget(this);
-    tabs->setObjectName("pages");
-    layout->addWidget(tabs, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CItemDetailsSheet::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (CItemDetailsPage* page = GetActivePage())
-            CPropertyPage::ShowHelp(page->GetDialogId());
-    });
-    connect(tabs, &QTabWidget::currentChanged, this, &CItemDetailsSheet::OnCurrentChanged);
+    CreateTabs();
+    CreateButtons();
+    SetStartPage(firstPage);
 }
 
 CItemDetailsSheet::~CItemDetailsSheet()
@@ -947,17 +936,9 @@ CItemDetailsSheet::~CItemDetailsSheet()
         page->OnKillActive();
 }
 
-int CItemDetailsSheet::DoModal()
+void CItemDetailsSheet::AddPages()
 {
-    BeginModal();
-    return EndModal(exec());
-}
-
-void CItemDetailsSheet::BeginModal()
-{
-    if (begun)
-        return;
-    begun = true;
+    // Made here, not with the sheet: each page edits the item that is current when the sheet opens.
     auto* general = new CItemDetailsDlg(doc);
     auto* dates = new CItemDatesDlg(doc);
     auto* links = new CItemLinksDlg(doc);
@@ -968,13 +949,8 @@ void CItemDetailsSheet::BeginModal()
     links->SetNotePage(note);
     note->SetLinksPage(links);
     pages = {general, dates, links, text, note};
-    switching = true;
     for (CItemDetailsPage* page : pages)
-        tabs->addTab(page, page->windowTitle());
-    switching = false;
-    const int first = firstPage >= 0 && firstPage < kPageCount ? firstPage : 0;
-    tabs->setCurrentIndex(first);
-    OnCurrentChanged(first);
+        AddPage(page);
 }
 
 int CItemDetailsSheet::EndModal(int result)
@@ -989,39 +965,9 @@ CItemDetailsPage* CItemDetailsSheet::GetPage(int index) const
     return index >= 0 && index < kPageCount ? pages[static_cast<std::size_t>(index)] : nullptr;
 }
 
-void CItemDetailsSheet::SetActivePage(int index)
+void CItemDetailsSheet::StorePages()
 {
-    BeginModal();
-    if (GetPage(index) != nullptr)
-        tabs->setCurrentIndex(index);
-}
-
-void CItemDetailsSheet::OnCurrentChanged(int index)
-{
-    if (switching || index == activePage)
-        return;
-    if (CItemDetailsPage* leaving = GetPage(activePage))
-        leaving->OnKillActive();
-    CItemDetailsPage* page = GetPage(index);
-    if (page == nullptr)
-        return;
-    activePage = index;
-    page->EnsureCreated();
-    page->OnSetActive();
-}
-
-void CItemDetailsSheet::OnOK()
-{
-    BeginModal();
-    if (CItemDetailsPage* page = GetActivePage())
-        page->OnKillActive();
-    // The pages store only here, once the user is done, and what they store is one step. The setters run
-    // with no sender, so every view follows.
-    {
-        CUndoGroup group(doc, kEditItemDetailsString);
-        for (CItemDetailsPage* page : pages)
-            if (page->IsCreated())
-                page->OnOK();
-    }
-    accept();
+    // The setters run with no sender, so every view follows.
+    CUndoGroup group(doc, kEditItemDetailsString);
+    CPropertySheet::StorePages();
 }

@@ -7,9 +7,9 @@
 #include "DialogsStringIds.h"
 #include "Keywords.h"
 #include "PropertyPage.h"
+#include "PropertySheet.h"
 
 #include <QDateEdit>
-#include <QDialog>
 
 #include <array>
 #include <cstdint>
@@ -45,8 +45,6 @@ class CItemDetailsPage : public CPropertyPage {
     Q_OBJECT
 public:
     CItemDetailsPage(COutlinerDoc& doc, int dialogId, const QString& caption);
-    virtual void OnSetActive() {}
-    virtual void OnKillActive() {}
     int GetItemIndex() const { return item; }
 
 protected:
@@ -208,7 +206,7 @@ public:
     CItemTextPage(COutlinerDoc& doc, int dialogId, const QString& caption);
     ~CItemTextPage() override;
     void OnSetActive() override;
-    void OnKillActive() override;
+    bool OnKillActive() override;
     bool IsChanged() const { return changed; }
     std::string GetText() const;
 
@@ -242,7 +240,7 @@ private:
     CItemLinksDlg* linksPage = nullptr;
 };
 
-class CItemDetailsSheet : public QDialog {
+class CItemDetailsSheet : public CPropertySheet {
     Q_OBJECT
 public:
     static constexpr unsigned kCaption = DialogsStringId::idDetailsCaption;
@@ -251,30 +249,20 @@ public:
     CItemDetailsSheet(unsigned captionId, COutlinerDoc& doc, QWidget* parent, int firstPage);
     ~CItemDetailsSheet() override;
 
-    // Runs the sheet; afterwards what it stored is one undo step.
-    int DoModal();
-    // DoModal in its three steps (tests drive the sheet between them).
-    void BeginModal();
-    int EndModal(int result);
+    // The page the user was on lets go of the spelling checker, whatever the result.
+    int EndModal(int result) override;
 
     CItemDetailsPage* GetPage(int index) const;
-    CItemDetailsPage* GetActivePage() const { return GetPage(activePage); }
-    int GetActiveIndex() const { return activePage; }
-    void SetActivePage(int index);
+    CItemDetailsPage* GetActivePage() const { return GetPage(GetActiveIndex()); }
     template <class T> T* Page() const;
 
-    // OK: every page that was shown stores, then the sheet closes.
-    void OnOK();
+protected:
+    void AddPages() override;
+    // The pages store only once the user is done, and what they store is one step.
+    void StorePages() override;
 
 private:
-    void OnCurrentChanged(int index);
-
     COutlinerDoc& doc;
-    int firstPage;
-    int activePage = -1;
-    bool begun = false;
-    bool switching = false;
-    QTabWidget* tabs = nullptr;
     std::array<CItemDetailsPage*, kPageCount> pages{};
 };
 

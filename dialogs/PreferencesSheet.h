@@ -5,9 +5,8 @@
 // Without one the pages store into the new-outline defaults and save them to the profile.
 
 #include "DialogsStringIds.h"
+#include "PropertySheet.h"
 #include "UndoGroup.h"
-
-#include <QDialog>
 
 #include <array>
 #include <functional>
@@ -16,11 +15,8 @@
 class CPropertyPage;
 class COutlineDefaults;
 class COutlinerDoc;
-class QDialogButtonBox;
-class QPushButton;
-class QTabWidget;
 
-class CPreferencesSheet : public QDialog {
+class CPreferencesSheet : public CPropertySheet {
     Q_OBJECT
 public:
     // The pages in the order they are built; they are shown General, Calculated, New Items, Categories,
@@ -38,39 +34,18 @@ public:
     CPreferencesSheet(COutlinerDoc* doc, unsigned captionId, QWidget* parent, int startPage,
                       COutlineDefaults* defaults = nullptr);
 
-    // Adds the pages and runs the sheet; what its applies and OK changed is one step.
-    int DoModal();
-
-    // DoModal in its three steps (tests drive the sheet between them).
-    void BeginModal();
-    int EndModal(int result);
-
-    int GetPageCount() const;
-    CPropertyPage* GetPage(int index) const;
+    using CPropertySheet::GetPage;
     CPropertyPage* GetPage(PageKind kind) const { return pages[kind]; }
-    CPropertyPage* GetActivePage() const;
-    void SetActivePage(int index);
 
-    // OK: every shown page stores, then the sheet closes. Apply: the same without closing.
-    void OnOK();
-    void OnApply();
-
-    QPushButton* GetOkButton() const { return okButton; }
-    QPushButton* GetApplyButton() const { return applyButton; }
+protected:
+    void AddPages() override;
+    // Each apply stores in a group of its own, joined to the visit's earlier applies.
+    void StorePages() override;
 
 private:
-    void ApplyPages();
-    void OnPageModified();
-
     std::array<CPropertyPage*, kPageKinds> pages{};
-    std::vector<PageKind> shownOrder;
-    int startPage;
+    int requestedStart;
     COutlinerDoc* doc;
     // The visit's applies so far, so that all of them undo as one step.
     CUndoTrail undoTrail;
-    bool begun = false;
-    QTabWidget* tabs = nullptr;
-    QDialogButtonBox* buttons = nullptr;
-    QPushButton* okButton = nullptr;
-    QPushButton* applyButton = nullptr;
 };

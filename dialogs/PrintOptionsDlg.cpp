@@ -1,6 +1,5 @@
 #include "PrintOptionsDlg.h"
 
-#include "DialogHelp.h"
 #include "AppSettings.h"
 #include "PrintGeometry.h"
 #include "ViewFonts.h"
@@ -24,10 +23,8 @@ QString SampleText(const CLogFont& font)
 
 }  // namespace
 
-CPrintOptionsDlg::CPrintOptionsDlg(QWidget* parent) : QWidget(parent)
+CPrintOptionsDlg::CPrintOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Printing"), parent)
 {
-    setWindowTitle(tr("Printing"));
-    InstallHelpKey(*this, kDialogId);
     setObjectName("printOptionsPage");
 
     auto* fonts = new QGroupBox(tr("Fonts"), this);
@@ -64,24 +61,27 @@ CPrintOptionsDlg::CPrintOptionsDlg(QWidget* parent) : QWidget(parent)
     connect(fontButton, &QPushButton::clicked, this, &CPrintOptionsDlg::OnFont);
     connect(noteFontButton, &QPushButton::clicked, this, &CPrintOptionsDlg::OnNoteFont);
 
-    OnInitDialog();
+    EnsureCreated();
 }
 
 void CPrintOptionsDlg::OnInitDialog()
 {
-    loading = true;
     const CTarvikAppFonts& fonts = GetAppFonts();
     outlineFont = fonts.GetPrinterFont();
     notesFont = fonts.GetPrinterNotesFont();
-    const CTarvikAppSettings& settings = GetAppSettings();
-    includeNotes->setChecked(settings.GetPrintNotes());
-    blackAndWhite->setChecked(settings.GetBWPrinter());
-    onlyOutlineColumn->setChecked(settings.GetOnlyPrintOutlineColumn());
-    pageNumbers->setChecked(settings.GetPrintPageNumbers());
-    filterName->setChecked(settings.GetPrintFilterName());
+    UpdateData(false);
     ShowSamples();
-    loading = false;
-    modified = false;
+}
+
+void CPrintOptionsDlg::DoDataExchange(CDataExchange& dx)
+{
+    using Settings = CTarvikAppSettings;
+    Settings& settings = GetAppSettings();
+    dx.Check(includeNotes, settings, &Settings::GetPrintNotes, &Settings::SetPrintNotes);
+    dx.Check(blackAndWhite, settings, &Settings::GetBWPrinter, &Settings::SetBWPrinter);
+    dx.Check(onlyOutlineColumn, settings, &Settings::GetOnlyPrintOutlineColumn, &Settings::SetOnlyPrintOutlineColumn);
+    dx.Check(pageNumbers, settings, &Settings::GetPrintPageNumbers, &Settings::SetPrintPageNumbers);
+    dx.Check(filterName, settings, &Settings::GetPrintFilterName, &Settings::SetPrintFilterName);
 }
 
 void CPrintOptionsDlg::ShowSamples()
@@ -90,14 +90,6 @@ void CPrintOptionsDlg::ShowSamples()
     outlineSample->setText(SampleText(outlineFont));
     notesSample->setFont(PrinterFontForDialog(notesFont));
     notesSample->setText(SampleText(notesFont));
-}
-
-void CPrintOptionsDlg::SetModified()
-{
-    if (loading)
-        return;
-    modified = true;
-    emit Modified();
 }
 
 bool CPrintOptionsDlg::ChooseFont(CLogFont& font, QLabel* /*sample*/)
@@ -130,11 +122,6 @@ void CPrintOptionsDlg::OnNoteFont()
 void CPrintOptionsDlg::OnOK()
 {
     GetAppFonts().SetPrinterFonts(outlineFont, notesFont);
-    CTarvikAppSettings& settings = GetAppSettings();
-    settings.SetPrintNotes(includeNotes->isChecked());
-    settings.SetBWPrinter(blackAndWhite->isChecked());
-    settings.SetOnlyPrintOutlineColumn(onlyOutlineColumn->isChecked());
-    settings.SetPrintPageNumbers(pageNumbers->isChecked());
-    settings.SetPrintFilterName(filterName->isChecked());
-    modified = false;
+    UpdateData(true);
+    SetModified(false);
 }

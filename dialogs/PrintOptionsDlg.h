@@ -1,12 +1,10 @@
 #pragma once
 // The "Printing" page (dialog 150): the printer fonts for item text and notes, each with a sample and a
-// font button, and the five printing options. A page of the global settings sheet; it stands alone too.
-// Like every property page it loads its values when made, marks itself modified on each change and
-// stores them in OnOK.
+// font button, and the five printing options. A page of the global settings sheet; it stands alone too,
+// so it loads its values as soon as it is made.
 
 #include "AppFonts.h"
-
-#include <QWidget>
+#include "PropertyPage.h"
 
 #include <functional>
 
@@ -15,7 +13,7 @@ class QFont;
 class QLabel;
 class QPushButton;
 
-class CPrintOptionsDlg : public QWidget {
+class CPrintOptionsDlg : public CPropertyPage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 150;
@@ -25,10 +23,10 @@ public:
     explicit CPrintOptionsDlg(QWidget* parent = nullptr);
 
     // Copies of the printer fonts and the five options into the controls.
-    void OnInitDialog();
+    void OnInitDialog() override;
     // The printer fonts, then the five options.
-    void OnOK();
-    bool IsModified() const { return modified; }
+    void OnOK() override;
+    void DoDataExchange(CDataExchange& dx) override;
 
     // Replaces the font dialog (tests); empty restores it.
     void SetFontChooser(FontChooser chooser) { fontChooser = std::move(chooser); }
@@ -48,17 +46,11 @@ public:
     QCheckBox* pageNumbers = nullptr;       // 1067
     QCheckBox* filterName = nullptr;        // 1095
 
-signals:
-    void Modified();
-
 private:
     bool ChooseFont(CLogFont& font, QLabel* sample);
     void ShowSamples();
-    void SetModified();
 
     CLogFont outlineFont;
     CLogFont notesFont;
-    bool modified = false;
-    bool loading = false;
     FontChooser fontChooser;
 };

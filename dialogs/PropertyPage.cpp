@@ -1,7 +1,7 @@
 #include "PropertyPage.h"
 
-#include <QComboBox>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -23,18 +23,25 @@ void CPropertyPage::EnsureCreated()
     if (created)
         return;
     created = true;
-    loading = true;
-    OnInitDialog();
-    loading = false;
+    {
+        // Filling the controls runs their change handlers: the sheet hears of none of it.
+        const QSignalBlocker blocker(this);
+        OnInitDialog();
+    }
+    modified = false;
 }
 
 void CPropertyPage::SetModified(bool on)
 {
-    if (loading)
-        return;
     modified = on;
     if (on)
         emit Modified();
+}
+
+void CPropertyPage::UpdateData(bool store)
+{
+    CDataExchange dx(store);
+    DoDataExchange(dx);
 }
 
 void CPropertyPage::SetHelpHandler(std::function<void(int)> handler)
@@ -44,36 +51,15 @@ void CPropertyPage::SetHelpHandler(std::function<void(int)> handler)
 
 void CPropertyPage::ShowHelp(int topic)
 {
-    if (HelpHandler())
+    if (topic > 0 && HelpHandler())
         HelpHandler()(topic);
 }
 
 void CPropertyPage::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelp(dialogId);
+        ShowHelp(GetHelpTopic());
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void SetComboValue(QComboBox* combo, int stored, int shownInstead)
-{
-    const bool covered = stored >= 0 && stored < combo->count();
-    combo->setProperty("storedValue", stored);
-    combo->setProperty("keepStored", !covered);
-    combo->setCurrentIndex(covered ? stored : shownInstead);
-    if (!combo->property("valueTracked").toBool()) {
-        combo->setProperty("valueTracked", true);
-        // Only a pick by the user replaces a value the entries do not cover.
-        QObject::connect(combo, &QComboBox::activated, combo, [combo] { combo->setProperty("keepStored", false); });
-    }
-}
-
-int GetComboValue(const QComboBox* combo)
-{
-    const QVariant stored = combo->property("storedValue");
-    if (stored.isValid() && (combo->property("keepStored").toBool() || combo->currentIndex() < 0))
-        return stored.toInt();
-    return std::max(combo->currentIndex(), 0);
 }

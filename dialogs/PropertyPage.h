@@ -1,13 +1,22 @@
 #pragma once
-// A page of a property sheet: it loads its values the first time it is shown (OnInitDialog), marks itself
-// modified on every change (the sheet enables Apply), and stores in OnOK, which the sheet runs on OK and
-// on Apply for every page that has been shown. F1 opens the help topic numbered as the page's dialog.
+// A page of a property sheet (CPropertySheet). Every sheet drives its pages through one contract:
+// - OnInitDialog, once, the first time the page is shown: the page loads its values; what it sets
+//   there marks nothing modified.
+// - OnSetActive, each time the page is shown: it follows what other pages changed meanwhile.
+// - OnKillActive, when the user leaves the page for another or confirms the sheet on it: false keeps
+//   the user on the page, which has said why.
+// - OnApply, on OK and on Apply, for every page that has been shown, before any page stores: false
+//   refuses; the page has said why, the sheet shows it and stays open, and no page stores anything.
+// - OnOK, once every page agreed, for every page that has been shown: the page stores its values.
+// Each change marks the page modified (the sheet enables Apply). F1 opens the page's help topic, its
+// dialog id unless the page has none. A page whose controls edit plain values lists them once in
+// DoDataExchange and runs UpdateData(false) to load and UpdateData(true) to store.
+
+#include "DataExchange.h"
 
 #include <QWidget>
 
 #include <functional>
-
-class QComboBox;
 
 class CPropertyPage : public QWidget {
     Q_OBJECT
@@ -15,18 +24,25 @@ public:
     CPropertyPage(int dialogId, const QString& caption, QWidget* parent = nullptr);
 
     int GetDialogId() const { return dialogId; }
+    // 0: the page has no help of its own.
+    virtual int GetHelpTopic() const { return dialogId; }
 
     // Runs OnInitDialog once, the first time the page is shown.
     void EnsureCreated();
     bool IsCreated() const { return created; }
     bool IsModified() const { return modified; }
-    // Ignored while the page loads its own values.
     void SetModified(bool on = true);
 
-    virtual void OnInitDialog() = 0;
-    virtual void OnOK() = 0;
+    virtual void OnInitDialog() {}
+    virtual void OnSetActive() {}
+    virtual bool OnKillActive() { return true; }
+    virtual bool OnApply() { return true; }
+    virtual void OnOK() {}
 
-    // Who opens a help topic (the shell sets it; tests record it). Unset: F1 does nothing.
+    virtual void DoDataExchange(CDataExchange& /*dx*/) {}
+    void UpdateData(bool store);
+
+    // Who opens a help topic (the shell sets it; tests record it). Unset, or topic 0: nothing opens.
     static void SetHelpHandler(std::function<void(int topic)> handler);
     static void ShowHelp(int topic);
 
@@ -36,17 +52,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-    // True while OnInitDialog fills the controls, so filling them marks nothing modified.
-    bool loading = false;
-
 private:
     int dialogId;
     bool created = false;
     bool modified = false;
 };
-
-// A combo bound to a stored number that the combo's entries may not cover (a value from a newer file or a
-// hand-edited profile): such a value is shown as shownInstead and written back unchanged unless the user
-// picks an entry. A combo with no selection gives the stored value, never -1.
-void SetComboValue(QComboBox* combo, int stored, int shownInstead);
-int GetComboValue(const QComboBox* combo);

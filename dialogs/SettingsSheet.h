@@ -4,8 +4,7 @@
 // repaint what they change; nothing here is undoable.
 
 #include "DialogsStringIds.h"
-
-#include <QDialog>
+#include "PropertySheet.h"
 
 #include <string>
 
@@ -15,11 +14,8 @@ class CFontSettingsDlg;
 class CPrintOptionsDlg;
 class CSettingsDlg;
 class CSyncOptionsDlg;
-class QDialogButtonBox;
-class QPushButton;
-class QTabWidget;
 
-class CSettingsSheet : public QDialog {
+class CSettingsSheet : public CPropertySheet {
     Q_OBJECT
 public:
     static constexpr unsigned kCaptionId = DialogsStringId::idSettingsCaption;
@@ -28,16 +24,9 @@ public:
     CSettingsSheet(unsigned captionId, QWidget* parent = nullptr, int startPage = 0);
     CSettingsSheet(const std::string& caption, QWidget* parent = nullptr, int startPage = 0);
 
-    // Runs the sheet; QDialog::Accepted after OK.
-    int DoModal();
-
     // Stores every page that has been shown; false (nothing stored) when a page refuses its values.
-    bool Apply();
-    void OnOK();
-    void OnHelp();
+    bool Apply() { return OnApply(); }
 
-    QTabWidget* GetTabs() const { return tabs; }
-    QPushButton* GetApplyButton() const { return applyButton; }
     CSettingsDlg* general = nullptr;
     CColorSettingsPage* color = nullptr;
     CFontSettingsDlg* fonts = nullptr;
@@ -45,12 +34,6 @@ public:
     CPrintOptionsDlg* printing = nullptr;
     CSyncOptionsDlg* sync = nullptr;
 
-private:
-    void Build(const QString& caption, int startPage);
-    void PageShown(int index);
-
-    QTabWidget* tabs = nullptr;
-    QDialogButtonBox* buttons = nullptr;
-    QPushButton* applyButton = nullptr;
-    bool shown[pageCount] = {};
+protected:
+    void AddPages() override;
 };

@@ -149,8 +149,6 @@ bool CSyncOptionsDlg::Validate()
 
 void CSyncOptionsDlg::OnOK()
 {
-    if (!Validate())
-        return;
     CTarvikAppSettings& settings = GetAppSettings();
     settings.SetOutlineLocation(QStringToAnsi(location->text()));
     settings.SetShowProgress(showProgress->isChecked());

@@ -29,6 +29,7 @@ public:
     // Checks the location before anything is stored: an empty one, or an existing folder the user may
     // write to. Otherwise message 165, and the location field takes the focus.
     bool Validate();
+    bool OnApply() override { return Validate(); }
     void OnOK() override;
     void OnBrowse();
     void OnViewLog();

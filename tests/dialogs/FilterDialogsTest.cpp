@@ -225,6 +225,32 @@ TEST_F(FilterDialogs, CategoriesPageStoresAnEmptySetForAllAndRefusesNone)
     EXPECT_TRUE(sheet.SetActivePage(4));
 }
 
+// Confirming on a page that refuses keeps the sheet open on it, and the pages that store on OK store
+// nothing into the working filter.
+TEST_F(FilterDialogs, ARefusingPageKeepsTheSheetOpenAndNoPageStores)
+{
+    CFilterSheet sheet(251, doc.GetOutline());
+    sheet.filter.name = "x";
+    auto& general = PageOf<CFilterDlg>(sheet, 0);
+    general.statusCombo->setCurrentIndex(2);
+    auto& options = PageOf<CFilterOptionsDlg>(sheet, 1);
+    options.flatBox->click();
+    PageOf<CFilterCategoriesDlg>(sheet, 3).noneButton->click();
+
+    sheet.OnOK();
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(sheet.GetActiveIndex(), 3);
+    EXPECT_EQ(prompt.asked, (std::vector<unsigned>{298}));
+    EXPECT_EQ(sheet.filter.status, 0u);
+    EXPECT_FALSE(sheet.filter.flat);
+
+    PageOf<CFilterCategoriesDlg>(sheet, 3).allButton->click();
+    sheet.OnOK();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(sheet.filter.status, 2u);
+    EXPECT_TRUE(sheet.filter.flat);
+}
+
 TEST_F(FilterDialogs, CategoriesPageWithoutNamedCategoriesLetsTheSheetBeConfirmed)
 {
     DocState::Outline(doc).items.GetCategories().Clear();

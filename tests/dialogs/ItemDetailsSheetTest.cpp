@@ -62,6 +62,26 @@ COleDateTime Day(int year, int month, int day)
     return COleDateTime(year, month, day, 0, 0, 0);
 }
 
+// The item details sheet with one more page, which refuses OK until told to agree.
+class CRefusingDetailsSheet : public CItemDetailsSheet {
+public:
+    class CRefusingPage : public CPropertyPage {
+    public:
+        CRefusingPage() : CPropertyPage(0, QStringLiteral("Refusing")) {}
+        bool OnApply() override { return agrees; }
+        bool agrees = false;
+    };
+
+    explicit CRefusingDetailsSheet(COutlinerDoc& doc) : CItemDetailsSheet(kCaption, doc, nullptr, 0) {}
+    void AddPages() override
+    {
+        CItemDetailsSheet::AddPages();
+        refusing = new CRefusingPage;
+        AddPage(refusing);
+    }
+    CRefusingPage* refusing = nullptr;
+};
+
 class ItemDetailsSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -610,6 +630,36 @@ TEST_F(ItemDetailsSheetTest, HelpOpensTheTopicOfTheActivePage)
     }
     EXPECT_EQ(topics, std::vector<int>(std::begin(ids), std::end(ids)));
     Cancel(*sheet);
+}
+
+// A page that refuses comes to the front and the sheet stays open: no page stores and no undo step is
+// recorded; once it agrees, the visit stores as one step.
+TEST_F(ItemDetailsSheetTest, ARefusingPageKeepsTheSheetOpenAndStoresNothing)
+{
+    CRefusingDetailsSheet sheet(doc);
+    sheet.BeginModal();
+    ASSERT_NE(sheet.refusing, nullptr);
+    const int refusingIndex = sheet.GetPageCount() - 1;
+    ASSERT_TRUE(sheet.CPropertySheet::SetActivePage(refusingIndex));
+    auto& general = Show<CItemDetailsDlg>(sheet, 0);
+    Pick(general.priorityCombo, 4);
+    QTest::keyClicks(Show<CItemTextDlg>(sheet, 3).edit, "new ");
+
+    sheet.OnOK();
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(sheet.GetActiveIndex(), refusingIndex);
+    EXPECT_EQ(Item().GetPriority(), 0);
+    EXPECT_EQ(Item().GetText(), "Plan the trip");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetUndoMark(), 0);
+
+    sheet.refusing->agrees = true;
+    Ok(sheet);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(Item().GetPriority(), 4);
+    EXPECT_EQ(Item().GetText(), "new Plan the trip");
+    ASSERT_EQ(doc.GetUndoMark(), 1);
+    EXPECT_EQ(doc.GetUndoDescription(0), kEditItemDetails);
 }
 
 }  // namespace

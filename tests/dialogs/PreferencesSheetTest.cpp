@@ -37,6 +37,16 @@ public:
     int applied = 0;
 };
 
+// A page that refuses OK and Apply until told to agree.
+class CRefusingPage : public CPropertyPage {
+public:
+    explicit CRefusingPage(int id) : CPropertyPage(id, QStringLiteral("Refusing %1").arg(id)) {}
+    bool OnApply() override { return agrees; }
+    void OnOK() override { ++applied; }
+    bool agrees = false;
+    int applied = 0;
+};
+
 class PreferencesSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -264,6 +274,41 @@ TEST_F(PreferencesSheetTest, CustomCombosFollowTheirCheckBoxButAreAlwaysWritten)
     EXPECT_EQ(custom.operation, 4);
     EXPECT_EQ(custom.include, 3);
     EXPECT_EQ(custom.modified, 1);
+}
+
+// A page that refuses comes to the front and the sheet stays open: no page stores, so the outline, its
+// modified flag and its undo stack stay as they were, after OK as after Apply.
+TEST_F(PreferencesSheetTest, ARefusingPageKeepsTheSheetOpenAndNothingIsStored)
+{
+    CRefusingPage* refusing = nullptr;
+    CPreferencesSheet::SetPageFactory(CPreferencesSheet::kColorsPage, [&](COutlinerDoc*, COutlineDefaults*) {
+        return refusing = new CRefusingPage(165);
+    });
+    CPreferencesSheet sheet(&doc, 197, nullptr, 0);
+    sheet.BeginModal();
+    ASSERT_NE(refusing, nullptr);
+    ASSERT_TRUE(sheet.SetActivePage(sheet.GetPageCount() - 1));
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    Pick(static_cast<CGeneralPropPage*>(sheet.GetActivePage())->levelCombos[0], 2);
+
+    EXPECT_FALSE(sheet.OnApply());
+    EXPECT_TRUE(sheet.GetApplyButton()->isEnabled());
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    sheet.OnOK();
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(sheet.GetActivePage(), refusing);
+    EXPECT_EQ(refusing->applied, 0);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[0], 1);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetUndoMark(), 0);
+
+    refusing->agrees = true;
+    sheet.OnOK();
+    sheet.EndModal(sheet.result());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(refusing->applied, 1);
+    EXPECT_EQ(doc.GetOutline().numberingStyles[0], 2);
+    EXPECT_EQ(doc.GetUndoMark(), 1);
 }
 
 }  // namespace
