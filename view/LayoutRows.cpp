@@ -43,14 +43,19 @@ std::size_t CLayoutRows::BlockOf(std::size_t r, std::size_t& k) const
     return lastBlock;
 }
 
-LayoutRow& CLayoutRows::Locate(std::size_t r) const
+LayoutRow& CLayoutRows::Locate(std::size_t r, bool measure) const
 {
     std::size_t k = 0;
     const std::size_t b = BlockOf(r, k);
-    return blocks[b].rows[k];
+    LayoutRow& row = blocks[b].rows[k];
+    if (measure && row.estimated && measurer != nullptr) {
+        measurer->MeasureRow(row);
+        ResumBlock(b, k);
+    }
+    return row;
 }
 
-void CLayoutRows::ResumBlock(std::size_t b, std::size_t k)
+void CLayoutRows::ResumBlock(std::size_t b, std::size_t k) const
 {
     Block& block = blocks[b];
     const std::size_t n = block.rows.size();

@@ -5,6 +5,10 @@
 // each of its rows, so finding a row by index, line or y stays logarithmic. Moving the item index of every
 // row after a place (items inserted or removed before them) is recorded per block and applied when a
 // block is next read.
+//
+// A row may be laid out lazily: until it is first read it holds a guess of its line count and height and
+// no lines. Reading it through operator[] wraps it then (through the layout that made it), and the sums
+// follow; Peek reads it as it stands, guess or not.
 
 #include "HyperLinks.h"
 #include "RunningSums.h"
@@ -43,6 +47,17 @@ struct LayoutRow {
     // The item's level as laid out (every change of levels lays the changed rows out again).
     std::uint32_t level = 0;
     std::size_t textHash = 0;
+    // Not wrapped yet: lineCount and height are a guess and lines is empty.
+    bool estimated = false;
+};
+
+// Wraps an estimated row when it is first read.
+class IRowMeasurer {
+public:
+    virtual void MeasureRow(LayoutRow& row) = 0;
+
+protected:
+    ~IRowMeasurer() = default;
 };
 
 class CLayoutRows {
@@ -56,12 +71,18 @@ public:
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    const LayoutRow& operator[](std::size_t r) const { return Locate(r); }
-    LayoutRow& operator[](std::size_t r) { return Locate(r); }
-    const LayoutRow& front() const { return Locate(0); }
-    LayoutRow& front() { return Locate(0); }
-    const LayoutRow& back() const { return Locate(count - 1); }
-    LayoutRow& back() { return Locate(count - 1); }
+    // The row at r, wrapped first when it was estimated.
+    const LayoutRow& operator[](std::size_t r) const { return Locate(r, true); }
+    LayoutRow& operator[](std::size_t r) { return Locate(r, true); }
+    const LayoutRow& front() const { return Locate(0, true); }
+    LayoutRow& front() { return Locate(0, true); }
+    const LayoutRow& back() const { return Locate(count - 1, true); }
+    LayoutRow& back() { return Locate(count - 1, true); }
+    // The row at r as it stands: for its item, level, number, or its height as the sums count it.
+    const LayoutRow& Peek(std::size_t r) const { return Locate(r, false); }
+    LayoutRow& Peek(std::size_t r) { return Locate(r, false); }
+    // Who wraps estimated rows; none leaves them as they are.
+    void SetMeasurer(IRowMeasurer* rowMeasurer) { measurer = rowMeasurer; }
 
     template <typename Rows, typename Row>
     class Iterator {
@@ -73,8 +94,8 @@ public:
         using iterator_category = std::forward_iterator_tag;
         Iterator() = default;
         Iterator(Rows* rows, std::size_t r) : rows(rows), r(r) {}
-        Row& operator*() const { return (*rows)[r]; }
-        Row* operator->() const { return &(*rows)[r]; }
+        Row& operator*() const { return rows->Peek(r); }
+        Row* operator->() const { return &rows->Peek(r); }
         Iterator& operator++()
         {
             ++r;
@@ -92,6 +113,7 @@ public:
         Rows* rows = nullptr;
         std::size_t r = 0;
     };
+    // The iterators peek: a walk over many rows wraps none of them.
     using iterator = Iterator<CLayoutRows, LayoutRow>;
     using const_iterator = Iterator<const CLayoutRows, const LayoutRow>;
     iterator begin() { return {this, 0}; }
@@ -196,13 +218,13 @@ private:
             ++k;
         return k;
     }
-    LayoutRow& Locate(std::size_t r) const;
+    LayoutRow& Locate(std::size_t r, bool measure) const;
     // The block holding position r and r's place in it; the item shift of the block applied.
     std::size_t BlockOf(std::size_t r, std::size_t& k) const;
     std::size_t BlockStart(std::size_t b) const { return static_cast<std::size_t>(blockRows.SumBefore(b)); }
     static void ApplyItemDelta(Block& block);
-    // The sums of block b from its row k on changed.
-    void ResumBlock(std::size_t b, std::size_t k);
+    // The sums of block b from its row k on changed (const: a row wrapped as it is read changes them).
+    void ResumBlock(std::size_t b, std::size_t k) const;
     // Splits block b into blocks of the target size when it grew past twice that.
     void SplitIfLarge(std::size_t b);
     // Merges block b with a neighbour when the two fit in one block.
@@ -215,9 +237,10 @@ private:
     static inline std::size_t blockTarget = 256;
 
     mutable std::vector<Block> blocks;
-    CRunningSums blockRows;
-    CRunningSums blockLines;
-    CRunningSums blockHeights;
+    mutable CRunningSums blockRows;
+    mutable CRunningSums blockLines;
+    mutable CRunningSums blockHeights;
+    IRowMeasurer* measurer = nullptr;
     std::size_t count = 0;
     // The block last found by position, to walk rows in order without a search each.
     mutable std::size_t lastBlock = 0;

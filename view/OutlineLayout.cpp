@@ -67,6 +67,7 @@ void COutlineLayout::Clear()
 
 void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext& context, int width)
 {
+    Remember(outline, context);
     lineHeight = context.measurer->LineHeight();
     const WrapKey key{context.measurer, context.notesMeasurer, lineHeight, width, layOutNotes};
     Reusable previous;
@@ -104,6 +105,7 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
     if (IsFlatList(outline))
         SortRows(outline);
     StampItems(outline);
+    MeasureLast();
 }
 
 void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet& collapsed)
@@ -143,10 +145,87 @@ void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& cont
     row.item = static_cast<std::uint32_t>(item);
     row.level = outline.GetItem(item)->GetLevel();
     row.numberAtLevel = counters[d];
-    if (!TakeWrap(outline, context, row)) {
-        row.links.ScanLinks(outline.GetItem(item)->GetText());
-        LayoutItem(outline, context, row);
+    if (TakeWrap(outline, context, row))
+        return;
+    if (lazy) {
+        EstimateRow(outline, context, row);
+        return;
     }
+    row.links.ScanLinks(outline.GetItem(item)->GetText());
+    LayoutItem(outline, context, row);
+}
+
+void COutlineLayout::EstimateRow(const COutline& outline, const CLayoutContext& context, LayoutRow& row) const
+{
+    // Only the lengths: the guess reads no text, so that showing many rows costs no more than their count.
+    const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
+    const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
+    const int charWidth = std::max(context.metrics.avgCharWidth, 1);
+    const auto linesOf = [charWidth](std::size_t bytes, int extent) {
+        const std::size_t perLine = std::max<std::size_t>(static_cast<std::size_t>(extent / charWidth), 1);
+        return static_cast<std::uint32_t>(std::min<std::size_t>(bytes / perLine + 1, 1u << 16));
+    };
+    row.lines.clear();
+    row.links.clear();
+    row.textLeft = x;
+    row.textHash = 0;
+    row.lineCount = linesOf(item.GetText().size(), std::max(kMinWrapExtent, width - x - 5));
+    row.height = static_cast<int>(row.lineCount) * lineHeight;
+    if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
+        const int noteX = x + 4 * context.metrics.avgCharWidth;
+        const std::uint32_t noteLines = linesOf(item.GetNote().size(), std::max(kMinWrapExtent, width - noteX - 5));
+        row.lineCount += noteLines;
+        row.height += static_cast<int>(noteLines) * context.notesMeasurer->LineHeight();
+    }
+    row.estimated = true;
+}
+
+void COutlineLayout::MeasureRow(LayoutRow& row)
+{
+    if (!row.estimated)
+        return;
+    const std::uint32_t oldLines = row.lineCount;
+    const int oldHeight = row.height;
+    row.estimated = false;
+    if (laidOutline != nullptr && laidContext.measurer != nullptr && row.item < static_cast<std::uint32_t>(laidOutline->GetItemCount())) {
+        row.links.ScanLinks(laidOutline->GetItem(static_cast<int>(row.item))->GetText());
+        LayoutItem(*laidOutline, laidContext, row);
+    } else {
+        // Read while the outline changed under the layout: one empty line keeps every reader in bounds
+        // until the update that must follow.
+        row.lines.assign(1, LayoutLine{0, 0, 0, 0, 0});
+        row.lineCount = 1;
+        row.height = lineHeight;
+    }
+    const auto lineDelta = static_cast<std::int64_t>(row.lineCount) - static_cast<std::int64_t>(oldLines);
+    lineCount = static_cast<std::uint32_t>(lineCount + lineDelta);
+    nextLine = static_cast<int>(nextLine + lineDelta);
+    nextY += row.height - oldHeight;
+    totalHeight = static_cast<std::uint32_t>(nextY);
+}
+
+int COutlineLayout::MeasureAround(int top, int height, int margin) const
+{
+    if (!lazy || rows.empty())
+        return 0;
+    const std::size_t anchor = rows.FindTop(std::max(top, 0));
+    const int anchorTop = RowTop(anchor);
+    // Down from the row at top: each wrap moves only the rows below it.
+    int y = anchorTop;
+    const int bottom = std::max(top, 0) + std::max(height, 0) + std::max(margin, 0);
+    for (std::size_t r = anchor; r < rows.size() && y < bottom; ++r)
+        y += rows[r].height;
+    // Up from it: these move the row at top.
+    int above = 0;
+    for (std::size_t r = anchor; r > 0 && above < margin;)
+        above += rows[--r].height;
+    return RowTop(anchor) - anchorTop;
+}
+
+void COutlineLayout::MeasureAll() const
+{
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        static_cast<void>(rows[r]);
 }
 
 void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row)
@@ -200,9 +279,9 @@ bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& con
     const auto oldIndex = static_cast<std::size_t>(index);
     if (old.stamps[oldIndex].id != item.GetId() || oldIndex >= old.itemMap.size() || old.itemMap[oldIndex] < 0)
         return false;
-    LayoutRow& source = old.rows[static_cast<std::size_t>(old.itemMap[oldIndex])];
-    if (source.lines.empty() && source.lineCount != 0)
-        return false;  // taken already
+    LayoutRow& source = old.rows.Peek(static_cast<std::size_t>(old.itemMap[oldIndex]));
+    if (source.estimated || (source.lines.empty() && source.lineCount != 0))
+        return false;  // never wrapped, or taken already
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
     if (x != source.textLeft || HashOf(item) != source.textHash)
         return false;
@@ -352,12 +431,15 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
     if (r < 0 || item >= outline.GetItemCount())
         return false;
     this->width = width;
+    Remember(outline, context);
     return RelayoutRow(outline, context, static_cast<std::size_t>(r));
 }
 
 bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r)
 {
-    LayoutRow& row = rows[r];
+    LayoutRow& row = rows.Peek(r);
+    if (row.estimated)
+        return false;  // wrapped as it stands when it is read
     const std::uint32_t oldLines = row.lineCount;
     const int oldHeight = row.height;
     row.links.ScanLinks(outline.GetItem(static_cast<int>(row.item))->GetText());
@@ -387,14 +469,14 @@ void COutlineLayout::CountersOfRow(const COutline& outline, std::size_t r, int* 
     const int zoomDepth = ZoomDepth(outline);
     for (int i = 0; i < zoomDepth; ++i)
         counters[i] = -1;
-    const int item = static_cast<int>(rows[r].item);
-    counters[LevelOf(outline, item)] = rows[r].numberAtLevel;
+    const int item = static_cast<int>(rows.Peek(r).item);
+    counters[LevelOf(outline, item)] = rows.Peek(r).numberAtLevel;
     for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
         const int level = LevelOf(outline, p);
         if (level < zoomDepth)
             break;
         const int pr = RowIndexOfItem(p);
-        counters[level] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+        counters[level] = pr >= 0 ? rows.Peek(static_cast<std::size_t>(pr)).numberAtLevel : -1;
     }
 }
 
@@ -405,9 +487,10 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     const int r = RowIndexOfItem(item);
     if (r < 0 || outline.IsCollapsedAt(item))
         return false;
+    Remember(outline, context);
     const std::size_t at = static_cast<std::size_t>(r) + 1;
     const int branchEnd = item + outline.items.GetBranchSize(item);
-    if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows[at].item) < branchEnd))
+    if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows.Peek(at).item) < branchEnd))
         return true;  // no children, or already shown
 
     // The new rows are built apart and inserted in one move.
@@ -427,6 +510,7 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     rows.Insert(at, fresh);
     ShiftRowIndexes(static_cast<std::size_t>(branchEnd), static_cast<std::ptrdiff_t>(added));
     totalHeight = static_cast<std::uint32_t>(nextY);
+    MeasureLast();
     return true;
 }
 
@@ -437,15 +521,16 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     const int r = RowIndexOfItem(item);
     if (r < 0)
         return false;
+    laidOutline = &outline;
     const int branchEnd = item + outline.items.GetBranchSize(item);
     const std::size_t from = static_cast<std::size_t>(r) + 1;
     std::size_t to = from;
     int removedHeight = 0;
     std::uint32_t removedLines = 0;
-    while (to < rows.size() && static_cast<int>(rows[to].item) < branchEnd) {
-        itemMap[rows[to].item] = CItemMap::kHidden;
-        removedHeight += rows[to].height;
-        removedLines += rows[to].lineCount;
+    while (to < rows.size() && static_cast<int>(rows.Peek(to).item) < branchEnd) {
+        itemMap[rows.Peek(to).item] = CItemMap::kHidden;
+        removedHeight += rows.Peek(to).height;
+        removedLines += rows.Peek(to).lineCount;
         ++to;
     }
     if (to == from)
@@ -456,6 +541,7 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     nextY -= removedHeight;
     totalHeight = static_cast<std::uint32_t>(nextY);
     ShiftRowIndexes(static_cast<std::size_t>(branchEnd), -static_cast<std::ptrdiff_t>(to - from));
+    MeasureLast();
     return true;
 }
 
@@ -510,6 +596,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
             return false;
     }
 
+    Remember(outline, context);
     // The items behind the insertion moved up by count. Rows are in item order: every inserted row goes
     // in one place, before the first row of those items.
     itemMap.insert(itemMap.begin() + index, static_cast<std::size_t>(count), CItemMap::kHidden);
@@ -572,6 +659,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
     } else {
         stamps.clear();
     }
+    MeasureLast();
     return true;
 }
 
@@ -585,14 +673,15 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     const auto first = static_cast<std::size_t>(index);
     const auto end = first + static_cast<std::size_t>(count);
     const int level = static_cast<int>(std::min<std::uint32_t>(stamps[first].level, kLevelCounters - 1));
+    Remember(outline, context);
 
     const std::size_t from = rows.LowerBoundItem(static_cast<std::uint32_t>(first));
     const std::size_t to = rows.LowerBoundItem(static_cast<std::uint32_t>(end), from);
     int removedHeight = 0;
     std::uint32_t removedLines = 0;
     for (std::size_t r = from; r < to; ++r) {
-        removedHeight += rows[r].height;
-        removedLines += rows[r].lineCount;
+        removedHeight += rows.Peek(r).height;
+        removedLines += rows.Peek(r).lineCount;
     }
     rows.Erase(from, to);
     rows.ShiftItems(from, -static_cast<std::int64_t>(count));
@@ -612,6 +701,7 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
         RenumberFrom(outline, context, from, level);
     }
     totalHeight = static_cast<std::uint32_t>(nextY);
+    MeasureLast();
     return true;
 }
 
@@ -619,23 +709,23 @@ void COutlineLayout::RenumberFrom(const COutline& outline, const CLayoutContext&
 {
     if (from >= rows.size())
         return;
-    const int item = static_cast<int>(rows[from].item);
+    const int item = static_cast<int>(rows.Peek(from).item);
     if (LevelOf(outline, item) != level)
         return;  // no sibling followed the removed rows
     const int sibling = outline.items.FindPrevSibling(item, false);
     const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
-    const int ordinal = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
-    if (ordinal == rows[from].numberAtLevel)
+    const int ordinal = (siblingRow >= 0 ? rows.Peek(static_cast<std::size_t>(siblingRow)).numberAtLevel : 0) + 1;
+    if (ordinal == rows.Peek(from).numberAtLevel)
         return;
-    rows[from].numberAtLevel = ordinal;
+    rows.Peek(from).numberAtLevel = ordinal;
     int counters[kLevelCounters];
     CountersOfRow(outline, from, counters);
     int parts = 0;
     int chars = 0;
     outline.MeasureItemNumber(counters, level + 1, &parts, &chars);
-    if (parts != rows[from].numberParts || chars != rows[from].numberChars) {
-        rows[from].numberParts = parts;
-        rows[from].numberChars = chars;
+    if (parts != rows.Peek(from).numberParts || chars != rows.Peek(from).numberChars) {
+        rows.Peek(from).numberParts = parts;
+        rows.Peek(from).numberChars = chars;
         RelayoutRow(outline, context, from);
     }
     RenumberAfter(outline, context, from);
@@ -821,11 +911,11 @@ void COutlineLayout::CountersOfItem(const COutline& outline, int item, int* coun
         if (level < zoomDepth)
             break;
         const int pr = RowIndexOfItem(p);
-        counters[level] = pr >= 0 ? rows[static_cast<std::size_t>(pr)].numberAtLevel : -1;
+        counters[level] = pr >= 0 ? rows.Peek(static_cast<std::size_t>(pr)).numberAtLevel : -1;
     }
     const int sibling = outline.items.FindPrevSibling(item, false);
     const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
-    counters[LevelOf(outline, item)] = (siblingRow >= 0 ? rows[static_cast<std::size_t>(siblingRow)].numberAtLevel : 0) + 1;
+    counters[LevelOf(outline, item)] = (siblingRow >= 0 ? rows.Peek(static_cast<std::size_t>(siblingRow)).numberAtLevel : 0) + 1;
 }
 
 bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first,
@@ -833,6 +923,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
 {
     if (!wrapsValid || end > stamps.size() || first >= end)
         return false;
+    Remember(outline, context);
     const std::size_t from = rows.LowerBoundItem(static_cast<std::uint32_t>(first));
     const std::size_t to = rows.LowerBoundItem(static_cast<std::uint32_t>(end), from);
 
@@ -847,9 +938,9 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         itemMap[i] = CItemMap::kHidden;
     }
     for (std::size_t r = from; r < to; ++r) {
-        removedHeight += rows[r].height;
-        removedLines += rows[r].lineCount;
-        previous.emplace(stamps[rows[r].item].item, std::move(rows[r]));
+        removedHeight += rows.Peek(r).height;
+        removedLines += rows.Peek(r).lineCount;
+        previous.emplace(stamps[rows.Peek(r).item].item, std::move(rows.Peek(r)));
     }
     const int stopLevel = static_cast<int>(std::min<std::uint32_t>(minLevel, kLevelCounters - 1));
 
@@ -885,8 +976,11 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
         const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
         const auto found = previous.find(&item);
-        if (found != previous.end() && found->second.textLeft == x && found->second.textHash == HashOf(item)) {
+        if (found != previous.end() && !found->second.estimated && found->second.textLeft == x &&
+            found->second.textHash == HashOf(item)) {
             AdoptWrap(outline, context, row, found->second, x);
+        } else if (lazy) {
+            EstimateRow(outline, context, row);
         } else {
             row.links.ScanLinks(item.GetText());
             LayoutItem(outline, context, row);
@@ -901,7 +995,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         itemMap[fresh[k].item] = static_cast<std::int32_t>(from + k);
     if (freshRows == to - from) {
         for (std::size_t k = 0; k < freshRows; ++k)
-            rows[from + k] = std::move(fresh[k]);
+            rows.Peek(from + k) = std::move(fresh[k]);
         rows.Resum(from, to);
     } else {
         rows.Erase(from, to);
@@ -920,26 +1014,27 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     // The siblings after the window (and their branches) count on from the window's last number, up to the
     // end of the enclosing branch or the first sibling whose number stays.
     for (std::size_t k = from + freshRows; k < rows.size(); ++k) {
-        const int item = static_cast<int>(rows[k].item);
+        const int item = static_cast<int>(rows.Peek(k).item);
         const int level = LevelOf(outline, item);
         if (level < stopLevel)
             break;
         count(item);
-        if (level == stopLevel && counters[d] == rows[k].numberAtLevel)
+        if (level == stopLevel && counters[d] == rows.Peek(k).numberAtLevel)
             break;
-        rows[k].numberAtLevel = counters[d];
+        rows.Peek(k).numberAtLevel = counters[d];
         int parts = 0;
         int chars = 0;
         outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
-        if (parts == rows[k].numberParts && chars == rows[k].numberChars)
+        if (parts == rows.Peek(k).numberParts && chars == rows.Peek(k).numberChars)
             continue;
-        rows[k].numberParts = parts;
-        rows[k].numberChars = chars;
+        rows.Peek(k).numberParts = parts;
+        rows.Peek(k).numberChars = chars;
         RelayoutRow(outline, context, k);
     }
     // The row before may have gained or lost children, which changes how it is drawn.
     if (from > 0)
         RelayoutRow(outline, context, from - 1);
+    MeasureLast();
     return true;
 }
 
@@ -947,7 +1042,7 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
 {
     int counters[kLevelCounters];
     CountersOfRow(outline, r, counters);
-    const int baseLevel = LevelOf(outline, static_cast<int>(rows[r].item));
+    const int baseLevel = LevelOf(outline, static_cast<int>(rows.Peek(r).item));
     // Once past the first sibling that follows, the rows below the siblings keep their ordinals: their
     // numbers change only where they are written in full, with their ancestors' ordinals. (The rows
     // before that sibling may have become the children of the inserted item and count afresh.)
@@ -1038,16 +1133,19 @@ int COutlineLayout::RowAtLine(int line) const
 {
     if (line < 0 || static_cast<std::uint32_t>(line) >= lineCount || rows.empty())
         return -1;
-    const std::size_t r = rows.FindLine(line);
-    if (static_cast<std::uint32_t>(line) >= RowFirstLine(r) + rows[r].lineCount)
-        return -1;
-    return static_cast<int>(r);
+    // Wrapping the row found may shorten it: the line then lies in a row further down.
+    while (static_cast<std::uint32_t>(line) < lineCount) {
+        const std::size_t r = rows.FindLine(line);
+        if (static_cast<std::uint32_t>(line) < RowFirstLine(r) + rows[r].lineCount)
+            return static_cast<int>(r);
+    }
+    return -1;
 }
 
 int COutlineLayout::ItemAtLine(int line) const
 {
     const int r = RowAtLine(line);
-    return r >= 0 ? static_cast<int>(rows[static_cast<std::size_t>(r)].item) : -1;
+    return r >= 0 ? static_cast<int>(rows.Peek(static_cast<std::size_t>(r)).item) : -1;
 }
 
 int COutlineLayout::LineTop(int line) const
@@ -1070,8 +1168,10 @@ int COutlineLayout::LineAtY(int y, bool floor) const
 {
     if (rows.empty() || y < 0)
         return floor ? -1 : 0;  // above the first line
-    // The last row whose top is at or above y.
-    const std::size_t r = rows.FindTop(y);
+    // The last row whose top is at or above y, wrapped (which may shorten it: y then lies further down).
+    std::size_t r = rows.FindTop(y);
+    while (r + 1 < rows.size() && rows[r].height > 0 && RowTop(r) + rows[r].height <= y)
+        r = rows.FindTop(y);
     const LayoutRow& row = rows[r];
     const int top = RowTop(r);
     // The last line of the row whose top is at or above y.
@@ -1095,7 +1195,7 @@ int COutlineLayout::NextRowItem(int item) const
     const int r = RowIndexOfItem(item);
     if (r < 0 || static_cast<std::size_t>(r) + 1 >= rows.size())
         return -1;
-    return static_cast<int>(rows[static_cast<std::size_t>(r) + 1].item);
+    return static_cast<int>(rows.Peek(static_cast<std::size_t>(r) + 1).item);
 }
 
 int COutlineLayout::PrevRowItem(int item) const
@@ -1103,7 +1203,7 @@ int COutlineLayout::PrevRowItem(int item) const
     const int r = RowIndexOfItem(item);
     if (r <= 0)
         return -1;
-    return static_cast<int>(rows[static_cast<std::size_t>(r) - 1].item);
+    return static_cast<int>(rows.Peek(static_cast<std::size_t>(r) - 1).item);
 }
 
 bool COutlineLayout::ParentIsKeptAncestor(const COutline& outline, int item) const
@@ -1197,9 +1297,9 @@ int COutlineLayout::NearestLaidOutItem(int item) const
 {
     const int r = RowIndexOfItem(item);
     if (r > 0)
-        return static_cast<int>(rows[static_cast<std::size_t>(r) - 1].item);
+        return static_cast<int>(rows.Peek(static_cast<std::size_t>(r) - 1).item);
     if (r == 0 && rows.size() > 1)
-        return static_cast<int>(rows[1].item);
+        return static_cast<int>(rows.Peek(1).item);
     const int count = static_cast<int>(itemMap.size());
     for (int i = std::min(item, count) - 1; i >= 0; --i)
         if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kHidden)
@@ -1219,14 +1319,19 @@ void COutlineLayout::ItemNumberText(int item, const COutline& outline, std::stri
     if (level <= 7 && outline.numberingStyles[level] == 0)
         return;
     int counters[kLevelCounters + 1] = {};
-    const LayoutRow* row = RowOfItem(item);
+    // The numbers only: no row need be wrapped for them.
+    const auto rowOf = [this](int i) {
+        const int r = RowIndexOfItem(i);
+        return r >= 0 ? &rows.Peek(static_cast<std::size_t>(r)) : nullptr;
+    };
+    const LayoutRow* row = rowOf(item);
     counters[level + 1] = row != nullptr ? row->numberAtLevel : -1;
     // Only numbers written in full need the ancestors' ordinals.
     if (static_cast<std::uint32_t>(level) <= outline.fullNumberTo && level > 0) {
         bool above = false;
         for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
             const int pl = LevelOf(outline, p);
-            const LayoutRow* pr = RowOfItem(p);
+            const LayoutRow* pr = rowOf(p);
             if (pr == nullptr)
                 above = true;  // above a zoomed branch: that level and every one above it have no part
             counters[pl + 1] = above ? -1 : pr->numberAtLevel;

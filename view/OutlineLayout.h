@@ -7,6 +7,13 @@
 // Offsets into texts are byte offsets of the ANSI code page and always lie on character boundaries.
 // Between a structural change of the outline and the next rebuild (or incremental update) no query may be
 // made: the item map's row indexes belong to the item vector the layout was built for.
+//
+// A lazy layout wraps only the rows someone reads: the others hold a guess of their height (from their
+// text's length) until a query or a read of the row through `rows[r]` needs their lines. Wrapping a row
+// moves the rows below it and nothing above it, so a view that wraps the rows it shows from the top down
+// (MeasureAround) keeps the row at its top in place. The last row is always wrapped, so that the last line
+// stays the last line. Positions that are guesses agree with one another: every query answers for the
+// layout as it stands.
 
 #include "GapArray.h"
 #include "ItemMap.h"
@@ -31,9 +38,14 @@ struct CLayoutContext {
     int columnLeft = 0;  // left edge of the " Outline" column
 };
 
-class COutlineLayout {
+class COutlineLayout : private IRowMeasurer {
 public:
     static constexpr int kLevelCounters = 50;
+
+    COutlineLayout() { rows.SetMeasurer(this); }
+    // The rows call back into their layout: it stays where it was made.
+    COutlineLayout(const COutlineLayout&) = delete;
+    COutlineLayout& operator=(const COutlineLayout&) = delete;
 
     // ---- building ----
     // Lays out every shown item from scratch; width is the right edge of the " Outline" column.
@@ -46,6 +58,12 @@ public:
     void Clear();
     // The fonts changed: the next rebuild wraps every item again.
     void ForgetWraps() { wrapsValid = false; }
+    // Wraps the rows that cover the pixels [top, top + height) and margin pixels above and below them;
+    // returns how far that wrapping moved the row at top (by the rows wrapped above it), which a view
+    // adds to its scroll position to keep that row where it was on the screen.
+    int MeasureAround(int top, int height, int margin) const;
+    // Wraps every row: the layout is then the one an eager build makes.
+    void MeasureAll() const;
 
     // ---- incremental updates (work proportional to the changed branch; the following rows only move) ----
     // Each returns false, changing nothing, when it cannot apply (a filter is active, rows are sorted, the
@@ -107,6 +125,8 @@ public:
 
     // ---- members ----
     bool layOutNotes = false;
+    // Builds and updates guess the heights of new rows instead of wrapping them (see above).
+    bool lazy = false;
     CLayoutRows rows;
     CItemMap itemMap;
     std::uint32_t lineCount = 0;
@@ -118,6 +138,25 @@ public:
     int nextY = 0;
 
 private:
+    // Wraps an estimated row with the outline and context of the last build or update.
+    void MeasureRow(LayoutRow& row) override;
+    // Gives a row a guess of its lines and height from its text's length, without wrapping it.
+    void EstimateRow(const COutline& outline, const CLayoutContext& context, LayoutRow& row) const;
+    // What MeasureRow wraps with: set by every build and update.
+    void Remember(const COutline& outline, const CLayoutContext& context)
+    {
+        laidOutline = &outline;
+        laidContext = context;
+    }
+    // A lazy layout keeps its last row wrapped.
+    void MeasureLast() const
+    {
+        if (lazy && !rows.empty())
+            static_cast<void>(rows.back());
+    }
+    const COutline* laidOutline = nullptr;
+    CLayoutContext laidContext;
+
     struct OpenLevel {
         std::uint32_t level;
         bool open;  // shown and expanded

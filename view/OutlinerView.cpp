@@ -86,6 +86,8 @@ COutlinerView::COutlinerView(COutlinerDoc& document, IChildFrame* frame, QWidget
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
     viewport()->setCursor(Qt::IBeamCursor);
 
+    // Rows are wrapped as they come into sight: showing a large branch costs what the window shows.
+    layout.lazy = true;
     header = new COutlineHeaderCtrl(this);
     header->owner = this;
     headerModel = new QStandardItemModel(this);
@@ -421,6 +423,25 @@ void COutlinerView::UpdateScrollSizes()
     horizontal->setSingleStep(std::max(1, avgCharWidth * 2));
 }
 
+void COutlinerView::SettleShownRows()
+{
+    if (settlingRows || lineHeight <= 0 || !layout.MatchesItemCount(doc.GetItemCount()))
+        return;
+    settlingRows = true;
+    const int height = layout.Height();
+    const std::uint32_t widest = layout.widest;
+    const int visible = viewport()->height();
+    const int scroll = ScrollY();
+    const int moved = layout.MeasureAround(scroll, visible, visible);
+    if (layout.Height() != height || layout.widest != widest)
+        UpdateScrollSizes();
+    if (moved != 0 || ScrollY() != scroll) {
+        QScrollBar* vertical = verticalScrollBar();
+        vertical->setValue(std::clamp(scroll + moved, vertical->minimum(), vertical->maximum()));
+    }
+    settlingRows = false;
+}
+
 bool COutlinerView::OnScrollBy(int dx, int dy, bool doScroll)
 {
     QScrollBar* horizontal = horizontalScrollBar();
@@ -442,6 +463,7 @@ void COutlinerView::scrollContentsBy(int /*dx*/, int /*dy*/)
     // A cell does not follow its row: scrolling ends it.
     if (IsCellOpen())
         CommitCell();
+    SettleShownRows();
     header->setOffset(ScrollX());
     UpdateCaret(false);
     viewport()->update();
@@ -515,6 +537,7 @@ void COutlinerView::PaintGrid(IPaintSurface& surface, int clientWidth, int clien
 {
     if (!layout.MatchesItemCount(doc.GetItemCount()))
         return;  // a structural change is still on its way to the layout
+    SettleShownRows();
     const CGridColours colours = MakeColours();
     const CGridPaintState state = MakePaintState(clientWidth, clientHeight);
     CGridPainter painter(doc.GetOutline(), doc.GetSelection(), layout, columns, measurer, colours, state);

@@ -115,6 +115,9 @@ public:
     // Measures the font metrics when lineHeight is 0 (always drops the cached outline column edge).
     void MeasureMetrics();
     void UpdateScrollSizes();
+    // Wraps the rows the window shows (and a window's height above and below) before they are painted
+    // or hit: the scroll range follows their real heights and the row at the top keeps its place.
+    void SettleShownRows();
     // Repaints every line of the row that holds the line (-1: nothing).
     void RepaintRow(int line);
     // Paints the grid through any surface (the widget's paint event uses a QPainter surface).
@@ -361,6 +364,7 @@ private:
     bool headerResized = false;
     bool outlineResized = false;  // the user's header drag changed the outline column
     bool fittingColumns = false;
+    bool settlingRows = false;
     int outlineUserWidth = 0;
 
 public:

@@ -47,6 +47,8 @@ struct LayoutState {
 
 LayoutState StateOf(const COutlineLayout& layout)
 {
+    // Compared as an eager build lays it out: every row wrapped.
+    layout.MeasureAll();
     LayoutState state{{}, {layout.itemMap.begin(), layout.itemMap.end()}, layout.lineCount, layout.Height()};
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const LayoutRow& row = layout.rows[r];
