@@ -21,6 +21,11 @@ public:
 
     CItemMap() = default;
     virtual ~CItemMap() = default;
+    // Moves stay moves despite the virtual destructor: a layout hands its map of every item aside.
+    CItemMap(const CItemMap&) = default;
+    CItemMap& operator=(const CItemMap&) = default;
+    CItemMap(CItemMap&&) noexcept = default;
+    CItemMap& operator=(CItemMap&&) noexcept = default;
 
     // collapsed: the outline's collapsed ids, or an empty set to ignore collapsing.
     void Build(const COutline& outline, const COutlineItemSet& collapsed);

@@ -12,8 +12,97 @@ std::uint8_t LevelByte(const LayoutRow& row)
 
 }  // namespace
 
+CLayoutRows& CLayoutRows::operator=(CLayoutRows&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    blocks = std::move(other.blocks);
+    blockRows = std::move(other.blockRows);
+    blockLines = std::move(other.blockLines);
+    blockHeights = std::move(other.blockHeights);
+    count = other.count;
+    lastBlock = other.lastBlock;
+    lastStart = other.lastStart;
+    lastEnd = other.lastEnd;
+    other.blocks.clear();
+    other.clear();
+    return *this;
+}
+
+CLayoutRows::Block CLayoutRows::NewBlock()
+{
+    if (!spare.empty()) {
+        Block block = std::move(spare.back());
+        spare.pop_back();
+        return block;
+    }
+    Block block;
+    block.rows.reserve(blockTarget);
+    block.lineBefore.reserve(blockTarget);
+    block.topBefore.reserve(blockTarget);
+    block.levels.reserve(blockTarget);
+    return block;
+}
+
+void CLayoutRows::Recycle(CLayoutRows& other)
+{
+    other.clear();
+    spare.reserve(spare.size() + other.spare.size());
+    for (Block& block : other.spare)
+        spare.push_back(std::move(block));
+    other.spare.clear();
+}
+
+void CLayoutRows::Append(LayoutRow&& row)
+{
+    if (blocks.empty() || blocks.back().rows.size() >= blockTarget)
+        blocks.push_back(NewBlock());
+    Block& block = blocks.back();
+    block.levels.push_back(LevelByte(row));
+    block.rows.push_back(std::move(row));
+    ++count;
+}
+
+void CLayoutRows::EndAppend()
+{
+    const std::size_t n = blocks.size();
+    std::vector<int> rowCounts(n);
+    std::vector<int> lineCounts(n);
+    std::vector<int> heights(n);
+    for (std::size_t b = 0; b < n; ++b) {
+        Block& block = blocks[b];
+        const std::size_t size = block.rows.size();
+        block.lineBefore.resize(size);
+        block.topBefore.resize(size);
+        int lines = 0;
+        int top = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            block.lineBefore[i] = lines;
+            block.topBefore[i] = top;
+            lines += static_cast<int>(block.rows[i].lineCount);
+            top += block.rows[i].height;
+        }
+        rowCounts[b] = static_cast<int>(size);
+        lineCounts[b] = lines;
+        heights[b] = top;
+    }
+    blockRows.Assign(std::move(rowCounts));
+    blockLines.Assign(std::move(lineCounts));
+    blockHeights.Assign(std::move(heights));
+    lastStart = lastEnd = 0;
+}
+
 void CLayoutRows::clear()
 {
+    // The blocks keep their storage for the rows that come next.
+    for (Block& block : blocks) {
+        block.rows.clear();
+        block.lineBefore.clear();
+        block.topBefore.clear();
+        block.levels.clear();
+        block.itemDelta = 0;
+        spare.push_back(std::move(block));
+    }
     blocks.clear();
     blockRows.Clear();
     blockLines.Clear();
@@ -103,11 +192,8 @@ void CLayoutRows::EraseBlock(std::size_t b)
 void CLayoutRows::push_back(LayoutRow&& row)
 {
     if (blocks.empty() || blocks.back().rows.size() >= blockTarget) {
-        std::vector<Block> added(1);
-        added.front().rows.reserve(blockTarget);
-        added.front().lineBefore.reserve(blockTarget);
-        added.front().topBefore.reserve(blockTarget);
-        added.front().levels.reserve(blockTarget);
+        std::vector<Block> added;
+        added.push_back(NewBlock());
         InsertBlocks(blocks.size(), added);
     }
     const std::size_t b = blocks.size() - 1;

@@ -68,6 +68,12 @@ public:
     static void SetBlockRows(std::size_t rows) { blockTarget = rows < 2 ? 2 : rows; }
 
     CLayoutRows() { clear(); }
+    // Moving takes the rows, not the measurer nor the spare blocks: a layout's old rows moved aside while
+    // it builds new ones are only peeked at.
+    CLayoutRows(CLayoutRows&& other) noexcept { *this = std::move(other); }
+    CLayoutRows& operator=(CLayoutRows&& other) noexcept;
+    CLayoutRows(const CLayoutRows&) = delete;
+    CLayoutRows& operator=(const CLayoutRows&) = delete;
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
@@ -121,9 +127,16 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, count}; }
 
+    // Empties the rows; their blocks are kept for the next rows.
     void clear();
     // Appends a row (the build, in display order).
     void push_back(LayoutRow&& row);
+    // The same for a build of many rows from empty: the sums are made once, by EndAppend, and nothing
+    // reads the rows before that.
+    void Append(LayoutRow&& row);
+    void EndAppend();
+    // Takes other's blocks (emptied) as spare ones: a rebuild frees nothing that the next one fills.
+    void Recycle(CLayoutRows& other);
     // Inserts the rows before position at, moving them out of added.
     void Insert(std::size_t at, std::vector<LayoutRow>& added);
     // Erases the rows [from, to).
@@ -230,6 +243,8 @@ private:
     // Merges block b with a neighbour when the two fit in one block.
     void MergeAround(std::size_t b);
     void InsertBlocks(std::size_t at, std::vector<Block>& added);
+    // An empty block, spare or new, with room for a block's rows.
+    Block NewBlock();
     void EraseBlock(std::size_t b);
     std::int64_t SumBefore(std::size_t r, const CRunningSums& sums, std::vector<int> Block::*before) const;
     std::size_t Find(const CRunningSums& sums, std::vector<int> Block::*before, std::int64_t value) const;
@@ -241,6 +256,8 @@ private:
     mutable CRunningSums blockLines;
     mutable CRunningSums blockHeights;
     IRowMeasurer* measurer = nullptr;
+    // Emptied blocks that keep their storage.
+    std::vector<Block> spare;
     std::size_t count = 0;
     // The block last found by position, to walk rows in order without a search each.
     mutable std::size_t lastBlock = 0;

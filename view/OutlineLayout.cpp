@@ -98,13 +98,19 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         StepCounters(counters, d, level);
         AddRow(outline, context, i, counters, d);
     }
+    rows.EndAppend();
     totalHeight = static_cast<std::uint32_t>(nextY);
     reusable = nullptr;
     wrapKey = key;
     wrapsValid = true;
     if (IsFlatList(outline))
         SortRows(outline);
+    // The old stamps' storage takes the new ones.
+    if (previous.stamps.size() != 0)
+        stamps = std::move(previous.stamps);
     StampItems(outline);
+    // The old rows' blocks hold the next build's rows.
+    rows.Recycle(previous.rows);
     MeasureLast();
 }
 
@@ -121,8 +127,9 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
         LayoutRow row;
         row.item = static_cast<std::uint32_t>(i);
         row.level = outline.GetItem(i)->GetLevel();
-        rows.push_back(std::move(row));
+        rows.Append(std::move(row));
     }
+    rows.EndAppend();
     if (IsFlatList(outline))
         SortRows(outline);
 }
@@ -135,7 +142,7 @@ void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& conte
     nextLine += static_cast<int>(row.lineCount);
     lineCount += row.lineCount;
     nextY += row.height;
-    rows.push_back(std::move(row));
+    rows.Append(std::move(row));
 }
 
 void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
@@ -276,8 +283,9 @@ bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& con
         index = static_cast<std::ptrdiff_t>(found->second);
         old.offset = index - static_cast<std::ptrdiff_t>(row.item);
     }
+    // The map first: most items of a newly shown branch had no row, and their own fields need no read.
     const auto oldIndex = static_cast<std::size_t>(index);
-    if (old.stamps[oldIndex].id != item.GetId() || oldIndex >= old.itemMap.size() || old.itemMap[oldIndex] < 0)
+    if (oldIndex >= old.itemMap.size() || old.itemMap[oldIndex] < 0 || old.stamps[oldIndex].id != item.GetId())
         return false;
     LayoutRow& source = old.rows.Peek(static_cast<std::size_t>(old.itemMap[oldIndex]));
     if (source.estimated || (source.lines.empty() && source.lineCount != 0))

@@ -428,17 +428,18 @@ void COutlinerView::SettleShownRows()
     if (settlingRows || lineHeight <= 0 || !layout.MatchesItemCount(doc.GetItemCount()))
         return;
     settlingRows = true;
-    const int height = layout.Height();
-    const std::uint32_t widest = layout.widest;
+    QScrollBar* vertical = verticalScrollBar();
     const int visible = viewport()->height();
     const int scroll = ScrollY();
+    // A window scrolled to the end stays at the end; any other keeps the row at its top in place.
+    const bool atEnd = scroll > 0 && scroll >= vertical->maximum();
     const int moved = layout.MeasureAround(scroll, visible, visible);
-    if (layout.Height() != height || layout.widest != widest)
-        UpdateScrollSizes();
-    if (moved != 0 || ScrollY() != scroll) {
-        QScrollBar* vertical = verticalScrollBar();
-        vertical->setValue(std::clamp(scroll + moved, vertical->minimum(), vertical->maximum()));
-    }
+    // Rows wrapped here or by any query since the last time change the ranges (setting them unchanged
+    // costs nothing).
+    UpdateScrollSizes();
+    const int target = atEnd ? vertical->maximum() : std::clamp(scroll + moved, vertical->minimum(), vertical->maximum());
+    if (target != ScrollY())
+        vertical->setValue(target);
     settlingRows = false;
 }
 
