@@ -14,6 +14,7 @@
 #include "PlaceholderPanes.h"
 #include "PreferencesSheet.h"
 #include "TarvikUserConfig.h"
+#include "ViewDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,17 @@ std::string GetInstallPathMacro()
 void SetChildPaneFactory(ChildPaneFactory factory)
 {
     PaneFactory() = std::move(factory);
+}
+
+void MakeProgramPanes(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)
+{
+    auto* view = new COutlinerView(doc, &frame);
+    InstallViewDialogs(*view, doc);
+    // Category and keyword icons come from the application's icon set and the user's keyword list.
+    if (COutlinerApp* app = GetTheApp())
+        view->SetIconSources(&app->GetIconDb(), app->GetUserConfig() != nullptr ? &app->GetUserConfig()->keywords : nullptr);
+    outline = view;
+    notes = new CNotesEditView(doc, &frame);
 }
 
 // Keeps the window title with the document: every change the document announces may have changed its

@@ -206,3 +206,5 @@ std::string GetInstallPathMacro();
 // PlaceholderPanes.h and the notes pane; the program's entry point puts the real grid in.
 using ChildPaneFactory = std::function<void(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes)>;
 void SetChildPaneFactory(ChildPaneFactory factory);
+// The panes the program gives an outline window: the grid with its dialogs and icons, and the notes pane.
+void MakeProgramPanes(CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes);

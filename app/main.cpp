@@ -19,7 +19,6 @@
 #include "PropertyPage.h"
 #include "SyncLibrary.h"
 #include "TarvikUserConfig.h"
-#include "ViewDialogs.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -94,15 +93,7 @@ int main(int argc, char** argv)
         arguments.emplace_back(argv[i]);
 
     // Outline windows show the real grid and the notes pane.
-    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-        auto* view = new COutlinerView(doc, &frame);
-        InstallViewDialogs(*view, doc);
-        // Category and keyword icons come from the application's icon set and the user's keyword list.
-        if (COutlinerApp* app = GetTheApp())
-            view->SetIconSources(&app->GetIconDb(), app->GetUserConfig() != nullptr ? &app->GetUserConfig()->keywords : nullptr);
-        outline = view;
-        notes = new CNotesEditView(doc, &frame);
-    });
+    SetChildPaneFactory(MakeProgramPanes);
     CNotesEditView::SetContextHelp([](int topic) { ShowContextHelp(topic); });
     InstallDocumentPartnerSync();
     // The grid's Jump to linked outline opens through the application.

@@ -14,7 +14,6 @@
 #include "DocumentBenchOutline.h"
 #include "FilterSheet.h"
 #include "MainFrame.h"
-#include "NotesEditView.h"
 #include "OutlineFile.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -22,8 +21,6 @@
 #include "RegistryStore.h"
 #include "Services.h"
 #include "ShellBenchSupport.h"
-#include "TarvikUserConfig.h"
-#include "ViewDialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -89,15 +86,7 @@ struct Session {
         scope = std::make_unique<CRegistryStoreScope>(store);
         SetPrompt(&prompt);
         // The panes the program itself gives an outline window.
-        SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-            auto* view = new COutlinerView(doc, &frame);
-            InstallViewDialogs(*view, doc);
-            if (COutlinerApp* app = GetTheApp())
-                view->SetIconSources(&app->GetIconDb(),
-                                     app->GetUserConfig() != nullptr ? &app->GetUserConfig()->keywords : nullptr);
-            outline = view;
-            notes = new CNotesEditView(doc, &frame);
-        });
+        SetChildPaneFactory(MakeProgramPanes);
         app = StartBenchApp(home);
         for (int count : {1000, 100000}) {
             COutlinerDoc made;
