@@ -1,12 +1,15 @@
 // The main frame's idle pass over its toolbars and status panes with a 1,000-item and a 100,000-item
-// outline active, offscreen: the combos, the date pickers and the panes following the document, and the
-// whole pass with the command enabling of every toolbar button. Each iteration moves the current item
-// and the selection, so the pickers and the item pane really change and are repainted (events processed).
+// outline active in the outline windows the program makes (the grid and the notes pane), offscreen: the
+// combos, the date pickers and the panes following the document, and the whole pass with the command
+// enabling of every toolbar button, which asks the active pane first. Each iteration moves the current
+// item and the selection through the document, as the grid does, so the pickers, the item pane and the
+// grid really change and are repainted (events processed).
 
 #if __has_include("ChildFrame.h")
 
 #include "ChildFrame.h"
 #include "DocTestAccess.h"
+#include "DocumentBenchOutline.h"
 #include "MainFrame.h"
 #include "OutlineFile.h"
 #include "OutlinerApp.h"
@@ -31,31 +34,6 @@ public:
     PromptAnswer Ask(unsigned, const std::string&, const PromptStyle&) override { return PromptAnswer::no; }
 };
 
-// Varied nesting, dates, notes and priorities.
-void WriteOutline(const std::string& path, int count)
-{
-    COutline outline;
-    for (int i = 0; i < count; ++i) {
-        const int index = outline.InsertNewItem(i, 0);
-        COutlineItem* item = outline.GetItem(index);
-        item->SetLevel(static_cast<std::uint32_t>(i == 0 ? 0 : (i * 7 % 11) % 4));
-        item->SetText("item " + std::to_string(i) + " of the outline");
-        if (i % 3 == 0)
-            item->SetNote("note of item " + std::to_string(i) + "\r\nsecond line");
-        if (i % 4 == 0) {
-            COleDateTime due;
-            due.SetDate(2026, 1 + i % 12, 1 + i % 28);
-            item->SetDueDate(due);
-        }
-        if (i % 5 == 0) {
-            COleDateTime start;
-            start.SetDate(2025, 1 + i % 12, 1 + i % 27);
-            item->SetStartDate(start);
-        }
-    }
-    SaveOutlineFile(outline, path);
-}
-
 struct Session {
     std::string home;
     CRegistryStore store;
@@ -69,17 +47,21 @@ struct Session {
         home = MakeBenchHome();
         scope = std::make_unique<CRegistryStoreScope>(store);
         SetPrompt(&prompt);
+        SetChildPaneFactory(MakeProgramPanes);
 
         app = StartBenchApp(home);
         for (int count : {1000, 100000}) {
+            COutlinerDoc made;
+            MakeBenchOutline(made, count);
             const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
-            WriteOutline(path, count);
+            SaveOutlineFile(DocState::Outline(made), path);
             COutlinerDoc* doc = app->OpenDocumentFile(path);
             frames[count] = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
         }
     }
     ~Session()
     {
+        SetChildPaneFactory({});
         EndBenchHome(home);
     }
 };
@@ -99,10 +81,10 @@ CMainFrame* Activate(Session& session, int count)
 void Step(COutlinerDoc& doc, int& step)
 {
     const int index = (step * 37) % doc.GetItemCount();
-    DocState::Outline(doc).currentItem = index;
-    DocState::Selection(doc).clear();
+    doc.SetCurrentItem(index, -1, nullptr);
+    doc.ClearSelection(nullptr);
     if (step % 2 == 1)
-        DocState::Selection(doc).insert(doc.GetItem(index)->GetId());
+        doc.SelectItem(doc.GetItem(index), nullptr);
     ++step;
 }
 
