@@ -416,7 +416,8 @@ void CChildFrame::OnNextView()
     const COutlineViewDefs& views = doc->GetOutline().viewDefs;
     if (views.empty())
         return;
-    const int found = views.FindViewIndex(views.currentName);
+    // A new outline has no current name yet: its first view is the current one.
+    const int found = views.FindViewIndex(views.GetCurrentViewConst().name);
     std::size_t next = found < 0 ? 0 : static_cast<std::size_t>(found) + 1;
     if (next >= views.size())
         next = 0;

@@ -416,9 +416,9 @@ void CFrameBars::UpdateViewCombo(CChildFrame* active)
         same = viewCombo->itemText(i).toStdString() == views[static_cast<std::size_t>(i)].name;
     if (!same)
         FillViewCombo();
-    if (views.currentName == shownView)
+    if (views.GetCurrentViewConst().name == shownView)
         return;
-    shownView = views.currentName;
+    shownView = views.GetCurrentViewConst().name;
     std::vector<std::string> rows;
     for (int i = 0; i < viewCombo->count(); ++i)
         rows.push_back(viewCombo->itemText(i).toStdString());

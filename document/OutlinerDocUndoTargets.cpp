@@ -664,7 +664,8 @@ void COutlinerDoc::SetCustomOptions(const OutlineRollupCustom& options)
 
 void COutlinerDoc::SetView(const std::string& name, CView* sender)
 {
-    if (name == outline.viewDefs.currentName)
+    // An empty current name means the first view, so switching to it changes nothing.
+    if (name == outline.viewDefs.currentName || name == outline.viewDefs.GetCurrentViewConst().name)
         return;
     CUndoGroup group(*this, idSetView);
     AddAction(std::make_unique<CActionSetView>(outline.viewDefs.currentName));

@@ -164,9 +164,10 @@ void COutlinerView::BuildViewsMenu(QMenu& menu)
     TrimMenu(menu, 0);
     const COutlineViewDefs& views = doc.GetOutline().viewDefs;
     const std::size_t room = MenuRange::viewLast - MenuRange::viewFirst + 1;
+    const COutlineViewDef* current = &views.GetCurrentViewConst();
     for (std::size_t i = 0; i < views.size() && i < room; ++i) {
         const unsigned id = MenuRange::viewFirst + static_cast<unsigned>(i);
-        AddRangeEntry(*this, menu, id, views[i].name, views[i].name == views.currentName);
+        AddRangeEntry(*this, menu, id, views[i].name, &views[i] == current);
         menuEntries[id] = {static_cast<int>(i), views[i].name};
     }
     menu.addSeparator();

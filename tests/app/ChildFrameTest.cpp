@@ -9,7 +9,6 @@
 #include "MainFrame.h"
 #include "NotesEditView.h"
 #include "OutlinerDoc.h"
-#include "NotesEditView.h"
 #include "OutlinerView.h"
 #include "PlaceholderPanes.h"
 #include "PathMacros.h"
@@ -190,6 +189,23 @@ TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
     EXPECT_FALSE(Frame().QueryCommand(Cmd::indentBranch).IsEnabled());
     frame->ActivateView(false);
     EXPECT_EQ(Frame().GetCommandRoute().front(), static_cast<CCommandTarget*>(grid));
+}
+
+TEST_F(ChildFrame, NextViewStepsOnFromTheFirstViewOfANewOutline)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc* doc = frame->GetDocument();
+    COutlineViewDefs views = doc->GetOutline().viewDefs;
+    COutlineViewDef second = views.front();
+    second.name = "Second";
+    views.push_back(second);
+    views.currentName.clear();  // as a new outline has it: the first view counts as current
+    doc->SetViewDefs(views, nullptr);
+    EXPECT_TRUE(frame->RunCommand(Cmd::nextView));
+    EXPECT_EQ(doc->GetOutline().viewDefs.currentName, "Second");
+    EXPECT_TRUE(frame->RunCommand(Cmd::nextView));
+    EXPECT_EQ(doc->GetOutline().viewDefs.currentName, views.front().name);
 }
 
 }  // namespace

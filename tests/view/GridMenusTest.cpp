@@ -336,6 +336,32 @@ TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
     EXPECT_EQ(doc.GetOutline().viewDefs.currentName, "Second & more");
 }
 
+// A new outline names no current view until one is picked: its first view is the current one.
+TEST_F(GridMenusTest, WithNoCurrentNameTheFirstViewIsCurrent)
+{
+    Open({"a"}, {ColumnKind::outline, ColumnKind::priority});
+    COutlineViewDefs views = doc.GetOutline().viewDefs;
+    COutlineViewDef second = views.front();
+    second.name = "Second";
+    views.push_back(second);
+    views.currentName.clear();
+    doc.SetViewDefs(views, nullptr);
+    ASSERT_EQ(doc.GetOutline().viewDefs.currentName, "");
+    QMenu menu;
+    view->BuildViewsMenu(menu);
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    EXPECT_FALSE(menu.actions()[1]->isChecked());
+    // Picking the view already shown is no change: no undo step, nothing to save.
+    doc.SetModifiedFlag(false);
+    const int steps = doc.GetUndoStack().GetSize();
+    view->OnRangeCommand(menu.actions()[0]->data().toUInt());
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), steps);
+    EXPECT_FALSE(doc.IsModified());
+    view->OnRangeCommand(menu.actions()[1]->data().toUInt());
+    EXPECT_EQ(doc.GetOutline().viewDefs.currentName, "Second");
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), steps + 1);
+}
+
 TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineItself)
 {
     Open({"a", "b"}, {ColumnKind::outline, ColumnKind::linked});
