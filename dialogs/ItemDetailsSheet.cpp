@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -313,12 +314,12 @@ void CItemDetailsDlg::ShowControls()
 
 void CItemDetailsDlg::ShowPercent()
 {
-    syncing = true;
+    // The slider follows; it reports no move of its own.
+    const QSignalBlocker blocker(percentSlider);
     if (percentEdit->text() != QString::number(percent))
         percentEdit->setText(QString::number(percent));
     percentSlider->setValue(percent);
     completedBox->setChecked(percent >= 100);
-    syncing = false;
 }
 
 void CItemDetailsDlg::SetPercent(int value)
@@ -339,16 +340,17 @@ void CItemDetailsDlg::OnPercentEdited(const QString& text)
     }
     percent = value;
     percentChanged = true;
-    syncing = true;
-    percentSlider->setValue(percent);
+    {
+        const QSignalBlocker blocker(percentSlider);
+        percentSlider->setValue(percent);
+    }
     completedBox->setChecked(percent == 100);
-    syncing = false;
     SetModified();
 }
 
 void CItemDetailsDlg::OnSliderMoved(int value)
 {
-    if (syncing || value == percent)
+    if (value == percent)
         return;
     SetPercent(value);
 }
@@ -388,9 +390,8 @@ CDatePicker::CDatePicker(QWidget* parent) : QDateEdit(parent)
     setCalendarPopup(true);
     setMinimumDate(QDate(1752, 9, 14));
     calendarWidget()->installEventFilter(this);
+    // Only the user's choices get here: the picker's own settings are made with its signals blocked.
     connect(this, &QDateEdit::dateChanged, this, [this] {
-        if (setting)
-            return;
         SetNone(false);
         emit Picked();
     });
@@ -401,7 +402,7 @@ void CDatePicker::SetNone(bool on)
     if (none == on)
         return;
     none = on;
-    setting = true;
+    const QSignalBlocker blocker(this);
     if (on) {
         // The lowest date stands for "none" and shows as " - ".
         setSpecialValueText(" - ");
@@ -411,16 +412,14 @@ void CDatePicker::SetNone(bool on)
         if (date() == minimumDate())
             setDate(QDate::currentDate());
     }
-    setting = false;
 }
 
 void CDatePicker::ShowDate(const QDate& value)
 {
-    setting = true;
+    const QSignalBlocker blocker(this);
     none = false;
     setSpecialValueText(QString());
     setDate(value.isValid() ? value : QDate::currentDate());
-    setting = false;
 }
 
 void CDatePicker::stepBy(int steps)

@@ -99,7 +99,6 @@ private:
     bool percentChanged = false;
     // The slot of the chosen entry; -1: the item's own slot, which has no name, is kept.
     int rememberedSlot = -1;
-    bool syncing = false;
 };
 
 // A date picker that can show "no date" (" - ") while it holds a date the user may pick from.
@@ -122,7 +121,6 @@ protected:
 
 private:
     bool none = false;
-    bool setting = false;
 };
 
 class CItemDatesDlg : public CItemDetailsPage {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -120,10 +121,7 @@ COutlineColumnsDlg::COutlineColumnsDlg(COutlinerDoc& doc, QWidget* parent)
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
 
-    connect(viewCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling)
-            OnViewChanged();
-    });
+    connect(viewCombo, &QComboBox::currentIndexChanged, this, &COutlineColumnsDlg::OnViewChanged);
     connect(filterCombo, &QComboBox::activated, this, &COutlineColumnsDlg::OnFilterChanged);
     connect(colorCombo, &QComboBox::activated, this, &COutlineColumnsDlg::OnColorChanged);
     connect(newButton, &QPushButton::clicked, this, &COutlineColumnsDlg::OnNewView);
@@ -158,7 +156,8 @@ void COutlineColumnsDlg::FillAll()
 
 void COutlineColumnsDlg::FillViewCombo()
 {
-    filling = true;
+    // Refilling the combo is not a choice of view.
+    const QSignalBlocker blocker(viewCombo);
     viewCombo->clear();
     std::vector<std::string> names;
     for (const COutlineViewDef& view : views)
@@ -167,7 +166,6 @@ void COutlineColumnsDlg::FillViewCombo()
     for (const std::string& name : names)
         viewCombo->addItem(AnsiToQString(name));
     viewCombo->setCurrentIndex(viewCombo->findText(AnsiToQString(views.GetCurrentView().name)));
-    filling = false;
 }
 
 void COutlineColumnsDlg::FillFilterCombo()

@@ -66,5 +66,4 @@ private:
 
     COutlinerDoc& doc;
     COutlineViewDefs views;
-    bool filling = false;
 };

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTime>
 
@@ -26,9 +27,11 @@ CHyperEdit::CHyperEdit(QWidget* parent) : QPlainTextEdit(parent)
 
 void CHyperEdit::SetText(const std::string& text)
 {
-    loading = true;
-    setPlainText(NoteToPlainText(text));
-    loading = false;
+    {
+        // Loading is not a change of the user's.
+        const QSignalBlocker blocker(this);
+        setPlainText(NoteToPlainText(text));
+    }
     shown = GetText();
     QTextCursor cursor = textCursor();
     cursor.setPosition(0);
@@ -42,8 +45,6 @@ std::string CHyperEdit::GetText() const
 
 void CHyperEdit::OnTextChanged()
 {
-    if (loading)
-        return;
     const CEditTextMap map(toPlainText(), true);
     const std::string& text = map.Bytes();
     if (limit > 0 && text.size() > static_cast<std::size_t>(limit) && text.size() > shown.size()) {
@@ -51,9 +52,10 @@ void CHyperEdit::OnTextChanged()
         const int grown = static_cast<int>(text.size() - shown.size());
         const int caret = std::max(0, map.ToByte(textCursor().position()) - grown);
         const int scroll = verticalScrollBar()->value();
-        loading = true;
-        setPlainText(NoteToPlainText(shown));
-        loading = false;
+        {
+            const QSignalBlocker blocker(this);
+            setPlainText(NoteToPlainText(shown));
+        }
         QTextCursor cursor = textCursor();
         cursor.setPosition(CEditTextMap(toPlainText(), true).ToPosition(caret));
         setTextCursor(cursor);

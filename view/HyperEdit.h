@@ -44,5 +44,4 @@ private:
     CHyperLinkColorizer* colorizer = nullptr;
     std::string shown;
     int limit = 0;
-    bool loading = false;
 };

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <memory>
@@ -147,10 +148,10 @@ void CNotesEditView::LoadNote()
     const COutlineItem* item = doc.GetCurrentItem();
     if (item == nullptr) {
         // No current item: nothing to show and nothing to store into.
-        loading = true;
-        if (!toPlainText().isEmpty())
+        if (!toPlainText().isEmpty()) {
+            const QSignalBlocker blocker(this);
             clear();
-        loading = false;
+        }
         shownNote.clear();
         shownItem = -1;
         setReadOnly(true);
@@ -165,10 +166,12 @@ void CNotesEditView::LoadNote()
     shownItem = index;
     if (sameText)
         return;
-    loading = true;
     shownNote = item->GetNote();
-    setPlainText(NoteToPlainText(shownNote));
-    loading = false;
+    {
+        // Showing the note stores nothing back.
+        const QSignalBlocker blocker(this);
+        setPlainText(NoteToPlainText(shownNote));
+    }
     SelectText(doc.GetNotesCaret(), 0);
 }
 
@@ -186,8 +189,6 @@ void CNotesEditView::OnUpdate(CView*, std::uint32_t hint, const COutlineItem*)
 
 void CNotesEditView::OnTextChanged()
 {
-    if (loading)
-        return;
     const int index = doc.GetOutline().currentItem;
     if (doc.GetItemOrNull(index) == nullptr)
         return;
@@ -198,9 +199,10 @@ void CNotesEditView::OnTextChanged()
         const int grown = static_cast<int>(note.size() - shownNote.size());
         const int caret = std::max(0, map.ToByte(textCursor().position()) - grown);
         const int scroll = verticalScrollBar()->value();
-        loading = true;
-        setPlainText(NoteToPlainText(shownNote));
-        loading = false;
+        {
+            const QSignalBlocker blocker(this);
+            setPlainText(NoteToPlainText(shownNote));
+        }
         SelectText(caret, 0);
         verticalScrollBar()->setValue(scroll);
         QApplication::beep();

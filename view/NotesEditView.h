@@ -98,7 +98,6 @@ private:
     std::string shownNote;
     int shownItem = -1;
     int noteLimit = kNoteLimit;
-    bool loading = false;
     // The last right-click: its suggestions, the misspelled word and where it starts.
     std::vector<std::string> suggestions;
     std::string misspelledWord;
