@@ -229,6 +229,20 @@ int COutlineLayout::MeasureAround(int top, int height, int margin) const
     return RowTop(anchor) - anchorTop;
 }
 
+void COutlineLayout::MeasureNear(int item, int above, int below) const
+{
+    const int r = RowIndexOfItem(item);
+    if (!lazy || r < 0)
+        return;
+    const auto at = static_cast<std::size_t>(r);
+    int covered = 0;
+    for (std::size_t k = at; k < rows.size() && covered <= below; ++k)
+        covered += rows[k].height;
+    covered = 0;
+    for (std::size_t k = at; k > 0 && covered < above;)
+        covered += rows[--k].height;
+}
+
 void COutlineLayout::MeasureAll() const
 {
     for (std::size_t r = 0; r < rows.size(); ++r)

@@ -62,6 +62,9 @@ public:
     // returns how far that wrapping moved the row at top (by the rows wrapped above it), which a view
     // adds to its scroll position to keep that row where it was on the screen.
     int MeasureAround(int top, int height, int margin) const;
+    // Wraps the item's row and the rows within above pixels over it and below pixels under it: a view
+    // about to scroll to the item places it among rows of their real heights.
+    void MeasureNear(int item, int above, int below) const;
     // Wraps every row: the layout is then the one an eager build makes.
     void MeasureAll() const;
 

@@ -696,6 +696,7 @@ void COutlinerView::OnUndo()
 void COutlinerView::ScrollItemIntoPlace(int pixels, std::uint32_t id)
 {
     const int index = doc.GetOutline().items.FindIndexById(id);
+    layout.MeasureNear(index, std::max(pixels, 0), viewport()->height());
     const int line = layout.FirstLineOfItem(index);
     if (index < 0 || line < 0 || layout.Height() + headerHeight <= viewport()->height())
         return;

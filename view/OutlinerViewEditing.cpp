@@ -217,11 +217,17 @@ void COutlinerView::EnsureCaretVisible()
     if (extentsStale || caretRow != item)
         MeasureCaretRow();
     const int offset = CaretOffset();
-    const int line = layout.LineOfOffset(item, static_cast<std::uint32_t>(offset));
-    const int top = layout.LineTop(line);
-    const int bottom = layout.LineTop(line + 1);
     const int visibleHeight = viewport()->height();
     const int scrollY = ScrollY();
+    int line = layout.LineOfOffset(item, static_cast<std::uint32_t>(offset));
+    if (layout.LineTop(line) < scrollY || layout.LineTop(line + 1) > scrollY + visibleHeight) {
+        // Scrolling to it: the rows it comes among are wrapped first, so that it lands where it would
+        // among rows of their real heights.
+        layout.MeasureNear(item, visibleHeight, visibleHeight);
+        line = layout.LineOfOffset(item, static_cast<std::uint32_t>(offset));
+    }
+    const int top = layout.LineTop(line);
+    const int bottom = layout.LineTop(line + 1);
     int dy = 0;
     if (top < scrollY)
         dy = top - scrollY;

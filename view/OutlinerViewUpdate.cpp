@@ -322,6 +322,7 @@ void COutlinerView::ItemsInsertedHere(int index, int count)
 void COutlinerView::ScrollItemToOffset(std::uint32_t id, int offset)
 {
     const int index = doc.GetOutline().items.FindIndexById(id);
+    layout.MeasureNear(index, std::max(offset, 0), viewport()->height());
     const int line = layout.FirstLineOfItem(index);
     if (line < 0)
         return;

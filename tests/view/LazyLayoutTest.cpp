@@ -4,6 +4,7 @@
 // at the top of the window keeps its place as the rows above it are wrapped, and Page Down reaches the
 // end of an outline whose rows were guessed.
 
+#include "CommandIds.h"
 #include "support/DocTestAccess.h"
 #include "OutlineLayout.h"
 #include "OutlinerDoc.h"
@@ -333,6 +334,30 @@ TEST_F(LazyGridTest, PageDownReachesTheEndOfTheOutlineAsAnEagerLayoutDoes)
     EXPECT_GT(scroll, 0);
     // The last row shows where it does in the eager grid.
     EXPECT_EQ(lastTop, topIn(eager));
+}
+
+TEST_F(LazyGridTest, ExpandAllShowsTheCurrentItemWhereAnEagerGridDoes)
+{
+    COutlinerView eager(doc);
+    eager.layout.lazy = false;
+    eager.resize(view->size());
+    eager.show();
+    eager.OnInitialUpdate();
+    QApplication::processEvents();
+    view->ExecuteCommand(Cmd::collapseAll);
+    QApplication::processEvents();
+    // A top-level item far down, among rows never wrapped once all is expanded.
+    const int item = 300;
+    doc.SetCurrentItem(item, 0, nullptr);
+    QApplication::processEvents();
+    view->ExecuteCommand(Cmd::expandAll);
+    QApplication::processEvents();
+    const auto topIn = [item](const COutlinerView& grid) {
+        return grid.GetLayout().LineTop(grid.GetLayout().FirstLineOfItem(item)) - grid.ScrollY();
+    };
+    EXPECT_EQ(topIn(*view), topIn(eager));
+    EXPECT_GE(topIn(*view), 0);
+    EXPECT_LT(topIn(*view), view->viewport()->height());
 }
 
 }  // namespace lazylayout
