@@ -78,22 +78,28 @@ CExportOptionsDlg::CExportOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId,
 
 void CExportOptionsDlg::OnInitDialog()
 {
-    const CTarvikAppSettings& settings = GetAppSettings();
-    numbers->setChecked(settings.GetExportNumbers());
-    completionStatus->setChecked(settings.GetExportCompletionStatus());
-    priority->setChecked(settings.GetExportPriority());
-    category->setChecked(settings.GetExportCategory());
-    notes->setChecked(settings.GetExportNotes());
-    notesAtBottom->setChecked(settings.GetExportNotesAtBottom());
-    startDate->setChecked(settings.GetExportStartDate());
-    dueDate->setChecked(settings.GetExportDueDate());
-    completedDate->setChecked(settings.GetExportCompletedDate());
-    SetComboValue(level, settings.GetExportLevel(), 0);
-    filter->setChecked(settings.GetExportFilter());
-    dtd->setChecked(settings.GetExportDTD());
-    xslt->setChecked(settings.GetExportXSLT());
-    xsltName->setText(AnsiToQString(settings.GetXsltName()));
+    UpdateData(false);
     ShowXsltName();
+}
+
+void CExportOptionsDlg::DoDataExchange(CDataExchange& dx)
+{
+    using Settings = CTarvikAppSettings;
+    Settings& settings = GetAppSettings();
+    dx.Check(numbers, settings, &Settings::GetExportNumbers, &Settings::SetExportNumbers);
+    dx.Check(category, settings, &Settings::GetExportCategory, &Settings::SetExportCategory);
+    dx.Check(completedDate, settings, &Settings::GetExportCompletedDate, &Settings::SetExportCompletedDate);
+    dx.Check(completionStatus, settings, &Settings::GetExportCompletionStatus, &Settings::SetExportCompletionStatus);
+    dx.Check(dueDate, settings, &Settings::GetExportDueDate, &Settings::SetExportDueDate);
+    dx.Check(notes, settings, &Settings::GetExportNotes, &Settings::SetExportNotes);
+    dx.Check(notesAtBottom, settings, &Settings::GetExportNotesAtBottom, &Settings::SetExportNotesAtBottom);
+    dx.Check(priority, settings, &Settings::GetExportPriority, &Settings::SetExportPriority);
+    dx.Check(startDate, settings, &Settings::GetExportStartDate, &Settings::SetExportStartDate);
+    dx.Combo(level, settings, &Settings::GetExportLevel, &Settings::SetExportLevel);
+    dx.Check(filter, settings, &Settings::GetExportFilter, &Settings::SetExportFilter);
+    dx.Check(dtd, settings, &Settings::GetExportDTD, &Settings::SetExportDTD);
+    dx.Check(xslt, settings, &Settings::GetExportXSLT, &Settings::SetExportXSLT);
+    dx.Text(xsltName, settings, &Settings::GetXsltName, &Settings::SetXsltName);
 }
 
 void CExportOptionsDlg::ShowXsltName()
@@ -103,20 +109,6 @@ void CExportOptionsDlg::ShowXsltName()
 
 void CExportOptionsDlg::OnOK()
 {
-    CTarvikAppSettings& settings = GetAppSettings();
-    settings.SetExportNumbers(numbers->isChecked());
-    settings.SetExportCategory(category->isChecked());
-    settings.SetExportCompletedDate(completedDate->isChecked());
-    settings.SetExportCompletionStatus(completionStatus->isChecked());
-    settings.SetExportDueDate(dueDate->isChecked());
-    settings.SetExportNotes(notes->isChecked());
-    settings.SetExportNotesAtBottom(notesAtBottom->isChecked());
-    settings.SetExportPriority(priority->isChecked());
-    settings.SetExportStartDate(startDate->isChecked());
-    settings.SetExportLevel(GetComboValue(level));
-    settings.SetExportFilter(filter->isChecked());
-    settings.SetExportDTD(dtd->isChecked());
-    settings.SetExportXSLT(xslt->isChecked());
-    settings.SetXsltName(QStringToAnsi(xsltName->text()));
+    UpdateData(true);
     SetModified(false);
 }

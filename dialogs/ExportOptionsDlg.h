@@ -15,6 +15,8 @@ public:
     explicit CExportOptionsDlg(QWidget* parent = nullptr);
 
     void OnInitDialog() override;
+    // Stored in this order.
+    void DoDataExchange(CDataExchange& dx) override;
     void OnOK() override;
 
     QCheckBox* numbers = nullptr;           // 1004

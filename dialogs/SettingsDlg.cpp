@@ -101,19 +101,7 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Gener
 
 void CSettingsDlg::OnInitDialog()
 {
-    const CTarvikAppSettings& settings = GetAppSettings();
-    enterSplitsText->setChecked(settings.GetEnterSplitsText());
-    sortNoDateToEnd->setChecked(settings.GetSortNoDateToEnd());
-    showSimple->setChecked(settings.GetShowSimpleOnStatusFilter());
-    notesOnRight->setChecked(settings.GetNotesLocation());
-    office2003->setChecked(settings.GetOffice2003Theme());
-    displayTabs->setChecked(settings.GetDisplayTabs());
-    largeToolbars->setChecked(settings.GetLargeToolbars());
-    iconTooltips->setChecked(settings.GetShowIconTooltips());
-    spaceAfterTime->setChecked(settings.GetSpaceAfterTime());
-    autoSave->setChecked(settings.GetAutoSave());
-    autoSaveMinutes->setValue(settings.GetAutoSaveFrequency());
-    SetComboValue(firstDayOfWeek, settings.GetFirstDayOfWeek(), 0);
+    UpdateData(false);
 
     IOutlinerApp& app = GetOutlinerApp();
     desktopUser = app.IsDesktopUser();
@@ -159,21 +147,27 @@ void CSettingsDlg::OnBrowseIcons()
     SetModified();
 }
 
+void CSettingsDlg::DoDataExchange(CDataExchange& dx)
+{
+    using Settings = CTarvikAppSettings;
+    Settings& settings = GetAppSettings();
+    dx.Check(enterSplitsText, settings, &Settings::GetEnterSplitsText, &Settings::SetEnterSplitsText);
+    dx.Check(sortNoDateToEnd, settings, &Settings::GetSortNoDateToEnd, &Settings::SetSortNoDateToEnd);
+    dx.Check(showSimple, settings, &Settings::GetShowSimpleOnStatusFilter, &Settings::SetShowSimpleOnStatusFilter);
+    dx.Check(notesOnRight, settings, &Settings::GetNotesLocation, &Settings::SetNotesLocation);
+    dx.Check(office2003, settings, &Settings::GetOffice2003Theme, &Settings::SetOffice2003Theme);
+    dx.Check(displayTabs, settings, &Settings::GetDisplayTabs, &Settings::SetDisplayTabs);
+    dx.Check(largeToolbars, settings, &Settings::GetLargeToolbars, &Settings::SetLargeToolbars);
+    dx.Check(iconTooltips, settings, &Settings::GetShowIconTooltips, &Settings::SetShowIconTooltips);
+    dx.Check(spaceAfterTime, settings, &Settings::GetSpaceAfterTime, &Settings::SetSpaceAfterTime);
+    dx.Combo(firstDayOfWeek, settings, &Settings::GetFirstDayOfWeek, &Settings::SetFirstDayOfWeek);
+    dx.Check(autoSave, settings, &Settings::GetAutoSave, &Settings::SetAutoSave);
+    dx.Spin(autoSaveMinutes, settings, &Settings::GetAutoSaveFrequency, &Settings::SetAutoSaveFrequency);
+}
+
 void CSettingsDlg::OnOK()
 {
-    CTarvikAppSettings& settings = GetAppSettings();
-    settings.SetEnterSplitsText(enterSplitsText->isChecked());
-    settings.SetSortNoDateToEnd(sortNoDateToEnd->isChecked());
-    settings.SetShowSimpleOnStatusFilter(showSimple->isChecked());
-    settings.SetNotesLocation(notesOnRight->isChecked());
-    settings.SetOffice2003Theme(office2003->isChecked());
-    settings.SetDisplayTabs(displayTabs->isChecked());
-    settings.SetLargeToolbars(largeToolbars->isChecked());
-    settings.SetShowIconTooltips(iconTooltips->isChecked());
-    settings.SetSpaceAfterTime(spaceAfterTime->isChecked());
-    settings.SetFirstDayOfWeek(GetComboValue(firstDayOfWeek));
-    settings.SetAutoSave(autoSave->isChecked());
-    settings.SetAutoSaveFrequency(autoSaveMinutes->value());
+    UpdateData(true);
     if (desktopUser)
         StoreIconPath();
     SetModified(false);

@@ -31,6 +31,8 @@ public:
     explicit CSettingsDlg(QWidget* parent = nullptr);
 
     void OnInitDialog() override;
+    // Stored in this order.
+    void DoDataExchange(CDataExchange& dx) override;
     void OnOK() override;
     void OnAutoSave();
     void OnLargeToolbars();

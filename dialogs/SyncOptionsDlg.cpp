@@ -97,12 +97,19 @@ CSyncOptionsDlg::CSyncOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr(
 
 void CSyncOptionsDlg::OnInitDialog()
 {
-    const CTarvikAppSettings& settings = GetAppSettings();
-    showProgress->setChecked(settings.GetShowProgress());
-    alwaysCheckToDo->setChecked(settings.GetAlwaysCheckToDoDb());
-    location->setText(AnsiToQString(settings.GetOutlineLocation()));
-    postSyncCommand->setText(AnsiToQString(settings.GetPostSyncCommand()));
-    SetComboValue(logging, settings.GetLogging(), 1);
+    UpdateData(false);
+}
+
+void CSyncOptionsDlg::DoDataExchange(CDataExchange& dx)
+{
+    using Settings = CTarvikAppSettings;
+    Settings& settings = GetAppSettings();
+    dx.Text(location, settings, &Settings::GetOutlineLocation, &Settings::SetOutlineLocation);
+    dx.Check(showProgress, settings, &Settings::GetShowProgress, &Settings::SetShowProgress);
+    dx.Combo(logging, settings, &Settings::GetLogging, &Settings::SetLogging, 1);
+    // Only stored here: whoever runs it passes an argument list, never a shell string.
+    dx.Text(postSyncCommand, settings, &Settings::GetPostSyncCommand, &Settings::SetPostSyncCommand);
+    dx.Check(alwaysCheckToDo, settings, &Settings::GetAlwaysCheckToDoDb, &Settings::SetAlwaysCheckToDoDb);
 }
 
 void CSyncOptionsDlg::OnBrowse()
@@ -149,12 +156,6 @@ bool CSyncOptionsDlg::Validate()
 
 void CSyncOptionsDlg::OnOK()
 {
-    CTarvikAppSettings& settings = GetAppSettings();
-    settings.SetOutlineLocation(QStringToAnsi(location->text()));
-    settings.SetShowProgress(showProgress->isChecked());
-    settings.SetLogging(GetComboValue(logging));
-    // Only stored here: whoever runs it passes an argument list, never a shell string.
-    settings.SetPostSyncCommand(QStringToAnsi(postSyncCommand->text()));
-    settings.SetAlwaysCheckToDoDb(alwaysCheckToDo->isChecked());
+    UpdateData(true);
     SetModified(false);
 }

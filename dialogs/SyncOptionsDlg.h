@@ -26,6 +26,8 @@ public:
     explicit CSyncOptionsDlg(QWidget* parent = nullptr);
 
     void OnInitDialog() override;
+    // Stored in this order.
+    void DoDataExchange(CDataExchange& dx) override;
     // Checks the location before anything is stored: an empty one, or an existing folder the user may
     // write to. Otherwise message 165, and the location field takes the focus.
     bool Validate();
