@@ -55,12 +55,15 @@ void CLayoutRows::Recycle(CLayoutRows& other)
 
 void CLayoutRows::Append(LayoutRow&& row)
 {
+    AppendNew() = std::move(row);
+}
+
+LayoutRow& CLayoutRows::AppendNew()
+{
     if (blocks.empty() || blocks.back().rows.size() >= blockTarget)
         blocks.push_back(NewBlock());
-    Block& block = blocks.back();
-    block.levels.push_back(LevelByte(row));
-    block.rows.push_back(std::move(row));
     ++count;
+    return blocks.back().rows.emplace_back();
 }
 
 void CLayoutRows::EndAppend()
@@ -74,11 +77,13 @@ void CLayoutRows::EndAppend()
         const std::size_t size = block.rows.size();
         block.lineBefore.resize(size);
         block.topBefore.resize(size);
+        block.levels.resize(size);
         int lines = 0;
         int top = 0;
         for (std::size_t i = 0; i < size; ++i) {
             block.lineBefore[i] = lines;
             block.topBefore[i] = top;
+            block.levels[i] = LevelByte(block.rows[i]);
             lines += static_cast<int>(block.rows[i].lineCount);
             top += block.rows[i].height;
         }

@@ -134,6 +134,8 @@ public:
     // The same for a build of many rows from empty: the sums are made once, by EndAppend, and nothing
     // reads the rows before that.
     void Append(LayoutRow&& row);
+    // The same, the row made in place (default) for the caller to fill.
+    LayoutRow& AppendNew();
     void EndAppend();
     // Takes other's blocks (emptied) as spare ones: a rebuild frees nothing that the next one fills.
     void Recycle(CLayoutRows& other);

@@ -77,8 +77,15 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         previous.itemMap = std::move(itemMap);
         reusable = &previous;
     }
+    const bool reusing = reusable != nullptr;
     Clear();
     this->width = width;
+    // The stamps are taken as the walk below reads the items; the old ones, still read, leave their
+    // storage for the next rebuild.
+    if (reusing)
+        stamps = std::move(spareStamps);
+    const int count = outline.GetItemCount();
+    stamps.resize(static_cast<std::size_t>(count));
 
     // A fresh map: kept ancestors are those of this state of the filter, not of an earlier one.
     itemMap = CItemMap();
@@ -90,14 +97,21 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
     for (int i = 0; i < zoomDepth; ++i)
         counters[i] = -1;
     int d = zoomDepth;
-    const int end = std::min(itemMap.GetEndIndex(), outline.GetItemCount());
-    for (int i = std::max(itemMap.GetFirstIndex(), 0); i < end; ++i) {
+    const int end = std::min(itemMap.GetEndIndex(), count);
+    const int first = std::clamp(itemMap.GetFirstIndex(), 0, end);
+    for (int i = 0; i < first; ++i)
+        stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
+    for (int i = first; i < end; ++i) {
+        stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
         if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kShown)
             continue;
         const int level = std::max(LevelOf(outline, i), zoomDepth);
         StepCounters(counters, d, level);
         AddRow(outline, context, i, counters, d);
     }
+    for (int i = end; i < count; ++i)
+        stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
+    levelJumps = stamps.empty() ? 0 : JumpsIn(0, stamps.size() - 1);
     rows.EndAppend();
     totalHeight = static_cast<std::uint32_t>(nextY);
     reusable = nullptr;
@@ -105,10 +119,8 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
     wrapsValid = true;
     if (IsFlatList(outline))
         SortRows(outline);
-    // The old stamps' storage takes the new ones.
-    if (previous.stamps.size() != 0)
-        stamps = std::move(previous.stamps);
-    StampItems(outline);
+    if (reusing)
+        spareStamps = std::move(previous.stamps);
     // The old rows' blocks hold the next build's rows.
     rows.Recycle(previous.rows);
     MeasureLast();
@@ -137,12 +149,11 @@ void COutlineLayout::BuildRowList(const COutline& outline, const COutlineItemSet
 void COutlineLayout::AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d)
 {
     itemMap[static_cast<std::size_t>(item)] = static_cast<std::int32_t>(rows.size());
-    LayoutRow row;
+    LayoutRow& row = rows.AppendNew();
     MakeRow(outline, context, item, counters, d, row);
     nextLine += static_cast<int>(row.lineCount);
     lineCount += row.lineCount;
     nextY += row.height;
-    rows.Append(std::move(row));
 }
 
 void COutlineLayout::MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
@@ -302,8 +313,21 @@ bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& con
     if (oldIndex >= old.itemMap.size() || old.itemMap[oldIndex] < 0 || old.stamps[oldIndex].id != item.GetId())
         return false;
     LayoutRow& source = old.rows.Peek(static_cast<std::size_t>(old.itemMap[oldIndex]));
-    if (source.estimated || (source.lines.empty() && source.lineCount != 0))
-        return false;  // never wrapped, or taken already
+    if (source.estimated) {
+        if (!lazy)
+            return false;
+        // Never wrapped: its guess stands (made for the same width and fonts).
+        row.lines.clear();
+        row.links.clear();
+        row.lineCount = source.lineCount;
+        row.height = source.height;
+        row.textLeft = source.textLeft;
+        row.textHash = 0;
+        row.estimated = true;
+        return true;
+    }
+    if (source.lines.empty() && source.lineCount != 0)
+        return false;  // taken already
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
     if (x != source.textLeft || HashOf(item) != source.textHash)
         return false;
@@ -757,15 +781,6 @@ COutlineLayout::ItemStamp COutlineLayout::StampOf(const COutline& outline, int i
 {
     const COutlineItem* entry = outline.GetItem(item);
     return {entry, entry->GetId(), entry->GetLevel()};
-}
-
-void COutlineLayout::StampItems(const COutline& outline)
-{
-    const int count = outline.GetItemCount();
-    stamps.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
-    levelJumps = stamps.empty() ? 0 : JumpsIn(0, stamps.size() - 1);
 }
 
 std::size_t COutlineLayout::JumpsIn(std::size_t from, std::size_t last) const

@@ -202,7 +202,6 @@ private:
         bool operator==(const ItemStamp&) const = default;
     };
     static ItemStamp StampOf(const COutline& outline, int item);
-    void StampItems(const COutline& outline);
     // How many of the n items from index match the stamps from stamp on; how many of the n items before
     // end match the stamps before end.
     std::size_t MatchingRun(const COutline& outline, std::size_t index, std::size_t stamp, std::size_t n) const;
@@ -231,6 +230,8 @@ private:
     void CountersOfItem(const COutline& outline, int item, int* counters) const;
     // Kept with a gap at the last change: an edit and its undo move only the stamps between them.
     CGapArray<ItemStamp> stamps;
+    // The storage of the stamps before the last rebuild, for the next one.
+    CGapArray<ItemStamp> spareStamps;
     // How many stamped items stand deeper than one level below the item before them (or than the top, for
     // the first), and the count among the stamps from..last (inclusive, within the list).
     std::size_t levelJumps = 0;
