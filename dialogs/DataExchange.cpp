@@ -17,6 +17,13 @@ void CDataExchange::Check(QCheckBox* box, bool& value) const
         box->setChecked(value);
 }
 
+void CDataExchange::CheckInverted(QCheckBox* box, bool& value) const
+{
+    bool shown = !value;
+    Check(box, shown);
+    value = !shown;
+}
+
 void CDataExchange::Text(QLineEdit* edit, std::string& value) const
 {
     if (storing)

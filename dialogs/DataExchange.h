@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,8 @@ public:
 
     // A check box and a flag.
     void Check(QCheckBox* box, bool& value) const;
+    // A check box that shows the opposite of a flag ("Show Numbers" for numbers hidden).
+    void CheckInverted(QCheckBox* box, bool& value) const;
     // A line edit and a text in the ANSI code page.
     void Text(QLineEdit* edit, std::string& value) const;
     // A spin box and a number.
@@ -29,6 +32,16 @@ public:
     // A combo and the stored number of its entry; a number the entries do not cover is shown as
     // shownInstead and kept (SetComboValue).
     void Combo(QComboBox* combo, int& value, int shownInstead = 0) const;
+    // The same for a code kept in another integer type.
+    template <class Int>
+        requires(std::is_integral_v<Int> && !std::is_same_v<Int, int> && !std::is_same_v<Int, bool>)
+    void Combo(QComboBox* combo, Int& value, int shownInstead = 0) const
+    {
+        int code = static_cast<int>(value);
+        Combo(combo, code, shownInstead);
+        if (storing)
+            value = static_cast<Int>(code);
+    }
 
     template <class Object, class Get, class Set>
     void Check(QCheckBox* box, Object& object, Get get, Set set) const

@@ -58,10 +58,8 @@ CGeneralPropPage::CGeneralPropPage(COutlinerDoc* doc, COutlineDefaults* defaults
     layout->addStretch(1);
 }
 
-void CGeneralPropPage::OnInitDialog()
+void CGeneralPropPage::Read()
 {
-    OutlineDisplayPrefs prefs;
-    OutlineNumberingFormat format{};
     if (doc != nullptr) {
         prefs = OutlineDisplayPrefs::From(doc->GetOutline());
         format = GetNumberingFormat(doc->GetOutline());
@@ -69,38 +67,36 @@ void CGeneralPropPage::OnInitDialog()
         prefs = OutlineDisplayPrefs::From(*defaults);
         format = GetNumberingFormat(*defaults);
     }
+}
+
+void CGeneralPropPage::OnInitDialog()
+{
+    Read();
+    UpdateData(false);
+}
+
+void CGeneralPropPage::DoDataExchange(CDataExchange& dx)
+{
     for (std::size_t i = 0; i < format.size(); ++i)
-        SetComboValue(levelCombos[i], format[i], kDefaultStyle);
-    SetComboValue(fullNumberTo, static_cast<int>(prefs.fullNumberTo), 0);
-    showCompletion->setChecked(prefs.showCompletionStatus);
-    showPriority->setChecked(prefs.showPriority);
-    showGutter->setChecked(prefs.showSelectionGutter);
-    showNumbers->setChecked(!prefs.numbersHidden);
+        dx.Combo(levelCombos[i], format[i], kDefaultStyle);
+    dx.Combo(fullNumberTo, prefs.fullNumberTo);
+    dx.Check(showCompletion, prefs.showCompletionStatus);
+    dx.Check(showPriority, prefs.showPriority);
+    dx.Check(showGutter, prefs.showSelectionGutter);
+    dx.CheckInverted(showNumbers, prefs.numbersHidden);
 }
 
 void CGeneralPropPage::OnOK()
 {
-    OutlineNumberingFormat format{};
-    for (std::size_t i = 0; i < format.size(); ++i)
-        format[i] = static_cast<std::uint8_t>(GetComboValue(levelCombos[i]));
-    const auto depth = static_cast<std::uint32_t>(GetComboValue(fullNumberTo));
+    // Show notes and show dates are not on this page and pass through as they are.
+    Read();
+    UpdateData(true);
     if (doc != nullptr) {
-        // Show notes and show dates are not on this page and pass through as they are.
-        OutlineDisplayPrefs prefs = OutlineDisplayPrefs::From(doc->GetOutline());
-        prefs.fullNumberTo = depth;
-        prefs.numbersHidden = !showNumbers->isChecked();
-        prefs.showCompletionStatus = showCompletion->isChecked();
-        prefs.showPriority = showPriority->isChecked();
-        prefs.showSelectionGutter = showGutter->isChecked();
         doc->SetDisplayPrefs(prefs);
         doc->SetNumberingFormat(format);
         return;
     }
-    defaults->fullNumberTo = depth;
-    defaults->numbersHidden = !showNumbers->isChecked();
-    defaults->showCompletionStatus = showCompletion->isChecked();
-    defaults->showPriority = showPriority->isChecked();
-    defaults->showSelectionGutter = showGutter->isChecked();
+    prefs.ApplyTo(*defaults);
     ApplyNumberingFormat(*defaults, format);
     defaults->SaveDefaults();
 }

@@ -3,6 +3,7 @@
 // levels, how deep numbers are shown in full, and whether completion status, priority, the selection
 // gutter and the numbers are shown.
 
+#include "OutlinePrefs.h"
 #include "PropertyPage.h"
 
 #include <array>
@@ -21,6 +22,7 @@ public:
     CGeneralPropPage(COutlinerDoc* doc, COutlineDefaults* defaults, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
+    void DoDataExchange(CDataExchange& dx) override;
     void OnOK() override;
 
     std::array<QComboBox*, 8> levelCombos{};  // 1043, 1044, 1045, 1046, 1047, 1049, 1050, 1052
@@ -31,6 +33,11 @@ public:
     QCheckBox* showNumbers = nullptr;         // 1124
 
 private:
+    // The outline's values, or the defaults', as they are now.
+    void Read();
+
+    OutlineDisplayPrefs prefs;
+    OutlineNumberingFormat format{};
     COutlinerDoc* doc;
     COutlineDefaults* defaults;
 };

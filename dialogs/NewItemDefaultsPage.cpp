@@ -54,20 +54,22 @@ CNewItemDefaultsPage::CNewItemDefaultsPage(COutlinerDoc* doc, COutlineDefaults* 
 
 void CNewItemDefaultsPage::OnInitDialog()
 {
-    const OutlineNewItemDefaults values =
-        doc != nullptr ? OutlineNewItemDefaults::From(doc->GetOutline()) : OutlineNewItemDefaults::From(*defaults);
-    const std::array<std::uint32_t, kCombos> codes{values.defaultType,     values.defaultPriority, values.defaultStartDate,
-                                                   values.defaultDueDate,  values.defaultCategory, values.defaultKeywords};
+    values = doc != nullptr ? OutlineNewItemDefaults::From(doc->GetOutline()) : OutlineNewItemDefaults::From(*defaults);
+    UpdateData(false);
+}
+
+void CNewItemDefaultsPage::DoDataExchange(CDataExchange& dx)
+{
+    std::uint32_t* const codes[kCombos] = {&values.defaultType,    &values.defaultPriority, &values.defaultStartDate,
+                                           &values.defaultDueDate, &values.defaultCategory, &values.defaultKeywords};
     for (int i = 0; i < kCombos; ++i)
-        SetComboValue(combos[i], static_cast<int>(codes[i]), kShownInstead[i]);
-    autoLink->setChecked(values.autoTodoLink);
+        dx.Combo(combos[i], *codes[i], kShownInstead[i]);
+    dx.Check(autoLink, values.autoTodoLink);
 }
 
 void CNewItemDefaultsPage::OnOK()
 {
-    const auto code = [this](int i) { return static_cast<std::uint32_t>(GetComboValue(combos[i])); };
-    const OutlineNewItemDefaults values{code(kType),     code(kPriority), code(kStartDate), code(kDueDate),
-                                        code(kCategory), code(kKeywords), autoLink->isChecked()};
+    UpdateData(true);
     if (doc != nullptr) {
         doc->SetNewItemDefaults(values);
         return;
