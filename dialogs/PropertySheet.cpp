@@ -30,7 +30,6 @@ void CPropertySheet::CreateButtons()
     if (withApply)
         kinds |= QDialogButtonBox::Apply;
     buttons = new QDialogButtonBox(kinds, this);
-    okButton = buttons->button(QDialogButtonBox::Ok);
     applyButton = buttons->button(QDialogButtonBox::Apply);
     helpButton = buttons->button(QDialogButtonBox::Help);
     if (applyButton != nullptr) {
@@ -48,6 +47,11 @@ void CPropertySheet::BeginModal()
     if (begun)
         return;
     begun = true;
+    // A sheet with no controls of its own before or between them.
+    if (tabs == nullptr)
+        CreateTabs();
+    if (buttons == nullptr)
+        CreateButtons();
     switching = true;
     AddPages();
     switching = false;

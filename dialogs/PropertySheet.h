@@ -36,8 +36,6 @@ public:
     bool SetActivePage(int index);
     // The current page's help topic; 0 when it has none.
     int GetHelpTopic() const;
-    // Only a page that has been shown stores; one never shown changes nothing.
-    bool WasShown(int index) const { return GetPage(index) != nullptr && shown[static_cast<std::size_t>(index)]; }
 
     // OK: the pages check, then store, then the sheet closes. Apply: the same without closing; false
     // when a page refused.
@@ -45,7 +43,6 @@ public:
     bool OnApply();
 
     QTabWidget* GetTabs() const { return tabs; }
-    QPushButton* GetOkButton() const { return okButton; }
     // Null on a sheet without Apply.
     QPushButton* GetApplyButton() const { return applyButton; }
 
@@ -65,6 +62,8 @@ protected:
     virtual void StorePages();
 
 private:
+    // Only a page that has been shown stores; one never shown changes nothing.
+    bool WasShown(int index) const { return GetPage(index) != nullptr && shown[static_cast<std::size_t>(index)]; }
     bool ApplyPages();
     void OnCurrentChanged(int index);
 
@@ -73,7 +72,6 @@ private:
     bool withApply;
     QTabWidget* tabs = nullptr;
     QDialogButtonBox* buttons = nullptr;
-    QPushButton* okButton = nullptr;
     QPushButton* applyButton = nullptr;
     QPushButton* helpButton = nullptr;
     int startPage = 0;

@@ -24,9 +24,6 @@ public:
     CSettingsSheet(unsigned captionId, QWidget* parent = nullptr, int startPage = 0);
     CSettingsSheet(const std::string& caption, QWidget* parent = nullptr, int startPage = 0);
 
-    // Stores every page that has been shown; false (nothing stored) when a page refuses its values.
-    bool Apply() { return OnApply(); }
-
     CSettingsDlg* general = nullptr;
     CColorSettingsPage* color = nullptr;
     CFontSettingsDlg* fonts = nullptr;
