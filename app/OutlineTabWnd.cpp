@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSignalBlocker>
 
 COutlineTabWnd::COutlineTabWnd(CMainFrame& frame, QMdiArea& area, QWidget* parent)
     : QTabBar(parent), frame(frame), area(area)
@@ -19,8 +20,6 @@ COutlineTabWnd::COutlineTabWnd(CMainFrame& frame, QMdiArea& area, QWidget* paren
     setUsesScrollButtons(true);
     setAttribute(Qt::WA_Hover);
     connect(this, &QTabBar::currentChanged, this, [this](int index) {
-        if (syncing)
-            return;
         if (CChildFrame* target = GetTabFrame(index))
             this->area.setActiveSubWindow(target);
     });
@@ -31,7 +30,8 @@ void COutlineTabWnd::Sync()
     std::vector<QPointer<CChildFrame>> now;
     for (CChildFrame* child : frame.GetChildFrames())
         now.emplace_back(child);
-    syncing = true;
+    // Following the windows is not a choice of the user's.
+    const QSignalBlocker blocker(this);
     if (now != frames) {
         frames = now;
         while (count() > static_cast<int>(frames.size()))
@@ -48,7 +48,6 @@ void COutlineTabWnd::Sync()
         if (child == active && currentIndex() != i)
             setCurrentIndex(i);
     }
-    syncing = false;
 }
 
 CChildFrame* COutlineTabWnd::GetTabFrame(int index) const

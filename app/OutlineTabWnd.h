@@ -37,5 +37,4 @@ private:
     QMdiArea& area;
     std::vector<QPointer<CChildFrame>> frames;
     QPointer<CChildFrame> menuFrame;
-    bool syncing = false;
 };

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
@@ -192,7 +193,8 @@ void COutlinesBar::AddStatusFolders(std::vector<QTreeWidgetItem*>& folders)
 
 void COutlinesBar::Rebuild()
 {
-    filling = true;
+    // Folders opened and closed while the tree is refilled are not the user's doing.
+    const QSignalBlocker blocker(tree);
     tree->CancelDrag();
     tree->setUpdatesEnabled(false);
     tree->setSortingEnabled(false);
@@ -299,7 +301,6 @@ void COutlinesBar::Rebuild()
         fitColumns = false;
     }
     tree->setUpdatesEnabled(true);
-    filling = false;
 }
 
 bool COutlinesBar::HasOutlineRows() const
@@ -312,7 +313,7 @@ bool COutlinesBar::HasOutlineRows() const
 
 void COutlinesBar::OnItemExpansionChanged()
 {
-    if (filling || grouping == flat)
+    if (grouping == flat)
         return;
     std::uint32_t& mask = MaskOf(grouping);
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {

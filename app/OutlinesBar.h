@@ -116,7 +116,6 @@ private:
     std::vector<QIcon> images;
     int grouping = byCategory;
     bool hideLocal = false;
-    bool filling = false;
     // No column widths of the user's own yet: the first filled tree sizes its columns to their content.
     bool fitColumns = false;
     std::uint32_t collapsedCategories = 0;

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -289,10 +290,8 @@ void CFrameBars::CreateControls()
         // An empty picker opens its calendar on today's month, not on the empty date's.
         edit->calendarWidget()->installEventFilter(this);
         const auto kind = static_cast<DateKind>(k);
-        connect(edit, &QDateEdit::dateChanged, this, [this, kind](const QDate& date) {
-            if (!settingPicker)
-                OnPickerChanged(kind, FromQDate(date, kEmptyDate));
-        });
+        connect(edit, &QDateEdit::dateChanged, this,
+                [this, kind](const QDate& date) { OnPickerChanged(kind, FromQDate(date, kEmptyDate)); });
     }
 }
 
@@ -454,12 +453,12 @@ void CFrameBars::OnViewSelected(int row)
 void CFrameBars::ShowPickerDate(DateKind kind, const COleDateTime& date)
 {
     QDateEdit* edit = pickers[kind].edit;
-    settingPicker = true;
+    // Showing the item's date is not a pick.
+    const QSignalBlocker blocker(edit);
     if (date.IsZero() || !date.IsValid())
         edit->setDate(kEmptyDate);
     else
         edit->setDate(QDate(date.GetYear(), date.GetMonth(), date.GetDay()));
-    settingPicker = false;
 }
 
 void CFrameBars::UpdatePicker(DateKind kind, CChildFrame* active)

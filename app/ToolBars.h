@@ -161,8 +161,6 @@ private:
         QPointer<CChildFrame> frame;
     };
     std::array<Picker, 3> pickers;
-    bool settingPicker = false;
-    bool fillingCombo = false;
 
     QToolButton* undoButton = nullptr;
     QMenu* undoMenu = nullptr;
