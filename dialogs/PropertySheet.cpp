@@ -47,7 +47,7 @@ void CPropertySheet::BeginModal()
     if (begun)
         return;
     begun = true;
-    // A sheet with no controls of its own before or between them.
+    // A sheet that made no controls of its own leaves the tabs and buttons to be made here.
     if (tabs == nullptr)
         CreateTabs();
     if (buttons == nullptr)
