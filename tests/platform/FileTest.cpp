@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,33 +254,42 @@ TEST_F(FileTest, FailedRenameThrowsAndLeavesTheTarget)
     EXPECT_NE(error.find(target), std::string::npos) << error;
 }
 
+// Runs the writes under a file size limit, which makes them fail the way a full disk does, and tells
+// whether they threw the file error.
+bool ThrowsUnderSizeLimit(rlim_t bytes, const std::function<void()>& write)
+{
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return false;
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    bool threw = false;
+    if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        try {
+            write();
+        } catch (const CFileException&) {
+            threw = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    std::signal(SIGXFSZ, previousHandler);
+    return threw;
+}
+
 TEST_F(FileTest, FailedWriteThrowsAndLeavesTheOldFileByteIdentical)
 {
     std::string target = Path("outline.otl");
     std::string old(3000, 'o');
     ASSERT_TRUE(WriteFileAtomically(target, old));
 
-    // A file size limit makes the writes fail the way a full disk does.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool threw = false;
-    try {
+    EXPECT_TRUE(ThrowsUnderSizeLimit(1024, [&] {
         CAtomicFile file(target);
         std::string chunk(512, 'n');
         for (int i = 0; i < 64; ++i)
             file.Write(chunk);
         file.Commit();
-    } catch (const CFileException&) {
-        threw = true;
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_TRUE(threw);
+    }));
     EXPECT_EQ(Read(target), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
 }
@@ -317,25 +327,12 @@ TEST_F(FileTest, FailedWriteOfALargeFileAfterPartOfItWentToDiskLeavesTheOldFile)
     ASSERT_TRUE(WriteFileAtomically(target, old));
     const std::string bytes = LargeContents();
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 6 * 1024 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool threw = false;
-    try {
+    EXPECT_TRUE(ThrowsUnderSizeLimit(6 * 1024 * 1024, [&] {
         CAtomicFile file(target);
         for (std::size_t at = 0; at < bytes.size(); at += 65536)
             file.Write(std::string_view(bytes).substr(at, 65536));
         file.Commit();
-    } catch (const CFileException&) {
-        threw = true;
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_TRUE(threw);
+    }));
     EXPECT_EQ(Read(target), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
 }

@@ -113,19 +113,11 @@ protected:
 
 TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
 {
-    // LAYOUT_SEED replays a failed run.
-    const char* replay = std::getenv("LAYOUT_SEED");
-    const unsigned seed = replay != nullptr ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = LayoutSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (LAYOUT_SEED replays it)");
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    // Blocks of a few rows, so that the edits insert and remove rows across block boundaries.
-    const std::size_t savedBlockRows = CLayoutRows::BlockRows();
-    CLayoutRows::SetBlockRows(static_cast<std::size_t>(2 + pick(6)));
-    struct RestoreBlockRows {
-        std::size_t rows;
-        ~RestoreBlockRows() { CLayoutRows::SetBlockRows(rows); }
-    } restoreBlockRows{savedBlockRows};
+    const CSmallLayoutBlocks blocks(static_cast<std::size_t>(2 + pick(6)));
     const char* const words[] = {"alpha", "a longer item text that wraps over more than one line of this narrow grid column",
                                  "", "see http://example.com/x", "b"};
 

@@ -107,18 +107,11 @@ std::string HitDifference(const COutlineLayout& lazy, const COutlineLayout& eage
 TEST(LazyLayoutTest, RandomStepsMatchAnEagerLayout)
 {
     TestApp();
-    // LAYOUT_SEED replays a failed run.
-    const char* replay = std::getenv("LAYOUT_SEED");
-    const unsigned seed = replay != nullptr ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+    const unsigned seed = LayoutSeed();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (LAYOUT_SEED replays it)");
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const std::size_t savedBlockRows = CLayoutRows::BlockRows();
-    CLayoutRows::SetBlockRows(static_cast<std::size_t>(2 + pick(6)));
-    struct RestoreBlockRows {
-        std::size_t rows;
-        ~RestoreBlockRows() { CLayoutRows::SetBlockRows(rows); }
-    } restoreBlockRows{savedBlockRows};
+    const CSmallLayoutBlocks blocks(static_cast<std::size_t>(2 + pick(6)));
 
     COutline outline;
     outline.showSelectionGutter = false;
@@ -265,6 +258,15 @@ protected:
         QApplication::processEvents();
     }
     void TearDown() override { view.reset(); }
+    // The same outline in a grid of the same size that wraps every row at once.
+    void ShowEager(COutlinerView& eager)
+    {
+        eager.layout.lazy = false;
+        eager.resize(view->size());
+        eager.show();
+        eager.OnInitialUpdate();
+        QApplication::processEvents();
+    }
     int TopOf(int item) const
     {
         return view->GetLayout().LineTop(view->GetLayout().FirstLineOfItem(item)) - view->ScrollY();
@@ -321,11 +323,7 @@ TEST_F(LazyGridTest, PageDownReachesTheEndOfTheOutlineAsAnEagerLayoutDoes)
 
     // The same outline in a grid that wraps every row at once (the document's current item is shared).
     COutlinerView eager(doc);
-    eager.layout.lazy = false;
-    eager.resize(view->size());
-    eager.show();
-    eager.OnInitialUpdate();
-    QApplication::processEvents();
+    ShowEager(eager);
     doc.SetCurrentItem(0, 0, nullptr);
     PageDownToTheEnd(eager);
     EXPECT_EQ(current, doc.GetOutline().currentItem);
@@ -339,11 +337,7 @@ TEST_F(LazyGridTest, PageDownReachesTheEndOfTheOutlineAsAnEagerLayoutDoes)
 TEST_F(LazyGridTest, ExpandAllShowsTheCurrentItemWhereAnEagerGridDoes)
 {
     COutlinerView eager(doc);
-    eager.layout.lazy = false;
-    eager.resize(view->size());
-    eager.show();
-    eager.OnInitialUpdate();
-    QApplication::processEvents();
+    ShowEager(eager);
     view->ExecuteCommand(Cmd::collapseAll);
     QApplication::processEvents();
     // A top-level item far down, among rows never wrapped once all is expanded.

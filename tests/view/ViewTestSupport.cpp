@@ -1,6 +1,7 @@
 #include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
+#include "LayoutRows.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 QApplication& TestApp()
 {
@@ -180,4 +182,20 @@ std::unique_ptr<COutlinerView> ShowTestGrid(COutlinerDoc& doc)
     view->OnInitialUpdate();
     view->OnActivateView(true);
     return view;
+}
+
+unsigned LayoutSeed()
+{
+    const char* replay = std::getenv("LAYOUT_SEED");
+    return replay != nullptr ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+}
+
+CSmallLayoutBlocks::CSmallLayoutBlocks(std::size_t rows) : saved(CLayoutRows::BlockRows())
+{
+    CLayoutRows::SetBlockRows(rows);
+}
+
+CSmallLayoutBlocks::~CSmallLayoutBlocks()
+{
+    CLayoutRows::SetBlockRows(saved);
 }

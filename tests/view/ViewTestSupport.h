@@ -8,6 +8,7 @@
 #include "RegistryStore.h"
 #include "Services.h"
 
+#include <cstddef>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -73,6 +74,22 @@ public:
     std::deque<PromptAnswer> answers;
     std::vector<unsigned> asked;
     std::vector<std::string> texts;
+};
+
+// The seed of a randomized layout test: the one in LAYOUT_SEED replays a failed run, else a fresh one.
+unsigned LayoutSeed();
+
+// Lays rows out in blocks of a few rows for its lifetime, so that edits insert and remove rows across
+// block boundaries.
+class CSmallLayoutBlocks {
+public:
+    explicit CSmallLayoutBlocks(std::size_t rows);
+    ~CSmallLayoutBlocks();
+    CSmallLayoutBlocks(const CSmallLayoutBlocks&) = delete;
+    CSmallLayoutBlocks& operator=(const CSmallLayoutBlocks&) = delete;
+
+private:
+    std::size_t saved;
 };
 
 // Registers itself as the prompt for its lifetime.
