@@ -310,13 +310,19 @@ TEST_F(GridMenusTest, StaleRangeIdsDoNothing)
     EXPECT_FALSE(view->OnRangeCommand(42));
 }
 
+// The views with a copy of the first one added under another name.
+COutlineViewDefs WithSecondView(COutlineViewDefs views, const std::string& name)
+{
+    COutlineViewDef second = views.GetCurrentView();
+    second.name = name;
+    views.push_back(second);
+    return views;
+}
+
 TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
 {
     Open({"a"}, {ColumnKind::outline, ColumnKind::priority});
-    COutlineViewDefs views = doc.GetOutline().viewDefs;
-    COutlineViewDef second = views.GetCurrentView();
-    second.name = "Second & more";
-    views.push_back(second);
+    const COutlineViewDefs views = WithSecondView(doc.GetOutline().viewDefs, "Second & more");
     doc.SetViewDefs(views, nullptr);
     QMenu menu;
     view->BuildViewsMenu(menu);
@@ -340,10 +346,7 @@ TEST_F(GridMenusTest, ViewsMenuSwitchesToTheViewItWasBuiltFor)
 TEST_F(GridMenusTest, WithNoCurrentNameTheFirstViewIsCurrent)
 {
     Open({"a"}, {ColumnKind::outline, ColumnKind::priority});
-    COutlineViewDefs views = doc.GetOutline().viewDefs;
-    COutlineViewDef second = views.front();
-    second.name = "Second";
-    views.push_back(second);
+    COutlineViewDefs views = WithSecondView(doc.GetOutline().viewDefs, "Second");
     views.currentName.clear();
     doc.SetViewDefs(views, nullptr);
     ASSERT_EQ(doc.GetOutline().viewDefs.currentName, "");
