@@ -27,7 +27,7 @@ namespace {
 constexpr int kItems = 100000;
 
 // Replaces files when asked, declines to show them.
-class CBenchPrompt : public IPrompt {
+class CExportBenchPrompt : public IPrompt {
 public:
     PromptAnswer Ask(unsigned messageId, const std::string&, const PromptStyle&) override
     {
@@ -39,7 +39,7 @@ struct Session {
     std::string home;
     CRegistryStore store;
     std::unique_ptr<CRegistryStoreScope> scope;
-    CBenchPrompt prompt;
+    CExportBenchPrompt prompt;
     std::unique_ptr<CBenchApp> app;
     COutlinerDoc* doc = nullptr;
     CChildFrame* frame = nullptr;

@@ -10,15 +10,11 @@
 
 #include "ChildFrame.h"
 #include "CommandIds.h"
-#include "DocTestAccess.h"
-#include "DocumentBenchOutline.h"
 #include "FilterSheet.h"
 #include "MainFrame.h"
-#include "OutlineFile.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
-#include "RegistryStore.h"
 #include "Services.h"
 #include "ShellBenchSupport.h"
 
@@ -34,18 +30,12 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class CBenchPrompt : public IPrompt {
-public:
-    PromptAnswer Ask(unsigned, const std::string&, const PromptStyle&) override { return PromptAnswer::no; }
-};
 
 // Hands every dialog to `shown` once it is on the screen and its event loop runs, and counts paints.
 class CDialogWatcher : public QObject {
@@ -71,38 +61,10 @@ public:
     }
 };
 
-struct Session {
-    std::string home;
-    CRegistryStore store;
-    std::unique_ptr<CRegistryStoreScope> scope;
-    CBenchPrompt prompt;
-    std::unique_ptr<CBenchApp> app;
-    std::map<int, CChildFrame*> frames;
+struct Session : CBenchOutlineWindows {
     CDialogWatcher watcher;
 
-    Session()
-    {
-        home = MakeBenchHome();
-        scope = std::make_unique<CRegistryStoreScope>(store);
-        SetPrompt(&prompt);
-        // The panes the program itself gives an outline window.
-        SetChildPaneFactory(MakeProgramPanes);
-        app = StartBenchApp(home);
-        for (int count : {1000, 100000}) {
-            COutlinerDoc made;
-            MakeBenchOutline(made, count);
-            const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
-            SaveOutlineFile(DocState::Outline(made), path);
-            COutlinerDoc* doc = app->OpenDocumentFile(path);
-            frames[count] = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
-        }
-        qApp->installEventFilter(&watcher);
-    }
-    ~Session()
-    {
-        SetChildPaneFactory({});
-        EndBenchHome(home);
-    }
+    Session() { qApp->installEventFilter(&watcher); }
 };
 
 Session& GetSession()

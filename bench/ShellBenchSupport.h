@@ -4,8 +4,13 @@
 
 #include "BenchSupport.h"
 #include "ChildFrame.h"
+#include "DocTestAccess.h"
+#include "DocumentBenchOutline.h"
 #include "MainFrame.h"
+#include "OutlineFile.h"
 #include "OutlinerApp.h"
+#include "OutlinerDoc.h"
+#include "RegistryStore.h"
 #include "Services.h"
 
 #include <QApplication>
@@ -13,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -86,3 +92,44 @@ inline CMainFrame* ActivateBenchFrame(CBenchApp& app, CChildFrame* frame)
     QApplication::processEvents();
     return main;
 }
+
+// Answers every question "No", so that no prompt waits for a user.
+class CBenchPrompt : public IPrompt {
+public:
+    PromptAnswer Ask(unsigned, const std::string&, const PromptStyle&) override { return PromptAnswer::no; }
+};
+
+// The program started in a home of its own, with an outline window of the realistic benchmark outline for
+// each count, made as the program makes them (the grid and the notes pane), the outline saved and opened.
+struct CBenchOutlineWindows {
+    std::string home;
+    CRegistryStore store;
+    std::unique_ptr<CRegistryStoreScope> scope;
+    CBenchPrompt prompt;
+    std::unique_ptr<CBenchApp> app;
+    std::map<int, CChildFrame*> frames;
+
+    CBenchOutlineWindows()
+    {
+        home = MakeBenchHome();
+        scope = std::make_unique<CRegistryStoreScope>(store);
+        SetPrompt(&prompt);
+        SetChildPaneFactory(MakeProgramPanes);
+        app = StartBenchApp(home);
+        for (int count : {1000, 100000}) {
+            COutlinerDoc made;
+            MakeBenchOutline(made, count);
+            const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
+            SaveOutlineFile(DocState::Outline(made), path);
+            COutlinerDoc* doc = app->OpenDocumentFile(path);
+            frames[count] = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
+        }
+    }
+    ~CBenchOutlineWindows()
+    {
+        SetChildPaneFactory({});
+        EndBenchHome(home);
+    }
+    CBenchOutlineWindows(const CBenchOutlineWindows&) = delete;
+    CBenchOutlineWindows& operator=(const CBenchOutlineWindows&) = delete;
+};

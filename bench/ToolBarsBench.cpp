@@ -8,13 +8,9 @@
 #if __has_include("ChildFrame.h")
 
 #include "ChildFrame.h"
-#include "DocTestAccess.h"
-#include "DocumentBenchOutline.h"
 #include "MainFrame.h"
-#include "OutlineFile.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
-#include "RegistryStore.h"
 #include "Services.h"
 #include "ShellBenchSupport.h"
 
@@ -22,49 +18,11 @@
 #include <QMdiArea>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 
 namespace {
 
-class CBenchPrompt : public IPrompt {
-public:
-    PromptAnswer Ask(unsigned, const std::string&, const PromptStyle&) override { return PromptAnswer::no; }
-};
-
-struct Session {
-    std::string home;
-    CRegistryStore store;
-    std::unique_ptr<CRegistryStoreScope> scope;
-    CBenchPrompt prompt;
-    std::unique_ptr<CBenchApp> app;
-    std::map<int, CChildFrame*> frames;
-
-    Session()
-    {
-        home = MakeBenchHome();
-        scope = std::make_unique<CRegistryStoreScope>(store);
-        SetPrompt(&prompt);
-        SetChildPaneFactory(MakeProgramPanes);
-
-        app = StartBenchApp(home);
-        for (int count : {1000, 100000}) {
-            COutlinerDoc made;
-            MakeBenchOutline(made, count);
-            const std::string path = home + "/work/outline" + std::to_string(count) + ".otl";
-            SaveOutlineFile(DocState::Outline(made), path);
-            COutlinerDoc* doc = app->OpenDocumentFile(path);
-            frames[count] = doc != nullptr ? app->GetDocumentFrame(doc) : nullptr;
-        }
-    }
-    ~Session()
-    {
-        SetChildPaneFactory({});
-        EndBenchHome(home);
-    }
-};
+using Session = CBenchOutlineWindows;
 
 Session& GetSession()
 {
