@@ -196,6 +196,15 @@ void CDateColumn::CommitCell(COutlinerView& view, int code, int item) const
         SetDate(view.GetDoc(), item, date);
 }
 
+void CDateColumn::SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
+                                const COleDateTime& date) const
+{
+    if (!selected.empty())
+        SetDateForItems(doc, selected, date);
+    else if (item >= 0)
+        SetDate(doc, item, date);
+}
+
 namespace {
 
 // ---- the kinds ----
@@ -208,13 +217,9 @@ public:
     {
         doc.SetItemStartDate(item, date, nullptr);
     }
-    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
-                       const COleDateTime& date) const override
+    void SetDateForItems(COutlinerDoc& doc, const COutlineItemSet& selected, const COleDateTime& date) const override
     {
-        if (!selected.empty())
-            doc.SetStartDateForItems(selected, date, nullptr);
-        else if (item >= 0)
-            SetDate(doc, item, date);
+        doc.SetStartDateForItems(selected, date, nullptr);
     }
 };
 
@@ -226,13 +231,9 @@ public:
     {
         doc.SetItemDueDate(item, date, nullptr);
     }
-    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
-                       const COleDateTime& date) const override
+    void SetDateForItems(COutlinerDoc& doc, const COutlineItemSet& selected, const COleDateTime& date) const override
     {
-        if (!selected.empty())
-            doc.SetDueDateForItems(selected, date, nullptr);
-        else if (item >= 0)
-            SetDate(doc, item, date);
+        doc.SetDueDateForItems(selected, date, nullptr);
     }
 };
 
@@ -245,14 +246,9 @@ public:
         doc.SetItemCompletedDate(item, date, nullptr);
     }
     // Picked for selected items, the date also marks them completed (or not, for no date), in one step.
-    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
-                       const COleDateTime& date) const override
+    void SetDateForItems(COutlinerDoc& doc, const COutlineItemSet& selected, const COleDateTime& date) const override
     {
-        if (!selected.empty()) {
-            doc.SetCompletionForItems(selected, date, nullptr);
-        } else if (item >= 0) {
-            SetDate(doc, item, date);
-        }
+        doc.SetCompletionForItems(selected, date, nullptr);
     }
     // The toolbar sets the percent with the date: 100 for a date, 0 for none.
     void SetBarDate(COutlinerDoc& doc, int item, const COleDateTime& date) const override

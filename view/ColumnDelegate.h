@@ -159,9 +159,10 @@ public:
     virtual const COleDateTime& DateOf(const COutlineItem& item) const = 0;
     // The cell's write to one item.
     virtual void SetDate(COutlinerDoc& doc, int item, const COleDateTime& date) const = 0;
+    // The calendar's write to every selected item.
+    virtual void SetDateForItems(COutlinerDoc& doc, const COutlineItemSet& selected, const COleDateTime& date) const = 0;
     // The calendar's write: to every selected item when items are selected, else to the item.
-    virtual void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item,
-                               const COleDateTime& date) const = 0;
+    void SetPickedDate(COutlinerDoc& doc, const COutlineItemSet& selected, int item, const COleDateTime& date) const;
     // The Dates toolbar's write to one item.
     virtual void SetBarDate(COutlinerDoc& doc, int item, const COleDateTime& date) const { SetDate(doc, item, date); }
 

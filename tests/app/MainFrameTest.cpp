@@ -278,6 +278,21 @@ QString ShownKey(const QAction* action)
     return action->shortcut().toString(QKeySequence::NativeText);
 }
 
+// The main window's menus and, breadth first, every submenu below them (only those of shown entries when
+// shownOnly is set).
+std::vector<QMenu*> MenusBelow(QMenuBar& bar, bool shownOnly)
+{
+    std::vector<QMenu*> menus;
+    for (QAction* top : bar.actions())
+        if (top->menu() != nullptr)
+            menus.push_back(top->menu());
+    for (std::size_t m = 0; m < menus.size(); ++m)
+        for (QAction* action : menus[m]->actions())
+            if (action->menu() != nullptr && (!shownOnly || action->isVisible()))
+                menus.push_back(action->menu());
+    return menus;
+}
+
 // The letter after a single "&" of a menu text (lower case), or 0.
 QChar Mnemonic(const QString& text)
 {
@@ -345,18 +360,12 @@ TEST_F(MainFrame, NoTwoEntriesOfAMenuShareAMnemonicLetter)
         {"Cu&t", "Insert &Time"},
         {"&Text File...", "&Tarvik Palm OS Format..."},
     };
-    std::vector<QMenu*> menus;
-    for (QAction* top : Frame().menuBar()->actions())
-        if (top->menu() != nullptr)
-            menus.push_back(top->menu());
     int checked = 0;
-    for (std::size_t m = 0; m < menus.size(); ++m) {
+    for (QMenu* menu : MenusBelow(*Frame().menuBar(), true)) {
         std::map<QChar, QString> letters;
-        for (QAction* action : menus[m]->actions()) {
+        for (QAction* action : menu->actions()) {
             if (action->isSeparator() || !action->isVisible())
                 continue;
-            if (action->menu() != nullptr)
-                menus.push_back(action->menu());
             const QString text = action->text().section(u'\t', 0, 0);
             const QChar letter = Mnemonic(text);
             if (letter.isNull())
@@ -365,7 +374,7 @@ TEST_F(MainFrame, NoTwoEntriesOfAMenuShareAMnemonicLetter)
             const auto [it, fresh] = letters.emplace(letter, text);
             if (!fresh) {
                 EXPECT_TRUE(kept.count({it->second, text}) != 0 || kept.count({text, it->second}) != 0)
-                    << menus[m]->title().toStdString() << ": \"" << it->second.toStdString() << "\" and \""
+                    << menu->title().toStdString() << ": \"" << it->second.toStdString() << "\" and \""
                     << text.toStdString() << "\"";
             }
         }
@@ -378,15 +387,9 @@ TEST_F(MainFrame, NoTwoEntriesOfAMenuShareAMnemonicLetter)
 TEST_F(MainFrame, MenusAndButtonsAreBuiltFromTheTableOfCommands)
 {
     ASSERT_TRUE(StartApp());
-    std::vector<QMenu*> menus;
-    for (QAction* top : Frame().menuBar()->actions())
-        if (top->menu() != nullptr)
-            menus.push_back(top->menu());
     int checked = 0;
-    for (std::size_t m = 0; m < menus.size(); ++m) {
-        for (QAction* action : menus[m]->actions()) {
-            if (action->menu() != nullptr)
-                menus.push_back(action->menu());
+    for (QMenu* menu : MenusBelow(*Frame().menuBar(), false)) {
+        for (QAction* action : menu->actions()) {
             if (action->isSeparator() || action->menu() != nullptr || action->data().isNull())
                 continue;
             const unsigned id = action->data().toUInt();
