@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "DocumentLifeCycle.h"
 #include "MainFrame.h"
+#include "MenuIds.h"
 #include "NotesEditView.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -398,7 +399,10 @@ void CChildFrame::RegisterCommands()
                   ui.Enable(doc->IsFilterActive() || doc->GetOutline().previousFilter != -1);
                   ui.SetCheck(doc->IsFilterActive());
               });
-    OnCommandRange(Cmd::categoryFirst, Cmd::categoryLast, [this](unsigned id) { OnCategoryCommand(id); });
+    // The lists of the menu bar's sub-menus are the grid's; while the notes pane has the focus their
+    // entries reach the grid through this frame.
+    for (const MenuRange::CRange& range : MenuRange::gridRanges)
+        OnCommandRange(range.first, range.last, [this](unsigned id) { OnGridListCommand(id); });
     const auto preferences = [this](int startPage) {
         SetDialogOpen(true);
         CPreferencesSheet sheet(doc, CPreferencesSheet::kOutlineCaption, this, startPage);
@@ -436,10 +440,9 @@ void CChildFrame::OnEnableFilter()
         doc->ApplyFilter(last);
 }
 
-void CChildFrame::OnCategoryCommand(unsigned id)
+void CChildFrame::OnGridListCommand(unsigned id)
 {
-    // The grid built the Category entries and knows the slot each id was built for (whichever pane is
-    // active now).
+    // The grid built the entries and knows what each id was built for (whichever pane is active now).
     if (auto* grid = dynamic_cast<COutlinerView*>(FindView(false)))
         grid->OnRangeCommand(id);
 }

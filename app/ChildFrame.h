@@ -123,7 +123,7 @@ private:
     void OnNextView();
     void OnOutlineDetails();
     void OnEnableFilter();
-    void OnCategoryCommand(unsigned id);
+    void OnGridListCommand(unsigned id);
     void RegisterSearchCommands();
     void RunFindDialog(bool replace);
     class CSearchHost;

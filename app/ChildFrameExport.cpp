@@ -11,6 +11,7 @@
 #include "CommandIds.h"
 #include "ItemFilter.h"
 #include "LinkOpener.h"
+#include "MainFrame.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -253,7 +254,8 @@ void CChildFrame::BuildTemplateMenu(QMenu* menu, unsigned firstId, int position,
         QAction* action = menu->addAction(QString::fromStdString(FileTitle(list[i])).replace(u'&', QStringLiteral("&&")));
         action->setData(id);
         action->setObjectName(QStringLiteral("command%1").arg(id));
-        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        // The menu is the main frame's and outlives this outline.
+        connect(action, &QAction::triggered, menu, [run = app.GetMainFrame()->GetMenuEntryRunner(), id] { run(id); });
     }
 }
 

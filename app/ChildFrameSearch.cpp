@@ -236,12 +236,13 @@ void CChildFrame::SpellCheckOutline()
 void CChildFrame::BuildCategoryMenu(int /*currentCategory*/)
 {
     // One builder for every Category sub-menu: the grid's, whose range handler maps each id to the slot
-    // it was built for.
+    // it was built for. The menu is the main frame's and outlives this outline: its entries go through
+    // the frame's command route.
     QMenu* menu = GetCategoryMenu();
     auto* grid = dynamic_cast<COutlinerView*>(FindView(false));
     if (menu == nullptr || grid == nullptr)
         return;
-    grid->BuildCategorySubmenu(*menu, 2);
+    grid->BuildCategorySubmenu(*menu, 2, app.GetMainFrame()->GetMenuEntryRunner());
 }
 
 void CChildFrame::RegisterSearchCommands()

@@ -263,6 +263,7 @@ void CMainFrame::CreateMenus()
     category->setObjectName("categoryMenu");
     menus["category"] = category;
     AddCommand(category, Cmd::editCategories);
+    category->addSeparator();
     connect(category, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandActions);
 
     QMenu* outline = AddMenu("outline", tr("&Outline"));
@@ -396,18 +397,19 @@ void CMainFrame::CreateGridMenus()
 
     // The list sub-menus are filled by the active grid each time they open, so their entries match the
     // outline as it is now; each keeps its fixed entries.
+    using Runner = COutlinerView::MenuEntryRunner;
     const auto fillFromGrid = [this](QMenu* menu, auto build) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu, build] {
             CChildFrame* child = GetActiveChildFrame();
             if (auto* grid = child != nullptr ? dynamic_cast<COutlinerView*>(child->FindView(false)) : nullptr)
-                build(*grid, *menu);
+                build(*grid, *menu, GetMenuEntryRunner());
         });
     };
-    fillFromGrid(GetMenu("withOutline"), [](COutlinerView& grid, QMenu& menu) { grid.BuildOutlineLinkMenu(menu); });
-    fillFromGrid(contact, [](COutlinerView& grid, QMenu& menu) { grid.BuildContactMenu(menu, 2); });
-    fillFromGrid(keywords, [](COutlinerView& grid, QMenu& menu) { grid.BuildKeywordsMenu(menu, 2); });
-    fillFromGrid(filter, [](COutlinerView& grid, QMenu& menu) { grid.BuildFilterMenu(menu, 2); });
-    fillFromGrid(views, [](COutlinerView& grid, QMenu& menu) { grid.BuildViewsMenu(menu); });
+    fillFromGrid(GetMenu("withOutline"), [](COutlinerView& grid, QMenu& menu, const Runner& run) { grid.BuildOutlineLinkMenu(menu, run); });
+    fillFromGrid(contact, [](COutlinerView& grid, QMenu& menu, const Runner& run) { grid.BuildContactMenu(menu, 2, run); });
+    fillFromGrid(keywords, [](COutlinerView& grid, QMenu& menu, const Runner& run) { grid.BuildKeywordsMenu(menu, 2, run); });
+    fillFromGrid(filter, [](COutlinerView& grid, QMenu& menu, const Runner& run) { grid.BuildFilterMenu(menu, 2, run); });
+    fillFromGrid(views, [](COutlinerView& grid, QMenu& menu, const Runner& run) { grid.BuildViewsMenu(menu, run); });
 }
 
 void CMainFrame::RegisterCommands()
@@ -443,6 +445,11 @@ QAction* CMainFrame::GetCommandAction(unsigned id)
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     actions[id] = action;
     return action;
+}
+
+std::function<void(unsigned id)> CMainFrame::GetMenuEntryRunner()
+{
+    return [this](unsigned id) { ExecuteCommand(id); };
 }
 
 CommandRoute CMainFrame::GetCommandRoute() const

@@ -59,6 +59,9 @@ public:
     CCmdUI QueryCommand(unsigned id) const;
     // The action that stands for the command in menus and shortcuts (made on first use).
     QAction* GetCommandAction(unsigned id);
+    // What an entry of one of this frame's lists (categories, views, templates...) runs: its id through
+    // the command route, so it acts on the outline that is active when it is chosen.
+    std::function<void(unsigned id)> GetMenuEntryRunner();
     // Brings every command action up to date (menus opening, idle).
     void UpdateCommandActions();
     // Asks for an idle update after the current events.

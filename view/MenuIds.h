@@ -18,6 +18,14 @@ constexpr unsigned contactFirst = 5100;  // contacts
 constexpr unsigned contactLast = 5999;
 constexpr unsigned keywordFirst = 6000;  // keywords of the user's keyword database
 constexpr unsigned keywordLast = 9999;
+
+struct CRange {
+    unsigned first;
+    unsigned last;
+};
+// Every range the grid answers (the ids between them belong to the Outline Manager and the templates).
+constexpr CRange gridRanges[] = {{categoryFirst, categoryLast}, {outlineFirst, outlineLast}, {filterFirst, filterLast},
+                                 {viewFirst, viewLast},         {contactFirst, contactLast}, {keywordFirst, keywordLast}};
 }  // namespace MenuRange
 
 namespace MenuCmd {

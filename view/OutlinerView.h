@@ -241,15 +241,19 @@ public:
     // The header's item click (sorting) and the header menu's Sort (33026).
     void OnHeaderItemClick(int column);
     void OnHeaderSort();
+    // How a list entry runs its id. Empty: this view runs it (its own context menus). A menu that outlives
+    // the view (the main frame's) passes its command route, so its entries never hold on to one view and
+    // act on whichever outline is active when they are chosen.
+    using MenuEntryRunner = std::function<void(unsigned id)>;
     // Sub-menu builders: each keeps its fixed first entries and appends the list, recording which entry
     // each id stands for.
-    void BuildCategorySubmenu(QMenu& menu, int keep);
-    void BuildOutlineLinkMenu(QMenu& menu);
-    void BuildFilterMenu(QMenu& menu, int keep);
+    void BuildCategorySubmenu(QMenu& menu, int keep, const MenuEntryRunner& run = {});
+    void BuildOutlineLinkMenu(QMenu& menu, const MenuEntryRunner& run = {});
+    void BuildFilterMenu(QMenu& menu, int keep, const MenuEntryRunner& run = {});
     // The views, a separator, "Edit Views..." and "&Save as Default".
-    void BuildViewsMenu(QMenu& menu);
-    void BuildContactMenu(QMenu& menu, int keep);
-    void BuildKeywordsMenu(QMenu& menu, int keep);
+    void BuildViewsMenu(QMenu& menu, const MenuEntryRunner& run = {});
+    void BuildContactMenu(QMenu& menu, int keep, const MenuEntryRunner& run = {});
+    void BuildKeywordsMenu(QMenu& menu, int keep, const MenuEntryRunner& run = {});
     // The menu shown for a hit (built, not shown); null for no menu. Owned by the caller.
     QMenu* BuildContextMenu(const CGridHit& hit);
     // Runs a command of a menu through the shell's route (or the view's own handler).

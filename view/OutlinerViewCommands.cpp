@@ -404,6 +404,9 @@ void COutlinerView::RegisterViewCommands()
     for (unsigned id : {Cmd::startSelectDate, Cmd::dueSelectDate, Cmd::completedSelectDate})
         on(id, [this](unsigned command) { OnSelectDateCommand(command); },
            [this](CCmdUI& ui) { ui.Enable(IsCurrentVisible()); });
+    // The list entries of the menu bar's sub-menus arrive through the command route.
+    for (const MenuRange::CRange& range : MenuRange::gridRanges)
+        onRange(range.first, range.last, [this](unsigned id) { OnRangeCommand(id); });
 }
 
 // ---- grid commands ----

@@ -91,33 +91,47 @@ static void AddMenuCommands(COutlinerView& view, QMenu& menu, std::initializer_l
     }
 }
 
-// An entry of one of the view's own ranges: runs the range handler.
-static QAction* AddRangeEntry(COutlinerView& view, QMenu& menu, unsigned id, const std::string& name, bool checked)
+// What an entry of one of the view's own ranges runs: the menu owner's runner, else the view's range
+// handler for as long as the view lives.
+static COutlinerView::MenuEntryRunner EntryRunner(COutlinerView& view, const COutlinerView::MenuEntryRunner& run)
+{
+    if (run)
+        return run;
+    return [self = QPointer<COutlinerView>(&view)](unsigned id) {
+        if (self)
+            self->OnRangeCommand(id);
+    };
+}
+
+// An entry of one of the view's own ranges.
+static QAction* AddRangeEntry(QMenu& menu, unsigned id, const std::string& name, bool checked,
+                              const COutlinerView::MenuEntryRunner& run)
 {
     QAction* action = new QAction(MenuText(name), &menu);
     action->setData(id);
     action->setCheckable(true);
     action->setChecked(checked);
-    QObject::connect(action, &QAction::triggered, &view, [&view, id] { view.OnRangeCommand(id); });
+    QObject::connect(action, &QAction::triggered, &menu, [run, id] { run(id); });
     menu.addAction(action);
     return action;
 }
 
 // ---- sub-menu builders ----
 
-void COutlinerView::BuildCategorySubmenu(QMenu& menu, int keep)
+void COutlinerView::BuildCategorySubmenu(QMenu& menu, int keep, const MenuEntryRunner& run)
 {
     ForgetRange(menuEntries, MenuRange::categoryFirst, MenuRange::categoryLast);
     const CCategoryList& categories = doc.GetOutline().items.GetCategories();
     const COutlineItem* current = doc.GetCurrentItem();
     const std::map<unsigned, int> ids = BuildCategoryMenu(
         menu, keep, categories, current != nullptr ? current->GetCategory() : -1,
-        [this](unsigned id, int /*slot*/) { OnRangeCommand(id); }, MenuRange::categoryFirst, MenuRange::categoryLast);
+        [runner = EntryRunner(*this, run)](unsigned id, int /*slot*/) { runner(id); }, MenuRange::categoryFirst,
+        MenuRange::categoryLast);
     for (const auto& [id, slot] : ids)
         menuEntries[id] = {slot, categories.GetName(slot)};
 }
 
-void COutlinerView::BuildOutlineLinkMenu(QMenu& menu)
+void COutlinerView::BuildOutlineLinkMenu(QMenu& menu, const MenuEntryRunner& run)
 {
     ForgetRange(menuEntries, MenuRange::outlineFirst, MenuRange::outlineLast);
     TrimMenu(menu, 0);
@@ -127,6 +141,7 @@ void COutlinerView::BuildOutlineLinkMenu(QMenu& menu)
     const COutlineInfo& registry = GetOutlinerApp().GetOutlineInfo();
     const COutlineItem* current = doc.GetCurrentItem();
     const std::uint32_t link = current != nullptr ? current->GetLink() : kNoLink;
+    const MenuEntryRunner runner = EntryRunner(*this, run);
     const std::size_t room = MenuRange::outlineLast - MenuRange::outlineFirst + 1;
     for (std::size_t i = 0; i < config->outlines.size() && i < room; ++i) {
         const COutlineEntry& entry = config->outlines[i];
@@ -137,12 +152,12 @@ void COutlinerView::BuildOutlineLinkMenu(QMenu& menu)
             continue;
         const unsigned id = MenuRange::outlineFirst + static_cast<unsigned>(i);
         const bool checked = link != kNoLink && GetLinkKind(link) == 1 && GetLinkId(link) == (info->id & 0xFFFFFFu);
-        AddRangeEntry(*this, menu, id, entry.GetTitle(), checked);
+        AddRangeEntry(menu, id, entry.GetTitle(), checked, runner);
         menuEntries[id] = {static_cast<int>(i), entry.path};
     }
 }
 
-void COutlinerView::BuildFilterMenu(QMenu& menu, int keep)
+void COutlinerView::BuildFilterMenu(QMenu& menu, int keep, const MenuEntryRunner& run)
 {
     ForgetRange(menuEntries, MenuRange::filterFirst, MenuRange::filterLast);
     TrimMenu(menu, keep);
@@ -150,24 +165,26 @@ void COutlinerView::BuildFilterMenu(QMenu& menu, int keep)
     if (filters.IsEmpty())
         return;
     menu.addSeparator();
+    const MenuEntryRunner runner = EntryRunner(*this, run);
     const int room = static_cast<int>(MenuRange::filterLast - MenuRange::filterFirst + 1);
     for (int i = 0; i < filters.GetCount() && i < room; ++i) {
         const unsigned id = MenuRange::filterFirst + static_cast<unsigned>(i);
-        AddRangeEntry(*this, menu, id, filters[i].name, i == doc.GetOutline().activeFilter);
+        AddRangeEntry(menu, id, filters[i].name, i == doc.GetOutline().activeFilter, runner);
         menuEntries[id] = {i, filters[i].name};
     }
 }
 
-void COutlinerView::BuildViewsMenu(QMenu& menu)
+void COutlinerView::BuildViewsMenu(QMenu& menu, const MenuEntryRunner& run)
 {
     ForgetRange(menuEntries, MenuRange::viewFirst, MenuRange::viewLast);
     TrimMenu(menu, 0);
     const COutlineViewDefs& views = doc.GetOutline().viewDefs;
+    const MenuEntryRunner runner = EntryRunner(*this, run);
     const std::size_t room = MenuRange::viewLast - MenuRange::viewFirst + 1;
     const COutlineViewDef* current = &views.GetCurrentViewConst();
     for (std::size_t i = 0; i < views.size() && i < room; ++i) {
         const unsigned id = MenuRange::viewFirst + static_cast<unsigned>(i);
-        AddRangeEntry(*this, menu, id, views[i].name, &views[i] == current);
+        AddRangeEntry(menu, id, views[i].name, &views[i] == current, runner);
         menuEntries[id] = {static_cast<int>(i), views[i].name};
     }
     menu.addSeparator();
@@ -175,7 +192,7 @@ void COutlinerView::BuildViewsMenu(QMenu& menu)
     AddMenuCommand(*this, menu, Cmd::saveViewsAsDefault, "&Save as Default");
 }
 
-void COutlinerView::BuildContactMenu(QMenu& menu, int keep)
+void COutlinerView::BuildContactMenu(QMenu& menu, int keep, const MenuEntryRunner& run)
 {
     ForgetRange(menuEntries, MenuRange::contactFirst, MenuRange::contactLast);
     TrimMenu(menu, keep);
@@ -184,15 +201,16 @@ void COutlinerView::BuildContactMenu(QMenu& menu, int keep)
     const COutlineItem* current = doc.GetCurrentItem();
     const std::string contact =
         current != nullptr && doc.GetSelection().empty() ? current->GetContact() : std::string();
+    const MenuEntryRunner runner = EntryRunner(*this, run);
     const std::size_t room = MenuRange::contactLast - MenuRange::contactFirst + 1;
     for (std::size_t n = 0; n < names.size() && n < room; ++n) {
         const unsigned id = MenuRange::contactFirst + static_cast<unsigned>(n);
-        AddRangeEntry(*this, menu, id, names[n], !contact.empty() && names[n] == contact);
+        AddRangeEntry(menu, id, names[n], !contact.empty() && names[n] == contact, runner);
         menuEntries[id] = {static_cast<int>(n), names[n]};
     }
 }
 
-void COutlinerView::BuildKeywordsMenu(QMenu& menu, int keep)
+void COutlinerView::BuildKeywordsMenu(QMenu& menu, int keep, const MenuEntryRunner& run)
 {
     ForgetRange(menuEntries, MenuRange::keywordFirst, MenuRange::keywordLast);
     TrimMenu(menu, keep);
@@ -209,6 +227,7 @@ void COutlinerView::BuildKeywordsMenu(QMenu& menu, int keep)
     const CKeywordSet itemSet(current->GetKeywords(), '|');
     const std::unordered_set<std::string> has(itemSet.begin(), itemSet.end());
     const CCategoryList& categories = keywords->GetCategories();
+    const MenuEntryRunner runner = EntryRunner(*this, run);
     // The keywords of each category in one pass over the database.
     std::vector<std::vector<int>> byCategory(static_cast<std::size_t>(std::max(categories.GetCount(), 0)));
     const int room = static_cast<int>(MenuRange::keywordLast - MenuRange::keywordFirst + 1);
@@ -228,7 +247,7 @@ void COutlinerView::BuildKeywordsMenu(QMenu& menu, int keep)
         for (int k : list) {
             const std::string& keyword = keywords->GetKeyword(k).name;
             const unsigned id = MenuRange::keywordFirst + static_cast<unsigned>(k);
-            AddRangeEntry(*this, *popup, id, keyword, has.count(keyword) != 0);
+            AddRangeEntry(*popup, id, keyword, has.count(keyword) != 0, runner);
             menuEntries[id] = {k, keyword};
         }
         // In name order among the popups already placed.

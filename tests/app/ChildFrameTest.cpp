@@ -6,7 +6,10 @@
 #include "AppSettings.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "ItemFilter.h"
+#include "Keywords.h"
 #include "MainFrame.h"
+#include "MenuIds.h"
 #include "NotesEditView.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
@@ -14,9 +17,15 @@
 #include "PathMacros.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSplitter>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -155,6 +164,142 @@ TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), 0);
     EXPECT_TRUE(frame->RunCommand(businessId));
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), slot);
+}
+
+// The entries of a list sub-menu of the menu bar: the ids the grid or the templates give them.
+std::vector<QAction*> ListEntries(const QMenu& menu)
+{
+    std::vector<QAction*> entries;
+    for (QAction* action : menu.actions()) {
+        if (action->menu() != nullptr) {
+            for (QAction* inner : ListEntries(*action->menu()))
+                entries.push_back(inner);
+            continue;
+        }
+        const unsigned id = action->data().toUInt();
+        const bool listed = std::any_of(std::begin(MenuRange::gridRanges), std::end(MenuRange::gridRanges),
+                                        [id](const MenuRange::CRange& r) { return id >= r.first && id <= r.last; });
+        if (listed || (id >= Cmd::templateExportFirst && id <= Cmd::templateExportLast))
+            entries.push_back(action);
+    }
+    return entries;
+}
+
+// The menu bar's lists belong to the main frame and outlive every outline: whichever outline filled
+// them, their entries act on the outline in front, never on another one or on a window that has gone.
+TEST_F(ChildFrame, MenuBarListsActOnTheOutlineInFrontAfterTheOneThatFilledThemCloses)
+{
+    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+        outline = new COutlinerView(doc, &frame);
+        notes = new CNotesEditView(doc, &frame);
+    });
+    const std::string gamma = home.File("gamma.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}});
+    WriteTestOutline(gamma, {{0, "Gamma", ""}});
+    std::ofstream(programFolder + "/Report.oxt") << "[OPTIONS]\nEXTENSION=txt\n[ITEM_BEGIN]\n#TEXT#\n";
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* first = app->OpenDocumentFile(alpha);
+    COutlinerDoc* second = app->OpenDocumentFile(gamma);
+    SetChildPaneFactory({});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (COutlinerDoc* doc : {first, second}) {
+        CItemFilter filter;
+        filter.name = "Late";
+        DocState::Outline(*doc).filters.AddFilter(filter);
+        COutlineViewDefs views = doc->GetOutline().viewDefs;
+        COutlineViewDef view = views.front();
+        view.name = "Second";
+        views.push_back(view);
+        DocState::Outline(*doc).viewDefs = views;
+        DocState::Outline(*doc).items[0]->SetContact("Ann");
+    }
+    CKeywordDb& keywords = app->GetUserConfig()->keywords;
+    CCategoryList groups;
+    groups.SetName(0, "Places", false);
+    keywords.SetCategories(groups);
+    keywords.InsertSorted(CKeywordRec("Home", 0, -1));
+    std::vector<CChildFrame::SaveDialogRequest> exports;
+    CChildFrame::SetSaveDialog([&exports](QWidget*, const CChildFrame::SaveDialogRequest& request) {
+        exports.push_back(request);
+        return std::string();
+    });
+    const auto inFront = [&](COutlinerDoc* doc) {
+        Frame().GetMdiArea()->setActiveSubWindow(app->GetDocumentFrame(doc));
+        PumpEvents(20);
+        ASSERT_EQ(Frame().GetActiveChildFrame()->GetDocument(), doc);
+    };
+    const auto open = [&](const char* name) -> QMenu& {
+        QMenu* menu = Frame().GetMenu(name);
+        EXPECT_NE(menu, nullptr) << name;
+        emit menu->aboutToShow();
+        PumpEvents(10);  // entries replaced go at the next turn
+        return *menu;
+    };
+    const CCategoryList& categories = second->GetOutline().items.GetCategories();
+    int named = 0;
+    for (int slot = 0; slot < categories.GetCount(); ++slot)
+        named += categories.GetName(slot).empty() ? 0 : 1;
+    ASSERT_GT(named, 1);
+
+    // Filled by alpha (twice), then opened in gamma: its fixed entries and each category once, and
+    // every entry acts on gamma alone.
+    inFront(first);
+    open("category");
+    open("category");
+    inFront(second);
+    QMenu& category = open("category");
+    QStringList texts;
+    for (QAction* action : category.actions())
+        texts << action->text();
+    ASSERT_EQ(texts.size(), 2 + named) << texts.join(", ").toStdString();
+    EXPECT_EQ(texts[0].section(u'\t', 0, 0), "&Edit Categories...");
+    EXPECT_TRUE(category.actions()[1]->isSeparator());
+    EXPECT_EQ(texts.removeDuplicates(), 0);
+    const int firstSteps = first->GetUndoStack().GetSize();
+    for (QAction* entry : ListEntries(category)) {
+        entry->trigger();
+        EXPECT_EQ(categories.GetName(second->GetCurrentItem()->GetCategory()), entry->text().toStdString());
+    }
+    EXPECT_EQ(first->GetUndoStack().GetSize(), firstSteps);
+
+    // Alpha fills every list, then goes: what it filled reaches no closed window (the suite runs under
+    // AddressSanitizer) and acts on gamma, the outline in front.
+    inFront(first);
+    std::vector<QPointer<QAction>> stale;
+    for (const char* name : {"category", "withOutline", "contact", "keywords", "filter", "views", "export"})
+        for (QAction* entry : ListEntries(open(name)))
+            stale.emplace_back(entry);
+    ASSERT_GE(stale.size(), 5u);
+    first->SetModifiedFlag(false);
+    app->GetDocumentFrame(first)->close();
+    PumpEvents(50);
+    ASSERT_EQ(Frames().size(), 1u);
+    ASSERT_EQ(Frame().GetActiveChildFrame()->GetDocument(), second);
+    for (const QPointer<QAction>& entry : stale)
+        if (entry)
+            entry->trigger();
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(exports[0].path).stem(), "gamma");
+
+    // Filled again by gamma: each list's entry acts on gamma.
+    second->ApplyFilter(-1);
+    const auto choose = [&](const char* menu, const QString& text) {
+        for (QAction* entry : ListEntries(open(menu)))
+            if (entry->text() == text)
+                return entry->trigger();
+        ADD_FAILURE() << menu << ": no entry " << text.toStdString();
+    };
+    choose("filter", "Late");
+    EXPECT_EQ(second->GetActiveFilterName(), "Late");
+    choose("views", "Second");
+    EXPECT_EQ(second->GetOutline().viewDefs.currentName, "Second");
+    DocState::Outline(*second).items[0]->SetKeywords("");
+    choose("keywords", "Home");
+    EXPECT_EQ(second->GetCurrentItem()->GetKeywords(), "Home");
+    choose("category", "Business");
+    EXPECT_EQ(categories.GetName(second->GetCurrentItem()->GetCategory()), "Business");
+    CChildFrame::SetSaveDialog({});
 }
 
 TEST_F(ChildFrame, TheActiveGridComesFirstInTheCommandRoute)
