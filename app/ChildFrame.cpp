@@ -392,13 +392,9 @@ void CChildFrame::RegisterCommands()
             ui.SetCheck(doc->IsSyncEnabled());
         });
     OnCommand(Cmd::nextView, [this](unsigned) { OnNextView(); });
+    // Always enabled: with no filter used yet it opens the filter list.
     OnCommand(Cmd::enableFilter, [this](unsigned) { OnEnableFilter(); },
-              [this](CCmdUI& ui) {
-                  // Without a filter in force or remembered there is nothing to switch (the filter
-                  // dialogs are not part of this window yet).
-                  ui.Enable(doc->IsFilterActive() || doc->GetOutline().previousFilter != -1);
-                  ui.SetCheck(doc->IsFilterActive());
-              });
+              [this](CCmdUI& ui) { ui.SetCheck(doc->IsFilterActive()); });
     // The lists of the menu bar's sub-menus are the grid's; while the notes pane has the focus their
     // entries reach the grid through this frame.
     for (const MenuRange::CRange& range : MenuRange::gridRanges)
@@ -436,7 +432,9 @@ void CChildFrame::OnEnableFilter()
         return;
     }
     const auto last = static_cast<std::uint16_t>(doc->GetOutline().previousFilter);
-    if (last != 0xFFFF)
+    if (last == 0xFFFF)
+        OnEditFilters();
+    else
         doc->ApplyFilter(last);
 }
 

@@ -8,6 +8,7 @@
 #include "CommandIds.h"
 #include "EditFiltersDlg.h"
 #include "FilterSheet.h"
+#include "MainFrame.h"
 #include "OutlinerDoc.h"
 
 #include <QComboBox>
@@ -79,6 +80,34 @@ TEST_F(FilterCommands, EditActiveFilterStoresTheSheetsFilterOneGenerationLater)
     EXPECT_EQ(doc.GetOutline().filters[0].status, 5u);
     EXPECT_EQ(doc.GetOutline().filters[0].generation, generation + 1);
     EXPECT_TRUE(doc.CanUndo());
+}
+
+// An outline that has never used a filter offers Enable all the same: it opens the filter list.
+TEST_F(FilterCommands, EnableWithNoFilterUsedYetOpensTheFilterList)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc& doc = *frame->GetDocument();
+    ASSERT_EQ(doc.GetOutline().previousFilter, -1);
+    EXPECT_TRUE(Frame().QueryCommand(Cmd::enableFilter).IsEnabled());
+    bool listShown = false;
+    CChildFrame::SetFilterDialogRunner([&listShown](QDialog& dialog) {
+        auto& list = dynamic_cast<CEditFiltersDlg&>(dialog);
+        listShown = true;
+        list.list->setCurrentRow(0);
+        list.OnUseFilter();
+        return list.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::enableFilter));
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(doc.GetActiveFilterName(), "Late");
+    // From then on it switches the filter without asking.
+    listShown = false;
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::enableFilter));
+    EXPECT_FALSE(doc.IsFilterActive());
+    EXPECT_TRUE(Frame().ExecuteCommand(Cmd::enableFilter));
+    EXPECT_EQ(doc.GetActiveFilterName(), "Late");
+    EXPECT_FALSE(listShown);
 }
 
 }  // namespace
