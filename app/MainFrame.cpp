@@ -32,6 +32,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -505,9 +506,41 @@ void CMainFrame::RequestIdleUpdate()
         idleTimer->start();
 }
 
+unsigned CMainFrame::AcceleratorAheadOfMnemonic(QObject* receiver, const QKeyEvent& event) const
+{
+    // Only keys for this window's own widgets: not a dialog's, an open menu's or the menu bar's.
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (widget == nullptr || widget->window() != this || qobject_cast<const QMenuBar*>(widget) != nullptr)
+        return 0;
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeyCombination pressed(modifiers, static_cast<Qt::Key>(event.key()));
+    for (const auto& [key, id] : acceleratorKeys) {
+        if (key != pressed)
+            continue;
+        const QList<QAction*> titles = menuBar()->actions();
+        const bool clash = std::any_of(titles.begin(), titles.end(), [key = key](const QAction* title) {
+            return QKeySequence::mnemonic(title->text()) == QKeySequence(key);
+        });
+        return clash && QueryCommand(id).IsEnabled() ? id : 0;
+    }
+    return 0;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        // Claiming the key in its override keeps the menu bar's mnemonic from taking it; the press
+        // that follows runs the command.
+        if (const unsigned id = AcceleratorAheadOfMnemonic(watched, *static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                ExecuteCommand(id);
+            return true;
+        }
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::FocusIn:
@@ -530,8 +563,13 @@ void CMainFrame::LoadAccelerators(unsigned tableId)
     acceleratorTable = tableId;
     const CAcceleratorTable& table = GetAcceleratorTable(tableId);
     std::map<unsigned, QList<QKeySequence>> keys;
-    for (const auto& [key, id] : table.keys)
-        keys[id].append(QKeySequence::fromString(QString::fromStdString(key), QKeySequence::PortableText));
+    acceleratorKeys.clear();
+    for (const auto& [key, id] : table.keys) {
+        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(key), QKeySequence::PortableText);
+        keys[id].append(sequence);
+        if (sequence.count() == 1)
+            acceleratorKeys.emplace_back(sequence[0], id);
+    }
     for (const auto& [id, action] : actions)
         if (keys.find(id) == keys.end())
             action->setShortcuts({});

@@ -9,6 +9,7 @@
 #include "OleDate.h"
 #include "Services.h"
 
+#include <QKeyCombination>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -28,6 +29,7 @@ class COutlinerApp;
 class CStatusPanes;
 class COutlinerDoc;
 class QAction;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -145,6 +147,11 @@ private:
     QMenu* AddSubMenu(QMenu* parent, const std::string& name, const QString& title);
     void CreateGridMenus();
     void SetAutoSaveTimer(int minutes);
+    // The command of a key of the accelerator table in force that is also a menu title's mnemonic
+    // (Alt+T: "E&nable" and "&Tools"), when the key is meant for this window and the command can run;
+    // 0 otherwise. Such a key runs its command ahead of the menu, as the platform translates
+    // accelerators before mnemonics.
+    unsigned AcceleratorAheadOfMnemonic(QObject* receiver, const QKeyEvent& event) const;
     void OnSubWindowActivated(QMdiSubWindow* window);
     void UpdateMenusForDocument();
     // ---- bars and workspace (MainFrameBars.cpp) ----
@@ -161,6 +168,7 @@ private:
     std::vector<QAction*> recentFileActions;
     QAction* recentFileSeparator = nullptr;
     unsigned acceleratorTable = 0;
+    std::vector<std::pair<QKeyCombination, unsigned>> acceleratorKeys;  // the table in force
     bool tabsShown = false;
     bool autoSaveOn = false;
     int autoSaveMinutes = 0;

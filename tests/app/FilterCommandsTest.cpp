@@ -11,8 +11,11 @@
 #include "MainFrame.h"
 #include "OutlinerDoc.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -80,6 +83,42 @@ TEST_F(FilterCommands, EditActiveFilterStoresTheSheetsFilterOneGenerationLater)
     EXPECT_EQ(doc.GetOutline().filters[0].status, 5u);
     EXPECT_EQ(doc.GetOutline().filters[0].generation, generation + 1);
     EXPECT_TRUE(doc.CanUndo());
+}
+
+// Alt+T is both "E&nable"'s key and the mnemonic of "&Tools": the key runs the command, ahead of the
+// menu; Tools stays a menu of its own.
+TEST_F(FilterCommands, AltTSwitchesTheFilterAheadOfTheToolsMenu)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc& doc = *frame->GetDocument();
+    Frame().show();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    QWidget* grid = frame->FindView(false);
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    doc.ApplyFilter(1);
+    doc.ApplyFilter(-1);  // "Open" is the filter used last
+    Frame().UpdateCommandActions();
+
+    QTest::keyClick(grid, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(doc.GetActiveFilterName(), "Open");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Frame().UpdateCommandActions();
+    QTest::keyClick(grid, Qt::Key_T, Qt::AltModifier);
+    EXPECT_FALSE(doc.IsFilterActive());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Where Alt+T is no accelerator (the notes pane's table) it opens Tools.
+    Frame().LoadAccelerators(Accel::notes);
+    QTest::keyClick(grid, Qt::Key_T, Qt::AltModifier);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->title(), "&Tools");
+    popup->close();
+    EXPECT_FALSE(doc.IsFilterActive());
+    Frame().LoadAccelerators(Accel::grid);
 }
 
 // An outline that has never used a filter offers Enable all the same: it opens the filter list.
