@@ -212,6 +212,18 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
+bool CChildFrame::focusNextPrevChild(bool next)
+{
+    // Qt hides a window that holds the focus when it swaps it out of the maximized state for another
+    // one, and would pass the focus on to the window's next pane, the notes. The window would then take
+    // the notes pane for the user's choice (its keys and commands) and get the focus back there when it
+    // comes forward again. The focus stays in the pane the user left it in until the other window takes
+    // it.
+    if (!isVisible())
+        return true;
+    return QMdiSubWindow::focusNextPrevChild(next);
+}
+
 void CChildFrame::resizeEvent(QResizeEvent* event)
 {
     QMdiSubWindow::resizeEvent(event);
