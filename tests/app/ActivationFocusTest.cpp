@@ -32,20 +32,6 @@ namespace {
 
 class ActivationFocus : public CAppFixture {
 protected:
-    void SetUp() override
-    {
-        CAppFixture::SetUp();
-        SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-            outline = new COutlinerView(doc, &frame);
-            notes = new CNotesEditView(doc, &frame);
-        });
-    }
-    void TearDown() override
-    {
-        CAppFixture::TearDown();
-        SetChildPaneFactory({});
-    }
-
     // The program with its main window active and the outlines open, each in its own maximized window.
     void StartWith(const std::vector<std::string>& paths)
     {
@@ -107,6 +93,7 @@ protected:
         EXPECT_EQ(Frame().GetCommandAction(Cmd::fileSave)->shortcuts().isEmpty(), table != Accel::grid);
     }
 
+    CGridAndNotesPanes panes;
     std::string alpha = home.File("alpha.otl");
     std::string gamma = home.File("gamma.otl");
 };

@@ -1,8 +1,11 @@
 #include "AppTestSupport.h"
 
+#include "ChildFrame.h"
+#include "NotesEditView.h"
 #include "Outline.h"
 #include "OutlineFile.h"
 #include "OutlineItem.h"
+#include "OutlinerView.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -190,6 +193,19 @@ std::string TarvikProgramPath()
     return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
+CGridAndNotesPanes::CGridAndNotesPanes()
+{
+    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
+        outline = new COutlinerView(doc, &frame);
+        notes = new CNotesEditView(doc, &frame);
+    });
+}
+
+CGridAndNotesPanes::~CGridAndNotesPanes()
+{
+    SetChildPaneFactory({});
+}
+
 std::vector<std::string> OutlinePaneRows(QWidget* pane)
 {
     std::vector<std::string> rows;
@@ -201,7 +217,6 @@ std::vector<std::string> OutlinePaneRows(QWidget* pane)
 
 // ---- CAppFixture ----
 
-#include "ChildFrame.h"
 #include "MainFrame.h"
 
 CAppFixture::CAppFixture() : programFolder(home.File("program"))

@@ -136,6 +136,16 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // The program built beside the tests; empty when it is not there.
 std::string TarvikProgramPath();
 
+// While the object lives, new outline windows hold the real grid and notes pane instead of the simple
+// list pane the shell tests use by default.
+class CGridAndNotesPanes {
+public:
+    CGridAndNotesPanes();
+    ~CGridAndNotesPanes();
+    CGridAndNotesPanes(const CGridAndNotesPanes&) = delete;
+    CGridAndNotesPanes& operator=(const CGridAndNotesPanes&) = delete;
+};
+
 // The texts of the document rows a child frame's outline pane shows.
 std::vector<std::string> OutlinePaneRows(QWidget* pane);
 

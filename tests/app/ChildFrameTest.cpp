@@ -10,7 +10,6 @@
 #include "Keywords.h"
 #include "MainFrame.h"
 #include "MenuIds.h"
-#include "NotesEditView.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "PlaceholderPanes.h"
@@ -26,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -72,13 +72,8 @@ protected:
     // The same with the real grid and notes pane in the window.
     CChildFrame* StartWithGridAndNotes()
     {
-        SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-            outline = new COutlinerView(doc, &frame);
-            notes = new CNotesEditView(doc, &frame);
-        });
-        CChildFrame* frame = StartWithOutline();
-        SetChildPaneFactory({});
-        return frame;
+        const CGridAndNotesPanes panes;
+        return StartWithOutline();
     }
     std::string alpha = home.File("alpha.otl");
 };
@@ -189,10 +184,7 @@ std::vector<QAction*> ListEntries(const QMenu& menu)
 // them, their entries act on the outline in front, never on another one or on a window that has gone.
 TEST_F(ChildFrame, MenuBarListsActOnTheOutlineInFrontAfterTheOneThatFilledThemCloses)
 {
-    SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-        outline = new COutlinerView(doc, &frame);
-        notes = new CNotesEditView(doc, &frame);
-    });
+    std::optional<CGridAndNotesPanes> panes(std::in_place);
     const std::string gamma = home.File("gamma.otl");
     WriteTestOutline(alpha, {{0, "Alpha", ""}});
     WriteTestOutline(gamma, {{0, "Gamma", ""}});
@@ -200,7 +192,7 @@ TEST_F(ChildFrame, MenuBarListsActOnTheOutlineInFrontAfterTheOneThatFilledThemCl
     ASSERT_TRUE(StartApp());
     COutlinerDoc* first = app->OpenDocumentFile(alpha);
     COutlinerDoc* second = app->OpenDocumentFile(gamma);
-    SetChildPaneFactory({});
+    panes.reset();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     for (COutlinerDoc* doc : {first, second}) {

@@ -30,20 +30,11 @@ namespace {
 
 class NotesAndSearch : public CAppFixture {
 protected:
-    void SetUp() override
-    {
-        CAppFixture::SetUp();
-        SetChildPaneFactory([](CChildFrame& frame, COutlinerDoc& doc, QWidget*& outline, QWidget*& notes) {
-            outline = new COutlinerView(doc, &frame);
-            notes = new CNotesEditView(doc, &frame);
-        });
-    }
     void TearDown() override
     {
         CChildFrame::SetFindDialogRunner({});
         GetSpellChecker().SetDecisionPrompt({});
         CAppFixture::TearDown();
-        SetChildPaneFactory({});
     }
     CChildFrame* Open(const std::vector<CTestItem>& items)
     {
@@ -69,6 +60,7 @@ protected:
         return ids;
     }
 
+    CGridAndNotesPanes panes;
     std::string path = home.File("notes.otl");
     COutlinerDoc* doc = nullptr;
     CNotesEditView* notes = nullptr;
