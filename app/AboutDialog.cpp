@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "DesktopOpen.h"
 #include "Profile.h"
 #include "UpdateCheck.h"
 
@@ -37,14 +38,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* reserved = new QLabel(QLatin1String(kRightsReserved), this);
 
     // The product page is a setting; only a web address becomes a link.
-    const QString page = QString::fromStdString(GetProfileString("Settings", "ProductPage", kDefaultProductPage));
-    const QUrl url(page, QUrl::StrictMode);
+    const QUrl url = WebAddressUrl(GetProfileString("Settings", "ProductPage", kDefaultProductPage));
     link = new QLabel(this);
-    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+    if (url.isValid()) {
         link->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                                                  url.toString().toHtmlEscaped()));
         link->setTextFormat(Qt::RichText);
-        link->setOpenExternalLinks(true);
+        connect(link, &QLabel::linkActivated, this, [](const QString& address) {
+            OpenWebAddressOrTell(address.toStdString(), "The product page");
+        });
     }
 
     acknowledgements = new QPlainTextEdit(QLatin1String(kAcknowledgements), this);

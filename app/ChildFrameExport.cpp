@@ -9,8 +9,8 @@
 #include "AppSettings.h"
 #include "AppStringIds.h"
 #include "CommandIds.h"
+#include "DesktopOpen.h"
 #include "ItemFilter.h"
-#include "LinkOpener.h"
 #include "MainFrame.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -428,7 +428,7 @@ void CChildFrame::OnTemplateExport(unsigned id)
         return;
     if (ShowAppMessage(AppStringId::idAskViewExport, LoadString(AppStringId::idAskViewExport), PromptButtons::yesNo,
                        PromptIcon::question) == PromptAnswer::yes)
-        OpenLinkTarget(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+        OpenFileOrTell(path, "The exported file");
 }
 
 void CChildFrame::OnTemplatePrint(unsigned id)

@@ -4,10 +4,7 @@
 // "index.html" for topic 1 and for topics without a page of their own. They open in the desktop's browser.
 // Without help pages the user is offered the online manual.
 
-#include <functional>
 #include <string>
-
-class QUrl;
 
 constexpr int kHelpContentsTopic = 1;
 
@@ -17,13 +14,9 @@ std::string FindHelpFolder(const std::string& programFolder, const std::string& 
 // The page of a topic in the folder: its own page when there is one, else the index.
 std::string HelpPageForTopic(const std::string& helpFolder, int topic);
 
-// Where help opens pages; tests replace it. Returns whether the page was opened.
-using HelpOpener = std::function<bool(const QUrl& url)>;
-void SetHelpOpener(HelpOpener opener);
-
 // Opens the topic: the page when help is installed; otherwise string 420 with Yes and No, and on Yes the
 // online manual ("Settings"/"OnlineManual"). True when help was shown or nothing had to be done; a page
-// or manual that could not be opened is reported, with its address, and gives false.
+// or manual that could not be opened is reported, with its address (DesktopOpen.h), and gives false.
 bool ShowContextHelp(int topic);
 // The Help command: topic 1.
 bool ShowHelpTopic(int topic);

@@ -7,6 +7,7 @@
 #include "ChildFrame.h"
 #include "CommandLineJobs.h"
 #include "CommandIds.h"
+#include "DesktopOpen.h"
 #include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
 #include "DocumentStringIds.h"
@@ -40,7 +41,6 @@
 #include "TextCase.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QPageSetupDialog>
@@ -48,7 +48,6 @@
 #include <QPrinter>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -1280,10 +1279,8 @@ void COutlinerApp::RegisterCommands()
                 CloseAllDocuments();
         },
         [this](CCmdUI& ui) { ui.Enable(CountDocuments() > 0); });
-    OnCommand(Cmd::productSupport,
-              [](unsigned) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductSupportPage))); });
-    OnCommand(Cmd::dictionaries,
-              [](unsigned) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDictionariesPage))); });
+    OnCommand(Cmd::productSupport, [](unsigned) { OpenWebAddressOrTell(kProductSupportPage, "The product support page"); });
+    OnCommand(Cmd::dictionaries, [](unsigned) { OpenWebAddressOrTell(kDictionariesPage, "The dictionaries page"); });
     OnCommand(Cmd::globalSettings, [this](unsigned) { OnGlobalSettings(); });
     OnCommandRange(Cmd::fileMruFirst, Cmd::fileMruLast, [this](unsigned id) {
         const std::size_t index = id - Cmd::fileMruFirst;

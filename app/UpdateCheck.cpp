@@ -1,12 +1,12 @@
 #include "UpdateCheck.h"
 
 #include "AppStringIds.h"
+#include "DesktopOpen.h"
 #include "Help.h"
 #include "Profile.h"
 #include "StringTable.h"
 #include "TextLines.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,15 +76,6 @@ QUrl ProductsDocumentUrl(const std::string& host)
     return url;
 }
 
-bool OpenWebAddress(const std::string& address)
-{
-    const QUrl url(ToQt(address), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
-        url.host().isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
-}
-
 CUpdateCheckResult ParseProductsDocument(const std::string& bytes)
 {
     CUpdateCheckResult result;
@@ -136,7 +127,6 @@ CCheckForUpdates::CCheckForUpdates(QWidget* parent, CUpdateSettings settingsIn)
     : QDialog(parent), settings(std::move(settingsIn))
 {
     setWindowTitle(QStringLiteral("Check for Tarvik Update"));
-    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
@@ -268,18 +258,8 @@ void CCheckForUpdates::Show(const CUpdateCheckResult& result)
     finished = true;
 }
 
-void CCheckForUpdates::OpenLink(const std::string& address)
-{
-    const QUrl url(ToQt(address), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        return;
-    if (openUrl)
-        openUrl(url);
-}
-
-void CCheckForUpdates::StartDownload() { OpenLink(downloadLink); }
-void CCheckForUpdates::VisitDownloadPage() { OpenLink(downloadPage); }
+void CCheckForUpdates::StartDownload() { OpenWebAddressOrTell(downloadLink, "The download"); }
+void CCheckForUpdates::VisitDownloadPage() { OpenWebAddressOrTell(downloadPage, "The download page"); }
 
 QString CCheckForUpdates::GetStatusText() const { return status->text(); }
 QString CCheckForUpdates::GetCurrentVersionText() const { return currentVersion->isHidden() ? QString() : currentVersion->text(); }

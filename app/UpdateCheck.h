@@ -2,7 +2,7 @@
 // "Check for Tarvik Update": fetches the maker's products document over HTTP and compares the build number
 // of the newest "Tarvik 5" release with the program's. The server is a setting ("Settings"/"UpdateHost",
 // a host name with an optional ":port"); no login is sent; the answer is read up to 1 MiB; download links
-// are opened only when they are http or https addresses.
+// are opened only when they are http or https addresses (DesktopOpen.h).
 
 #include "AppStringIds.h"
 #include "ProgramVersion.h"
@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QUrl>
 
-#include <functional>
 #include <string>
 
 class QLabel;
@@ -43,9 +42,6 @@ CUpdateCheckResult ParseProductsDocument(const std::string& bytes);
 // The address of the products document on host ("name" or "name:port"); invalid for anything else.
 QUrl ProductsDocumentUrl(const std::string& host);
 
-// Opens an address only when it is http or https. False otherwise.
-bool OpenWebAddress(const std::string& address);
-
 class CCheckForUpdates : public QDialog {
     Q_OBJECT
 public:
@@ -55,9 +51,6 @@ public:
 
     explicit CCheckForUpdates(QWidget* parent = nullptr, CUpdateSettings settings = CUpdateSettings::Load());
     ~CCheckForUpdates() override;
-
-    // Opens links; tests replace it. Only http and https addresses reach it.
-    std::function<void(const QUrl&)> openUrl;
 
     // ---- for tests ----
     bool IsFinished() const { return finished; }
@@ -76,7 +69,6 @@ private:
     void RunCheck();
     void OnReplyFinished();
     void Show(const CUpdateCheckResult& result);
-    void OpenLink(const std::string& address);
 
     CUpdateSettings settings;
     QLabel* status = nullptr;

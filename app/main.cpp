@@ -6,6 +6,7 @@
 #include "CommandLineInfo.h"
 #include "CommandLineJobs.h"
 #include "CrashHandler.h"
+#include "DesktopOpen.h"
 #include "Help.h"
 #include "IconListBox.h"
 #include "ItemDetailsSheet.h"
@@ -61,6 +62,13 @@ void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// The document's one file to show, the log of a failed synchronisation, opens as the program's other
+// files do: a failure is said, with the file's path.
+class CSyncLogOpener : public IDesktopOpener {
+public:
+    bool OpenFile(const std::string& path) override { return OpenFileOrTell(path, "The synchronization log"); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +104,8 @@ int main(int argc, char** argv)
     SetChildPaneFactory(MakeProgramPanes);
     CNotesEditView::SetContextHelp([](int topic) { ShowContextHelp(topic); });
     InstallDocumentPartnerSync();
+    static CSyncLogOpener syncLogOpener;
+    SetDesktopOpener(&syncLogOpener);
     // The grid's Jump to linked outline opens through the application.
     COutlinerView::SetOutlineOpener([](const std::string& path) {
         if (COutlinerApp* app = GetTheApp())

@@ -1,6 +1,7 @@
 #include "SyncOptionsDlg.h"
 
 #include "AppSettings.h"
+#include "DesktopOpen.h"
 #include "DialogsStringIds.h"
 #include "Services.h"
 #include "StringTable.h"
@@ -9,14 +10,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -33,12 +32,6 @@ CSyncOptionsDlg::FolderChooser& Chooser()
     return chooser;
 }
 
-CSyncOptionsDlg::FileOpener& Opener()
-{
-    static CSyncOptionsDlg::FileOpener opener;
-    return opener;
-}
-
 bool IsWritableFolder(const std::string& path)
 {
     std::error_code error;
@@ -50,11 +43,6 @@ bool IsWritableFolder(const std::string& path)
 void CSyncOptionsDlg::SetFolderChooser(FolderChooser chooser)
 {
     Chooser() = std::move(chooser);
-}
-
-void CSyncOptionsDlg::SetFileOpener(FileOpener opener)
-{
-    Opener() = std::move(opener);
 }
 
 CSyncOptionsDlg::CSyncOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Synchronization"), parent)
@@ -133,11 +121,7 @@ void CSyncOptionsDlg::OnViewLog()
     const CTarvikUser* user = GetOutlinerApp().GetCurrentUser();
     if (user == nullptr || user->GetDataFolder().empty())
         return;
-    const std::string path = user->GetDataFolder() + "/SyncDiagLog.txt";
-    if (Opener())
-        Opener()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(AnsiToQString(path)));
+    OpenFileOrTell(user->GetDataFolder() + "/SyncDiagLog.txt", "The synchronization log");
 }
 
 bool CSyncOptionsDlg::Validate()

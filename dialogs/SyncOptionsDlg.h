@@ -19,9 +19,6 @@ public:
     // The folder chooser for "..." (tests replace it): the chosen folder, or empty when cancelled.
     using FolderChooser = std::function<std::string(QWidget* parent, const std::string& start)>;
     static void SetFolderChooser(FolderChooser chooser);
-    // Opens a file with the desktop's default application (tests replace it).
-    using FileOpener = std::function<void(const std::string& path)>;
-    static void SetFileOpener(FileOpener opener);
 
     explicit CSyncOptionsDlg(QWidget* parent = nullptr);
 

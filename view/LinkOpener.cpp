@@ -1,5 +1,6 @@
 #include "LinkOpener.h"
 
+#include "DesktopOpen.h"
 #include "HyperLinks.h"
 #include "Services.h"
 #include "StringTable.h"
@@ -7,7 +8,6 @@
 #include "ViewFonts.h"
 #include "ViewStringIds.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <array>
@@ -18,12 +18,6 @@ namespace {
 
 using namespace ViewStringId;
 
-std::function<bool(const QUrl&)>& LinkOpener()
-{
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
-
 void ReportFailure(unsigned reasonId)
 {
     std::string text = LoadString(idLinkFailed);
@@ -33,11 +27,6 @@ void ReportFailure(unsigned reasonId)
 }
 
 }  // namespace
-
-void SetLinkOpener(std::function<bool(const QUrl&)> opener)
-{
-    LinkOpener() = std::move(opener);
-}
 
 std::string LinkLocalPath(const std::string& target)
 {
@@ -103,7 +92,7 @@ bool OpenLinkTarget(const std::string& target)
         ReportFailure(0);
         return false;
     }
-    const bool opened = LinkOpener() ? LinkOpener()(url) : QDesktopServices::openUrl(url);
+    const bool opened = OpenDesktopUrl(url);
     if (!opened)
         ReportFailure(0);
     return opened;

@@ -1,12 +1,9 @@
 #pragma once
 // Opening a link's target: a "file:" link names a local file (percent escapes decoded), anything else is
-// a URL for the desktop's handler. The target goes to QDesktopServices as one URL, never through a shell,
-// and a file that would run as a program is opened only when the user confirms.
+// a URL for the desktop's handler. The target goes to the desktop (DesktopOpen.h) as one URL, never
+// through a shell, and a file that would run as a program is opened only when the user confirms.
 
-#include <functional>
 #include <string>
-
-class QUrl;
 
 // The "file:" link of a local path, escaped so that it opens the same file again (the grid's and the
 // notes pane's Insert File Link).
@@ -17,6 +14,3 @@ std::string LinkLocalPath(const std::string& target);
 bool IsProgramFile(const std::string& path);
 // Opens a link's text; false when nothing was opened (refused, declined or failed, failures reported).
 bool OpenLinkTarget(const std::string& target);
-
-// Replaces the desktop's URL handler (tests); an empty function restores it.
-void SetLinkOpener(std::function<bool(const QUrl&)> opener);

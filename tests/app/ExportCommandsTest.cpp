@@ -5,7 +5,7 @@
 
 #include "ChildFrame.h"
 #include "CommandIds.h"
-#include "LinkOpener.h"
+#include "DesktopOpen.h"
 #include "MainFrame.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
@@ -58,7 +58,7 @@ protected:
             printedFolderPermissions = std::filesystem::status(std::filesystem::path(path).parent_path()).permissions();
             return true;
         });
-        SetLinkOpener([this](const QUrl& url) {
+        SetDesktopUrlOpener([this](const QUrl& url) {
             opened.push_back(url.toLocalFile().toStdString());
             return true;
         });
@@ -67,7 +67,7 @@ protected:
     {
         CChildFrame::SetSaveDialog({});
         CChildFrame::SetTemplateOutputPrinter({});
-        SetLinkOpener({});
+        SetDesktopUrlOpener({});
         CAppFixture::TearDown();
     }
     CChildFrame* StartWithOutline()

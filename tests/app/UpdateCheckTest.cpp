@@ -3,11 +3,14 @@
 #include "AboutDialog.h"
 #include "AppStringIds.h"
 #include "AppTestSupport.h"
+#include "CommandIds.h"
+#include "DesktopOpen.h"
 #include "Help.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "RegistryStore.h"
 
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,7 +78,10 @@ CDialogRun RunDialog(CTestWebServer& web, bool clickBoth = false)
     settings.host = web.Host();
     CCheckForUpdates dialog(nullptr, settings);
     CDialogRun run;
-    dialog.openUrl = [&run](const QUrl& url) { run.opened.push_back(url); };
+    SetDesktopUrlOpener([&run](const QUrl& url) {
+        run.opened.push_back(url);
+        return true;
+    });
     dialog.show();
     EXPECT_EQ(dialog.GetStatusText(), QStringLiteral("Checking for updates..."));
     EXPECT_TRUE(PumpUntil([&] { return dialog.IsFinished(); }, 20000));
@@ -86,6 +93,7 @@ CDialogRun RunDialog(CTestWebServer& web, bool clickBoth = false)
         dialog.StartDownload();
         dialog.VisitDownloadPage();
     }
+    SetDesktopUrlOpener({});
     return run;
 }
 
@@ -179,7 +187,7 @@ TEST(Help, TopicsPagesAndTheOnlineOffer)
 
     // Beside the test program there is no help: the user is offered the online manual, once per request.
     std::vector<QUrl> opened;
-    SetHelpOpener([&opened](const QUrl& url) {
+    SetDesktopUrlOpener([&opened](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
@@ -195,7 +203,7 @@ TEST(Help, TopicsPagesAndTheOnlineOffer)
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
 
     // No browser to open it with, or an address that is no web address: the user is told, with the address.
-    SetHelpOpener([](const QUrl&) { return false; });
+    SetDesktopUrlOpener([](const QUrl&) { return false; });
     prompt.answers = {PromptAnswer::yes, PromptAnswer::ok};
     prompt.asked.clear();
     EXPECT_FALSE(ShowContextHelp(202));
@@ -209,7 +217,55 @@ TEST(Help, TopicsPagesAndTheOnlineOffer)
     EXPECT_FALSE(ShowContextHelp(202));
     ASSERT_EQ(prompt.asked.size(), 2u);
     EXPECT_NE(prompt.asked[1].text.find("\"file:///bin/sh\" is not a web address"), std::string::npos) << prompt.asked[1].text;
-    SetHelpOpener(nullptr);
+    SetDesktopUrlOpener({});
+}
+
+// Where no browser can be started, every Help command and box that opens an address says so, with the
+// address.
+TEST_F(UpdateCheck, HelpAddressesThatCannotBeOpenedAreNamed)
+{
+    CTempFolder folder;
+    CTestApp app(TestAppOptions(folder.Path()));
+    CScriptedPrompt prompt;
+    std::vector<QUrl> tried;
+    SetDesktopUrlOpener([&tried](const QUrl& url) {
+        tried.push_back(url);
+        return false;
+    });
+    CAboutDlg about;
+    QLabel* productLink = nullptr;
+    for (QLabel* label : about.findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("<a ")))
+            productLink = label;
+    ASSERT_NE(productLink, nullptr);
+    CUpdateSettings settings;
+    CCheckForUpdates update(nullptr, settings);
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"Product Support", [&] { app.ExecuteCommand(Cmd::productSupport); }, "https://www.kelsim.com/tarvik/support"},
+        {"Dictionaries", [&] { app.ExecuteCommand(Cmd::dictionaries); }, "https://www.kelsim.com/tarvik/dictionaries"},
+        {"the About box's link", [&] { emit productLink->linkActivated(QStringLiteral("https://www.kelsim.com/tarvik/")); },
+         "https://www.kelsim.com/tarvik/"},
+        {"Start Download", [&] { update.StartDownload(); }, settings.downloadLink},
+        {"Visit Download Page", [&] { update.VisitDownloadPage(); }, settings.downloadPage},
+    };
+    for (const Case& c : cases) {
+        tried.clear();
+        prompt.asked.clear();
+        c.run();
+        ASSERT_EQ(tried.size(), 1u) << c.what;
+        EXPECT_EQ(tried[0], QUrl(QString::fromStdString(c.address))) << c.what;
+        ASSERT_EQ(prompt.asked.size(), 1u) << c.what;
+        EXPECT_NE(prompt.asked[0].text.find("no web browser could be started"), std::string::npos) << prompt.asked[0].text;
+        EXPECT_NE(prompt.asked[0].text.find(c.address), std::string::npos) << prompt.asked[0].text;
+        EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning) << c.what;
+    }
+    SetDesktopUrlOpener({});
 }
 
 TEST_F(UpdateCheck, AboutBoxShowsVersionAndBuild)

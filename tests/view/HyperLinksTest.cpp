@@ -1,13 +1,17 @@
-// Finding links in item texts, and opening them without a shell.
+// Finding links in item texts, and opening them and the program's own addresses and files without a
+// shell.
 
+#include "DesktopOpen.h"
 #include "HyperLinks.h"
 #include "LinkOpener.h"
+#include "ViewStringIds.h"
 #include "ViewTestSupport.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -85,14 +89,14 @@ protected:
         TestApp();
         folder = std::filesystem::temp_directory_path() / ("tarvik-links-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        SetLinkOpener([this](const QUrl& url) {
+        SetDesktopUrlOpener([this](const QUrl& url) {
             opened.push_back(url);
             return openResult;
         });
     }
     void TearDown() override
     {
-        SetLinkOpener({});
+        SetDesktopUrlOpener({});
         std::filesystem::remove_all(folder);
     }
     std::string MakeFile(const std::string& name, bool executable)
@@ -163,4 +167,52 @@ TEST_F(LinkOpenerTest, FailuresAreReported)
 
     CHyperLinkLocations links;
     EXPECT_FALSE(links.OpenLink(0));
+}
+
+// The program's own addresses and files: what cannot be opened is said, with the address or the path.
+TEST_F(LinkOpenerTest, AddressesAndFilesThatCannotBeOpenedAreNamed)
+{
+    const std::string page = "https://example.com/tarvik/support";
+    const std::string log = MakeFile("SyncDiagLog.txt", false);
+    const std::string missing = (folder / "never written.txt").string();
+    struct Case {
+        std::function<bool()> open;
+        bool started;        // what the desktop answers
+        std::size_t tried;   // URLs handed to the desktop
+        unsigned message;    // 0: none
+        std::string named;   // the address or path the message names
+    };
+    const Case cases[] = {
+        {[&] { return OpenWebAddressOrTell(page, "The page"); }, true, 1, 0, ""},
+        {[&] { return OpenWebAddressOrTell(page, "The page"); }, false, 1, ViewStringId::idNoBrowser, page},
+        {[&] { return OpenWebAddressOrTell("file:///bin/sh", "The page"); }, true, 0, ViewStringId::idNotWebAddress, "file:///bin/sh"},
+        {[&] { return OpenWebAddressOrTell("javascript:alert(1)", "The page"); }, true, 0, ViewStringId::idNotWebAddress, "javascript:alert(1)"},
+        {[&] { return OpenFileOrTell(log, "The log"); }, true, 1, 0, ""},
+        {[&] { return OpenFileOrTell(log, "The log"); }, false, 1, ViewStringId::idNoFileViewer, log},
+        {[&] { return OpenFileOrTell(missing, "The log"); }, true, 0, ViewStringId::idNoSuchFile, missing},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        openResult = c.started;
+        opened.clear();
+        prompt.asked.clear();
+        prompt.texts.clear();
+        EXPECT_EQ(c.open(), c.message == 0) << i;
+        EXPECT_EQ(opened.size(), c.tried) << i;
+        if (c.message == 0) {
+            EXPECT_TRUE(prompt.asked.empty()) << i;
+            continue;
+        }
+        ASSERT_EQ(prompt.asked, std::vector<unsigned>{c.message}) << i;
+        EXPECT_NE(prompt.texts[0].find(c.named), std::string::npos) << prompt.texts[0];
+        EXPECT_EQ(prompt.texts[0].rfind(i < 4 ? "The page could not be opened" : "The log could not be opened", 0), 0u)
+            << prompt.texts[0];
+    }
+
+    // A file that would run is shown only when the user says so (the default answer is No).
+    opened.clear();
+    prompt.asked.clear();
+    EXPECT_FALSE(OpenFileOrTell(MakeFile("report.sh", false), "The exported file"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(prompt.asked, std::vector<unsigned>{4101});
 }

@@ -2,8 +2,8 @@
 // a second view, and the services the document calls.
 
 #include "AppSettings.h"
+#include "DesktopOpen.h"
 #include "ItemFilter.h"
-#include "LinkOpener.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "support/DocTestAccess.h"
@@ -35,7 +35,7 @@ protected:
     {
         views.clear();
         GetAppSettings().SetEnterSplitsText(false);
-        SetLinkOpener({});
+        SetDesktopUrlOpener({});
     }
 
     COutlinerView& Open(std::initializer_list<const char*> lines)
@@ -476,7 +476,7 @@ TEST_F(OutlinerViewTest, StatusPressesToggleAndDragPercent)
 TEST_F(OutlinerViewTest, ClickingALinkOpensIt)
 {
     std::vector<QUrl> opened;
-    SetLinkOpener([&opened](const QUrl& url) {
+    SetDesktopUrlOpener([&opened](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
