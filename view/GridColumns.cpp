@@ -36,6 +36,13 @@ void CGridColumns::Relayout()
     }
 }
 
+void CGridColumns::HoldCaptions(const std::function<int(std::size_t index)>& captionWidth)
+{
+    for (std::size_t i = 0; i < size(); ++i)
+        (*this)[i].width = std::max((*this)[i].width, captionWidth(i));
+    Relayout();
+}
+
 int CGridColumns::FindKind(int kind) const
 {
     for (std::size_t i = 0; i < size(); ++i)

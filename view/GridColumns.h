@@ -4,6 +4,8 @@
 // view definition of the outline names the columns; the header control shows them and the painter, the hit
 // test and the layout read their positions from here.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ constexpr int count = 18;
 // The header caption: the kind's string, or for the custom column the outline's label when it has one.
 std::string GetColumnCaption(int kind, const COutline& outline);
 // The width shown for a stored width: raised to the minimum for kinds with a header image and the outline
-// column.
+// column. Every column is widened further to hold its caption (CGridColumns::HoldCaptions), which only
+// the surface showing it can measure.
 int GetColumnShownWidth(int kind, int width);
 
 // Neither the user's drag nor fitting the window or the paper leaves the outline column narrower than
@@ -55,6 +58,9 @@ public:
     void BuildFromView(const COutline& outline);
     // Left edges from the widths, in order.
     void Relayout();
+    // Widens every column to what its caption needs, captionWidth(i) for column i (on screen or paper, in
+    // that surface's font), so that no caption is cut inside its own column.
+    void HoldCaptions(const std::function<int(std::size_t index)>& captionWidth);
     // The display index of the first column of the kind, -1 when the view has none.
     int FindKind(int kind) const;
     // The column holding layout x, -1 right of every column (or left of the first).

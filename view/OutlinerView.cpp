@@ -267,6 +267,7 @@ void COutlinerView::BuildHeaderColumns()
         if (visual != i)
             header->moveSection(visual, i);
     }
+    columns.HoldCaptions([this](std::size_t i) { return CaptionWidthAt(i); });
     const int outline = columns.FindKind(ColumnKind::outline);
     outlineUserWidth = outline >= 0 ? columns[static_cast<std::size_t>(outline)].width : 0;
     columns.FitOutlineColumn(outlineUserWidth, viewport()->width() - kScrollSlack);
@@ -275,6 +276,12 @@ void COutlinerView::BuildHeaderColumns()
     ApplyHeaderRules();
     outlineRight = 0;
     PlaceHeader();
+}
+
+int COutlinerView::CaptionWidthAt(std::size_t displayIndex) const
+{
+    const int visual = static_cast<int>(displayIndex);
+    return visual < header->count() ? header->CaptionWidth(header->logicalIndex(visual)) : 0;
 }
 
 void COutlinerView::ApplyColumnWidthsToHeader()
@@ -338,7 +345,8 @@ void COutlinerView::OnHeaderSectionResized(int logicalIndex, int /*oldSize*/, in
         return;
     const QStandardItem* item = headerModel->horizontalHeaderItem(logicalIndex);
     const int kind = item != nullptr ? item->data(Qt::UserRole).toInt() : ColumnKind::outline;
-    const int shown = GetColumnShownWidth(kind, newSize);
+    // A drag stops where the caption would be cut.
+    const int shown = std::max(GetColumnShownWidth(kind, newSize), header->CaptionWidth(logicalIndex));
     if (shown != newSize) {
         header->resizeSection(logicalIndex, shown);
         return;

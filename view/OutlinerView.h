@@ -57,6 +57,8 @@ class COutlineHeaderCtrl : public QHeaderView {
 public:
     explicit COutlineHeaderCtrl(QWidget* parent = nullptr);
     class COutlinerView* owner = nullptr;
+    // The width a section needs to show its caption (or image) whole, in the header's font and style.
+    int CaptionWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -329,6 +331,8 @@ private:
     void PlaceHeader();
     // The header's sections take the widths of columns.
     void ApplyColumnWidthsToHeader();
+    // What the caption of the column at a display index needs in the header (0 past the header's items).
+    int CaptionWidthAt(std::size_t displayIndex) const;
     void OnHeaderSectionResized(int logicalIndex, int oldSize, int newSize);
     void OnHeaderSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
 

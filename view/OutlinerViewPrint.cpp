@@ -30,6 +30,8 @@ namespace {
 
 // The last page the print dialog offers before the pages are counted.
 constexpr int kMaxPrintDialogPage = 0xFFFF;
+// A caption on paper stands this far in from its column's edge (left- or right-aligned).
+constexpr int kPaperCaptionInset = 10;
 
 }  // namespace
 
@@ -130,6 +132,14 @@ bool COutlinerView::OnPrepareDC(int page)
             job.columns.push_back({ColumnKind::outline, 0, std::max(0, job.frame.Width())});
         } else {
             job.columns = columns;
+            // Each column holds its caption as the page header prints it, in the bold printer font.
+            job.columns.HoldCaptions([&](std::size_t i) {
+                const CColumnDelegate& kind = GetColumnDelegate(job.columns[i].kind);
+                if (kind.paperCaption == PaperCaption::none)
+                    return 0;
+                const int text = job.boldMeasurer.TextWidth(kind.PaperText(doc.GetOutline()));
+                return text + (kind.paperCaption == PaperCaption::centred ? 0 : 2 * kPaperCaptionInset);
+            });
             const int userWidth = outlineUserWidth > 0 ? outlineUserWidth : columns[static_cast<std::size_t>(outlineColumn)].width;
             job.columns.FitOutlineColumn(userWidth, job.frame.Width());
             if (roomForCharacter) {
@@ -223,6 +233,8 @@ void COutlinerView::PrintPageHeader(IPaintSurface& surface)
     if (job.onlyOutlineColumn)
         return;
     const int top = job.headerY + 2 * job.lineHeight - 3;
+    // Shrunk with the columns and fonts when the row was too wide for the paper.
+    const int inset = static_cast<int>(kPaperCaptionInset * job.scale);
     for (const CGridColumn& column : job.columns) {
         const CColumnDelegate& kind = GetColumnDelegate(column.kind);
         if (kind.paperCaption == PaperCaption::none)
@@ -231,9 +243,9 @@ void COutlinerView::PrintPageHeader(IPaintSurface& surface)
         const int left = column.left + job.frame.left;
         const int right = column.Right() + job.frame.left;
         const int width = job.boldMeasurer.TextWidth(caption);
-        int x = right - 10 - width;
+        int x = right - inset - width;
         if (kind.paperCaption == PaperCaption::left)
-            x = left + 10;
+            x = left + inset;
         else if (kind.paperCaption == PaperCaption::centred)
             x = (left + right - width) / 2;
         surface.DrawText(x, top, caption, black, TextFont::bold, {left, top, right, top + job.lineHeight});

@@ -204,6 +204,7 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
         // compared at the user's width, as it is stored.
         CGridColumns stored;
         stored.BuildFromView(doc.GetOutline());
+        stored.HoldCaptions([this](std::size_t i) { return CaptionWidthAt(i); });
         const int outline = columns.FindKind(ColumnKind::outline);
         bool same = stored.size() == columns.size();
         for (std::size_t i = 0; same && i < stored.size(); ++i)

@@ -2,6 +2,7 @@
 // floor) and takes it back up to the user's width, the horizontal scroll range ends a little right of
 // the last column, and the user's own width is what the view stores.
 
+#include "ColumnDelegate.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "support/DocTestAccess.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -193,9 +195,44 @@ TEST_F(ColumnFitViewTest, AddedColumnsAllShowWithoutScrolling)
     doc.UpdateAllViews(nullptr, UpdateHint::viewsChanged, nullptr);
     ASSERT_EQ(view->GetColumns().size(), 4u);
     ExpectAllVisible("three added");
-    EXPECT_EQ(OutlineWidth(), view->viewport()->width() - 7 - 32 - 50 - 70);
+    // The outline column takes what the others leave (each as wide as its caption at least).
+    EXPECT_EQ(view->GetColumns().TotalWidth() + 7, view->viewport()->width());
     // The last column's right edge is inside the window.
     EXPECT_LE(view->GetColumns().back().Right(), view->viewport()->width());
+}
+
+// No caption is cut inside its own column: a stored width narrower than its caption shows the caption's
+// width, and a drag stops there.
+TEST_F(ColumnFitViewTest, EveryColumnHoldsItsCaption)
+{
+    using namespace ColumnKind;
+    std::vector<CGridColumn> all{{outline, 0, 300}};
+    for (int kind = 0; kind < count; ++kind)
+        if (kind != outline)
+            all.push_back({kind, 0, 1});
+    DocState::Outline(doc).customLabel = "Hours spent";
+    COutlinerView& grid = Open(all, 900);
+    auto* header = grid.findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->count(), count);
+    const QFontMetrics metrics(header->font());
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto expectCaptionWhole = [&](const char* when) {
+        for (int visual = 0; visual < count; ++visual) {
+            const int kind = grid.GetColumns()[static_cast<std::size_t>(visual)].kind;
+            const int logical = header->logicalIndex(visual);
+            const QString caption = QString::fromStdString(GetColumnCaption(kind, doc.GetOutline()));
+            // The kinds with a header image show a 16-pixel picture instead.
+            const int needed = (GetColumnDelegate(kind).headerImage >= 0 ? 16 : metrics.horizontalAdvance(caption)) + margins;
+            EXPECT_GE(header->sectionSize(logical), needed) << when << ": " << caption.toStdString();
+            EXPECT_EQ(grid.GetColumns()[static_cast<std::size_t>(visual)].width, header->sectionSize(logical)) << when;
+        }
+    };
+    expectCaptionWhole("stored 1 pixel wide");
+    for (int visual = 1; visual < count; ++visual)
+        header->resizeSection(header->logicalIndex(visual), 2);
+    grid.OnHeaderResizeEnded();
+    expectCaptionWhole("dragged to 2 pixels");
 }
 
 TEST_F(ColumnFitViewTest, UserResizesKeepTheirWidths)

@@ -14,6 +14,7 @@
 #include "Profile.h"
 #include "support/DocTestAccess.h"
 #include "TextMeasurer.h"
+#include "ViewFonts.h"
 #include "ViewStringIds.h"
 #include "ViewTestSupport.h"
 
@@ -371,6 +372,9 @@ protected:
                 ASSERT_NE(caption, nullptr) << what << " " << column.kind;
                 EXPECT_GE(caption->x, 0) << what << " " << column.kind;
                 EXPECT_LT(caption->x, 800) << what << " " << column.kind;
+                // Not cut at its column's left edge (where a centred or right-aligned caption too wide
+                // for its column would start).
+                EXPECT_GE(caption->x, caption->rect.left) << what << " " << column.kind;
             }
             const std::string value = ValueText(column.kind, doc.GetOutline(), *doc.GetItem(0));
             if (value.empty())
@@ -396,7 +400,8 @@ TEST_F(WidePrintTest, ColumnsWiderThanThePaperNarrowTheOutlineColumnThenShrinkTh
     SetColumns({{priority, 32}, {outline, 600}, {category, 80}, {contact, 90}, {percent, 60}, {dueDate, 80}});
     CRecordingSurface surface = PrintPage(1);
     ExpectEveryColumnOnThePage(surface, "narrowed");
-    EXPECT_EQ((*view->GetPrintColumns())[1].width, 800 - 32 - 80 - 90 - 60 - 80);
+    EXPECT_EQ((*view->GetPrintColumns()).TotalWidth(), 800);
+    EXPECT_LT((*view->GetPrintColumns())[1].width, 800 - 32 - 80 - 90 - 60 - 80);  // "% Complete" needs more than 60
     EXPECT_EQ(view->GetPrintLayout()->lineHeight, fullLineHeight);
     EXPECT_GT(view->GetPrintLayout()->rows[0].lineCount, 1u);  // its text wraps instead
     view->OnEndPrinting();
@@ -418,6 +423,35 @@ TEST_F(WidePrintTest, ColumnsWiderThanThePaperNarrowTheOutlineColumnThenShrinkTh
     view->resize(300, 300);
     surface = PrintPage(1);
     EXPECT_EQ((*view->GetPrintColumns())[0].width, 600);
+}
+
+// Paper captions are bold printer text: every column is as wide on paper as its caption needs, however
+// narrow it is on screen.
+TEST_F(WidePrintTest, EveryColumnHoldsItsCaptionOnPaper)
+{
+    using namespace ColumnKind;
+    OpenTasks();
+    const CQtTextMeasurer plain(MakePrinterQFont(TestFont()));
+    const CQtTextMeasurer bold(MakeBoldFont(MakePrinterQFont(TestFont())));
+    // Groups that fit the paper beside the outline column's floor, so that nothing is shrunk.
+    for (const std::vector<int>& kinds : {std::vector<int>{startDate, dueDate, completedDate, percent},
+                                          std::vector<int>{priority, category, itemNumber, created},
+                                          std::vector<int>{daysUntilDue, contact, keywords, custom}}) {
+        std::vector<std::pair<int, int>> columns{{outline, 300}};
+        for (int kind : kinds)
+            columns.emplace_back(kind, 1);
+        SetColumns(columns);
+        const CRecordingSurface surface = PrintPage(1);
+        EXPECT_EQ(view->GetPrintLayout()->lineHeight, plain.LineHeight());  // not shrunk
+        for (int kind : kinds) {
+            const std::string caption = GetColumnDelegate(kind).PaperText(doc.GetOutline());
+            const PaintCall* drawn = FindText(surface, caption);
+            ASSERT_NE(drawn, nullptr) << caption;
+            EXPECT_GE(drawn->x, drawn->rect.left) << caption;
+            EXPECT_LE(drawn->x + bold.TextWidth(caption), drawn->rect.right) << caption;
+        }
+        view->OnEndPrinting();
+    }
 }
 
 TEST_F(WidePrintTest, APdfOfAWideViewReadsEveryColumn)
