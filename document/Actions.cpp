@@ -237,6 +237,11 @@ void CActionInsertItems::Restore(COutlinerDoc& doc)
     doc.SetCurrentItem(currentItem, caret, nullptr);
 }
 
+std::string CActionMoveItem::GetDescription() const
+{
+    return LoadString(idMoveBranch);
+}
+
 void CActionMoveItem::Restore(COutlinerDoc& doc)
 {
     doc.MoveItem(index, target, level, count);

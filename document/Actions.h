@@ -254,6 +254,8 @@ class CActionMoveItem : public CActionOnOutline {
 public:
     CActionMoveItem(int index, int target, int level, int count)
         : CActionOnOutline(kActionMoveBranch), index(index), target(target), level(level), count(count) {}
+    // "Move Branch", as a move bracketed with a task state reads: every move is the same step to the user.
+    std::string GetDescription() const override;
     void Restore(COutlinerDoc& doc) override;
 
     int index;   // the branch's index after the move

@@ -43,6 +43,27 @@ TEST(RestoreTargets, MovingABranchDownRecordsTheWayBack)
     EXPECT_EQ(Levels(doc), (std::vector<std::uint32_t>{0, 0, 0, 1, 1, 0, 0, 0}));
 }
 
+// A move is one kind of step to the user, whether or not a task state was kept with it.
+TEST(RestoreTargets, EveryMoveReadsMoveBranchInTheUndoList)
+{
+    struct Case {
+        int index;
+        int target;
+        bool bracketed;
+    };
+    for (const Case& c : {Case{2, 7, true},    // before F, after E: E may become a parent
+                          Case{5, 0, false},   // to the top
+                          Case{0, -1, false},  // to the end
+                          Case{6, 3, false}}) {  // right after C, which has children already
+        COutlinerDoc doc;
+        FillDoc(doc, {{0, "A"}, {0, "B"}, {0, "C"}, {1, "C1"}, {1, "C2"}, {0, "D"}, {0, "E"}, {0, "F"}});
+        doc.MoveItem(c.index, c.target, -1);
+        ASSERT_FALSE(doc.GetUndoStack().IsEmpty()) << c.index << " to " << c.target;
+        EXPECT_EQ(doc.GetUndoStack().Top()->GetKind() == kActionBracket, c.bracketed) << c.index << " to " << c.target;
+        EXPECT_EQ(doc.GetUndoDescription(0), "Move Branch") << c.index << " to " << c.target;
+    }
+}
+
 TEST(RestoreTargets, MovingABranchUpRecordsTheWayBack)
 {
     COutlinerDoc doc;
