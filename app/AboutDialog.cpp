@@ -2,13 +2,13 @@
 
 #include "DesktopOpen.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "UpdateCheck.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,7 +30,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Kelsim Tarvik"));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    icon->setPixmap(ProgramIcon().pixmap(32, 32));
     auto* name = new QLabel(QStringLiteral("Kelsim Tarvik"), this);
     version = new QLabel(QStringLiteral("Version %1 ").arg(QLatin1String(ProgramVersion::versionText)), this);
     build = new QLabel(QStringLiteral("Build %1").arg(QLatin1String(ProgramVersion::buildText)), this);

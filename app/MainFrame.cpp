@@ -18,6 +18,7 @@
 #include "PathMacros.h"
 #include "PickKeywordsDlg.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "SpellChecker.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
@@ -114,6 +115,8 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::Create()
 {
     setWindowTitle(Text(AppStringId::idAppTitle));
+    // The window class's icon: every window of the program shows it.
+    QApplication::setWindowIcon(ProgramIcon());
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName("mdiArea");
     setCentralWidget(mdiArea);

@@ -4,6 +4,7 @@
 #include "DesktopOpen.h"
 #include "Help.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "StringTable.h"
 #include "TextLines.h"
 
@@ -15,7 +16,6 @@
 #include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -129,7 +129,7 @@ CCheckForUpdates::CCheckForUpdates(QWidget* parent, CUpdateSettings settingsIn)
     setWindowTitle(QStringLiteral("Check for Tarvik Update"));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    icon->setPixmap(ProgramIcon().pixmap(32, 32));
     status = new QLabel(ToQt(LoadString(AppStringId::idCheckingForUpdates)), this);
     status->setWordWrap(true);
     currentVersion = new QLabel(this);

@@ -19,6 +19,7 @@
 #include "PathMacros.h"
 #include "PickKeywordsDlg.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "TarvikUserConfig.h"
 
 #include <QAction>
@@ -220,6 +221,18 @@ TEST_F(MainFrame, StartupRefreshActivatesTheLastOutline)
     WriteProfileString("App", "LastOutline", home.File("other.otl"));
     Frame().OnStartupRefresh();
     EXPECT_EQ(Frame().GetActiveChildFrame()->GetDocument()->GetPathName(), alpha);
+}
+
+// The main window and the outline windows show the program's own icon, not the toolkit's.
+TEST_F(MainFrame, WindowsShowTheProgramsIcon)
+{
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);
+    const QImage expected = ProgramIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(Frame().windowIcon().pixmap(16, 16).toImage(), expected);
+    ASSERT_NE(Frame().GetActiveChildFrame(), nullptr);
+    EXPECT_EQ(Frame().GetActiveChildFrame()->windowIcon().pixmap(16, 16).toImage(), expected);
 }
 
 TEST_F(MainFrame, CommandsFollowTheRoute)

@@ -8,6 +8,7 @@
 #include "Help.h"
 #include "PathMacros.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "RegistryStore.h"
 
 #include <QLabel>
@@ -266,6 +267,26 @@ TEST_F(UpdateCheck, HelpAddressesThatCannotBeOpenedAreNamed)
         EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning) << c.what;
     }
     SetDesktopUrlOpener({});
+}
+
+// The About and Check for Update boxes show the program's own icon.
+TEST_F(UpdateCheck, BoxesShowTheProgramsIcon)
+{
+    const QIcon icon = ProgramIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    const QImage expected = icon.pixmap(32, 32).toImage();
+    ASSERT_FALSE(expected.isNull());
+
+    CAboutDlg about;
+    CCheckForUpdates update;
+    for (QDialog* box : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&update)}) {
+        const std::string title = box->windowTitle().toStdString();
+        bool shown = false;
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            shown = shown || label->pixmap().toImage() == expected;
+        EXPECT_TRUE(shown) << title;
+    }
 }
 
 TEST_F(UpdateCheck, AboutBoxShowsVersionAndBuild)

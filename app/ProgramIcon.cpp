@@ -1,0 +1,11 @@
+#include "ProgramIcon.h"
+
+#include <QString>
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tarvik-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
