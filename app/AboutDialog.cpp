@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 
 #include "DesktopOpen.h"
+#include "DialogUnits.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
 #include "UpdateCheck.h"
@@ -66,6 +67,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(acknowledgements, 1);
+    // The box's own size (257 x 142 units), never narrower, so the title bar shows its caption whole.
+    const QSize size = DialogUnitsToPixels(*this, 257, 142);
+    setMinimumWidth(size.width());
+    resize(size.expandedTo(sizeHint()));
 }
 
 QString CAboutDlg::GetVersionText() const { return version->text(); }

@@ -2,6 +2,7 @@
 
 #include "AppStringIds.h"
 #include "DesktopOpen.h"
+#include "DialogUnits.h"
 #include "Help.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
@@ -145,6 +146,8 @@ CCheckForUpdates::CCheckForUpdates(QWidget* parent, CUpdateSettings settingsIn)
     auto* texts = new QVBoxLayout;
     texts->addWidget(status);
     texts->addWidget(currentVersion);
+    // The lines stay beside the icon however tall the box is.
+    texts->addStretch(1);
     top->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(startDownload);
@@ -166,6 +169,10 @@ CCheckForUpdates::CCheckForUpdates(QWidget* parent, CUpdateSettings settingsIn)
     details->hide();
     downloadLink = settings.downloadLink;
     downloadPage = settings.downloadPage;
+    // The box's own size (257 x 98 units), never narrower, so the title bar shows its caption whole.
+    const QSize size = DialogUnitsToPixels(*this, 257, 98);
+    setMinimumWidth(size.width());
+    resize(size.expandedTo(sizeHint()));
 }
 
 CCheckForUpdates::~CCheckForUpdates()

@@ -11,7 +11,9 @@
 #include "ProgramIcon.h"
 #include "RegistryStore.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -269,8 +271,9 @@ TEST_F(UpdateCheck, HelpAddressesThatCannotBeOpenedAreNamed)
     SetDesktopUrlOpener({});
 }
 
-// The About and Check for Update boxes show the program's own icon.
-TEST_F(UpdateCheck, BoxesShowTheProgramsIcon)
+// The About and Check for Update boxes show the program's own icon, and open wide enough for a title bar
+// to show their caption whole beside its icon and buttons.
+TEST_F(UpdateCheck, BoxesShowTheProgramsIconAndTheirWholeCaption)
 {
     const QIcon icon = ProgramIcon();
     for (int size : {16, 24, 32, 48, 64, 128, 256})
@@ -286,7 +289,13 @@ TEST_F(UpdateCheck, BoxesShowTheProgramsIcon)
         for (const QLabel* label : box->findChildren<QLabel*>())
             shown = shown || label->pixmap().toImage() == expected;
         EXPECT_TRUE(shown) << title;
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int titleBar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+        EXPECT_GE(box->minimumWidth(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 4 * titleBar) << title;
+        EXPECT_GE(box->width(), box->minimumWidth()) << title;
     }
+    EXPECT_EQ(update.windowTitle(), QStringLiteral("Check for Tarvik Update"));
 }
 
 TEST_F(UpdateCheck, AboutBoxShowsVersionAndBuild)
