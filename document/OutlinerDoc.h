@@ -306,7 +306,9 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     // Writes the file through a temporary file after copying the old one to a numbered backup, then
     // checks the written XML. False (reported, the old file, the undo history and the modified flag as
-    // they were) when the backup or the write fails; a failed check still counts as saved.
+    // they were) when the backup or the write fails; a failed check still counts as saved. When another
+    // program changed the file since it was read, asks first as the activation check does: false when
+    // the user chose to reload; saved over, the other version stays in the numbered backup.
     virtual bool OnSaveDocument(const std::string& path);
     // Removes the auto-save copy this document wrote.
     virtual void OnCloseDocument();
@@ -490,6 +492,11 @@ private:
     // The file time kept to the nanosecond: fileTime holds the seconds, these the rest. The nanoseconds
     // count only while the seconds are the ones recorded with them (fileTime may be set from outside).
     void RememberFileTime(const std::string& path);
+    // True, with the file's time, when the file this document read or wrote has changed since.
+    bool FileChangedOutside(std::timespec& now) const;
+    // Asks whether to reload the changed file; yes posts the reload to the frames, no takes now as the
+    // file time, so that the same change is not reported again.
+    bool AskToReloadChangedFile(const std::timespec& now);
     long fileTimeNsec = 0;
     std::time_t fileTimeNsecOf = 0;
     long partnerTimeNsec = 0;

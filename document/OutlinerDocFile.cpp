@@ -359,6 +359,17 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     IPrompt& prompt = GetPrompt();
     const std::string previousPath = GetPathName();
 
+    // Another program changed the file since this document read or wrote it: the question of the
+    // activation check comes before anything is overwritten. Saved over, the other program's version
+    // stays in the numbered backup.
+    bool keepBackup = false;
+    std::timespec changed{};
+    if (path == previousPath && FileChangedOutside(changed)) {
+        if (AskToReloadChangedFile(changed))
+            return false;
+        keepBackup = true;
+    }
+
     // The old file is copied first; without the copy nothing is written.
     const bool existed = DocumentFileExists(path);
     std::string backup;
@@ -418,7 +429,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
                        FormatStringId(idSavedFileInvalidBackup, backup.c_str(), checkError.c_str()), kWarningOk);
         else
             prompt.Ask(idSavedFileInvalid, FormatStringId(idSavedFileInvalid, checkError.c_str()), kWarningOk);
-    } else if (!backup.empty()) {
+    } else if (!backup.empty() && !keepBackup) {
         RemoveFile(backup);
     }
 
@@ -470,15 +481,23 @@ void COutlinerDoc::WriteRecoveryCopy()
     changedSinceAutoSave = 0;
 }
 
-bool COutlinerDoc::CheckFileChangedOnDisk()
+bool COutlinerDoc::FileChangedOutside(std::timespec& now) const
 {
     const std::string& path = GetPathName();
     if (newUntitled || path.empty() || fileTime == 0 || opening || fileSyncRunning)
         return false;
-    std::timespec now{};
-    if (!GetFileModificationTime(path, now) || SameTime(fileTime, fileTimeNsec, fileTimeNsecOf, now))
-        return false;
+    return GetFileModificationTime(path, now) && !SameTime(fileTime, fileTimeNsec, fileTimeNsecOf, now);
+}
 
+bool COutlinerDoc::CheckFileChangedOnDisk()
+{
+    std::timespec now{};
+    return FileChangedOutside(now) && AskToReloadChangedFile(now);
+}
+
+bool COutlinerDoc::AskToReloadChangedFile(const std::timespec& now)
+{
+    const std::string& path = GetPathName();
     const bool modified = IsModified();
     const unsigned id = modified ? idChangedOnDiskModified : idChangedOnDisk;
     if (GetPrompt().Ask(id, FormatStringId(id, path.c_str()), modified ? kQuestionNo : kQuestionYes) ==

@@ -122,6 +122,19 @@ protected:
         return path;
     }
 
+    // Another program replaces the file with its own outline; the file's time moves on by a second each
+    // time, so the change shows however coarse the file system's clock is.
+    void ChangeOutside(const std::string& path, std::initializer_list<DocItem> items)
+    {
+        std::timespec seen{};
+        ASSERT_TRUE(GetFileModificationTime(path, seen));
+        const std::string theirs = WriteOutline("theirs.otl", items);
+        fs::rename(theirs, path);
+        std::timespec times[2] = {seen, seen};
+        times[1].tv_sec += 1;
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
     std::string folder;
     CRegistryStore store;
     CRegistryStoreScope storeScope{store};
@@ -548,6 +561,58 @@ TEST_F(FileLifeCycleTest, AFileChangedOnDiskIsNoticedToTheNanosecond)
     EXPECT_FALSE(w.doc.IsModified());
     EXPECT_EQ(w.grid.Count(UpdateHint::reloaded), 1u);
     EXPECT_FALSE(w.doc.CheckFileChangedOnDisk());
+}
+
+TEST_F(FileLifeCycleTest, SaveAsksBeforeOverwritingAChangeMadeOutside)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "mine"}});
+    DocWithViews w;
+    CFakeChildFrame frame;
+    w.grid.frame = &frame;
+    ASSERT_TRUE(w.doc.OnOpenDocument(path));
+    w.doc.SetItemText(0, "edited", nullptr);
+    ChangeOutside(path, {{0, "theirs"}});
+
+    // Yes: nothing is written, and the frame reloads the other program's version.
+    prompt.answers = {PromptAnswer::yes};
+    EXPECT_FALSE(w.doc.OnSaveDocument(path));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].messageId, 450u);
+    EXPECT_EQ(prompt.asked[0].style.defaultButton, 1);
+    EXPECT_EQ(frame.posted, (std::vector<unsigned>{Cmd::reloadFromFile}));
+    EXPECT_TRUE(w.doc.IsModified());
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
+    COutlinerDoc onDisk;
+    ASSERT_TRUE(onDisk.OnOpenDocument(path));
+    EXPECT_EQ(Texts(onDisk), (std::vector<std::string>{"theirs"}));
+
+    // No: saved over, and the other program's version stays in the numbered backup.
+    ChangeOutside(path, {{0, "theirs again"}});
+    prompt.answers = {PromptAnswer::no};
+    EXPECT_TRUE(w.doc.OnSaveDocument(path));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].messageId, 450u);
+    EXPECT_FALSE(w.doc.IsModified());
+    COutlinerDoc saved, backup;
+    ASSERT_TRUE(saved.OnOpenDocument(path));
+    EXPECT_EQ(Texts(saved), (std::vector<std::string>{"edited"}));
+    ASSERT_TRUE(backup.OnOpenDocument(PathOf("b(0001).backup.OTL")));
+    EXPECT_EQ(Texts(backup), (std::vector<std::string>{"theirs again"}));
+
+    // The document's own writes are no outside change; an unmodified document is asked the
+    // reload question, and a save under another name is not asked at all.
+    w.doc.SetItemText(0, "again", nullptr);
+    EXPECT_TRUE(w.doc.OnSaveDocument(path));
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    ChangeOutside(path, {{0, "theirs a third time"}});
+    EXPECT_TRUE(w.doc.OnSaveDocument(PathOf("elsewhere.otl")));
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    ASSERT_TRUE(w.doc.OnOpenDocument(path));
+    ChangeOutside(path, {{0, "theirs a fourth time"}});
+    prompt.answers = {PromptAnswer::no};
+    EXPECT_TRUE(w.doc.OnSaveDocument(path));
+    ASSERT_EQ(prompt.asked.size(), 3u);
+    EXPECT_EQ(prompt.asked[2].messageId, 449u);
 }
 
 TEST_F(FileLifeCycleTest, AFailedReloadKeepsTheDocumentOpenWithItsContent)
