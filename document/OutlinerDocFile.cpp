@@ -108,6 +108,19 @@ std::string LineOfFile(const std::string& path, int line)
     return std::string(NthLine(bytes, line));
 }
 
+// A failed save says what it left: the old file as it was, or no file at all (the folder may be gone).
+void ReportFailedSave(const std::string& path, bool existed, const std::string& error)
+{
+    const std::string folder = GetFolderOfFile(path);
+    unsigned id = existed ? idSaveFailed : idSaveFailedNoFile;
+    std::string text = FormatStringId(id, path.c_str(), error.c_str());
+    if (!existed && !folder.empty() && !DocumentFileExists(folder)) {
+        id = idSaveFolderMissing;
+        text = FormatStringId(id, path.c_str(), folder.c_str());
+    }
+    GetPrompt().Ask(id, text, kErrorOk);
+}
+
 // Whole seconds only when the nanoseconds were not recorded with these seconds.
 bool SameTime(std::time_t seconds, long nanoseconds, std::time_t nanosecondsOf, const std::timespec& time)
 {
@@ -395,7 +408,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     if (!SaveOutlineFile(outline, path, &error)) {
         if (!backup.empty())
             RemoveFile(backup);
-        prompt.Ask(idSaveFailed, FormatStringId(idSaveFailed, path.c_str(), error.c_str()), kErrorOk);
+        ReportFailedSave(path, existed, error);
         return false;
     }
     serializedPath = path;

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -389,6 +390,50 @@ TEST_F(FileLifeCycleTest, AFailedWriteKeepsTheOldFileAndTheUndoHistory)
     // Without the limit the same document saves.
     EXPECT_TRUE(doc.OnSaveDocument(path));
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
+}
+
+TEST_F(FileLifeCycleTest, AFailedSaveSaysWhetherAnyFileWasLeft)
+{
+    // Each new file: the folder is gone, or the write fails in a folder that is there.
+    struct Case {
+        std::string path;
+        bool limitSize;
+        unsigned messageId;
+        std::string folderNamed;
+    };
+    const std::vector<Case> cases = {
+        {PathOf("removed/new.otl"), false, 3104u, PathOf("removed")},
+        {PathOf("new.otl"), true, 3103u, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompt.asked.clear();
+        COutlinerDoc doc;
+        const std::string longText(2000, 'w');
+        FillDoc(doc, {{0, longText.c_str()}});
+        DocState::NewUntitled(doc) = true;
+        doc.SetPathName(c.path, false);
+        doc.SetModifiedFlag(true);
+        bool saved = true;
+        {
+            std::optional<CFileSizeLimit> limit;
+            if (c.limitSize)
+                limit.emplace(100);
+            saved = doc.OnSaveDocument(c.path);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(fs::exists(c.path));
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].messageId, c.messageId);
+        EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::error);
+        EXPECT_NE(prompt.asked[0].text.find(c.path), std::string::npos);
+        EXPECT_EQ(prompt.asked[0].text.find("file on disk"), std::string::npos) << "there is no file on disk";
+        if (!c.folderNamed.empty()) {
+            EXPECT_NE(prompt.asked[0].text.find("the folder " + c.folderNamed + " does not exist"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{})) << "no temporary file is left";
 }
 
 TEST_F(FileLifeCycleTest, SaveStoresTheWindowLayoutAndRunsTheAutomaticPartnerSync)
