@@ -31,6 +31,11 @@ bool CDocumentLifeCycle::NewOutline(COutlinerDoc& doc, const std::string& title)
     return doc.OnNewDocument();
 }
 
+bool CDocumentLifeCycle::RecoverUnsaved(COutlinerDoc& doc, const std::string& path)
+{
+    return doc.OnRecoverDocument(path);
+}
+
 bool CDocumentLifeCycle::SaveFile(COutlinerDoc& doc, const std::string& path)
 {
     return doc.OnSaveDocument(path);

@@ -16,6 +16,9 @@ public:
     virtual bool OpenFile(COutlinerDoc& doc, const std::string& path);
     // A new untitled outline; title is the default name the document names its file after.
     virtual bool NewOutline(COutlinerDoc& doc, const std::string& title);
+    // A new outline from the auto-save copy an earlier session left for path, an outline never saved;
+    // false (reported) when the copy cannot be read.
+    virtual bool RecoverUnsaved(COutlinerDoc& doc, const std::string& path);
     // False (reported) when the file was not written.
     virtual bool SaveFile(COutlinerDoc& doc, const std::string& path);
     virtual void ReloadFromFile(COutlinerDoc& doc);

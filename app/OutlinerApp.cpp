@@ -440,13 +440,39 @@ bool COutlinerApp::ProcessShellAndWorkspace()
         bool restored = false;
         if (version >= 1)
             restored = mainFrame->RestoreWorkspace(!processed);
-        if (!restored && !processed && OnFileNew() == nullptr)
+        // Work in outlines never saved comes back before an empty outline could take one's name.
+        const bool recovered = RecoverUnsavedOutlines() > 0;
+        if (!restored && !processed && !recovered && OnFileNew() == nullptr)
             return false;
         WriteProfileInt("WorkspaceState", "Version", 1);
     } catch (const std::exception&) {
         ShowAppMessage(AppStringId::idWorkspaceDamaged, PromptButtons::ok, PromptIcon::error);
     }
     return true;
+}
+
+int COutlinerApp::RecoverUnsavedOutlines()
+{
+    // The copies of a running first instance are its own.
+    if (secondInstance)
+        return 0;
+    int recovered = 0;
+    for (const std::string& path : FindUnsavedOutlineCopies(GetNewOutlineFolder())) {
+        if (FindOpenDocument(path) != nullptr)
+            continue;
+        // Declined, the copy stays and is offered again; no new outline takes its name meanwhile.
+        if (ShowAppMessage(DocumentStringId::idOpenRecoveryCopy,
+                           FormatStringId(DocumentStringId::idOpenRecoveryCopy, path.c_str()), PromptButtons::yesNo,
+                           PromptIcon::question) != PromptAnswer::yes)
+            continue;
+        COutlinerDoc* doc = NewDocument();
+        if (!GetDocumentLifeCycle().RecoverUnsaved(*doc, path) || CreateFrame(doc) == nullptr) {
+            DestroyDocument(doc);
+            continue;
+        }
+        ++recovered;
+    }
+    return recovered;
 }
 
 void COutlinerApp::StartInstanceServer()

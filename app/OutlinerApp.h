@@ -201,6 +201,9 @@ private:
     void LoadOutlineRegistry();
     bool HandOffToFirstInstance();
     bool ProcessShellAndWorkspace();
+    // Offers back, one by one, the outlines never saved whose auto-save copies an earlier session left
+    // in the folder of new outlines; the number brought back.
+    int RecoverUnsavedOutlines();
     void StartInstanceServer();
     // Creates the document's window; the frame takes its place in the MDI area.
     CChildFrame* CreateFrame(COutlinerDoc* doc);

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 class COutlineDefaults;
 class COutlineEntry;
@@ -18,6 +19,13 @@ COutlineEntry* FindOutlineEntry(const std::string& path);
 // The auto-save copy: everything from the file name's last "." replaced by ".OTB" (".OTB" appended
 // when the name has no dot).
 std::string GetRecoveryPath(const std::string& path);
+// The folder new outlines are named in: the outline location setting, else the application's outlines
+// folder.
+std::string GetNewOutlineFolder();
+// The auto-save copies in the folder that belong to no outline file: outlines never saved when their
+// session ended without closing them (a crash, a kill). Each as the path its outline had (the copy's
+// name with ".OTL"), in name order.
+std::vector<std::string> FindUnsavedOutlineCopies(const std::string& folder);
 // The n-th numbered backup "<path without extension>(nnnn).backup.OTL".
 std::string GetNumberedBackupPath(const std::string& path, int n);
 

@@ -304,6 +304,10 @@ public:
     bool OnNewDocument() override;
     // Reads the file, offering a newer auto-save copy first. False when it cannot be read.
     virtual bool OnOpenDocument(const std::string& path);
+    // A new outline brought back from the auto-save copy that an earlier session left for path, an
+    // outline never saved: named path, unsaved and modified, with the copy's content. The copy counts as
+    // this document's own. False (reported) when the copy cannot be read.
+    bool OnRecoverDocument(const std::string& path);
     // Writes the file through a temporary file after copying the old one to a numbered backup, then
     // checks the written XML. False (reported, the old file, the undo history and the modified flag as
     // they were) when the backup or the write fails; a failed check still counts as saved. When another

@@ -19,13 +19,16 @@
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
+#include "TextCase.h"
 #include "TextLines.h"
 #include "UpdateHints.h"
 #include "XmlNode.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -150,6 +153,37 @@ std::string GetRecoveryPath(const std::string& path)
 {
     const std::size_t dot = ExtensionStart(path);
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ".OTB";
+}
+
+std::string GetNewOutlineFolder()
+{
+    const std::string folder = GetAppSettings().GetOutlineLocation();
+    return folder.empty() ? GetOutlinerApp().GetOutlinesFolder() : folder;
+}
+
+std::vector<std::string> FindUnsavedOutlineCopies(const std::string& folder)
+{
+    std::vector<std::string> copies;
+    std::set<std::string> outlines;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        std::error_code typeError;
+        if (name.compare(dot, std::string::npos, ".OTB") == 0 && it->is_regular_file(typeError))
+            copies.push_back(name.substr(0, dot));
+        else if (EqualsNoCase(std::string_view(name).substr(dot), ".otl"))
+            outlines.insert(name.substr(0, dot));
+    }
+    // A copy beside its outline file is offered when that file is opened.
+    std::vector<std::string> unsaved;
+    for (const std::string& stem : copies)
+        if (outlines.count(stem) == 0)
+            unsaved.push_back(CombinePath(folder, stem + ".OTL"));
+    std::sort(unsaved.begin(), unsaved.end());
+    return unsaved;
 }
 
 std::string GetNumberedBackupPath(const std::string& path, int n)
@@ -283,17 +317,20 @@ bool COutlinerDoc::OnNewDocument()
         return false;
 
     IOutlinerApp& app = GetOutlinerApp();
-    std::string folder = GetAppSettings().GetOutlineLocation();
-    if (folder.empty())
-        folder = app.GetOutlinesFolder();
+    const std::string folder = GetNewOutlineFolder();
     if (!folder.empty() && !DocumentFileExists(folder))
         CreateFolderTree(folder);
     auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
 
-    // A name only open in another (unsaved) document counts as taken.
+    // A name only open in another (unsaved) document counts as taken, and so does one whose auto-save
+    // copy is left from an earlier session: this outline's copy would overwrite it.
+    auto taken = [&](const std::string& candidate) {
+        return candidate.empty() || DocumentFileExists(candidate) || app.FindOpenDocument(candidate) != nullptr ||
+               DocumentFileExists(GetRecoveryPath(candidate));
+    };
     std::string candidate = GetTitle().empty() ? std::string() : inFolder(GetTitle() + ".OTL");
     const std::string base = LoadString(idOutlineName);
-    for (int n = 1; candidate.empty() || DocumentFileExists(candidate) || app.FindOpenDocument(candidate) != nullptr; ++n)
+    for (int n = 1; taken(candidate); ++n)
         candidate = inFolder(base + std::to_string(n) + ".OTL");
     SetPathName(candidate, false);
 
@@ -364,6 +401,27 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
     }
     LoadSyncSettings(path);
     return read;
+}
+
+bool COutlinerDoc::OnRecoverDocument(const std::string& path)
+{
+    fileTime = partnerTime = 0;
+    fileTimeNsec = partnerTimeNsec = 0;
+    std::string error;
+    if (!ReadOutlineFrom(GetRecoveryPath(path), error)) {
+        if (!error.empty())
+            GetPrompt().Ask(0, error, kWarningOk);
+        return false;
+    }
+    // Still the new outline it was: named, never saved, with changes no file holds.
+    newUntitled = true;
+    SetPathName(path, false);
+    EnsureOneItem();
+    MarkModifiedWithoutUndo();
+    // The copy on disk is this document's own: a save replaces it, a close without saving removes it.
+    recoveryCopyWritten = true;
+    changedSinceAutoSave = 0;
+    return true;
 }
 
 bool COutlinerDoc::OnSaveDocument(const std::string& path)

@@ -153,6 +153,59 @@ TEST_F(AppStartup, OpeningOutlinesAndTheRecentFileList)
     EXPECT_NE(app->FindOpenDocument(alpha), nullptr);
 }
 
+TEST_F(AppStartup, AnOutlineNeverSavedComesBackAfterAKill)
+{
+    ASSERT_TRUE(StartApp());
+    const std::string folder = app->GetOutlinesFolder();
+    const std::string copy = folder + "/Outline1.OTB";
+    COutlinerDoc* doc = Frames()[0]->GetDocument();
+    doc->SetItemText(0, "typed", nullptr);
+    app->AutoSaveAllDocuments();
+    ASSERT_TRUE(FileExists(copy));
+    // Killed: the files stay as they are now (the orderly close below would remove the copy and store
+    // the workspace).
+    const std::string copyText = ReadText(copy);
+    prompt.answers = {PromptAnswer::no};
+    StopApp();
+    std::ofstream(copy, std::ios::binary) << copyText;
+    std::filesystem::remove(RegistryFile());
+
+    // Declined: the copy stays, and the new outline neither takes its name nor writes over it.
+    prompt.asked.clear();
+    prompt.answers = {PromptAnswer::no};
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].id, 424u);
+    EXPECT_EQ(prompt.asked[0].text, "An auto-save backup of outline <" + folder +
+                                        "/Outline1.OTL> exists. Would you like to open the auto-save copy of your outline?");
+    ASSERT_EQ(Frames().size(), 1u);
+    COutlinerDoc* fresh = Frames()[0]->GetDocument();
+    EXPECT_EQ(fresh->GetTitle(), "Outline2");
+    fresh->SetItemText(0, "other", nullptr);
+    app->AutoSaveAllDocuments();
+    EXPECT_EQ(ReadText(copy), copyText);
+    prompt.answers = {PromptAnswer::no};
+    StopApp();
+
+    // Accepted: the outline is back in place of a new empty one, unsaved and named as it was.
+    prompt.asked.clear();
+    prompt.answers = {PromptAnswer::yes};
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(Frames().size(), 1u);
+    COutlinerDoc* recovered = Frames()[0]->GetDocument();
+    EXPECT_EQ(recovered->GetPathName(), folder + "/Outline1.OTL");
+    EXPECT_EQ(Frames()[0]->windowTitle().toStdString(), "Outline1*");
+    EXPECT_EQ(OutlinePaneRows(Frames()[0]->FindView(false)), (std::vector<std::string>{"typed"}));
+    EXPECT_EQ(app->OnFileNew()->GetTitle(), "Outline2");
+    // Saved, it is an outline like any other: nothing is offered at the next start.
+    EXPECT_TRUE(app->SaveDocument(*recovered, false));
+    EXPECT_FALSE(FileExists(copy));
+    prompt.answers = {PromptAnswer::no};
+    prompt.asked.clear();
+    ASSERT_TRUE(RestartApp());
+    EXPECT_FALSE(prompt.WasAsked(424u));
+}
+
 TEST_F(AppStartup, TheWorkspaceComesBackAfterARestart)
 {
     WriteOutlines();

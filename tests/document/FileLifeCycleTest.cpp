@@ -495,6 +495,69 @@ TEST_F(FileLifeCycleTest, RecoveryFromTheAutoSaveCopy)
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"}));
 }
 
+TEST_F(FileLifeCycleTest, TheCopyOfAnOutlineNeverSavedIsFoundKeptAndRecovered)
+{
+    app.outlinesFolder = folder;
+    {
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetItemText(0, "typed", nullptr);
+        doc.WriteRecoveryCopy();
+        // The program is killed here: the copy stays, and no outline file exists.
+    }
+    const std::string unsaved = PathOf("Outline1.OTL");
+    ASSERT_TRUE(fs::exists(PathOf("Outline1.OTB")));
+    // Copies beside an outline file (in either case of its extension) are offered when it is opened.
+    WriteOutline("saved.otl", {{0, "s"}});
+    ASSERT_TRUE(WriteFileAtomically(PathOf("saved.OTB"), "copy"));
+    WriteOutline("Upper.OTL", {{0, "u"}});
+    ASSERT_TRUE(WriteFileAtomically(PathOf("Upper.OTB"), "copy"));
+    fs::create_directory(PathOf("folder.OTB"));
+    ASSERT_TRUE(WriteFileAtomically(PathOf("damaged.OTB"), "<tarvik-outline><unclosed>"));
+    EXPECT_EQ(FindUnsavedOutlineCopies(folder), (std::vector<std::string>{unsaved, PathOf("damaged.OTL")}));
+
+    // A new outline takes no name whose copy is left.
+    const std::string copyBefore = ReadAll(PathOf("Outline1.OTB"));
+    COutlinerDoc next;
+    ASSERT_TRUE(next.OnNewDocument());
+    EXPECT_EQ(next.GetPathName(), PathOf("Outline2.OTL"));
+    next.SetItemText(0, "other", nullptr);
+    next.WriteRecoveryCopy();
+    EXPECT_EQ(ReadAll(PathOf("Outline1.OTB")), copyBefore);
+
+    // Recovered, it is the new outline it was: named, unsaved, modified, owning its copy.
+    app.recentFiles.clear();
+    COutlinerDoc recovered;
+    ASSERT_TRUE(recovered.OnRecoverDocument(unsaved));
+    EXPECT_EQ(Texts(recovered), (std::vector<std::string>{"typed"}));
+    EXPECT_EQ(recovered.GetPathName(), unsaved);
+    EXPECT_EQ(recovered.GetTitle(), "Outline1*");
+    EXPECT_TRUE(recovered.IsNewUntitled());
+    EXPECT_TRUE(recovered.IsModified());
+    EXPECT_FALSE(recovered.CanUndo());
+    EXPECT_TRUE(recovered.IsRecoveryCopyWritten());
+    EXPECT_EQ(recovered.GetChangedSinceAutoSave(), 0);
+    EXPECT_TRUE(app.recentFiles.empty()) << "no file to list yet";
+    // A save writes its file and removes the copy.
+    ASSERT_TRUE(recovered.OnSaveDocument(unsaved));
+    EXPECT_FALSE(fs::exists(PathOf("Outline1.OTB")));
+    EXPECT_TRUE(fs::exists(unsaved));
+
+    // Closed without saving, a recovered outline takes its copy with it.
+    COutlinerDoc discarded;
+    ASSERT_TRUE(discarded.OnRecoverDocument(PathOf("Outline2.OTL")));
+    discarded.OnCloseDocument();
+    EXPECT_FALSE(fs::exists(PathOf("Outline2.OTB")));
+
+    // A copy that cannot be read is said so and kept.
+    prompt.asked.clear();
+    COutlinerDoc damaged;
+    EXPECT_FALSE(damaged.OnRecoverDocument(PathOf("damaged.OTL")));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
+    EXPECT_TRUE(fs::exists(PathOf("damaged.OTB")));
+}
+
 TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
 {
     COutlinerDoc doc;
