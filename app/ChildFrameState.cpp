@@ -103,15 +103,20 @@ QRect COXChildFrameState::ClampToArea(const QRect& rect, const QRect& bounds)
     return QRect(left, top, width, height);
 }
 
-CChildFrame* COXChildFrameState::RestoreFrame(COutlinerApp& app, const QRect& bounds)
+CChildFrame* COXChildFrameState::RestoreFrame(COutlinerApp& app, const QRect& bounds, std::string* missingFile)
 {
     if (!FindTemplate())
         return nullptr;
     std::string path = documentPath;
     ExpandPathMacros(path);
     // A stored window without a file (an outline never saved) has nothing to bring back.
-    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
+    if (path.empty())
         return nullptr;
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        if (missingFile != nullptr)
+            *missingFile = path;
+        return nullptr;
+    }
     COutlinerDoc* doc = app.OpenDocumentFile(path);
     CChildFrame* frame = doc != nullptr ? app.GetDocumentFrame(doc) : nullptr;
     if (frame == nullptr)

@@ -6,6 +6,8 @@
 
 #include <QRect>
 
+#include <string>
+
 class CChildFrame;
 class COutlinerApp;
 class QMdiArea;
@@ -22,7 +24,8 @@ public:
     bool CaptureFrame(const CChildFrame& frame);
     // Opens the stored outline (or finds it open) and applies the placement, kept inside bounds (the MDI
     // area), and the splitter sizes; null when there is no matching document kind or it cannot be opened.
-    CChildFrame* RestoreFrame(COutlinerApp& app, const QRect& bounds);
+    // A stored file that is gone gives null and its path in missingFile.
+    CChildFrame* RestoreFrame(COutlinerApp& app, const QRect& bounds, std::string* missingFile = nullptr);
     bool CaptureSplitter(const CChildFrame& frame);
     bool RestoreSplitter(CChildFrame& frame) const;
 

@@ -158,6 +158,8 @@ private:
     bool CreateBars();
     void NoteNormalRect(QObject* watched);
     bool RestoreInterimWorkspace(const QByteArray& bytes, bool restoreDocuments);
+    // Says which outlines of the last session could not be brought back because their files are gone.
+    void ReportMissingOutlines(const std::vector<std::string>& paths);
 
     COutlinerApp& app;
     QMdiArea* mdiArea = nullptr;

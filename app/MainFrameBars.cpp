@@ -3,7 +3,9 @@
 
 #include "MainFrame.h"
 
+#include "AppMessages.h"
 #include "AppSettings.h"
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "ChildFrameState.h"
 #include "CommandIds.h"
@@ -13,6 +15,7 @@
 #include "PathMacros.h"
 #include "Profile.h"
 #include "StatusPanes.h"
+#include "StringTable.h"
 #include "ToolBars.h"
 
 #include <QDataStream>
@@ -256,7 +259,9 @@ bool CMainFrame::RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocu
     // The windows go back inside the MDI area as it stands (or as the main window will be).
     const QRect bounds = mdiArea->isVisible() ? mdiArea->viewport()->rect() : QRect(QPoint(0, 0), size());
     CChildFrame* activeFrame = nullptr;
+    CChildFrame* lastFrame = nullptr;
     bool activeMaximized = false;
+    std::vector<std::string> missing;
     for (std::size_t i = 0; i < stored.records.size(); ++i) {
         // A damaged record costs its own window only.
         COXChildFrameState state;
@@ -266,9 +271,16 @@ bool CMainFrame::RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocu
         } catch (const CArchiveException&) {
             continue;
         }
-        CChildFrame* frame = state.RestoreFrame(app, bounds);
+        // The windows were maximized when the active one was, whether or not its outline comes back.
+        if (static_cast<int>(i) == stored.activeIndex)
+            activeMaximized = state.placement.showCmd == CWindowPlacement::maximized;
+        std::string missingFile;
+        CChildFrame* frame = state.RestoreFrame(app, bounds, &missingFile);
+        if (!missingFile.empty())
+            missing.push_back(missingFile);
         if (frame == nullptr)
             continue;
+        lastFrame = frame;
         if (state.saveSplitterState && !state.splitterStates.empty()) {
             // Once more after the window is shown and has applied the outline's own share.
             QPointer<CChildFrame> target(frame);
@@ -279,17 +291,30 @@ bool CMainFrame::RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocu
         }
         if (state.placement.showCmd == CWindowPlacement::minimized)
             frame->showMinimized();
-        if (static_cast<int>(i) == stored.activeIndex) {
+        if (static_cast<int>(i) == stored.activeIndex)
             activeFrame = frame;
-            activeMaximized = state.placement.showCmd == CWindowPlacement::maximized;
-        }
     }
+    if (activeFrame == nullptr)
+        activeFrame = lastFrame;
     if (activeFrame != nullptr) {
         mdiArea->setActiveSubWindow(activeFrame);
         if (activeMaximized)
             activeFrame->showMaximized();
     }
+    ReportMissingOutlines(missing);
     return true;
+}
+
+void CMainFrame::ReportMissingOutlines(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    std::string list;
+    for (const std::string& path : paths)
+        list += (list.empty() ? "" : "\n") + path;
+    ShowAppMessage(AppStringId::idLastSessionOutlinesMissing,
+                   FormatStringId(AppStringId::idLastSessionOutlinesMissing, list.c_str()), PromptButtons::ok,
+                   PromptIcon::warning);
 }
 
 bool CMainFrame::RestoreInterimWorkspace(const QByteArray& bytes, bool restoreDocuments)
@@ -329,22 +354,30 @@ bool CMainFrame::RestoreInterimWorkspace(const QByteArray& bytes, bool restoreDo
         return true;
     CChildFrame* activeFrame = nullptr;
     bool anyMaximized = false;
+    std::vector<std::string> missing;
+    CChildFrame* lastFrame = nullptr;
     for (const Window& window : windows) {
-        if (!QFileInfo::exists(QString::fromStdString(window.path)))
+        anyMaximized = anyMaximized || window.maximized;
+        if (!QFileInfo::exists(QString::fromStdString(window.path))) {
+            missing.push_back(window.path);
             continue;
+        }
         COutlinerDoc* doc = app.OpenDocumentFile(window.path);
         CChildFrame* frame = doc != nullptr ? app.GetDocumentFrame(doc) : nullptr;
         if (frame == nullptr)
             continue;
-        anyMaximized = anyMaximized || window.maximized;
+        lastFrame = frame;
         if (window.active)
             activeFrame = frame;
     }
+    if (activeFrame == nullptr)
+        activeFrame = lastFrame;
     if (activeFrame != nullptr) {
         mdiArea->setActiveSubWindow(activeFrame);
         if (anyMaximized)
             activeFrame->showMaximized();
     }
+    ReportMissingOutlines(missing);
     return true;
 }
 

@@ -234,6 +234,29 @@ TEST_F(AppStartup, TheWorkspaceComesBackAfterARestart)
     EXPECT_TRUE(prompt.WasAsked(AppStringId::idCommandLineFailed));
 }
 
+TEST_F(AppStartup, AnOutlineFromTheLastSessionWhoseFileIsGoneIsNamed)
+{
+    WriteOutlines();
+    ASSERT_TRUE(StartApp());
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);  // the active one, maximized
+    PumpEvents(30);
+    StopApp();
+
+    std::filesystem::remove(alpha);
+    prompt.asked.clear();
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].id, AppStringId::idLastSessionOutlinesMissing);
+    EXPECT_EQ(prompt.asked[0].text, "These outlines were open when Tarvik was last run, but their files could not be "
+                                    "found:\n\n" + alpha);
+    // The others come back as they were shown: the last of them in front, maximized.
+    EXPECT_EQ(DocumentPaths(*app), (std::vector<std::string>{beta}));
+    ASSERT_NE(Frame().GetActiveChildFrame(), nullptr);
+    EXPECT_EQ(Frame().GetActiveChildFrame()->GetDocument()->GetPathName(), beta);
+    EXPECT_TRUE(Frame().GetActiveChildFrame()->isMaximized());
+}
+
 TEST_F(AppStartup, ImportsGoByTheFileName)
 {
     ASSERT_TRUE(StartApp());
