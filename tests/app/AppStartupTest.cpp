@@ -528,8 +528,7 @@ protected:
     {
         CAppFixture::SetUp();
         program = TarvikProgramPath();
-        if (program.empty())
-            GTEST_SKIP() << "the tarvik program is not built";
+        ASSERT_FALSE(program.empty()) << "the tarvik program is not built";
     }
 
     // Runs the program with the test's environment while this process keeps answering its own events.

@@ -1,5 +1,5 @@
 // The lock-key lights: the panes' texts, no state where the platform tells none (the tests run
-// offscreen), and the XKB reader against a real X server (a private Xvfb, skipped when there is none).
+// offscreen), and the XKB reader against a real X server (a private Xvfb).
 
 #include "AppTestSupport.h"
 
@@ -103,8 +103,7 @@ class XkbIndicators : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (server.Display().empty())
-            GTEST_SKIP() << "no Xvfb to run an X server";
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start: scripts/deps.sh installs it (xvfb)";
         connection = xcb_connect(server.Display().c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection), 0);
     }

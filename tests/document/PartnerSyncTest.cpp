@@ -122,8 +122,7 @@ class PartnerSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kLibraryPath))
-            GTEST_SKIP() << "libtarviksync.so has not been built";
+        ASSERT_TRUE(fs::exists(kLibraryPath)) << "libtarviksync.so has not been built";
         char pattern[] = "/tmp/tarvik-partner-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder = pattern;

@@ -457,8 +457,7 @@ TEST_F(WidePrintTest, EveryColumnHoldsItsCaptionOnPaper)
 TEST_F(WidePrintTest, APdfOfAWideViewReadsEveryColumn)
 {
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext is missing: scripts/deps.sh installs it (poppler-utils)";
     using namespace ColumnKind;
     OpenTasks();
     SetColumns({{outline, 500}, {category, 100}, {contact, 120}, {percent, 80}, {dueDate, 100}, {keywords, 120},
