@@ -14,16 +14,6 @@ constexpr const char* app = "App";
 
 std::atomic<IAppServices*> installedServices{nullptr};
 
-bool ReadBool(const char* section, const char* key, bool defaultValue)
-{
-    return GetProfileInt(section, key, defaultValue ? 1 : 0) != 0;
-}
-
-void WriteBool(const char* section, const char* key, bool value)
-{
-    WriteProfileInt(section, key, value ? 1 : 0);
-}
-
 std::uint32_t ReadColor(const char* section, const char* key, std::uint32_t defaultValue)
 {
     return static_cast<std::uint32_t>(GetProfileInt(section, key, static_cast<int>(defaultValue)));
@@ -78,26 +68,26 @@ void CTarvikAppSettings::Load()
 {
     IAppServices& services = GetAppServices();
     viewFlag = true;
-    enterSplitsText = ReadBool(defaults, "EnterSplitsText", false);
-    sortNoDateToEnd = ReadBool(defaults, "SortNoDateToEnd", false);
-    notesLocation = ReadBool(defaults, "NotesLocation", false);
-    bwPrinter = ReadBool(settings, "BWPrinter", false);
-    onlyPrintOutlineColumn = ReadBool(settings, "OnlyPrintOutlineColumn", false);
-    printPageNumbers = ReadBool(settings, "PrintPageNumbers", true);
-    printFilterName = ReadBool(settings, "PrintFilterName", true);
-    displayTabs = ReadBool(settings, "DisplayTabs", true);
-    largeToolbars = ReadBool(settings, "LargeToolbars", false);
-    showIconTooltips = ReadBool(settings, "ShowIconTooltips", true);
-    spaceAfterTime = ReadBool(settings, "SpaceAfterTime", true);
-    printNotes = ReadBool(defaults, "PrintNotes", true);
-    exportFilter = ReadBool(defaults, "ExportFilter", true);
-    autoSave = ReadBool(settings, "AutoSave", true);
+    enterSplitsText = GetProfileBool(defaults, "EnterSplitsText", false);
+    sortNoDateToEnd = GetProfileBool(defaults, "SortNoDateToEnd", false);
+    notesLocation = GetProfileBool(defaults, "NotesLocation", false);
+    bwPrinter = GetProfileBool(settings, "BWPrinter", false);
+    onlyPrintOutlineColumn = GetProfileBool(settings, "OnlyPrintOutlineColumn", false);
+    printPageNumbers = GetProfileBool(settings, "PrintPageNumbers", true);
+    printFilterName = GetProfileBool(settings, "PrintFilterName", true);
+    displayTabs = GetProfileBool(settings, "DisplayTabs", true);
+    largeToolbars = GetProfileBool(settings, "LargeToolbars", false);
+    showIconTooltips = GetProfileBool(settings, "ShowIconTooltips", true);
+    spaceAfterTime = GetProfileBool(settings, "SpaceAfterTime", true);
+    printNotes = GetProfileBool(defaults, "PrintNotes", true);
+    exportFilter = GetProfileBool(defaults, "ExportFilter", true);
+    autoSave = GetProfileBool(settings, "AutoSave", true);
     autoSaveFrequency = GetProfileInt(settings, "AutoSaveFrequency", 10);
     parentColor = ReadColor(settings, "ParentColor", 0x641515);
     customColor = ReadColor(defaults, "CustomColor", 0x808080);
     urlColor = ReadColor(defaults, "UrlColor", 0xFF0000);
     urlHoverColor = ReadColor(defaults, "UrlHoverColor", 0xFF00A8);
-    GetModelSettings().showSimpleOnStatusFilter = ReadBool(defaults, "ShowSimpleOnStatusFilter", false);
+    GetModelSettings().showSimpleOnStatusFilter = GetProfileBool(defaults, "ShowSimpleOnStatusFilter", false);
     GetModelSettings().firstDayOfWeek = GetProfileInt(settings, "FirstDayOfWeek", 0);
     notesBkgColor = ReadColor(defaults, "NotesBkgColor", services.GetInfoBackgroundColor());
     bkgColor1 = ReadColor(defaults, "BkgColor1", services.GetWindowColor());
@@ -111,18 +101,18 @@ void CTarvikAppSettings::Load()
     ExpandPathMacros(lastOpenDir);
 
     lastLinkPath = GetProfileString(defaults, "LastLinkPath");
-    exportNumbersOn = ReadBool(defaults, "ExportNumbers", true);
-    exportCategoryOn = ReadBool(defaults, "ExportCategory", false);
-    exportCompletedDateOn = ReadBool(defaults, "ExportCompletedDate", false);
-    exportCompletionStatusOn = ReadBool(defaults, "ExportCompletionStatus", true);
-    exportDueDateOn = ReadBool(defaults, "ExportDueDate", false);
-    exportNotesOn = ReadBool(defaults, "ExportNotes", true);
-    exportNotesAtBottomOn = ReadBool(defaults, "ExportNotesAtBottom", false);
-    exportPriorityOn = ReadBool(defaults, "ExportPriority", false);
-    exportStartDateOn = ReadBool(defaults, "ExportStartDate", false);
+    exportNumbersOn = GetProfileBool(defaults, "ExportNumbers", true);
+    exportCategoryOn = GetProfileBool(defaults, "ExportCategory", false);
+    exportCompletedDateOn = GetProfileBool(defaults, "ExportCompletedDate", false);
+    exportCompletionStatusOn = GetProfileBool(defaults, "ExportCompletionStatus", true);
+    exportDueDateOn = GetProfileBool(defaults, "ExportDueDate", false);
+    exportNotesOn = GetProfileBool(defaults, "ExportNotes", true);
+    exportNotesAtBottomOn = GetProfileBool(defaults, "ExportNotesAtBottom", false);
+    exportPriorityOn = GetProfileBool(defaults, "ExportPriority", false);
+    exportStartDateOn = GetProfileBool(defaults, "ExportStartDate", false);
     exportLevel = GetProfileInt(defaults, "ExportLevel", 0);
-    exportDtd = ReadBool(defaults, "ExportDTD", true);
-    exportXslt = ReadBool(defaults, "ExportXSLT", false);
+    exportDtd = GetProfileBool(defaults, "ExportDTD", true);
+    exportXslt = GetProfileBool(defaults, "ExportXSLT", false);
     xsltName = GetProfileString(defaults, "XSLTName");
 }
 
@@ -144,7 +134,7 @@ int CTarvikAppSettings::GetMRULength() const
 bool CTarvikAppSettings::GetOffice2003Theme() const
 {
     // The Windows default depended on the system version; every system here counts as a newer one.
-    return ReadBool(app, "Office2003Theme", false);
+    return GetProfileBool(app, "Office2003Theme", false);
 }
 
 short CTarvikAppSettings::GetPrintPaperOrientation(short defaultValue) const
@@ -176,7 +166,7 @@ void CTarvikAppSettings::GetSelectIconSize(int& x, int& y) const
 
 bool CTarvikAppSettings::GetShowProgress() const
 {
-    return ReadBool(defaults, "ShowProgress", true);
+    return GetProfileBool(defaults, "ShowProgress", true);
 }
 
 int CTarvikAppSettings::GetLogging() const
@@ -186,12 +176,12 @@ int CTarvikAppSettings::GetLogging() const
 
 bool CTarvikAppSettings::GetAlwaysCheckToDoDb() const
 {
-    return ReadBool(settings, "AlwaysCheckToDoDb", true);
+    return GetProfileBool(settings, "AlwaysCheckToDoDb", true);
 }
 
 bool CTarvikAppSettings::GetForceColorPrinting() const
 {
-    return ReadBool(settings, "ForceColorPrinting", false);
+    return GetProfileBool(settings, "ForceColorPrinting", false);
 }
 
 std::string CTarvikAppSettings::GetPalmUserName() const
@@ -292,7 +282,7 @@ void CTarvikAppSettings::SetDisplayTabs(bool on)
     if (on == displayTabs)
         return;
     displayTabs = on;
-    WriteBool(settings, "DisplayTabs", on);
+    WriteProfileBool(settings, "DisplayTabs", on);
     GetAppServices().ShowMdiTabs(on);
 }
 
@@ -301,7 +291,7 @@ void CTarvikAppSettings::SetNotesLocation(bool below)
     if (below == notesLocation)
         return;
     notesLocation = below;
-    WriteBool(defaults, "NotesLocation", below);
+    WriteProfileBool(defaults, "NotesLocation", below);
     GetAppServices().RelayoutChildFrames();
 }
 
@@ -317,7 +307,7 @@ void CTarvikAppSettings::SetOffice2003Theme(bool on)
 {
     if (on == GetOffice2003Theme())
         return;
-    WriteBool(app, "Office2003Theme", on);
+    WriteProfileBool(app, "Office2003Theme", on);
     GetAppServices().SwitchSkin(on ? "Office 2003" : "Office XP");
 }
 
@@ -336,7 +326,7 @@ void CTarvikAppSettings::SetLastOpenDir(const std::string& folder)
     void CTarvikAppSettings::Set##Name(bool on)        \
     {                                                  \
         member = on;                                   \
-        WriteBool(section, #Name, on);                 \
+        WriteProfileBool(section, #Name, on);          \
     }
 
 TARVIK_BOOL_SETTER(EnterSplitsText, enterSplitsText, defaults)
@@ -386,7 +376,7 @@ void CTarvikAppSettings::SetParentColor(std::uint32_t color)
 void CTarvikAppSettings::SetShowSimpleOnStatusFilter(bool on)
 {
     GetModelSettings().showSimpleOnStatusFilter = on;
-    WriteBool(defaults, "ShowSimpleOnStatusFilter", on);
+    WriteProfileBool(defaults, "ShowSimpleOnStatusFilter", on);
 }
 
 void CTarvikAppSettings::SetLastLinkPath(const std::string& path)
@@ -403,7 +393,7 @@ void CTarvikAppSettings::SetXsltName(const std::string& name)
 
 void CTarvikAppSettings::SetAlwaysCheckToDoDb(bool on)
 {
-    WriteBool(settings, "AlwaysCheckToDoDb", on);
+    WriteProfileBool(settings, "AlwaysCheckToDoDb", on);
 }
 
 void CTarvikAppSettings::SetPalmUserName(const std::string& name)
@@ -443,7 +433,7 @@ void CTarvikAppSettings::SetSelectIconSize(int x, int y)
 
 void CTarvikAppSettings::SetShowProgress(bool on)
 {
-    WriteBool(defaults, "ShowProgress", on);
+    WriteProfileBool(defaults, "ShowProgress", on);
 }
 
 void CTarvikAppSettings::SetLogging(int level)

@@ -24,11 +24,14 @@ int ReadInt(const char* entry, int defaultValue)
     return GetProfileInt(COutlineDefaults::section, entry, defaultValue);
 }
 
-bool ReadBool(const char* entry, bool defaultValue) { return ReadInt(entry, defaultValue ? 1 : 0) != 0; }
+bool ReadBool(const char* entry, bool defaultValue)
+{
+    return GetProfileBool(COutlineDefaults::section, entry, defaultValue);
+}
 
 void WriteInt(const std::string& entry, int value) { WriteProfileInt(COutlineDefaults::section, entry, value); }
 
-void WriteBool(const char* entry, bool value) { WriteInt(entry, value ? 1 : 0); }
+void WriteBool(const char* entry, bool value) { WriteProfileBool(COutlineDefaults::section, entry, value); }
 
 std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {

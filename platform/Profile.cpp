@@ -117,6 +117,16 @@ bool WriteProfileInt(std::string_view section, std::string_view entry, int value
     return WriteValue(section, entry, REG_DWORD, &v, sizeof v);
 }
 
+bool GetProfileBool(std::string_view section, std::string_view entry, bool defaultValue)
+{
+    return GetProfileInt(section, entry, defaultValue ? 1 : 0) != 0;
+}
+
+bool WriteProfileBool(std::string_view section, std::string_view entry, bool value)
+{
+    return WriteProfileInt(section, entry, value ? 1 : 0);
+}
+
 std::string GetProfileString(std::string_view section, std::string_view entry, std::string_view defaultValue)
 {
     std::string data;

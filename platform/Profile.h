@@ -24,6 +24,9 @@ HKEY GetSectionKey(std::string_view section);
 
 int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue);
 bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+// A switch, stored as the integer 1 or 0; any other integer reads as on.
+bool GetProfileBool(std::string_view section, std::string_view entry, bool defaultValue);
+bool WriteProfileBool(std::string_view section, std::string_view entry, bool value);
 
 // The text up to its first NUL.
 std::string GetProfileString(std::string_view section, std::string_view entry, std::string_view defaultValue = {});
