@@ -31,13 +31,6 @@ bool HasStatus(const COutlineItem& item)
     return item.GetType() == kItemTodo || item.GetType() == kItemTask;
 }
 
-std::string FormatInt(long value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%ld", value);
-    return buffer;
-}
-
 std::int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -277,7 +270,7 @@ public:
     {
         if (!HasStatus(item) || item.GetDueDate().IsZero())
             return {};
-        return FormatInt(CGridPainter::DaysUntilDue(item.GetDueDate(), today));
+        return std::to_string(CGridPainter::DaysUntilDue(item.GetDueDate(), today));
     }
 };
 
@@ -314,7 +307,7 @@ public:
     std::string CellText(const COutline& /*outline*/, const COutlineItem& item,
                          const COleDateTime& /*today*/) const override
     {
-        return HasStatus(item) ? FormatInt(item.GetPercentComplete()) + "%" : std::string();
+        return HasStatus(item) ? std::to_string(item.GetPercentComplete()) + "%" : std::string();
     }
     bool OpenCell(COutlinerView& view, const COutlineItem& /*item*/, const CGridRect& cell) const override
     {
@@ -340,7 +333,7 @@ public:
     std::string CellText(const COutline& /*outline*/, const COutlineItem& item,
                          const COleDateTime& /*today*/) const override
     {
-        return item.GetPriority() != 0 ? FormatInt(item.GetPriority()) : std::string();
+        return item.GetPriority() != 0 ? std::to_string(item.GetPriority()) : std::string();
     }
     bool OpenCell(COutlinerView& view, const COutlineItem& /*item*/, const CGridRect& cell) const override
     {

@@ -8,18 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr int kGutterWidth = 20;
-
-std::string FormatInt(long value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%ld", value);
-    return buffer;
-}
 
 }  // namespace
 
@@ -263,8 +256,8 @@ void CGridPainter::PaintOutlinePieces(IPaintSurface& surface, const CGridRect& c
         const int left = pieces.BadgeLeft() - sx;
         surface.DrawBadge({left, top + 1, left + pieces.badge - 2, top + lineHeight - 2}, CGridColours::badge);
         if (item.GetPriority() != 0)
-            surface.DrawText(left + 3, top, FormatInt(item.GetPriority()), MakeColour(255, 255, 255), TextFont::outline,
-                             CGridRect());
+            surface.DrawText(left + 3, top, std::to_string(item.GetPriority()), MakeColour(255, 255, 255),
+                             TextFont::outline, CGridRect());
     }
     if (pieces.status > 0)
         PaintStatus(surface, item, pieces.StatusLeft() - sx + 14, cy, ItemTextColour(item));
@@ -290,7 +283,7 @@ void CGridPainter::PaintGutterCell(IPaintSurface& surface, const CGridRect& cell
     if (first) {
         surface.FillRect({cell.left, cell.top + 1, cell.right, cell.bottom - 1}, background);
         if (withNumber) {
-            const std::string number = FormatInt(index + 1);
+            const std::string number = std::to_string(index + 1);
             surface.DrawText(cell.right - 3 - measurer.TextWidth(number), cell.top, number, PlainTextColour(item),
                              TextFont::outline, cell);
         } else if (index == state.currentItem) {
