@@ -10,12 +10,6 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
-constexpr int kGutterWidth = 20;
-
-}  // namespace
-
 CGridPainter::CGridPainter(const COutline& outline, const COutlineItemSet& selection, const COutlineLayout& layout,
                            const CGridColumns& columns, const ITextMeasurer& measurer, const CGridColours& colours,
                            const CGridPaintState& state)
@@ -173,7 +167,8 @@ void CGridPainter::PaintOutlineCell(IPaintSurface& surface, const CCellToPaint& 
     if (cell.lineInRow == 0)
         PaintOutlinePieces(surface, cell.rect, cell.row, cell.rect.top);
     if (outline.showSelectionGutter && !state.metrics.printing) {
-        const CGridRect gutter{cell.rect.left, cell.rect.top, cell.columnLeft + kGutterWidth, cell.rect.bottom};
+        const int right = cell.columnLeft + kSelectionGutterWidth;
+        const CGridRect gutter{cell.rect.left, cell.rect.top, right, cell.rect.bottom};
         PaintGutterCell(surface, gutter, cell.row, cell.lineInRow, false);
     }
 }

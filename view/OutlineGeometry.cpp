@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kGutterWidth = 20;
 constexpr int kMarkerWidth = 25;
 constexpr int kStatusWidth = 28;
 constexpr int kFlatIndent = 2;
@@ -41,7 +40,7 @@ COutlinePieces ComputeOutlinePieces(const COutline& outline, const COutlineItem&
     COutlinePieces pieces;
     pieces.columnLeft = columnLeft;
     const bool flat = IsFlatList(outline);
-    pieces.gutter = outline.showSelectionGutter && !metrics.printing ? kGutterWidth : 0;
+    pieces.gutter = outline.showSelectionGutter && !metrics.printing ? kSelectionGutterWidth : 0;
     if (flat) {
         pieces.indent = kFlatIndent;
     } else {

@@ -10,6 +10,9 @@ class COutline;
 class COutlineItem;
 struct LayoutRow;
 
+// The selection gutter at the left of the " Outline" column, where the outline shows one (never on paper).
+constexpr int kSelectionGutterWidth = 20;
+
 struct CGridMetrics {
     int lineHeight = 0;
     int avgCharWidth = 0;
