@@ -7,7 +7,7 @@
 
 namespace {
 
-IGridHost* registered = nullptr;
+IGridHost* registeredHost = nullptr;
 
 IGridHost& DefaultHost()
 {
@@ -51,10 +51,10 @@ QWidget* IGridHost::PopupParent(QWidget* from)
 
 void SetGridHost(IGridHost* host)
 {
-    registered = host;
+    registeredHost = host;
 }
 
 IGridHost& GetGridHost()
 {
-    return registered != nullptr ? *registered : DefaultHost();
+    return registeredHost != nullptr ? *registeredHost : DefaultHost();
 }

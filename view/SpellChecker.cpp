@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kSection = "SpellChecker";
 
-CSpellChecker* registered = nullptr;
+CSpellChecker* registeredChecker = nullptr;
 
 // The eleven options with their profile keys, in the order the checker takes them.
 struct OptionKey {
@@ -118,12 +118,12 @@ struct CSpellChecker::Dictionary {
 CSpellChecker& GetSpellChecker()
 {
     static CSpellChecker none;
-    return registered != nullptr ? *registered : none;
+    return registeredChecker != nullptr ? *registeredChecker : none;
 }
 
 void SetSpellChecker(CSpellChecker* checker)
 {
-    registered = checker;
+    registeredChecker = checker;
 }
 
 CSpellChecker::CSpellChecker()
