@@ -44,11 +44,11 @@ CNotesEditView::PrintHandler& PrintHandlerSlot()
 }
 
 // The grid's navigation commands (accelerator table 128) turned back into their keys.
-struct KeyCommand {
+struct NavigationKey {
     unsigned id;
     int key;
 };
-constexpr KeyCommand kKeyCommands[] = {
+constexpr NavigationKey kNavigationKeys[] = {
     {Cmd::newItem, Qt::Key_Return},
     {Cmd::backspace, Qt::Key_Backspace},
     {Cmd::lineDown, Qt::Key_Down},
@@ -303,7 +303,7 @@ void CNotesEditView::RegisterCommands()
         }, id == Cmd::filePrintDirect ? CCommandTarget::Updater{} : printable);
     if (ContextHelpSlot())
         OnCommand(Cmd::help, [](unsigned) { ContextHelpSlot()(kHelpTopic); });
-    for (const KeyCommand& k : kKeyCommands) {
+    for (const NavigationKey& k : kNavigationKeys) {
         const int key = k.key;
         OnCommand(k.id, [this, key](unsigned) { SendKey(key); });
     }
