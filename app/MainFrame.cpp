@@ -24,6 +24,7 @@
 #include "TarvikUserConfig.h"
 #include "TextCase.h"
 #include "UpdateCheck.h"
+#include "ViewFonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,8 +48,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Text(unsigned id) { return QString::fromStdString(LoadString(id)); }
 
 std::string ExtensionOf(const std::string& path)
 {
@@ -114,7 +113,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    setWindowTitle(Text(AppStringId::idAppTitle));
+    setWindowTitle(LoadQString(AppStringId::idAppTitle));
     // The window class's icon: every window of the program shows it.
     QApplication::setWindowIcon(ProgramIcon());
     mdiArea = new QMdiArea(this);
@@ -654,7 +653,7 @@ void CMainFrame::UpdateFrameTitle()
     // The program's name and the active outline's: "Kelsim Tarvik - [name]" while its window is
     // maximized, "Kelsim Tarvik - name" otherwise. The MDI area sets a title of its own when a window is
     // maximized, restored or closed; this one follows each of those (see the title signal in Create).
-    QString title = Text(AppStringId::idAppTitle);
+    QString title = LoadQString(AppStringId::idAppTitle);
     if (QMdiSubWindow* active = mdiArea != nullptr ? mdiArea->currentSubWindow() : nullptr) {
         if (!active->windowTitle().isEmpty())
             title += (active->isMaximized() ? QStringLiteral(" - [%1]") : QStringLiteral(" - %1")).arg(active->windowTitle());

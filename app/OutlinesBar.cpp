@@ -5,8 +5,8 @@
 #include "CommandIds.h"
 #include "OutlineTree.h"
 #include "Profile.h"
-#include "StringTable.h"
 #include "TarvikUserConfig.h"
+#include "ViewFonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,11 +26,6 @@ constexpr int kMinSize = 40;
 constexpr int kMaxSize = 4000;
 constexpr int kMinColumn = 16;
 constexpr int kMaxColumn = 2000;
-
-QString Text(unsigned id)
-{
-    return QString::fromStdString(LoadString(id));
-}
 
 // The folder part of a path, without its last '/'.
 std::string FolderOf(const std::string& path)
@@ -52,7 +47,7 @@ std::uint32_t Bit(int data)
 }  // namespace
 
 COutlinesBar::COutlinesBar(IOutlinesBarHost& host, CTarvikUserConfig* config, QWidget* parent)
-    : QDockWidget(Text(idOutlineManagerTitle), parent), host(host), config(config), tree(new COutlineTree(this))
+    : QDockWidget(LoadQString(idOutlineManagerTitle), parent), host(host), config(config), tree(new COutlineTree(this))
 {
     setObjectName("outlinesBar");
     setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -65,7 +60,7 @@ COutlinesBar::COutlinesBar(IOutlinesBarHost& host, CTarvikUserConfig* config, QW
     resize(width, height);
 
     MakeImages();
-    tree->setHeaderLabels({Text(idOutlineNameColumn), Text(idLocationColumn)});
+    tree->setHeaderLabels({LoadQString(idOutlineNameColumn), LoadQString(idLocationColumn)});
     tree->header()->resizeSection(0, ColumnWidth("OutlineName", kDefaultNameWidth));
     tree->header()->resizeSection(1, ColumnWidth("OutlinePath", kDefaultPathWidth));
     fitColumns = GetProfileInt("Columns", "OutlineName", 0) <= 0 || GetProfileInt("Columns", "OutlinePath", 0) <= 0;
@@ -186,9 +181,9 @@ void COutlinesBar::AddCategoryFolders(std::vector<QTreeWidgetItem*>& folders)
 void COutlinesBar::AddStatusFolders(std::vector<QTreeWidgetItem*>& folders)
 {
     if (!hideLocal)
-        folders.push_back(MakeFolder(Text(idDesktopFolder), statusDesktop, collapsedStatus));
-    folders.push_back(MakeFolder(Text(idSyncFolder), statusSync, collapsedStatus));
-    folders.push_back(MakeFolder(Text(idMissingFolder), statusMissing, collapsedStatus));
+        folders.push_back(MakeFolder(LoadQString(idDesktopFolder), statusDesktop, collapsedStatus));
+    folders.push_back(MakeFolder(LoadQString(idSyncFolder), statusSync, collapsedStatus));
+    folders.push_back(MakeFolder(LoadQString(idMissingFolder), statusMissing, collapsedStatus));
 }
 
 void COutlinesBar::Rebuild()

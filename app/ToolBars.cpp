@@ -12,6 +12,7 @@
 #include "Services.h"
 #include "StringTable.h"
 #include "TextCase.h"
+#include "ViewFonts.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -29,8 +30,6 @@
 #include <array>
 
 namespace {
-
-QString Text(unsigned id) { return QString::fromStdString(LoadString(id)); }
 
 struct BarSpec {
     const char* objectName;
@@ -197,7 +196,7 @@ bool CFrameBars::Create(bool large)
     largeImages = large;
     for (int b = 0; b < barCount; ++b) {
         const BarSpec& spec = kBarSpecs[b];
-        auto* bar = new CColorToolBar(Text(spec.titleId), &frame);
+        auto* bar = new CColorToolBar(LoadQString(spec.titleId), &frame);
         bar->setObjectName(spec.objectName);
         for (unsigned id : ButtonIds(static_cast<Bar>(b), large)) {
             if (id == 0) {
@@ -357,7 +356,7 @@ void CFrameBars::FillFilterCombo()
     if (filterComboFrame == nullptr)
         return;
     shownFilters = SortedFilters(filterComboFrame->GetDocument()->GetOutline());
-    filterCombo->addItem(Text(AppStringId::idNotFiltered), -1);
+    filterCombo->addItem(LoadQString(AppStringId::idNotFiltered), -1);
     for (const auto& [name, index] : shownFilters)
         filterCombo->addItem(QString::fromStdString(name), index);
 }
@@ -539,7 +538,7 @@ void CFrameBars::OpenUndoList()
     COutlinerDoc* doc = active != nullptr ? active->GetDocument() : nullptr;
     const QFontMetrics metrics(undoList->font());
     // The footer's widest form counts too, so that it never needs cutting.
-    int widest = std::max(metrics.horizontalAdvance(Text(AppStringId::idUndoOneAction)),
+    int widest = std::max(metrics.horizontalAdvance(LoadQString(AppStringId::idUndoOneAction)),
                           metrics.horizontalAdvance(QString::fromStdString(FormatStringId(AppStringId::idUndoActions, kMaxUndoRows))));
     for (int n = 0; doc != nullptr && n < kMaxUndoRows; ++n) {
         const std::string description = doc->GetUndoDescription(n);
@@ -549,7 +548,7 @@ void CFrameBars::OpenUndoList()
         widest = std::max(widest, metrics.horizontalAdvance(text));
         undoList->addItem(text);
     }
-    undoList->addItem(Text(AppStringId::idUndoOneAction));
+    undoList->addItem(LoadQString(AppStringId::idUndoOneAction));
     QListWidgetItem* footer = undoList->item(undoList->count() - 1);
     footer->setFlags(footer->flags() & ~Qt::ItemIsSelectable);
     footer->setTextAlignment(Qt::AlignHCenter);
@@ -572,7 +571,7 @@ void CFrameBars::HoverUndoList(int row)
     undoRowsSelected = n;
     for (int i = 0; i < actions; ++i)
         undoList->item(i)->setSelected(i < n);
-    undoList->item(actions)->setText(n == 1 ? Text(AppStringId::idUndoOneAction)
+    undoList->item(actions)->setText(n == 1 ? LoadQString(AppStringId::idUndoOneAction)
                                             : QString::fromStdString(FormatStringId(AppStringId::idUndoActions, n)));
 }
 

@@ -1,6 +1,7 @@
 #include "ViewFonts.h"
 
 #include "CodePage.h"
+#include "StringTable.h"
 #include "TextOffsets.h"
 
 #include <QApplication>
@@ -55,6 +56,11 @@ QString AnsiToQString(std::string_view text)
     if (GetAnsiCodePage() == CP_UTF8)
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return QString::fromStdU16String(AnsiToWide(text));
+}
+
+QString LoadQString(unsigned id)
+{
+    return QString::fromStdString(LoadString(id));
 }
 
 std::string QStringToAnsi(const QString& text)

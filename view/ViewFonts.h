@@ -25,6 +25,8 @@ CLogFont MakeLogFont(const QFont& font);
 // The text of an 8-bit string of the ANSI code page as a QString, and back.
 QString AnsiToQString(std::string_view text);
 std::string QStringToAnsi(const QString& text);
+// A text of the string table (which is UTF-8) as a QString.
+QString LoadQString(unsigned id);
 // A stored colour value (0x00BBGGRR) as a QColor.
 QColor FromColorRef(std::uint32_t color);
 
