@@ -66,13 +66,6 @@ std::string TitleOfPath(const std::string& path)
     return name;
 }
 
-bool EndsWithNoCase(const std::string& text, const char* ending)
-{
-    const std::string lowered = AsciiLower(text);
-    const std::string end(ending);
-    return lowered.size() >= end.size() && lowered.compare(lowered.size() - end.size(), end.size(), end) == 0;
-}
-
 // Answers every question of a job without asking anybody: the text goes to standard error, the answer is
 // the one that changes nothing.
 class CJobPrompt : public IPrompt {
@@ -324,14 +317,14 @@ int ImportOutlineToFile(CJobContext& context, const std::string& importSource, c
 {
     COutline outline;
     try {
-        if (EndsWithNoCase(importSource, ".csv")) {
+        if (HasExtension(importSource, ".csv")) {
             CCsvImporter importer(&outline);
             if (!importer.ImportFile(importSource)) {
                 Report(AppStringId::idJobImportFailed, importSource.c_str(), "");
                 return JobExit::importFailed;
             }
             context.app.ApplyOutlineDefaults(outline, true, true);
-        } else if (EndsWithNoCase(importSource, ".xml")) {
+        } else if (HasExtension(importSource, ".xml")) {
             CXMLImporter importer(&outline);
             if (importer.ImportFile(importSource, nullptr) != CXMLImporter::kImported) {
                 Report(AppStringId::idJobImportFailed, importSource.c_str(), importer.GetErrorText().c_str());

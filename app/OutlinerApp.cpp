@@ -64,12 +64,6 @@ COutlinerApp* theApp = nullptr;
 constexpr const char* kProductSupportPage = "https://www.kelsim.com/tarvik/support";
 constexpr const char* kDictionariesPage = "https://www.kelsim.com/tarvik/dictionaries";
 
-bool EndsWithNoCase(const std::string& text, const char* suffix)
-{
-    const std::string s(suffix);
-    return text.size() >= s.size() && AsciiUpper(text.substr(text.size() - s.size())) == AsciiUpper(s);
-}
-
 bool Exists(const std::string& path)
 {
     std::error_code error;
@@ -847,13 +841,13 @@ enum class ImportKind { none, csv, xml, pdb, text };
 
 ImportKind KindOfImport(const std::string& path)
 {
-    if (EndsWithNoCase(path, ".csv"))
+    if (HasExtension(path, ".csv"))
         return ImportKind::csv;
-    if (EndsWithNoCase(path, ".xml") || EndsWithNoCase(path, ".mm") || EndsWithNoCase(path, ".opml"))
+    if (HasExtension(path, ".xml") || HasExtension(path, ".mm") || HasExtension(path, ".opml"))
         return ImportKind::xml;
-    if (EndsWithNoCase(path, ".pdb"))
+    if (HasExtension(path, ".pdb"))
         return ImportKind::pdb;
-    if (EndsWithNoCase(path, ".txt"))
+    if (HasExtension(path, ".txt"))
         return ImportKind::text;
     return ImportKind::none;
 }
@@ -878,7 +872,7 @@ COutlinerDoc* COutlinerApp::OpenDocumentFile(const std::string& rawPath)
         return nullptr;
     const std::string path = NormalizePath(rawPath);
 
-    if (!EndsWithNoCase(path, ".otl"))
+    if (!HasExtension(path, ".otl"))
         return ImportOutlineFile(path, true);
     GiveWayToFirstFile();
 
@@ -1050,7 +1044,7 @@ bool COutlinerApp::SaveDocument(COutlinerDoc& doc, bool askForName)
         path = GetSaveFileName({}, TemplateField(3) + "|*.otl|", path);
         if (path.empty())
             return false;
-        if (!EndsWithNoCase(path, ".otl"))
+        if (!HasExtension(path, ".otl"))
             path += ".otl";
     }
     const bool saved = GetDocumentLifeCycle().SaveFile(doc, NormalizePath(path));

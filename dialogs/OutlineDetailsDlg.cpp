@@ -9,6 +9,7 @@
 #include "Services.h"
 #include "StringTable.h"
 #include "TarvikUserConfig.h"
+#include "TextCase.h"
 #include "ViewFonts.h"
 #include "XmlExporter.h"
 
@@ -25,8 +26,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -39,18 +38,6 @@ COutlineDetailsDlg::FileChooser& Chooser()
 {
     static COutlineDetailsDlg::FileChooser chooser;
     return chooser;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && EqualNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // The dialog's date display; an invalid time leaves the edit empty.
@@ -266,7 +253,7 @@ void COutlineDetailsDlg::OnBrowse()
 
 void COutlineDetailsDlg::CreatePartnerFile(const std::string& path)
 {
-    if (EndsWithNoCase(path, ".pdb")) {
+    if (HasExtension(path, ".pdb")) {
         doc->ExportPdbFile(path);  // reports its own failure
         return;
     }

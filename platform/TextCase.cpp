@@ -106,3 +106,9 @@ std::string AsciiUpper(std::string_view text)
             c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
+
+bool HasExtension(std::string_view path, std::string_view extension)
+{
+    return path.size() >= extension.size() &&
+           AsciiLower(path.substr(path.size() - extension.size())) == AsciiLower(extension);
+}

@@ -15,3 +15,5 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // ASCII-only upper/lower case (for keywords, switches and other ASCII protocol text).
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
+// Whether the path ends with the extension (".csv"), ASCII letters compared without case.
+bool HasExtension(std::string_view path, std::string_view extension);
