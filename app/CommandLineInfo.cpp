@@ -1,10 +1,10 @@
 #include "CommandLineInfo.h"
 
+#include "File.h"
 #include "TextCase.h"
 
 #include <cctype>
 #include <climits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -13,12 +13,6 @@ bool Matches(const std::string& lowered, const char* word, bool whole)
 {
     const std::string w(word);
     return whole ? lowered == w : lowered.compare(0, w.size(), w) == 0;
-}
-
-bool PathExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 // The digits after optional blanks and a sign, as an unsigned magnitude clamped to limit.

@@ -5,17 +5,6 @@
 #include "File.h"
 
 #include <algorithm>
-#include <sys/stat.h>
-
-namespace {
-
-bool FileExists(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 bool COutlineInfo::LoadFrom(const std::string& path)
 {
@@ -41,7 +30,7 @@ bool COutlineInfo::Load()
             OutlineInfo_t entry;
             entry.path = ar.ReadString(GetAnsiCodePage());
             entry.id = ar.ReadDWord() & idMask;
-            if (FileExists(entry.path))
+            if (PathExists(entry.path))
                 push_back(std::move(entry));
             else
                 dirty = true;

@@ -24,9 +24,7 @@
 #include "XmlImporter.h"
 
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -99,12 +97,6 @@ void PrepareScratch(COutline& scratch, const COutline& source)
     scratch.cursor = source.cursor;
 }
 
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(path, ec) || std::filesystem::is_symlink(path, ec);
-}
-
 }  // namespace
 
 // ---- exports ----
@@ -151,7 +143,7 @@ bool COutlinerDoc::ExportTemplateFile(const std::string& path, CTemplateExporter
 {
     // The path comes from the user's save dialog, never from the template itself; replacing a file the
     // user did not mean to lose needs a yes.
-    if (FileExists(path) &&
+    if (PathIsTaken(path) &&
         GetPrompt().Ask(idReplaceFile, FormatStringId(idReplaceFile, path.c_str()), kQuestionNo) != PromptAnswer::yes)
         return false;
     return WriteExport(path, [&](CFile& file) {

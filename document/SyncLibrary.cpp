@@ -1,5 +1,6 @@
 #include "SyncLibrary.h"
 
+#include "File.h"
 #include "PathMacros.h"
 
 #include <dlfcn.h>
@@ -23,12 +24,6 @@ namespace {
 IDesktopOpener defaultOpener;
 IDesktopOpener* currentOpener = nullptr;
 
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
 }  // namespace
 
 CSyncLibrary& CSyncLibrary::Get()
@@ -47,7 +42,7 @@ std::string CSyncLibrary::FindLibraryPath()
     const fs::path programFolder(folder);
     const std::string besideProgram = (programFolder / fileName).string();
     const std::string buildTree = (programFolder.parent_path() / "sync" / fileName).string();
-    if (!FileExists(besideProgram) && FileExists(buildTree))
+    if (!PathExists(besideProgram) && PathExists(buildTree))
         return buildTree;
     return besideProgram;
 }

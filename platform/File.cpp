@@ -144,6 +144,18 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+bool PathExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool PathIsTaken(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) || std::filesystem::is_symlink(path, ec);
+}
+
 std::string MoveFileAside(const std::string& path)
 {
     for (int n = 1; n < 1000; ++n) {

@@ -103,6 +103,11 @@ int RemoveStaleTemporaryFiles(const std::string& target);
 // compared exactly: file names are case-sensitive here.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Whether a file or folder is found at the path, through any links (a link that leads nowhere is not).
+bool PathExists(const std::string& path);
+// Whether the name is taken: something is found there, or a link that leads nowhere holds it.
+bool PathIsTaken(const std::string& path);
+
 // Moves a file that could not be read out of the way of the next save: renamed to "<path>.damaged", or
 // "<path>.damaged-2", -3... when that exists, never over another file. The new name, or empty when the
 // file could not be moved (and then it must not be written over either).

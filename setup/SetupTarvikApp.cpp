@@ -9,7 +9,6 @@
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -41,12 +40,6 @@ private:
     std::string company;
     std::string profile;
 };
-
-bool PathExists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 }  // namespace
 
@@ -98,7 +91,7 @@ void CSetupTarvikApp::ConfigureUser(const CTarvikUser& user)
     if (path.empty())
         return;
     // What is there now (a configuration that cannot be read, or one the older files replace) is kept.
-    if (PathExists(path) && !KeepBackup(path))
+    if (PathIsTaken(path) && !KeepBackup(path))
         return;
     config.ImportLegacyFiles(folder);
     if (config.categories.GetCount() == 0 || config.categories.GetName(0).empty())
@@ -121,7 +114,7 @@ bool CSetupTarvikApp::KeepBackup(const std::string& file)
         return false;
     for (int n = 1; n <= kMaxBackups; ++n) {
         const std::string backup = file + (n == 1 ? std::string(".bak") : ".bak" + std::to_string(n));
-        if (PathExists(backup))
+        if (PathIsTaken(backup))
             continue;
         return WriteFileAtomically(backup, bytes);
     }
