@@ -10,6 +10,7 @@
 #include "AppStringIds.h"
 #include "CommandIds.h"
 #include "DesktopOpen.h"
+#include "File.h"
 #include "ItemFilter.h"
 #include "MainFrame.h"
 #include "OutlinerApp.h"
@@ -181,11 +182,6 @@ std::string WithExtension(const std::string& name, const std::string& extension)
     return ext.empty() ? name : name + "." + ext;
 }
 
-bool Exists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error) || std::filesystem::is_symlink(path, error);
-}
 
 }  // namespace
 
@@ -408,7 +404,7 @@ void CChildFrame::OnTemplateExport(unsigned id)
         if (output.is_relative())
             output = std::filesystem::path(folder) / output;
         preset = output.lexically_normal().string();
-        if (!Exists(preset) && LiesInFolder(preset, folder))
+        if (!PathIsTaken(preset) && LiesInFolder(preset, folder))
             path = preset;
     }
     if (path.empty()) {
@@ -437,7 +433,7 @@ void CChildFrame::OnTemplatePrint(unsigned id)
     const std::size_t index = id - Cmd::templatePrintFirst;
     if (doc == nullptr || id < Cmd::templatePrintFirst || index >= list.size())
         return;
-    if (doc->IsNewUntitled() || doc->GetPathName().empty() || !Exists(doc->GetPathName())) {
+    if (doc->IsNewUntitled() || doc->GetPathName().empty() || !PathIsTaken(doc->GetPathName())) {
         ShowAppMessage(AppStringId::idSaveBeforeTemplatePrint, PromptButtons::ok, PromptIcon::warning);
         return;
     }

@@ -64,12 +64,6 @@ COutlinerApp* theApp = nullptr;
 constexpr const char* kProductSupportPage = "https://www.kelsim.com/tarvik/support";
 constexpr const char* kDictionariesPage = "https://www.kelsim.com/tarvik/dictionaries";
 
-bool Exists(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::exists(path, error);
-}
-
 // The fields of the document template's string: window title, document name, new name, filter name,
 // extension, file type id, file type name.
 std::string TemplateField(int index)
@@ -388,16 +382,16 @@ void COutlinerApp::LoadOutlineRegistry()
         return;
     const std::string path = CombinePath(folder, kOutlineRegistryFile);
     const std::string program = GetProgramFolder();
-    if (!program.empty() && !Exists(path)) {
+    if (!program.empty() && !PathExists(path)) {
         const std::string old = CombinePath(program, kOutlineRegistryFile);
         std::error_code error;
         // Moved once: a copy that exists already is never overwritten.
-        if (Exists(old) && std::filesystem::copy_file(old, path, std::filesystem::copy_options::none, error))
+        if (PathExists(old) && std::filesystem::copy_file(old, path, std::filesystem::copy_options::none, error))
             std::filesystem::remove(old, error);
     }
     if (!outlineInfo.LoadFrom(path)) {
         // Regenerated from here on; what could not be read is kept beside it.
-        if (Exists(path))
+        if (PathExists(path))
             MoveFileAside(path);
         ShowAppMessage(AppStringId::idOutlineIdsDamaged, PromptButtons::ok, PromptIcon::error);
     }
@@ -598,7 +592,7 @@ std::string COutlinerApp::GetProgramFolder()
 std::string COutlinerApp::GetAppDataFolder()
 {
     const std::string folder = GetLayoutAppDataFolder(layout);
-    if (!folder.empty() && !layout.portable && !Exists(folder))
+    if (!folder.empty() && !layout.portable && !PathExists(folder))
         CreateFolderTree(folder);
     return folder;
 }
@@ -606,7 +600,7 @@ std::string COutlinerApp::GetAppDataFolder()
 std::string COutlinerApp::GetOutlinesFolder()
 {
     const std::string folder = GetLayoutOutlinesFolder(layout);
-    if (!folder.empty() && !Exists(folder))
+    if (!folder.empty() && !PathExists(folder))
         CreateFolderTree(folder);
     return folder;
 }
