@@ -9,7 +9,7 @@
 
 namespace {
 
-ColorChooser& Chooser()
+ColorChooser& ColorChooserSlot()
 {
     static ColorChooser chooser;
     return chooser;
@@ -19,8 +19,8 @@ ColorChooser& Chooser()
 
 bool PickColor(QWidget* parent, std::uint32_t& color)
 {
-    if (Chooser())
-        return Chooser()(parent, color);
+    if (ColorChooserSlot())
+        return ColorChooserSlot()(parent, color);
     const QColor chosen = QColorDialog::getColor(ToQColor(color), parent);
     if (!chosen.isValid())
         return false;
@@ -30,7 +30,7 @@ bool PickColor(QWidget* parent, std::uint32_t& color)
 
 void SetColorChooser(ColorChooser chooser)
 {
-    Chooser() = std::move(chooser);
+    ColorChooserSlot() = std::move(chooser);
 }
 
 bool EditColor(QWidget* parent, std::uint32_t& color)

@@ -12,7 +12,7 @@
 
 namespace {
 
-CFontSettingsDlg::FontChooser& Chooser()
+CFontSettingsDlg::FontChooser& FontChooserSlot()
 {
     static CFontSettingsDlg::FontChooser chooser;
     return chooser;
@@ -39,7 +39,7 @@ void CExampleFontStatic::paintEvent(QPaintEvent* event)
 
 void CFontSettingsDlg::SetFontChooser(FontChooser chooser)
 {
-    Chooser() = std::move(chooser);
+    FontChooserSlot() = std::move(chooser);
 }
 
 CFontSettingsDlg::CFontSettingsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Fonts"), parent)
@@ -99,8 +99,8 @@ bool CFontSettingsDlg::ChooseFont(CLogFont& font)
 {
     QFont chosen = MakeQFont(font);
     bool accepted = false;
-    if (Chooser()) {
-        accepted = Chooser()(this, chosen);
+    if (FontChooserSlot()) {
+        accepted = FontChooserSlot()(this, chosen);
     } else {
         chosen = QFontDialog::getFont(&accepted, chosen, this);
     }

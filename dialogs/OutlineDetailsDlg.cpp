@@ -34,7 +34,7 @@ namespace {
 using namespace DialogsStringId;
 using DocumentStringId::idSamePath;
 
-COutlineDetailsDlg::FileChooser& Chooser()
+COutlineDetailsDlg::FileChooser& FileChooserSlot()
 {
     static COutlineDetailsDlg::FileChooser chooser;
     return chooser;
@@ -69,7 +69,7 @@ bool IsSameOutlinePath(const std::string& a, const std::string& b)
 
 void COutlineDetailsDlg::SetFileChooser(FileChooser chooser)
 {
-    Chooser() = std::move(chooser);
+    FileChooserSlot() = std::move(chooser);
 }
 
 COutlineDetailsDlg::COutlineDetailsDlg(COutlinerDoc* doc, IOutlineDetailsHost* host, QWidget* parent)
@@ -238,8 +238,8 @@ void COutlineDetailsDlg::OnBrowse()
     const std::size_t slash = start.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : start.substr(0, slash);
     std::string chosen;
-    if (Chooser()) {
-        chosen = Chooser()(this, folder);
+    if (FileChooserSlot()) {
+        chosen = FileChooserSlot()(this, folder);
     } else {
         QFileDialog dialog(this, QString(), AnsiToQString(folder), DialogFilter(LoadString(idOutlineFileFilter)));
         dialog.setDefaultSuffix(QStringLiteral("otl"));

@@ -26,7 +26,7 @@ namespace {
 
 using namespace DialogsStringId;
 
-CSyncOptionsDlg::FolderChooser& Chooser()
+CSyncOptionsDlg::FolderChooser& FolderChooserSlot()
 {
     static CSyncOptionsDlg::FolderChooser chooser;
     return chooser;
@@ -42,7 +42,7 @@ bool IsWritableFolder(const std::string& path)
 
 void CSyncOptionsDlg::SetFolderChooser(FolderChooser chooser)
 {
-    Chooser() = std::move(chooser);
+    FolderChooserSlot() = std::move(chooser);
 }
 
 CSyncOptionsDlg::CSyncOptionsDlg(QWidget* parent) : CPropertyPage(kDialogId, tr("Synchronization"), parent)
@@ -104,8 +104,8 @@ void CSyncOptionsDlg::OnBrowse()
 {
     const std::string start = QStringToAnsi(location->text());
     std::string folder;
-    if (Chooser()) {
-        folder = Chooser()(this, start);
+    if (FolderChooserSlot()) {
+        folder = FolderChooserSlot()(this, start);
     } else {
         folder = QStringToAnsi(
             QFileDialog::getExistingDirectory(this, AnsiToQString(LoadString(idSelectDirectory)), AnsiToQString(start)));
