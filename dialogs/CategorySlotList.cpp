@@ -10,7 +10,7 @@
 namespace {
 using namespace DialogsStringId;
 
-PromptAnswer Tell(unsigned id, const std::string& text, PromptButtons buttons, PromptIcon icon)
+PromptAnswer AskUser(unsigned id, const std::string& text, PromptButtons buttons, PromptIcon icon)
 {
     return GetPrompt().Ask(id, text, PromptStyle{buttons, icon, 0});
 }
@@ -20,7 +20,8 @@ bool WarnNameInUse(const CCategoryList& categories, const std::string& name, int
 {
     if (categories.FindByName(name, skipSlot) == -1)
         return false;
-    Tell(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()), PromptButtons::ok, PromptIcon::warning);
+    AskUser(idCategoryNameInUse, FormatStringId(idCategoryNameInUse, name.c_str()), PromptButtons::ok,
+            PromptIcon::warning);
     return true;
 }
 }  // namespace
@@ -69,7 +70,7 @@ int NewCategorySlot(CCategoryList& categories, const CategoryNameAsker& askName,
 {
     const int slot = categories.FindFreeSlot(firstSlot);
     if (slot < 0) {
-        Tell(idTooManyCategories, LoadString(idTooManyCategories), PromptButtons::ok, PromptIcon::warning);
+        AskUser(idTooManyCategories, LoadString(idTooManyCategories), PromptButtons::ok, PromptIcon::warning);
         return -1;
     }
     std::string name;
@@ -95,8 +96,8 @@ bool DeleteCategorySlot(CCategoryList& categories, int slot)
     if (slot < 1)
         return false;
     const std::string name = categories.GetName(slot);
-    if (Tell(idAskDeleteCategory, FormatStringId(idAskDeleteCategory, name.c_str()), PromptButtons::okCancel,
-             PromptIcon::question) != PromptAnswer::ok)
+    if (AskUser(idAskDeleteCategory, FormatStringId(idAskDeleteCategory, name.c_str()), PromptButtons::okCancel,
+                PromptIcon::question) != PromptAnswer::ok)
         return false;
     categories.SetName(slot, "", true);
     return true;
