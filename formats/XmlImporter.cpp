@@ -342,7 +342,7 @@ std::string SlotName(const COutline& o, const std::string& name)
     return name.size() <= limit ? name : CutOnCharBoundary(name, limit);
 }
 
-bool IsElementNamed(const pugi::xml_node& n, const char* name)
+bool IsPugiElementNamed(const pugi::xml_node& n, const char* name)
 {
     return n.type() == pugi::node_element && NameIs(n.name(), name);
 }
@@ -350,7 +350,7 @@ bool IsElementNamed(const pugi::xml_node& n, const char* name)
 pugi::xml_node ChildElement(const pugi::xml_node& parent, const char* name)
 {
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-        if (IsElementNamed(c, name))
+        if (IsPugiElementNamed(c, name))
             return c;
     return {};
 }
@@ -1062,7 +1062,7 @@ void CXMLImporter::ReadItems(COutline& o, const pugi::xml_node& itemsElement)
         if (hasKeywords) {
             bool first = true;
             for (pugi::xml_node k = keywords.first_child(); k; k = k.next_sibling()) {
-                if (!IsElementNamed(k, "keyword"))
+                if (!IsPugiElementNamed(k, "keyword"))
                     continue;
                 if (!first)
                     v.keywords += '|';
