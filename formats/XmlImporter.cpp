@@ -575,7 +575,7 @@ int EntityDeclarationLine(std::string_view bytes)
 
 // The format number the file's first four bytes give (little-endian), as the loader of older files reads
 // it; every XML file gives 256 or more.
-std::uint32_t FirstWord(std::string_view bytes)
+std::uint32_t FormatNumberOf(std::string_view bytes)
 {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i)
@@ -627,7 +627,7 @@ int CXMLImporter::Import(std::string_view bytes, CXmlSource* source, const std::
     version.clear();
     inputSize = bytes.size();
     // Taken before the parse, which may work in the bytes' own memory.
-    const std::uint32_t format = FirstWord(bytes);
+    const std::uint32_t format = FormatNumberOf(bytes);
     try {
         if (const int line = EntityDeclarationLine(bytes)) {
             SetParseError(bytes, fileName, line, LoadString(kIdsEntityDeclaration));
