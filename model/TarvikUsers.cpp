@@ -5,18 +5,12 @@
 #include "Profile.h"
 #include "RegistryKey.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
 
 constexpr const char* usersSection = "Users";
-
-void ReplaceAll(std::string& text, char from, char to)
-{
-    for (char& c : text)
-        if (c == from)
-            c = to;
-}
 
 // The "Users" key itself, opened with the given rights; created when asked.
 bool OpenUsersKey(CRegistryKey& users, bool create)
@@ -50,7 +44,7 @@ std::string CTarvikUser::GetSafeFileName() const
         if (c != '<' && c != '>')
             name.push_back(c);
     for (char c : {'\\', '/', ':', '*', '?', '"', '|'})
-        ReplaceAll(name, c, '_');
+        std::replace(name.begin(), name.end(), c, '_');
     return name;
 }
 
