@@ -6,8 +6,6 @@
 
 namespace {
 
-using CKey = CKeyHandle;
-
 std::string FullPath(const std::string& path)
 {
     return std::string(kClassesRootPath) + "\\" + path;
@@ -36,7 +34,7 @@ HRESULT RegisterKey(const CComRegKey& k)
         if (status != ERROR_SUCCESS && !IsMissing(status))
             return FromStatus(status);
     }
-    CKey key;
+    CKeyHandle key;
     DWORD disposition = 0;
     LSTATUS status = RegCreateKeyEx(HKEY_CURRENT_USER, FullPath(k.path), KEY_ALL_ACCESS, key.Out(), &disposition);
     if (status != ERROR_SUCCESS)
@@ -60,7 +58,7 @@ HRESULT UnregisterKey(const CComRegKey& k)
         const LSTATUS status = RegDeleteTree(HKEY_CURRENT_USER, FullPath(k.path));
         return IsMissing(status) ? S_OK : FromStatus(status);
     }
-    CKey key;
+    CKeyHandle key;
     LSTATUS status = RegOpenKeyEx(HKEY_CURRENT_USER, FullPath(k.path), KEY_ALL_ACCESS, key.Out());
     if (IsMissing(status))
         return S_OK;

@@ -52,12 +52,10 @@ struct CThreadErrorSlot {
     }
 };
 
-using CKey = CKeyHandle;
-
 // The default value of a key below the classes root, up to its first NUL; false when missing or not text.
 bool ReadClassesValue(const std::string& subKey, std::string& value)
 {
-    CKey key;
+    CKeyHandle key;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, std::string(kClassesRootPath) + "\\" + subKey, KEY_READ, key.Out()) !=
         ERROR_SUCCESS)
         return false;
