@@ -3,6 +3,7 @@
 #include "support/IconResourceFile.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,12 @@ QApplication& App()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+void Pick(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 void LoadIcons(CIconDb& db, const std::vector<std::uint16_t>& numbers, const std::string& path)

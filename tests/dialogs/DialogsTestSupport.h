@@ -8,8 +8,12 @@
 
 class CIconDb;
 class QApplication;
+class QComboBox;
 
 QApplication& App();
+
+// Picks the entry of the combo box as the user would: it becomes current and the box reports it activated.
+void Pick(QComboBox* combo, int index);
 
 // An icon database of 16 x 16 8-bit icons with the given numbers, written to the resource file at path and
 // loaded.

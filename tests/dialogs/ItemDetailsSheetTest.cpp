@@ -51,12 +51,6 @@ public:
     COutlineInfo& GetOutlineInfo() override { return info; }
 };
 
-void Pick(QComboBox* combo, int index)
-{
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
 COleDateTime Day(int year, int month, int day)
 {
     return COleDateTime(year, month, day, 0, 0, 0);

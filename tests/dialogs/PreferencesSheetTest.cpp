@@ -23,12 +23,6 @@
 namespace {
 
 // Picks an entry as the user does (the activated signal marks the page modified).
-void Pick(QComboBox* combo, int index)
-{
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
 class CBlankPage : public CPropertyPage {
 public:
     explicit CBlankPage(int id) : CPropertyPage(id, QStringLiteral("Blank %1").arg(id)) {}
