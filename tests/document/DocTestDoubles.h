@@ -5,6 +5,7 @@
 
 #include "Document.h"
 #include "File.h"
+#include "OleDate.h"
 #include "OutlinerDoc.h"
 #include "Services.h"
 #include "support/DocTestAccess.h"
@@ -19,6 +20,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The time a test's fixed clock (CFixedClockScope) gives as now, and an earlier day to set dates to.
+inline const COleDateTime kNow(45000.5);
+inline const COleDateTime kDay(44000.0);
 
 // One update broadcast as a view heard it.
 struct HeardUpdate {

@@ -15,9 +15,6 @@ namespace {
 
 using namespace UpdateHint;
 
-const COleDateTime kNow(45000.5);
-const COleDateTime kDay(44000.0);
-
 // Every task field of every item, for comparing a whole outline before and after an undo.
 struct ItemState {
     std::uint32_t id;

@@ -14,9 +14,6 @@ namespace {
 
 using namespace UpdateHint;
 
-const COleDateTime kNow(45000.5);
-const COleDateTime kDay(44000.0);
-
 using Strings = std::vector<std::string>;
 using LevelList = std::vector<std::uint32_t>;
 
