@@ -256,6 +256,32 @@ inline std::vector<std::uint32_t> Levels(const COutlinerDoc& doc)
     return levels;
 }
 
+// Every task field of an item, for comparing a whole outline before an edit and after its undo.
+struct ItemState {
+    std::uint32_t id;
+    std::uint32_t level;
+    std::string text;
+    int type, percent, priority, category;
+    double start, due, completed;
+    std::uint32_t link;
+    std::string contact, keywords;
+    std::int32_t custom;
+    bool operator==(const ItemState&) const = default;
+};
+
+inline std::vector<ItemState> ItemStates(const COutlinerDoc& doc)
+{
+    std::vector<ItemState> states;
+    for (int i = 0; i < doc.GetItemCount(); ++i) {
+        const COutlineItem& it = *doc.GetItem(i);
+        states.push_back({it.GetId(), it.GetLevel(), it.GetText(), it.GetType(), it.GetPercentComplete(),
+                          it.GetPriority(), it.GetCategory(), it.GetStartDate().GetValue(),
+                          it.GetDueDate().GetValue(), it.GetCompletedDate().GetValue(), it.GetLink(), it.GetContact(),
+                          it.GetKeywords(), it.GetCustom1()});
+    }
+    return states;
+}
+
 // A document with one registered grid and one plain view.
 struct DocWithViews {
     COutlinerDoc doc;

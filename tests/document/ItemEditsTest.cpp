@@ -15,32 +15,6 @@ namespace {
 
 using namespace UpdateHint;
 
-// Every task field of every item, for comparing a whole outline before and after an undo.
-struct ItemState {
-    std::uint32_t id;
-    std::uint32_t level;
-    std::string text;
-    int type, percent, priority, category;
-    double start, due, completed;
-    std::uint32_t link;
-    std::string contact, keywords;
-    std::int32_t custom;
-    bool operator==(const ItemState&) const = default;
-};
-
-std::vector<ItemState> State(const COutlinerDoc& doc)
-{
-    std::vector<ItemState> state;
-    for (int i = 0; i < doc.GetItemCount(); ++i) {
-        const COutlineItem& it = *doc.GetItem(i);
-        state.push_back({it.GetId(), it.GetLevel(), it.GetText(), it.GetType(), it.GetPercentComplete(),
-                         it.GetPriority(), it.GetCategory(), it.GetStartDate().GetValue(), it.GetDueDate().GetValue(),
-                         it.GetCompletedDate().GetValue(), it.GetLink(), it.GetContact(), it.GetKeywords(),
-                         it.GetCustom1()});
-    }
-    return state;
-}
-
 class ItemEditsTest : public ::testing::Test {
 protected:
     ItemEditsTest() : clock(kNow)
@@ -58,7 +32,7 @@ protected:
 
 TEST_F(ItemEditsTest, CompletingAnItemRecordsDateAndPercentInOneStep)
 {
-    const auto before = State(doc());
+    const auto before = ItemStates(doc());
     doc().SetItemPercentComplete(1, 100, &d.grid);
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 100);
     EXPECT_EQ(doc().GetItem(1)->GetCompletedDate(), kNow);
@@ -72,7 +46,7 @@ TEST_F(ItemEditsTest, CompletingAnItemRecordsDateAndPercentInOneStep)
     EXPECT_TRUE(d.grid.heard.empty());
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemCompletedDate, itemPercent}));
     doc().Undo();
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
     EXPECT_FALSE(doc().IsModified());
 }
 
@@ -90,14 +64,14 @@ TEST_F(ItemEditsTest, PercentBelowHundredAndOutOfRange)
 
 TEST_F(ItemEditsTest, SettingTheCompletedDateRecordsThePercentageItChanges)
 {
-    const auto before = State(doc());
+    const auto before = ItemStates(doc());
     doc().SetItemCompletedDate(1, kDay, nullptr);
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 100);
     EXPECT_EQ(doc().GetUndoStack().GetSize(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Set completed date");
     doc().Undo();
     // One undo gives back 40 percent, not 0.
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
 
     // Clearing the date of a completed item sets 0 in the same step; of an item at 70 it leaves 70.
     doc().SetItemPercentComplete(2, 100, nullptr);
@@ -185,13 +159,13 @@ TEST_F(ItemEditsTest, CategoryList)
 
     CCategoryList emptied = renamed;
     emptied.SetName(2, "", true);
-    const auto before = State(doc());
+    const auto before = ItemStates(doc());
     doc().SetCategories(emptied);
     EXPECT_EQ(doc().GetItem(1)->GetCategory(), 0);
     EXPECT_EQ(doc().GetItem(2)->GetCategory(), 0);
     EXPECT_EQ(doc().GetUndoDescription(0), "Edit categories");
     doc().Undo();
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
     EXPECT_EQ(doc().GetOutline().items.GetCategories().GetName(2), "Renamed");
 }
 
@@ -223,14 +197,14 @@ TEST_F(ItemEditsTest, ManyItemsSettersRecordOneStepWithoutComparing)
         outline.rollupStatus = false;
         outline.rollupDates = false;
         outline.rollupCustom = false;
-        const auto before = State(doc);
+        const auto before = ItemStates(doc);
         c.apply(doc);
         EXPECT_EQ(doc.GetUndoStack().GetSize(), 1);
         EXPECT_EQ(doc.GetUndoDescription(0), c.label);
         EXPECT_EQ(static_cast<const CActionBracket*>(doc.GetUndoStack().Top())->GetActions().GetSize(), 3);
         EXPECT_EQ(view.Hints(), (std::vector<std::uint32_t>{c.hint}));
         doc.Undo();
-        EXPECT_EQ(State(doc), before);
+        EXPECT_EQ(ItemStates(doc), before);
         doc.RemoveView(&view);
     }
 }

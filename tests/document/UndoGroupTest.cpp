@@ -10,26 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <tuple>
 
 namespace {
 
 using DialogsStringId::idEditPreferences;
 using DocumentStringId::idSetCategory;
-
-// The fields the edits below touch, item by item.
-using ItemState = std::tuple<std::string, std::uint32_t, int, int, std::string, double>;
-
-std::vector<ItemState> State(const COutlinerDoc& doc)
-{
-    std::vector<ItemState> state;
-    for (int i = 0; i < doc.GetItemCount(); ++i) {
-        const COutlineItem& item = *doc.GetItem(i);
-        state.emplace_back(item.GetText(), item.GetLevel(), item.GetCategory(), item.GetPercentComplete(),
-                           item.GetContact(), item.GetCompletedDate().GetValue());
-    }
-    return state;
-}
 
 class UndoGroupTest : public ::testing::Test {
 protected:
@@ -38,7 +23,7 @@ protected:
         // Roll-ups on: the parent's percentage follows its children and is given back by undo.
         FillDoc(d.doc, {{0, "Parent", kItemTodo, 0}, {1, "A", kItemTodo, 0}, {1, "B", kItemTodo, 50}, {0, "Other"}});
         DocState::Outline(doc()).RollUpAll();
-        before = State(doc());
+        before = ItemStates(doc());
     }
     COutlinerDoc& doc() { return d.doc; }
 
@@ -81,7 +66,7 @@ TEST_F(UndoGroupTest, AnExceptionInsideAGroupLeavesOneStepThatUndoesExactly)
     EXPECT_EQ(doc().GetItem(3)->GetContact(), "");
     EXPECT_EQ(doc().GetItem(1)->GetCategory(), 2);
     doc().Undo();
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
     EXPECT_FALSE(doc().IsModified());
 }
 
@@ -102,7 +87,7 @@ TEST_F(UndoGroupTest, AnEarlyReturnClosesTheGroupWithOneStep)
         EXPECT_EQ(doc().GetUndoStack().Top()->GetKind(), c.kind) << c.edits;
         EXPECT_EQ(doc().GetUndoDescription(0), c.description) << c.edits;
         doc().Undo();
-        EXPECT_EQ(State(doc()), before) << c.edits;
+        EXPECT_EQ(ItemStates(doc()), before) << c.edits;
         EXPECT_EQ(doc().GetUndoMark(), 0) << c.edits;
     }
 }
@@ -132,7 +117,7 @@ TEST_F(UndoGroupTest, NestedGroupsAreOneStepOfTheOuter)
     ASSERT_EQ(doc().GetUndoMark(), 1);
     EXPECT_EQ(doc().GetUndoDescription(0), "Edit preferences");
     doc().Undo();
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
 }
 
 TEST_F(UndoGroupTest, AClearWhileOpenLeavesTheLaterActionsAsTheirOwnSteps)
@@ -177,7 +162,7 @@ TEST_F(UndoGroupTest, ATrailJoinsItsGroupsUntilAnotherStepComesBetween)
     }
     ASSERT_EQ(doc().GetUndoMark(), 3);
     doc().UndoSteps(3);
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
 }
 
 TEST_F(UndoGroupTest, CompletionOfSeveralItemsIsOneStep)
@@ -194,7 +179,7 @@ TEST_F(UndoGroupTest, CompletionOfSeveralItemsIsOneStep)
     EXPECT_EQ(doc().GetItem(1)->GetPercentComplete(), 0);
     EXPECT_TRUE(doc().GetItem(2)->GetCompletedDate().IsZero());
     doc().UndoSteps(2);
-    EXPECT_EQ(State(doc()), before);
+    EXPECT_EQ(ItemStates(doc()), before);
 }
 
 }  // namespace
