@@ -63,7 +63,7 @@ TEST_F(NavigationTest, CaretMovesOnlyWhenItChanges)
 }
 
 // A set of n ids of items that exist (ids 1..n).
-COutlineItemSet Ids(COutlinerDoc& doc, int n)
+COutlineItemSet FirstIds(COutlinerDoc& doc, int n)
 {
     while (doc.GetItemCount() < n)
         FillDoc(doc, {{0, "more"}});
@@ -75,7 +75,7 @@ COutlineItemSet Ids(COutlinerDoc& doc, int n)
 
 TEST_F(NavigationTest, FortyNineItemsHintOneByOneFiftyHintTheSelectionOnce)
 {
-    doc().SelectItems(Ids(doc(), 49), nullptr);
+    doc().SelectItems(FirstIds(doc(), 49), nullptr);
     EXPECT_EQ(d.other.Count(itemSelection), 49u);
     EXPECT_EQ(d.other.Count(selectionChanged), 0u);
     d.ClearHeard();
@@ -86,7 +86,7 @@ TEST_F(NavigationTest, FortyNineItemsHintOneByOneFiftyHintTheSelectionOnce)
     // Fifty, some of them already selected: one whole-selection hint.
     doc().SelectItem(doc().GetItem(0), nullptr);
     d.ClearHeard();
-    doc().SelectItems(Ids(doc(), 50), nullptr);
+    doc().SelectItems(FirstIds(doc(), 50), nullptr);
     EXPECT_EQ(d.other.Hints(), std::vector<std::uint32_t>{selectionChanged});
     EXPECT_EQ(doc().GetSelection().size(), 50u);
     d.ClearHeard();

@@ -17,7 +17,7 @@ using namespace UpdateHint;
 using Strings = std::vector<std::string>;
 using LevelList = std::vector<std::uint32_t>;
 
-std::vector<std::uint32_t> Ids(const COutlinerDoc& doc)
+std::vector<std::uint32_t> ItemIds(const COutlinerDoc& doc)
 {
     std::vector<std::uint32_t> ids;
     doc.GetOutline().items.GetItemIds(ids);
@@ -315,7 +315,7 @@ TEST_F(StructureEditsTest, CopyBranchToInsertsCopiesWithNewIds)
 TEST_F(StructureEditsTest, SortingKeepsZoomAndCurrentItemOnTheirItems)
 {
     FillDoc(doc(), {{0, "c"}, {1, "c1"}, {0, "a"}, {0, "b"}, {1, "b2"}, {1, "b1"}});
-    const std::vector<std::uint32_t> ids = Ids(doc());
+    const std::vector<std::uint32_t> ids = ItemIds(doc());
     DocState::Outline(doc()).zoomItem = 3;       // b
     DocState::Outline(doc()).currentItem = 4;    // b2
     ItemSortSpec spec;
@@ -326,7 +326,7 @@ TEST_F(StructureEditsTest, SortingKeepsZoomAndCurrentItemOnTheirItems)
     EXPECT_EQ(doc().GetOutline().currentItem, 3);
     EXPECT_EQ(d.other.Hints(), (std::vector<std::uint32_t>{itemsMoved}));
     doc().Undo();
-    EXPECT_EQ(Ids(doc()), ids);
+    EXPECT_EQ(ItemIds(doc()), ids);
     EXPECT_EQ(doc().GetOutline().zoomItem, 3);
     EXPECT_EQ(doc().GetOutline().currentItem, 4);
 
