@@ -6,6 +6,7 @@
 #include "ItemFilter.h"
 #include "Outline.h"
 #include "OutlineViewDef.h"
+#include "PalmTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 namespace {
 
 using namespace handheld_test;
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes WriteBlock(CTarvikAppInfo& info)
 {

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "OutlineItem.h"
+#include "PalmTestData.h"
 #include "PrcFile.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 const COleDateTime kNow(2024, 5, 17, 10, 30, 0);
 

@@ -1,6 +1,7 @@
 #include "PalmBitmap.h"
 
 #include "File.h"
+#include "PalmTestData.h"
 #include "PrcFile.h"
 #include "support/IconResourceFile.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t compressedFlag = 0x8000;
 constexpr std::uint16_t colorTableFlag = 0x4000;

@@ -5,6 +5,7 @@
 #include "HandheldRecord.h"
 #include "HandheldTestOutline.h"
 #include "Outline.h"
+#include "PalmTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 namespace {
 
 using namespace handheld_test;
-using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 const COleDateTime kNow(2024, 5, 17, 10, 30, 0);

@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "CodePage.h"
 #include "File.h"
+#include "PalmTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& s)
 {
