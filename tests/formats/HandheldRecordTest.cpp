@@ -13,8 +13,6 @@
 
 namespace {
 
-const COleDateTime kNow(2024, 5, 17, 10, 30, 0);
-
 // An item as the outline creates one before a record is decoded into it.
 COutlineItem NewItem()
 {

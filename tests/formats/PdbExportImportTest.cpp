@@ -21,8 +21,6 @@ namespace {
 using namespace handheld_test;
 namespace fs = std::filesystem;
 
-const COleDateTime kNow(2024, 5, 17, 10, 30, 0);
-
 // A private folder for the files a test writes.
 class PdbFiles : public ::testing::Test {
 protected:
