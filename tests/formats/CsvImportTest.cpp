@@ -16,7 +16,7 @@ using namespace import_test;
 namespace {
 
 // One item as a line: text, level, type, priority, percent, custom, category, contact, keywords, note.
-std::string Describe(const COutline& o, const COutlineItem& item)
+std::string DescribeItem(const COutline& o, const COutlineItem& item)
 {
     return item.GetText() + "|L" + std::to_string(item.GetLevel()) + "|t" + std::to_string(item.GetType()) + "|p" +
            std::to_string(item.GetPriority()) + "|" + std::to_string(item.GetPercentComplete()) + "%|c" +
@@ -30,7 +30,7 @@ std::vector<std::string> ImportCsv(COutline& o, const std::string& bytes)
     importer.ImportBytes(bytes);
     std::vector<std::string> rows;
     for (int i = 0; i < o.GetItemCount(); ++i)
-        rows.push_back(Describe(o, *o.GetItem(i)));
+        rows.push_back(DescribeItem(o, *o.GetItem(i)));
     return rows;
 }
 
