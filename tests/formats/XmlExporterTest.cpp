@@ -40,7 +40,7 @@ void BuildSmallOutline(COutline& o)
     o.cursor = 3;
 }
 
-std::string WriteToMemory(COutline& o, const std::string& dtd = {}, const std::string& stylesheet = {},
+std::string ExportToMemory(COutline& o, const std::string& dtd = {}, const std::string& stylesheet = {},
                           const std::string& category = {})
 {
     CMemFile file;
@@ -112,7 +112,7 @@ TEST(XmlExporter, WritesSmallOutlineByteForByte)
         "\t\t</item>\r\n"
         "\t</items>\r\n"
         "</tarvik-outline>\r\n";
-    EXPECT_EQ(WriteToMemory(o, {}, {}, "Home"), expected);
+    EXPECT_EQ(ExportToMemory(o, {}, {}, "Home"), expected);
 }
 
 TEST(XmlExporter, NumberingAttributeDropsTrailingUnnumberedLevels)
@@ -136,11 +136,11 @@ TEST(XmlExporter, NumberingAttributeDropsTrailingUnnumberedLevels)
     o.numberingStyles[0] = 1;
     o.numberingStyles[1] = 3;
     o.fullNumberTo = 2;
-    const std::string text = WriteToMemory(o);
+    const std::string text = ExportToMemory(o);
     EXPECT_NE(text.find(" numbering=\"1.a.\" full-number-to=\"3\""), std::string::npos);
 
     COutline plain;
-    const std::string none = WriteToMemory(plain);
+    const std::string none = ExportToMemory(plain);
     EXPECT_EQ(none.find("numbering="), std::string::npos);
     EXPECT_EQ(none.find("full-number-to="), std::string::npos);
 }
@@ -148,7 +148,7 @@ TEST(XmlExporter, NumberingAttributeDropsTrailingUnnumberedLevels)
 TEST(XmlExporter, EmptyOutlineWritesEmptyItemsAndNoCurrentItem)
 {
     COutline o;
-    const std::string text = WriteToMemory(o);
+    const std::string text = ExportToMemory(o);
     EXPECT_NE(text.find("item-count=\"0\""), std::string::npos);
     EXPECT_NE(text.find("\t<items xml:space=\"preserve\">\r\n\t</items>\r\n</tarvik-outline>\r\n"), std::string::npos);
     EXPECT_EQ(text.find("current-item="), std::string::npos);
@@ -165,7 +165,7 @@ TEST(XmlExporter, FiltersLeaveOutTransientOnes)
     quick.SetText("x");
     o.filters.AddFilter(quick);
     o.activeFilter = 0;
-    std::string text = WriteToMemory(o);
+    std::string text = ExportToMemory(o);
     EXPECT_NE(text.find("\t\t<filters>\r\n\t\t</filters>\r\n"), std::string::npos) << text;
 
     CItemFilter kept;
@@ -173,7 +173,7 @@ TEST(XmlExporter, FiltersLeaveOutTransientOnes)
     kept.SetStatus(6);
     o.filters.AddFilter(kept);
     o.activeFilter = static_cast<std::int16_t>(o.filters.FindByName("Late"));
-    text = WriteToMemory(o);
+    text = ExportToMemory(o);
     EXPECT_NE(text.find("<filters active=\"Late\">"), std::string::npos);
     EXPECT_NE(text.find("<filter name=\"Late\""), std::string::npos);
     EXPECT_EQ(text.find("Quick Filter"), std::string::npos);
@@ -187,7 +187,7 @@ TEST(XmlExporter, RollupAndCompletedColourForms)
     o.completedColor = 255;  // pure red, red in the low byte
     o.colorCompleted = true;
     o.textColorsModified = true;
-    std::string text = WriteToMemory(o);
+    std::string text = ExportToMemory(o);
     EXPECT_NE(text.find("<rollup dates=\"1\" dates-modified=\"1\" status=\"1\">"), std::string::npos);
     EXPECT_NE(text.find("<rollup-custom enable=\"0\" modified=\"0\"/>"), std::string::npos);
     EXPECT_NE(text.find("color-completed=\"1\" completed=\"#FF0000\" modified=\"1\">"), std::string::npos);
@@ -196,7 +196,7 @@ TEST(XmlExporter, RollupAndCompletedColourForms)
     o.rollupCustomOperation = 2;
     o.rollupCustomInclude = 3;
     o.rollupCustomModified = true;
-    text = WriteToMemory(o);
+    text = ExportToMemory(o);
     EXPECT_NE(text.find("<rollup-custom enable=\"1\" operation=\"average\" weighted=\"1\" include=\"completed\" "
                         "modified=\"1\"/>"),
               std::string::npos);
@@ -210,7 +210,7 @@ TEST(XmlExporter, SyncInfoListsDeletedItemsAndLinks)
     o.deletedLinks.MarkLink(0x01000005, true);
     o.linksModified = true;
     o.categoryModified = true;
-    const std::string text = WriteToMemory(o);
+    const std::string text = ExportToMemory(o);
     EXPECT_NE(text.find("\t\t<sync-info generation=\"1\" modified=\"1\" links-modified=\"1\" category-modified=\"1\">\r\n"
                         "\t\t\t<deleted-items>\r\n"
                         "\t\t\t\t<deleted-item id=\"5\"/>\r\n"
@@ -248,7 +248,7 @@ TEST(XmlExporter, DeletedItemsAreTheKnownIdsNoItemHasWhateverTheSpreadOfIds)
             if (std::find(c.items.begin(), c.items.end(), id) == c.items.end())
                 expected += "<deleted-item id=\"" + std::to_string(id) + "\"/>";
         }
-        const std::string text = WriteToMemory(o);
+        const std::string text = ExportToMemory(o);
         std::string written;
         for (std::size_t at = text.find("<deleted-item "); at != std::string::npos; at = text.find("<deleted-item ", at + 1))
             written += text.substr(at, text.find('>', at) + 1 - at);
@@ -275,7 +275,7 @@ TEST(XmlExporter, CollapsedIsWrittenOnItemsWithChildrenInTheCollapsedSetWhatever
             AddItem(o, id, level, "x");
         for (std::uint32_t id : c.collapsed)
             o.collapsedIds.insert(o.collapsedIds.end(), id);
-        const std::string text = WriteToMemory(o);
+        const std::string text = ExportToMemory(o);
         std::string written;
         for (std::size_t at = text.find("<item id=\""); at != std::string::npos; at = text.find("<item id=\"", at + 1)) {
             const std::size_t end = text.find('>', at);
@@ -289,14 +289,14 @@ TEST(XmlExporter, CollapsedIsWrittenOnItemsWithChildrenInTheCollapsedSetWhatever
 TEST(XmlExporter, DoctypeAndStylesheetLines)
 {
     COutline o;
-    std::string text = WriteToMemory(o, "/opt/tarvik/tarvik.dtd", "outline.xsl");
+    std::string text = ExportToMemory(o, "/opt/tarvik/tarvik.dtd", "outline.xsl");
     EXPECT_EQ(text.substr(0, text.find("<tarvik-outline")),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
               "<!DOCTYPE tarvik-outline SYSTEM \"/opt/tarvik/tarvik.dtd\">\r\n"
               "<?xml-stylesheet type=\"text/xsl\" href=\"outline.xsl\"?>\r\n");
 
     // Quotes in the names cannot end the lines early; the file stays readable.
-    text = WriteToMemory(o, "/opt/a\"b/tarvik.dtd", "x\"?><evil/>.xsl");
+    text = ExportToMemory(o, "/opt/a\"b/tarvik.dtd", "x\"?><evil/>.xsl");
     EXPECT_NE(text.find("<!DOCTYPE tarvik-outline SYSTEM '/opt/a\"b/tarvik.dtd'>"), std::string::npos);
     EXPECT_NE(text.find("href=\"x&quot;?&gt;&lt;evil/&gt;.xsl\"?>"), std::string::npos);
     COutline back;
@@ -310,7 +310,7 @@ TEST(XmlExporter, EncodingFollowsTheAnsiCodePage)
         CCodePageScope cp(CP_WINDOWS_1252);
         COutline o;
         AddItem(o, 1, 0, "Caf\xE9 \x80");
-        const std::string text = WriteToMemory(o);
+        const std::string text = ExportToMemory(o);
         EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"Windows-1252\" ?>\r\n", 0), 0u);
         EXPECT_NE(text.find("<text>Caf\xE9 \x80</text>"), std::string::npos);
         CXmlExporter exporter(&o, false);
@@ -321,7 +321,7 @@ TEST(XmlExporter, EncodingFollowsTheAnsiCodePage)
         CCodePageScope cp(437);
         COutline o;
         AddItem(o, 1, 0, "Caf\x82");
-        const std::string text = WriteToMemory(o);
+        const std::string text = ExportToMemory(o);
         EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n", 0), 0u);
         EXPECT_NE(text.find("<text>Caf\xC3\xA9</text>"), std::string::npos);
     }
@@ -334,7 +334,7 @@ TEST(XmlExporter, LevelsThatSkipStillNestProperly)
     AddItem(o, 2, 3, "b");
     AddItem(o, 3, 1, "c");
     AddItem(o, 4, 0, "d");
-    const std::string text = WriteToMemory(o);
+    const std::string text = ExportToMemory(o);
     COutline back;
     CXMLImporter importer(&back);
     ASSERT_EQ(importer.ImportBytes(text, "levels.otl", nullptr), CXMLImporter::kImported) << importer.GetErrorText();
