@@ -36,14 +36,6 @@ void Activate(COutline& outline, const CItemFilter& filter)
     outline.SetActiveFilter(outline.filters.AddFilter(filter));
 }
 
-CItemFilter TextFilter(const std::string& text)
-{
-    CItemFilter filter;
-    filter.name = "f";
-    filter.SetText(text);
-    return filter;
-}
-
 using Texts = std::vector<std::string>;
 
 // grand
@@ -91,7 +83,7 @@ TEST_F(ItemMapTree, ZoomShowsOnlyTheDescendantsOfTheZoomedItem)
 
 TEST_F(ItemMapTree, AncestorsOfAMatchAreKept)
 {
-    Activate(outline, TextFilter("match"));
+    Activate(outline, TextFilter("f", "match"));
     EXPECT_EQ(Shown(outline), (Texts{"grand", "parent", "child-match"}));
     CItemMap map;
     map.Build(outline, outline.collapsedIds);
@@ -107,14 +99,14 @@ TEST_F(ItemMapTree, AncestorsOfAMatchAreKept)
 
 TEST_F(ItemMapTree, ACollapsedKeptParentHidesItsMatchingChild)
 {
-    Activate(outline, TextFilter("match"));
+    Activate(outline, TextFilter("f", "match"));
     Collapse("parent");
     EXPECT_EQ(Shown(outline), (Texts{"grand", "parent"}));
 }
 
 TEST_F(ItemMapTree, AFlatFilterShowsOnlyMatchesAndIgnoresCollapsing)
 {
-    CItemFilter filter = TextFilter("match");
+    CItemFilter filter = TextFilter("f", "match");
     filter.flat = true;
     Activate(outline, filter);
     Collapse("grand");
@@ -124,7 +116,7 @@ TEST_F(ItemMapTree, AFlatFilterShowsOnlyMatchesAndIgnoresCollapsing)
 
 TEST_F(ItemMapTree, HidesBranchSkipsTheBranchOfAFailingItem)
 {
-    CItemFilter filter = TextFilter("match");
+    CItemFilter filter = TextFilter("f", "match");
     filter.SetFilterHidesBranch(true);
     Activate(outline, filter);
     EXPECT_TRUE(Shown(outline).empty()) << "the top-level items fail, so nothing below them is looked at";
@@ -132,7 +124,7 @@ TEST_F(ItemMapTree, HidesBranchSkipsTheBranchOfAFailingItem)
     // From scope level 1 the top-level items are tested, so a match below one keeps it; the failing
     // level-1 items have their branches skipped. "other", failing at the end of the list, has no next
     // sibling to skip to.
-    CItemFilter child = TextFilter("child");
+    CItemFilter child = TextFilter("f", "child");
     child.SetFilterHidesBranch(true);
     child.scopeLevel = 1;
     Activate(outline, child);
@@ -144,7 +136,7 @@ TEST_F(ItemMapTree, HidesBranchSkipsTheBranchOfAFailingItem)
 
 TEST_F(ItemMapTree, AShallowFilterShowsTheWholeBranchOfAMatch)
 {
-    CItemFilter filter = TextFilter("parent");
+    CItemFilter filter = TextFilter("f", "parent");
     filter.shallow = true;
     filter.scopeLevel = 1;
     Activate(outline, filter);
@@ -190,7 +182,7 @@ TEST(ItemMap, NextActionParentsOnTheChainToAMatchAreKept)
     FillOutline(outline, {{0, "project"}, {1, "note", kItemSimple}, {1, "sub"}, {2, "target"}, {2, "later"}});
     outline.GetItem(0)->SetNextActionParent(true);
     outline.GetItem(2)->SetNextActionParent(true);
-    CItemFilter filter = TextFilter("target");
+    CItemFilter filter = TextFilter("f", "target");
     filter.SetNextAction(true);
     filter.nextActionAttribute = 3;
     Activate(outline, filter);
@@ -212,7 +204,7 @@ TEST(ItemMap, HiddenIdsMatchTheFilterAndZoomOnly)
     COutline outline;
     FillOutline(outline, {{0, "keep"}, {1, "drop"}, {1, "keep too"}, {0, "drop"}});
     outline.SetCollapsed(*outline.GetItem(0), true);
-    Activate(outline, TextFilter("keep"));
+    Activate(outline, TextFilter("f", "keep"));
     COutlineItemSet hidden;
     outline.GetHiddenItemIds(hidden);
     EXPECT_EQ(hidden, (COutlineItemSet{2, 4})) << "collapsing hides nothing from exports";
@@ -251,7 +243,7 @@ TEST(ItemMap, DeepLevelsNeedNoDeepRecursion)
     }
     ASSERT_EQ(outline.GetItem(depth - 1)->GetLevel(), static_cast<std::uint32_t>(depth - 1));
 
-    Activate(outline, TextFilter("leaf"));
+    Activate(outline, TextFilter("f", "leaf"));
     CItemMap map;
     map.Build(outline, outline.collapsedIds);
     EXPECT_EQ(map.GetKeptIds().size(), static_cast<std::size_t>(leaf));

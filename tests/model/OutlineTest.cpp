@@ -59,14 +59,6 @@ public:
     std::string path;
 };
 
-CItemFilter TextFilter(const std::string& name, const std::string& text)
-{
-    CItemFilter filter;
-    filter.name = name;
-    filter.SetText(text);
-    return filter;
-}
-
 }  // namespace
 
 TEST(Outline, NewOutlineHasTheDefaults)

@@ -2,6 +2,7 @@
 // Small outlines for the outline, map, numbering, roll-up and report tests: items given by level and
 // text, with ids 1, 2, 3... in list order.
 
+#include "ItemFilter.h"
 #include "Outline.h"
 
 #include <cstdint>
@@ -41,4 +42,13 @@ inline int IndexOf(const COutline& outline, const std::string& text)
 inline COleDateTime Day(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return COleDateTime(year, month, day, hour, minute, 0);
+}
+
+// A filter of that name that keeps the items whose text holds text.
+inline CItemFilter TextFilter(const std::string& name, const std::string& text)
+{
+    CItemFilter filter;
+    filter.name = name;
+    filter.SetText(text);
+    return filter;
 }
