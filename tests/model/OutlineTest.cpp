@@ -18,7 +18,7 @@ std::uint32_t ClockId()
     return static_cast<std::uint32_t>(std::time(nullptr) - COutline::kItemIdEpoch);
 }
 
-std::vector<std::uint32_t> LevelsOf(const COutline& outline)
+std::vector<std::uint32_t> OutlineLevels(const COutline& outline)
 {
     std::vector<std::uint32_t> levels;
     for (int i = 0; i < outline.GetItemCount(); ++i)
@@ -26,7 +26,7 @@ std::vector<std::uint32_t> LevelsOf(const COutline& outline)
     return levels;
 }
 
-std::vector<std::string> Texts(const COutline& outline)
+std::vector<std::string> OutlineTexts(const COutline& outline)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < outline.GetItemCount(); ++i)
@@ -205,21 +205,21 @@ TEST(Outline, CutAndReinsertRestoresTheTree)
     int followers = -1;
     outline.CutBranch(1, false, removed, &followers);
     EXPECT_EQ(followers, 2);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"a", "c", "d", "e"}));
-    EXPECT_EQ(LevelsOf(outline), (std::vector<std::uint32_t>{0, 1, 1, 0}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"a", "c", "d", "e"}));
+    EXPECT_EQ(OutlineLevels(outline), (std::vector<std::uint32_t>{0, 1, 1, 0}));
     EXPECT_TRUE(outline.deletedLinks.Contains(MakeLink(kLinkEvent, 9)));
 
     // Undo: the ids are free again, so the copies keep them; the followers go back down.
     const std::uint32_t id = outline.InsertItemCopies(1, removed, followers);
     EXPECT_EQ(id, 2u);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-    EXPECT_EQ(LevelsOf(outline), (std::vector<std::uint32_t>{0, 1, 2, 2, 0}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(OutlineLevels(outline), (std::vector<std::uint32_t>{0, 1, 2, 2, 0}));
     EXPECT_FALSE(outline.deletedLinks.Contains(MakeLink(kLinkEvent, 9)));
 
     COutlineItems branch;
     outline.CutItems(0, 4, branch, &followers);
     EXPECT_EQ(followers, 0);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"e"}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"e"}));
     EXPECT_EQ(branch.GetCount(), 4);
 }
 
@@ -229,14 +229,14 @@ TEST(Outline, MoveItemsCountsTargetsBeforeTheRemoval)
     FillOutline(outline, {{0, "a"}, {1, "a1"}, {0, "b"}, {0, "c"}});
     // "a" with its child to before "c" (index 3 before the removal).
     outline.MoveItems(0, true, 3, -1);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"b", "a", "a1", "c"}));
-    EXPECT_EQ(LevelsOf(outline), (std::vector<std::uint32_t>{0, 0, 1, 0}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"b", "a", "a1", "c"}));
+    EXPECT_EQ(OutlineLevels(outline), (std::vector<std::uint32_t>{0, 0, 1, 0}));
 
     // "c" to the front; then "a" with its child one level deeper, under "b".
     outline.MoveItems(3, true, 0, -1);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"c", "b", "a", "a1"}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"c", "b", "a", "a1"}));
     outline.MoveItems(2, true, 2, 1);
-    EXPECT_EQ(LevelsOf(outline), (std::vector<std::uint32_t>{0, 0, 1, 2}));
+    EXPECT_EQ(OutlineLevels(outline), (std::vector<std::uint32_t>{0, 0, 1, 2}));
     EXPECT_TRUE(PositionsMatchIndexes(outline));
 }
 
@@ -260,9 +260,9 @@ TEST(Outline, ImportTextFileReadsLevelsAndRepairsThem)
     outline.knownIds.insert(5);
     ASSERT_TRUE(outline.ImportTextFile(file.path));
 
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"top", "deep", "child", std::string(1000, 'x'), "", "last"}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"top", "deep", "child", std::string(1000, 'x'), "", "last"}));
     // Two tabs under a top-level item are lowered to a valid child.
-    EXPECT_EQ(LevelsOf(outline), (std::vector<std::uint32_t>{0, 1, 1, 0, 0, 1}));
+    EXPECT_EQ(OutlineLevels(outline), (std::vector<std::uint32_t>{0, 1, 1, 0, 0, 1}));
     EXPECT_EQ(outline.GetItem(3)->GetNote(), "xxxxx");
     EXPECT_TRUE(outline.knownIds.empty());
     EXPECT_TRUE(outline.items.AreLevelsValid());
@@ -289,7 +289,7 @@ TEST(Outline, ImportTextFileOfAMissingFileChangesNothing)
     COutline outline;
     FillOutline(outline, {{0, "keep"}});
     EXPECT_FALSE(outline.ImportTextFile("/nonexistent/tarvik/outline.txt"));
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"keep"}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"keep"}));
 }
 
 TEST(Outline, ResetContentEmptiesTheContentAndTheFilterIndexes)
@@ -642,7 +642,7 @@ TEST(Outline, ValidateAfterLoadRestoresTheInvariants)
     EXPECT_EQ(outline.notePanePercent, 90u);
     EXPECT_EQ(outline.zoomItem, -1);
     EXPECT_TRUE(PositionsMatchIndexes(outline));
-    EXPECT_EQ(LevelsOf(outline), (std::vector<std::uint32_t>{0, 1, 1, 0}));
+    EXPECT_EQ(OutlineLevels(outline), (std::vector<std::uint32_t>{0, 1, 1, 0}));
     EXPECT_EQ(outline.GetItem(0)->GetId(), 1u) << "the first holder keeps the id";
     EXPECT_EQ(outline.GetItem(2)->GetId(), ClockId() + 5001);
     EXPECT_EQ(outline.GetItem(0)->GetDueDate(), Day(2024, 2, 3));
@@ -766,7 +766,7 @@ TEST(Outline, SortItemsSortsTheSiblingsOfTheCurrentItem)
     ItemSortSpec spec;
     outline.currentItem = 1;
     outline.SortItems(spec, false);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"b", "x", "y", "a"}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"b", "x", "y", "a"}));
     outline.SortItems(spec, true);
-    EXPECT_EQ(Texts(outline), (std::vector<std::string>{"a", "b", "x", "y"}));
+    EXPECT_EQ(OutlineTexts(outline), (std::vector<std::string>{"a", "b", "x", "y"}));
 }
