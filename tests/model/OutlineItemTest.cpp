@@ -24,7 +24,7 @@
 
 namespace {
 
-const COleDateTime kNow(2010, 3, 4, 5, 6, 7);
+const COleDateTime kClockNow(2010, 3, 4, 5, 6, 7);
 
 COleDateTime Date(int y, int m, int d, int h = 0, int min = 0)
 {
@@ -40,7 +40,7 @@ COleDateTime Invalid(double value)
 
 class OutlineItemTest : public ::testing::Test {
 protected:
-    CFixedClockScope clock{kNow};
+    CFixedClockScope clock{kClockNow};
 };
 
 // ---- setters and the modified-field mask ----
@@ -79,7 +79,7 @@ TEST_F(OutlineItemTest, ComparingSettersMarkOnlyRealChanges)
         COutlineItem item;
         c.set(item);
         EXPECT_EQ(item.GetModifiedMask(), FieldBit(c.bit));
-        EXPECT_EQ(item.GetLastModified(), kNow);
+        EXPECT_EQ(item.GetLastModified(), kClockNow);
         item.SetModifiedMask(0);
         item.SetLastModified(COleDateTime());
         c.set(item);
@@ -100,7 +100,7 @@ TEST_F(OutlineItemTest, TextNoteAndLinkAlwaysMark)
     item.SetNote("same");
     item.SetLink(MakeLink(kLinkOutline, 0x123456));
     EXPECT_EQ(item.GetModifiedMask(), FieldBit(kFieldText) | FieldBit(kFieldNotes) | FieldBit(kFieldLink));
-    EXPECT_EQ(item.GetLastModified(), kNow);
+    EXPECT_EQ(item.GetLastModified(), kClockNow);
     EXPECT_EQ(item.GetLink(), 0x01123456u);
 }
 
@@ -228,7 +228,7 @@ TEST_F(OutlineItemTest, CopyTakesEveryField)
     EXPECT_EQ(copy.GetNewFlag(), 1);
     EXPECT_EQ(copy.GetDeletedFlag(), 1);
     EXPECT_EQ(copy.GetModifiedMask(), item.GetModifiedMask());
-    EXPECT_EQ(copy.GetLastModified(), kNow);
+    EXPECT_EQ(copy.GetLastModified(), kClockNow);
     EXPECT_EQ(copy.GetText(), "t");
     EXPECT_EQ(copy.GetCustom1(), -7);
     EXPECT_TRUE(copy.IsNextActionParent());
