@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kLineHeight = 16;
-constexpr int kCharWidth = 10;
-
 class GridPainterTest : public ::testing::Test {
 protected:
     GridPainterTest()

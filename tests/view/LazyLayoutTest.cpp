@@ -25,9 +25,6 @@
 
 namespace lazylayout {
 
-constexpr int kCharWidth = 10;
-constexpr int kLineHeight = 16;
-
 // The first difference between the lazy layout and the eager one, or an empty string.
 std::string Difference(const COutlineLayout& lazy, const COutlineLayout& eager)
 {

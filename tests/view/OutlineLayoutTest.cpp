@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kCharWidth = 10;
-constexpr int kLineHeight = 16;
-
 class OutlineLayoutTest : public ::testing::Test {
 protected:
     OutlineLayoutTest()

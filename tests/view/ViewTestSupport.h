@@ -38,6 +38,11 @@ std::vector<std::string> ItemTexts(const COutline& outline);
 // The fixed font of the widget tests: DejaVu Sans, 13 pixels.
 CLogFont TestFont();
 
+// The character width and line height of the fixed-width measurer (CFixedWidthMeasurer) that the layout
+// and painter tests measure with.
+constexpr int kCharWidth = 10;
+constexpr int kLineHeight = 16;
+
 // Every call as a record: kind, geometry, text and colour.
 struct PaintCall {
     std::string kind;  // "fill", "line", "text", "glyph", "badge", "triangle", "focus", "icon"
