@@ -21,7 +21,7 @@ DesktopUrlOpener& Opener()
     return opener;
 }
 
-bool Tell(unsigned id, const std::string& what, const std::string& where)
+bool TellCannotOpen(unsigned id, const std::string& what, const std::string& where)
 {
     GetPrompt().Ask(id, FormatStringId(id, what.c_str(), where.c_str()),
                     PromptStyle{PromptButtons::ok, PromptIcon::warning, 0});
@@ -54,19 +54,19 @@ bool OpenWebAddressOrTell(const std::string& address, const std::string& what)
     // Only a web address: a setting or a downloaded document never names a program or a file to run.
     const QUrl url = WebAddressUrl(address);
     if (!url.isValid())
-        return Tell(idNotWebAddress, what, address);
-    return OpenDesktopUrl(url) || Tell(idNoBrowser, what, address);
+        return TellCannotOpen(idNotWebAddress, what, address);
+    return OpenDesktopUrl(url) || TellCannotOpen(idNoBrowser, what, address);
 }
 
 bool OpenFileOrTell(const std::string& path, const std::string& what)
 {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error))
-        return Tell(idNoSuchFile, what, path);
+        return TellCannotOpen(idNoSuchFile, what, path);
     // Opening a program would run it: only when the user says so.
     if (IsProgramFile(path) &&
         GetPrompt().Ask(idRunProgram, FormatStringId(idRunProgram, path.c_str()),
                         PromptStyle{PromptButtons::yesNo, PromptIcon::warning, 1}) != PromptAnswer::yes)
         return false;
-    return OpenDesktopUrl(QUrl::fromLocalFile(AnsiToQString(path))) || Tell(idNoFileViewer, what, path);
+    return OpenDesktopUrl(QUrl::fromLocalFile(AnsiToQString(path))) || TellCannotOpen(idNoFileViewer, what, path);
 }
