@@ -1,0 +1,158 @@
+// The unity build's batches mean what the files mean alone: no two files of a folder define one file-local
+// name. The reader of file-local names first, on small sources, then the whole tree.
+
+#include "FileLocalNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const std::string& source)
+{
+    std::vector<std::string> names;
+    for (const CFileLocalName& name : FindFileLocalNames(source))
+        names.push_back(name.name);
+    return names;
+}
+
+TEST(FileLocalNames, AreReadFromEveryKindOfNamespaceScopeDefinition)
+{
+    const struct {
+        const char* source;
+        std::vector<std::string> names;
+    } cases[] = {
+        // Unnamed namespaces: functions, overloads once, types, constants, aliases, enumerators.
+        {"namespace {\n"
+         "bool ReadBool(const char* entry, bool fallback) { return fallback; }\n"
+         "bool ReadBool(const char* entry) { return false; }\n"
+         "struct Row { int a; };\n"
+         "constexpr int kWidth = 20;\n"
+         "const char* const kNames[] = {\"a\", \"b\"};\n"
+         "using Rows = std::vector<Row>;\n"
+         "enum Mode { modeA, modeB = 2 };\n"
+         "enum class Side { left, right };\n"
+         "template <class T> T Twice(T v) { return v + v; }\n"
+         "}  // namespace\n",
+         {"ReadBool", "Row", "kWidth", "kNames", "Rows", "Mode", "modeA", "modeB", "Side", "Twice"}},
+        // static and namespace-scope variables outside an unnamed namespace, qualified by named namespaces.
+        {"static std::string FormatInt(long value) { return std::to_string(value); }\n"
+         "static int counter;\n"
+         "namespace Grid { namespace Sizes { constexpr int kGutter = 20; } }\n"
+         "namespace A::B { inline int Half(int v) { return v / 2; } }\n",
+         {"FormatInt", "counter", "Grid::Sizes::kGutter", "A::B::Half"}},
+        // Declarators in parentheses, brace and direct initialisers, function pointers, typedefs.
+        {"namespace {\n"
+         "Folder (&Folders())[4] { static Folder f[4]; return f; }\n"
+         "void (*handler)(int) = nullptr;\n"
+         "typedef void (*Callback)(int);\n"
+         "typedef struct { int x; } Point;\n"
+         "constexpr std::array<int, 3> kTable{1, 2, 3};\n"
+         "const QString kTitle(\"title\");\n"
+         "auto Later() -> int { return 1; }\n"
+         "const auto kPick = [](int a, int b) { return a < b ? a : b; };\n"
+         "}\n",
+         {"Folders", "handler", "Callback", "Point", "kTable", "kTitle", "Later", "kPick"}},
+        // A macro left defined reaches the files after it; one undefined again does not.
+        {"#define TARVIK_LEAKS 1\n"
+         "#define TARVIK_LOCAL(x) \\\n  (x)\n"
+         "#undef TARVIK_LOCAL\n",
+         {"TARVIK_LEAKS"}},
+        // Nothing of these belongs to the file alone.
+        {"void Exported(int);\n"
+         "void Exported(int) {}\n"
+         "int main(int argc, char** argv) { return 0; }\n"
+         "std::string CView::Caption(int kind) const { return {}; }\n"
+         "CView::CView() : a(1), b{2} { Start(); }\n"
+         "CView::~CView() = default;\n"
+         "int CView::instances = 0;\n"
+         "extern const int kDeclared;\n"
+         "extern \"C\" int Entry(void) { return 0; }\n"
+         "struct Forward;\n"
+         "template <> struct std::hash<CView> { std::size_t operator()(const CView&) const; };\n"
+         "template <> int Twice<int>(int v) { return v; }\n"
+         "namespace fs = std::filesystem;\n"
+         "using namespace std::chrono_literals;\n"
+         "using std::string;\n"
+         "static_assert(sizeof(int) == 4, \"int\");\n"
+         "namespace { bool operator==(const Row& a, const Row& b) { return a.a == b.a; } }\n"
+         "namespace { TEST(Suite, Name) { struct Local {}; EXPECT_TRUE(true); } }\n"
+         "namespace { BENCHMARK(Bench)->Arg(10); }\n",
+         {}},
+        // Braces, quotes and keywords inside comments and literals are text.
+        {"// namespace { int kCommented; }\n"
+         "/* static int kBlock; { */\n"
+         "namespace {\n"
+         "const char* kBrace = \"{ namespace { int kQuoted; \";\n"
+         "const char* kRaw = R\"x(}; static int kRawQuoted; )x\";\n"
+         "const char kQuote = '{';\n"
+         "const int kDigits = 1'000'000;\n"
+         "}\n",
+         {"kBrace", "kRaw", "kQuote", "kDigits"}},
+        // Nothing inside a function or a class is at namespace scope.
+        {"namespace {\n"
+         "class CHelper : public Base<int, 2> {\n"
+         "public:\n"
+         "    static int Count();\n"
+         "    enum { inner };\n"
+         "    int value = 0;\n"
+         "};\n"
+         "int Run() { static int calls = 0; struct Local { int n; }; return ++calls; }\n"
+         "}\n",
+         {"CHelper", "Run"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(c.source), c.names) << c.source;
+}
+
+TEST(FileLocalNames, SharedNamesAreFoundPerFolderOutsideBuildTrees)
+{
+    char pattern[] = "/tmp/tarvik-sources-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const auto write = [&](const std::string& file, const std::string& text) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << text;
+    };
+    // Two files of one folder: a helper with different signatures, and a constant.
+    write("document/AppSettings.cpp", "namespace {\nbool ReadBool(const char* e, bool f) { return f; }\n}\n");
+    write("document/OutlineDefaults.cpp", "namespace {\n\nbool ReadBool(const char* e) { return false; }\n}\n");
+    write("document/Other.cpp", "static const int kOnce = 1;\n");
+    // The same names in other folders, in headers, in a build tree and in a folder left out.
+    write("view/Grid.cpp", "namespace { bool ReadBool(const char* e) { return true; } }\n");
+    write("view/Grid.h", "namespace { bool ReadBool(); }\n");
+    write("build/test/CMakeCache.txt", "");
+    write("build/test/document/AppSettings.cpp", "static bool ReadBool(int);\n");
+    write("build/test/document/OutlineDefaults.cpp", "static bool ReadBool(int);\n");
+    write("bench/A.cpp", "static int kOnce = 1;\n");
+    write("bench/B.cpp", "static int kOnce = 2;\n");
+
+    const std::vector<CSharedFileLocalName> shared = FindSharedFileLocalNames(root, {"bench"});
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].folder, "document");
+    EXPECT_EQ(shared[0].name, "ReadBool");
+    EXPECT_EQ(shared[0].files, (std::vector<std::string>{"AppSettings.cpp:2", "OutlineDefaults.cpp:3"}));
+    fs::remove_all(root);
+}
+
+TEST(FileLocalNames, NoTwoFilesOfAFolderDefineOneName)
+{
+    // Each benchmark is a program of its own: no two of its files share a batch.
+    const std::vector<CSharedFileLocalName> shared = FindSharedFileLocalNames(TARVIK_SOURCE_DIR, {"bench"});
+    for (const CSharedFileLocalName& name : shared) {
+        std::string files;
+        for (const std::string& file : name.files)
+            files += " " + file;
+        ADD_FAILURE() << name.folder << "/: " << name.name << " is defined file-locally in" << files
+                      << "; give each its own name or share one helper";
+    }
+}
+
+}  // namespace
