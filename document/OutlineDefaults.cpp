@@ -41,12 +41,14 @@ std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at)
 // The older profile value "Columns" is a column layout record: a 16-bit count, 2 unused bytes, then
 // eighteen entries of an 8-bit column id, an unused byte and a 16-bit width. Only the entries the
 // bytes hold are taken; the view list's reset limits the count and drops unknown ids.
+constexpr int kProfileColumnEntries = 18;
+static_assert(kProfileColumnEntries <= kMaxOutlineColumns);
 OutlineColumnLayout LegacyColumnLayout(const std::vector<std::uint8_t>& bytes)
 {
     OutlineColumnLayout layout;
     if (bytes.size() >= 2)
         layout.count = ReadU16(bytes, 0);
-    for (int i = 0; i < kMaxOutlineColumns; ++i) {
+    for (int i = 0; i < kProfileColumnEntries; ++i) {
         const std::size_t at = 4 + 4 * static_cast<std::size_t>(i);
         if (at + 4 > bytes.size())
             break;

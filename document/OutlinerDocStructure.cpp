@@ -6,6 +6,7 @@
 
 #include "AppSettings.h"
 #include "CodePage.h"
+#include "ColumnKinds.h"
 #include "DocumentStringIds.h"
 #include "ItemPositionBits.h"
 #include "UpdateHints.h"
@@ -389,11 +390,13 @@ void COutlinerDoc::SortItems(const ItemSortSpec& spec, bool whole)
 
 int COutlinerDoc::ColumnToSortKey(int columnKind)
 {
-    static constexpr std::array<int, 18> keys = {
+    // One key for every column kind, in the kinds' order; -1: the kind does not sort.
+    static constexpr auto keys = std::to_array<int>({
         kSortStartDate, kSortDueDate,   kSortCompletedDate, kSortPercent,   kSortPercent,  kSortPriority,
         kSortCategory,  -1,             -1,                 kSortItemIndex, kSortText,     kSortCreateDate,
         kSortDueDate,   kSortContact,   kSortKeywords,      kSortCategory,  kSortKeywords, kSortCustom1,
-    };
+    });
+    static_assert(keys.size() == ColumnKind::count, "every column kind needs its sort key (-1: none)");
     if (columnKind < 0 || columnKind >= static_cast<int>(keys.size()))
         return -1;
     return keys[static_cast<std::size_t>(columnKind)];

@@ -3,18 +3,20 @@
 #include "Archive.h"
 #include "CategoryList.h"
 #include "ColorSet.h"
+#include "ColumnKinds.h"
 #include "ItemFilter.h"
 #include "Outline.h"
 #include "OutlineViewDef.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 // Desktop column id -> handheld key; 0 where the handheld has no such column.
-constexpr std::uint16_t kColumnKeys[kLastColumnId + 1] = {
+constexpr std::uint16_t kColumnKeys[] = {
     2,   // 0 start date
     1,   // 1 due date
     3,   // 2 completed date
@@ -30,6 +32,7 @@ constexpr std::uint16_t kColumnKeys[kLastColumnId + 1] = {
     8,   // 14 keywords
     0, 0, 0,
 };
+static_assert(std::size(kColumnKeys) == ColumnKind::count, "every column kind needs its handheld key (0: none)");
 
 // Counts in the block are 16-bit; longer lists are cut so that the count still describes what follows.
 constexpr std::size_t kMaxStoredCount = 0xFFFF;

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kCategoryBlockSize = 276;
 constexpr std::size_t kColumnBlockSize = 68;
 constexpr int kLegacyColumnEntries = 16;
+static_assert(kLegacyColumnEntries <= kMaxOutlineColumns);
 
 // Numbering styles of levels 0-3 for each of the older files' numbering schemes.
 constexpr std::uint8_t kNumberingSchemes[8][4] = {

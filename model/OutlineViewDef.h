@@ -3,6 +3,8 @@
 // the colour-by mode the view turns on. The outline keeps a list of them and the name of the current one;
 // the list writes itself into the outline file and, as an XML string, into the profile.
 
+#include "ColumnKinds.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,10 +12,11 @@
 class CXmlWriter;
 class CXmlNode;
 
-constexpr int kMaxOutlineColumns = 18;
-// The column kinds, 0 to 17; the grid's text column is the one every default view shows.
-constexpr int kLastColumnId = 17;
-constexpr int kTextColumnId = 10;
+// A view shows each kind at most once.
+constexpr int kMaxOutlineColumns = ColumnKind::count;
+// The column ids are the kinds; the text column is the one every default view shows.
+constexpr int kLastColumnId = ColumnKind::count - 1;
+constexpr int kTextColumnId = ColumnKind::outline;
 constexpr int kDefaultTextColumnWidth = 300;
 
 struct OutlineColumn {

@@ -1,6 +1,7 @@
 #include "XmlNode.h"
 
 #include "CodePage.h"
+#include "ColumnKinds.h"
 #include "File.h"
 #include "HexDigits.h"
 #include "Locales.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <pugixml.hpp>
 #include <cerrno>
@@ -718,11 +720,39 @@ const XmlEnumEntry g_xmlDefaultStartDate[] = {{"none", 0}, {"parent", 1}, {"toda
 const XmlEnumEntry g_xmlDefaultDueDate[] = {{"none", 0}, {"parent", 1}, {"today", 2}, {"sibling", 3}, {nullptr, 0}};
 const XmlEnumEntry g_xmlNumberingStyle[] = {{"-.", 0}, {"1.", 1}, {"A.", 2}, {"a.", 3},
                                             {"I.", 4}, {"i.", 5}, {nullptr, 0}};
-const XmlEnumEntry g_xmlColumnKind[] = {
-    {"start-date", 0}, {"due-date", 1},       {"completed-date", 2}, {"status", 3},          {"percent-complete", 4},
-    {"priority", 5},   {"category", 6},       {"note", 7},           {"link", 8},            {"index", 9},
-    {"text", 10},      {"create-date", 11},   {"days-until-due", 12}, {"contact", 13},       {"keywords", 14},
-    {"category-icon", 15}, {"keyword-icons", 16}, {"custom1", 17},   {nullptr, 0}};
+// One name for every column kind, in the kinds' order: a kind without one would be written nameless and
+// read back as the start date.
+constexpr XmlEnumEntry g_xmlColumnKind[] = {
+    {"start-date", ColumnKind::startDate},
+    {"due-date", ColumnKind::dueDate},
+    {"completed-date", ColumnKind::completedDate},
+    {"status", ColumnKind::status},
+    {"percent-complete", ColumnKind::percent},
+    {"priority", ColumnKind::priority},
+    {"category", ColumnKind::category},
+    {"note", ColumnKind::note},
+    {"link", ColumnKind::linked},
+    {"index", ColumnKind::itemNumber},
+    {"text", ColumnKind::outline},
+    {"create-date", ColumnKind::created},
+    {"days-until-due", ColumnKind::daysUntilDue},
+    {"contact", ColumnKind::contact},
+    {"keywords", ColumnKind::keywords},
+    {"category-icon", ColumnKind::categoryIcon},
+    {"keyword-icons", ColumnKind::keywordIcons},
+    {"custom1", ColumnKind::custom},
+    {nullptr, 0}};
+static_assert(std::size(g_xmlColumnKind) == ColumnKind::count + 1, "every column kind needs its XML name");
+static_assert(
+    [] {
+        for (int kind = 0; kind < ColumnKind::count; ++kind) {
+            const XmlEnumEntry& row = g_xmlColumnKind[kind];
+            if (row.value != kind || row.name == nullptr || row.name[0] == '\0')
+                return false;
+        }
+        return true;
+    }(),
+    "the column kinds' XML names go in the kinds' order");
 const XmlEnumEntry g_xmlColorBy[] = {
     {"none", 0}, {"category", 1}, {"priority", 2}, {"level", 3}, {"due-date", 4}, {nullptr, 0}};
 const XmlEnumEntry g_xmlFilterStatus[] = {{"completed", 1},   {"incomplete", 2}, {"in-progress", 3}, {"not-started", 4},

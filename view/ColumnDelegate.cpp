@@ -770,12 +770,13 @@ const CCustomColumn kCustom(ColumnKind::custom, {.captionId = ViewStringId::idCu
 // No column: a point right of every column.
 const CColumnDelegate kNoColumn(-1, {});
 
-// In the order of the kinds' numbers.
-const std::array<const CColumnDelegate*, ColumnKind::count> kDelegates = {
+// In the order of the kinds' numbers, one for every kind.
+const auto kDelegates = std::to_array<const CColumnDelegate*>({
     &kStartDate,    &kDueDate, &kCompletedDate, &kStatus,       &kPercent,      &kPriority,
     &kCategory,     &kNote,    &kLinked,        &kItemNumber,   &kOutline,      &kCreated,
     &kDaysUntilDue, &kContact, &kKeywords,      &kCategoryIcon, &kKeywordIcons, &kCustom,
-};
+});
+static_assert(std::tuple_size_v<decltype(kDelegates)> == ColumnKind::count, "every column kind needs its delegate");
 
 }  // namespace
 

@@ -4,7 +4,18 @@
 // a press or the Tab walk opens there, its edit-mode codes and how the editor's value goes back through
 // the document; what a press, a double click and hovering do; which context menu, details page and
 // filter page stand for it. The view, the painter, printing and the toolbars ask the kind's delegate
-// instead of switching over kinds, so a new kind is one new delegate in the table (ColumnDelegate.cpp).
+// instead of switching over kinds.
+//
+// A new kind touches these places, and no others:
+// - its number in model/ColumnKinds.h, which raises ColumnKind::count (and with it the columns a view holds);
+// - its XML name in g_xmlColumnKind (model/XmlNode.cpp), which the outline file and the profile write;
+// - its key on the handheld in kColumnKeys (formats/TarvikAppInfo.cpp), 0 when the handheld has none;
+// - its sort key in COutlinerDoc::ColumnToSortKey (document/OutlinerDocStructure.cpp), -1 when it does not
+//   sort;
+// - its delegate in kDelegates (ColumnDelegate.cpp), with its caption in resources/strings/view.inc and,
+//   when it opens an editor or a popup of a new sort, that one's edit-mode code (EditModes.h).
+// Each of the four tables is checked against ColumnKind::count where it is compiled, so a kind left out of
+// one does not build. The columns page lists every kind by itself.
 // This header stays free of Qt: the painter includes it.
 
 #include "GridColumns.h"

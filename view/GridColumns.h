@@ -1,8 +1,10 @@
 #pragma once
-// The column kinds of the outline grid (0 to 17; what each kind shows and does is its delegate's,
-// ColumnDelegate.h) and the columns one view shows, in display order with their pixel extents. The current
-// view definition of the outline names the columns; the header control shows them and the painter, the hit
-// test and the layout read their positions from here.
+// The columns one view shows, in display order with their pixel extents (the kinds are the model's,
+// ColumnKinds.h; what each kind shows and does is its delegate's, ColumnDelegate.h). The current view
+// definition of the outline names the columns; the header control shows them and the painter, the hit test
+// and the layout read their positions from here.
+
+#include "ColumnKinds.h"
 
 #include <cstddef>
 #include <functional>
@@ -10,28 +12,6 @@
 #include <vector>
 
 class COutline;
-
-namespace ColumnKind {
-constexpr int startDate = 0;
-constexpr int dueDate = 1;
-constexpr int completedDate = 2;
-constexpr int status = 3;
-constexpr int percent = 4;
-constexpr int priority = 5;
-constexpr int category = 6;
-constexpr int note = 7;
-constexpr int linked = 8;
-constexpr int itemNumber = 9;
-constexpr int outline = 10;
-constexpr int created = 11;
-constexpr int daysUntilDue = 12;
-constexpr int contact = 13;
-constexpr int keywords = 14;
-constexpr int categoryIcon = 15;
-constexpr int keywordIcons = 16;
-constexpr int custom = 17;
-constexpr int count = 18;
-}  // namespace ColumnKind
 
 // The header caption: the kind's string, or for the custom column the outline's label when it has one.
 std::string GetColumnCaption(int kind, const COutline& outline);

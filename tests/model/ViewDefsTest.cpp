@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +268,31 @@ TEST(ViewDefsTest, XmlStringRoundTrip)
     COutlineViewDefs back;
     EXPECT_TRUE(back.LoadXmlString(accented.ToXmlString()));
     EXPECT_EQ(back, accented);
+}
+
+TEST(ViewDefsTest, EveryColumnKindIsSavedUnderItsOwnNameAndReadBack)
+{
+    // A view can show every kind at once; each is written with a name of its own and read back as itself.
+    Columns all;
+    for (int kind = 0; kind < ColumnKind::count; ++kind)
+        all.emplace_back(kind, 20 + kind);
+    COutlineViewDefs views;
+    views.front().columns = MakeColumns(all);
+    ASSERT_EQ(ColumnsOf(views.front().columns), all);
+    const std::string text = views.ToXmlString();
+    std::vector<std::string> names;
+    for (std::size_t at = text.find("<column name=\""); at != std::string::npos; at = text.find("<column name=\"", at + 1)) {
+        const std::size_t start = at + 14;
+        names.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    ASSERT_EQ(names.size(), all.size()) << text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(names[i].empty()) << "kind " << i;
+        EXPECT_EQ(std::count(names.begin(), names.end(), names[i]), 1) << names[i];
+    }
+    COutlineViewDefs back;
+    ASSERT_TRUE(back.LoadXmlString(text));
+    EXPECT_EQ(ColumnsOf(back.front().columns), all);
 }
 
 TEST(ViewDefsTest, BadXmlStringLeavesTheListAlone)

@@ -242,6 +242,7 @@ TEST_F(CellEditorsTest, EditRulePressAndWalkOfEveryKind)
         v.RelayoutAll();
 
         const CColumnDelegate& column = GetColumnDelegate(kind);
+        ASSERT_EQ(column.kind, kind);  // the table of delegates goes in the kinds' order
         EXPECT_EQ(column.CanEdit(doc, 0), c.editsTask);
         EXPECT_EQ(column.CanEdit(doc, 1), c.editsSimple);
         for (int item : {0, 1}) {
