@@ -24,6 +24,7 @@
 #include "TarvikUsers.h"
 #include "TemplateExport.h"
 #include "TextCase.h"
+#include "TextLines.h"
 #include "XmlImporter.h"
 
 #include <cstdio>
@@ -33,10 +34,17 @@
 
 namespace {
 
+// A job's message on standard error. It may quote a file (a damaged line, a name read from it): control
+// characters are shown as escapes, so that the file cannot drive the terminal.
+void PrintJobMessage(const std::string& text)
+{
+    std::fprintf(stderr, "tarvik: %s\n", EscapeControlCharsKeepingLines(text).c_str());
+}
+
 template <class... Args>
 void Report(unsigned id, Args... args)
 {
-    std::fprintf(stderr, "tarvik: %s\n", FormatStringId(id, args...).c_str());
+    PrintJobMessage(FormatStringId(id, args...));
 }
 
 // Reads the outline file; false (with the reason on standard error) when it cannot be opened or read. A
@@ -72,7 +80,7 @@ class CJobPrompt : public IPrompt {
 public:
     PromptAnswer Ask(unsigned, const std::string& text, const PromptStyle& style) override
     {
-        std::fprintf(stderr, "tarvik: %s\n", text.c_str());
+        PrintJobMessage(text);
         switch (style.buttons) {
         case PromptButtons::ok:
             return PromptAnswer::ok;
@@ -110,11 +118,11 @@ public:
             if (HKEY key = GetAppRegistryKey()) {
                 const std::string path = CombinePath(layout.appData, kPortableSettingsFile);
                 if (Exists(path) && !LoadSettingsFromXml(key, path, &error))
-                    std::fprintf(stderr, "tarvik: %s\n", error.c_str());
+                    PrintJobMessage(error);
                 RegCloseKey(key);
             }
         } else if (!LoadRegistryStore(GetRegistryStorePath(), &error)) {
-            std::fprintf(stderr, "tarvik: the settings could not be read: %s\n", error.c_str());
+            PrintJobMessage("the settings could not be read: " + error);
         }
         GetAppSettings().Load();
         GetOutlineDefaults().LoadDefaults();
@@ -398,7 +406,7 @@ int RunCommandLineJob(const CTarvikCommandLineInfo& info, const CJobOptions& opt
                             GetAppSettings().GetActiveXsltName()};
         return RunCommandLineJob(info, context);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tarvik: %s\n", e.what());
+        PrintJobMessage(e.what());
     }
     return JobExit::cannotOpen;
 }

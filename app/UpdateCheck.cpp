@@ -87,13 +87,13 @@ CUpdateCheckResult ParseProductsDocument(const std::string& bytes)
         // The reason, the line and the line's text.
         const std::size_t offset = std::min(static_cast<std::size_t>(parsed.offset), bytes.size());
         const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-        const std::string source(NthLine(bytes, line));
+        const std::string source = EscapeControlChars(NthLine(bytes, line));
         result.details = std::string(parsed.description()) + "\r\n" + FormatString("Line #%d", line) + "\r\n" + source;
         return result;
     }
     const pugi::xml_node root = document.child("kelsim-products");
     if (!root) {
-        result.details = bytes;
+        result.details = EscapeControlCharsKeepingLines(bytes);
         return result;
     }
     pugi::xml_node product;

@@ -102,13 +102,14 @@ void PostToOutlineFrames(const CDocument& doc, unsigned command)
                 frame->PostCommand(command);
 }
 
-// The text of the 1-based line of the file, without its line end; empty when there is none.
+// The text of the 1-based line of the file, without its line end and with its control characters shown as
+// escapes; empty when there is none.
 std::string LineOfFile(const std::string& path, int line)
 {
     std::string bytes;
     if (line < 1 || !ReadFileBytes(path, bytes))
         return {};
-    return std::string(NthLine(bytes, line));
+    return EscapeControlChars(NthLine(bytes, line));
 }
 
 // A failed save says what it left: the old file as it was, or no file at all (the folder may be gone).

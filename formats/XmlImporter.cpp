@@ -493,7 +493,8 @@ std::int32_t CustomHundredths(double value)
 
 // ---- error texts ---------------------------------------------------------------------------------
 
-// The text of a 1-based line of the file, in the ANSI code page, cut to a readable length.
+// The text of a 1-based line of the file, in the ANSI code page, cut to a readable length, with its control
+// characters shown as escapes.
 std::string SourceLine(std::string_view bytes, int line)
 {
     if (line <= 0)
@@ -518,7 +519,7 @@ std::string SourceLine(std::string_view bytes, int line)
     constexpr std::size_t kMaxShown = 200;
     const bool cut = text.size() > kMaxShown;
     std::string shown = CutOnCharBoundary(text, kMaxShown, codePage);
-    shown = ConvertCodePage(shown, codePage, GetAnsiCodePage());
+    shown = EscapeControlChars(ConvertCodePage(shown, codePage, GetAnsiCodePage()));
     if (cut)
         shown += "...";
     return shown;
@@ -680,7 +681,7 @@ int CXMLImporter::Dispatch(const CXmlDocument& document, COutline& target, bool*
         reader = ImportMindManager;
     if (reader && reader(target, root) == DialectResult::imported)
         return kImported;
-    errorText = FormatStringId(reader ? kIdsUnsupportedDialect : kIdsUnknownRoot, rootName.c_str());
+    errorText = FormatStringId(reader ? kIdsUnsupportedDialect : kIdsUnknownRoot, EscapeControlChars(rootName).c_str());
     return kUnknownRoot;
 }
 
@@ -873,7 +874,8 @@ void CXMLImporter::ReadFilters(COutline& o, const CXmlNode& filters)
     for (CXmlNode element = filters.GetFirstChild(); element.IsValid(); element.MoveToNextSibling()) {
         CItemFilter& filter = read.emplace_back();
         if (!filter.ReadXml(element, o.items.GetCategories()))
-            throw std::runtime_error(FormatStringId(kIdsFilterWithoutConditions, element.GetAttribute("name").c_str()));
+            throw std::runtime_error(
+                FormatStringId(kIdsFilterWithoutConditions, EscapeControlChars(element.GetAttribute("name")).c_str()));
     }
     o.filters.AddFilters(std::move(read));
     const std::string active = filters.GetAttribute("active");

@@ -50,10 +50,11 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The 1-based line of the file's bytes, without its line end, cut to a readable length.
+// The 1-based line of the file's bytes, without its line end, cut to a readable length, with its control
+// characters shown as escapes.
 std::string SourceLine(const std::string& bytes, int line)
 {
-    return CutOnCharBoundary(NthLine(bytes, line), kMaxSourceLine);
+    return EscapeControlChars(CutOnCharBoundary(NthLine(bytes, line), kMaxSourceLine));
 }
 
 const char* RequestName(bool deviceWording, const char* device, const char* desktop)

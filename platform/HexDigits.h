@@ -12,3 +12,9 @@ constexpr int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+// The lower-case hexadecimal digit of the low four bits of value.
+constexpr char LowerHexDigit(unsigned value)
+{
+    return "0123456789abcdef"[value & 0xF];
+}

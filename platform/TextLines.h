@@ -1,8 +1,15 @@
 #pragma once
-// Lines of a text held in memory.
+// Lines of a text held in memory, and text made safe to show.
 
+#include <string>
 #include <string_view>
 
 // The 1-based line of text without its line end (LF, or CR LF; further CRs before the LF go too); empty
 // when the text has fewer lines.
 std::string_view NthLine(std::string_view text, int line);
+
+// The text with every control character but tab (C0 and DEL) written as an escape such as "\x1b", so that
+// bytes of a file quoted in a message cannot drive the terminal, the log or the box that shows it.
+std::string EscapeControlChars(std::string_view text);
+// The same for a message of several lines: its line ends (LF, CR LF) stay, a lone CR is escaped.
+std::string EscapeControlCharsKeepingLines(std::string_view text);

@@ -5,6 +5,7 @@
 #include "StringTable.h"
 #include "SyncStringIds.h"
 #include "SyncTable.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,18 +123,19 @@ void CTarvikSyncApp::WriteLogLine(const std::string& text, int level)
     int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    // One message, one line: line breaks inside it (item texts, the reader's messages) become blanks.
-    std::string line = FormatLocalTime() + ": ";
+    // One message, one line: line breaks inside it (item texts, the reader's messages) become blanks, and
+    // the other control characters of a file's bytes it quotes are shown as escapes.
+    std::string oneLine;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
-            line += ' ';
+            oneLine += ' ';
         } else {
-            line += text[i];
+            oneLine += text[i];
         }
     }
-    line += "\r\n";
+    const std::string line = FormatLocalTime() + ": " + EscapeControlChars(oneLine) + "\r\n";
     // Held for the line only, so that two writers never interleave inside a line.
     ::flock(fd, LOCK_EX);
     WriteAll(fd, line);

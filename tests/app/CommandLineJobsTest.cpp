@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +118,29 @@ TEST_F(CommandLineJobs, ExportFailuresGiveTheirExitCodes)
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.arguments), c.code) << c.arguments[0] << " " << c.arguments[1];
         EXPECT_FALSE(Exists(c.output)) << c.output;
+    }
+}
+
+TEST_F(CommandLineJobs, MessagesShowTheControlCharactersOfADamagedFileAsEscapes)
+{
+    // The line a parse error quotes sets the terminal's title and clears its screen.
+    const std::string hostile = "<?xml version=\"1.0\"?>\n<tarvik-outline>\x1b]0;owned\x07\x1b[2J<head><title>x</ti";
+    WriteAll(home.File("hostile.otl"), hostile);
+    WriteAll(home.File("hostile.xml"), hostile);
+    const std::vector<std::string> jobs[] = {
+        {"-xmlexport", home.File("hostile.otl"), home.File("out.xml")},
+        {"-export", home.File("hostile.otl"), home.File("simple.oxt"), home.File("out.txt")},
+        {"-import", home.File("hostile.xml"), home.File("target.otl")},
+    };
+    for (const std::vector<std::string>& job : jobs) {
+        testing::internal::CaptureStderr();
+        EXPECT_NE(Run(job), 0) << job[0];
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << job[0] << ": " << printed;
+        const auto raw = std::find_if(printed.begin(), printed.end(), [](unsigned char c) {
+            return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+        });
+        EXPECT_EQ(raw, printed.end()) << job[0] << ": " << printed;
     }
 }
 

@@ -143,6 +143,8 @@ TEST_F(UpdateCheck, AnswersWithoutAnUpdate)
         {"200 OK", Products(Product("Tarvik 4", "4000")), "Unable to retrieve product version from Kelsim web site.", nullptr},
         {"200 OK", "<kelsim-products>\n<product name=\"Tarvik 5\"", "Unable to retrieve product version from Kelsim web site.", "Line #2"},
         {"200 OK", "<html>moved</html>", "Unable to retrieve product version from Kelsim web site.", "<html>moved</html>"},
+        {"200 OK", "<kelsim-products>\n<product \x1b[2J name=\"Tarvik 5\"", "Unable to retrieve product version from Kelsim web site.",
+         "<product \\x1b[2J name="},
         {"404 Not Found", Products(Product("Tarvik 5", "9999")), "Unable to retrieve product version from Kelsim web site.", nullptr},
         {"200 OK", Products(Product("Tarvik 5", "9999")) + "<!--" + big + "-->", "Unable to retrieve product version from Kelsim web site.", nullptr},
     };

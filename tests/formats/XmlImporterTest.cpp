@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace native_test;
@@ -483,6 +484,35 @@ TEST(XmlImporter, ParseErrorNamesFileLineAndSource)
     EXPECT_EQ(error.find("/home/u/broken.otl"), 0u) << error;
     EXPECT_NE(error.find("Line #4"), std::string::npos) << error;
     EXPECT_NE(error.find("<item id=\"1\"><text>a</txt>"), std::string::npos) << error;
+}
+
+TEST(XmlImporter, ErrorTextsShowTheControlCharactersOfTheFileAsEscapes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // The line a parse error quotes, and a filter name read from the file (a character reference).
+        {"parse error", "<?xml version=\"1.0\"?>\n<tarvik-outline>\x1b]0;owned\x07\x1b[2J<head>\x7f</heat>",
+         "<tarvik-outline>\\x1b]0;owned\\x07\\x1b[2J<head>\\x7f</heat>"},
+        {"filter name", Wrap("<head><filters><filter name=\"f&#27;[2J\"/></filters></head>", "<item id=\"1\"/>"),
+         "\"f\\x1b[2J\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COutline o;
+        CXMLImporter importer(&o);
+        EXPECT_NE(importer.ImportBytes(c.text, "bad.otl", nullptr), CXMLImporter::kImported);
+        const std::string& error = importer.GetErrorText();
+        EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+        // Only the text's own line breaks are left.
+        EXPECT_EQ(std::count_if(error.begin(), error.end(),
+                                [](unsigned char ch) { return (ch < 0x20 && ch != '\r' && ch != '\n') || ch == 0x7F; }),
+                  0)
+            << error;
+    }
 }
 
 TEST(XmlImporter, DoctypeWithEntitiesIsRefused)

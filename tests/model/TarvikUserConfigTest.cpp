@@ -291,11 +291,11 @@ TEST(TarvikUserConfigTest, LoadFailuresExplainThemselves)
         }
     }
 
-    // A parse error names the line and quotes it.
-    ASSERT_TRUE(CScratchFolder::Write(file, "<?xml version=\"1.0\"?>\r\n<Tarvik-config>\r\n<outlines>\r\n</Tarvik-config>\r\n"));
+    // A parse error names the line and quotes it, control characters shown as escapes.
+    ASSERT_TRUE(CScratchFolder::Write(file, "<?xml version=\"1.0\"?>\r\n<Tarvik-config>\r\n<outlines>\r\n</Tarvik-config>\x1b[2J\r\n"));
     CTarvikUserConfig config;
     EXPECT_FALSE(config.LoadFile(file));
-    EXPECT_NE(config.GetErrorText().find("Line #4\r\n</Tarvik-config>"), std::string::npos) << config.GetErrorText();
+    EXPECT_NE(config.GetErrorText().find("Line #4\r\n</Tarvik-config>\\x1b[2J"), std::string::npos) << config.GetErrorText();
 
     // A missing file is no error: the path is kept for the first save.
     CTarvikUserConfig fresh;

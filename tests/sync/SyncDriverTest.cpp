@@ -153,6 +153,17 @@ TEST_F(SyncDriver, SavesAndTracesNeverWriteThroughWhatIsAlreadyThere)
     EXPECT_EQ(Desktop()->syncGeneration, 8u);
 }
 
+TEST_F(SyncDriver, LogLinesShowControlCharactersAsEscapes)
+{
+    // Item texts and the reader's messages quote the files: one line each, nothing that drives a terminal.
+    GetSyncApp().WriteLogLine("item \x1b]0;owned\x07 changed\r\nto \x1b[2Jnew\x7f", 0);
+    const std::string log = ReadAll(folder.File("SyncDiagLog.txt"));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"item \\x1b]0;owned\\x07 changed to \\x1b[2Jnew\\x7f"})) << log;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }), 2) << log;
+}
+
 TEST(OutlineTableNames, TemporaryAndTraceNames)
 {
     struct Case {
