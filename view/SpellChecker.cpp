@@ -647,7 +647,13 @@ bool CSpellChecker::AddWord(const std::string& word)
     } else {
         CreateFolderTree(GetFolderOfFile(path));
     }
-    bytes += AnsiToUtf8(word) + '\n';
+    const std::string line = AnsiToUtf8(word) + '\n';
+    // A word list may start with a byte order mark, and the reader drops one: a word that begins with
+    // U+FEFF, written first, would lose that character. A mark of our own in front keeps the word whole.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.empty() && line.starts_with(kByteOrderMark))
+        bytes = kByteOrderMark;
+    bytes += line;
     if (!WriteFileAtomically(path, bytes, &reason)) {
         Report("The word could not be added to the dictionary " + path + ": " + reason + ".");
         return false;

@@ -183,6 +183,31 @@ TEST_F(SpellCheckerFixture, WordsAddedToAFileOutsideTheCustomListAreKnownAfterAR
     EXPECT_EQ(CScratchFolder::Read(scratch.File("mine.dic")), "quorble\nfrobnik\n");
 }
 
+TEST_F(SpellCheckerFixture, AWordThatBeginsWithAByteOrderMarkIsKnownAfterARestart)
+{
+    // U+FEFF first: written as the first line of a new or empty file, it must not read back as the mark.
+    const std::string word = "\xEF\xBB\xBF" "frobnik";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "empty file" : "new file");
+        const std::string addTo = scratch.File(existing ? "empty.dic" : "new.dic");
+        if (existing) {
+            ASSERT_TRUE(CScratchFolder::Write(addTo, ""));
+        }
+        Start(kTiny + ".aff");
+        checker.StoreDictionaries({kTiny + ".aff"}, {}, addTo);
+        ASSERT_TRUE(checker.AddWord(word));
+        EXPECT_TRUE(checker.AddWord("quorble"));
+        checker.Destroy();
+
+        CSpellChecker again;
+        again.SetDataFolder(scratch.Path());
+        again.Initialize();
+        EXPECT_TRUE(again.IsWordCorrect(word));
+        EXPECT_TRUE(again.IsWordCorrect("quorble"));
+        EXPECT_FALSE(again.IsWordCorrect("frobnik"));
+    }
+}
+
 TEST_F(SpellCheckerFixture, UnusableDictionaryEntriesAreSkippedAndReported)
 {
     const std::string fifo = scratch.File("fifo");
