@@ -1,8 +1,9 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
 // (a keystroke into an item with children and, as a key press, into a leaf item; Expand All and Collapse
 // All; Enter inside a branch and after a top-level item, indent, move up, delete a branch, undo
-// of Enter; deleting a branch of 500 items, undoing that, pasting such a branch) and scrolling to the
-// end, each timed from the command through the repaint it causes (the event loop runs until no event is
+// of Enter; deleting a branch of 500 items, undoing that, pasting such a branch), scrolling to the end
+// and Shift+click selecting every row from the first to the last, in the outline's order and in a flat
+// list, each timed from the command through the repaint it causes (the event loop runs until no event is
 // left).
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
@@ -20,6 +21,7 @@
 #include "AppSettings.h"
 #include "CommandIds.h"
 #include "DocTestAccess.h"
+#include "ItemFilter.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "RegistryStore.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QScrollBar>
@@ -113,13 +116,23 @@ struct Grid {
     int count = 0;
     bool bigBranch = false;
 
-    Grid(int items, bool withView, bool withBigBranch = false)
+    Grid(int items, bool withView, bool withBigBranch = false, bool flatList = false)
     {
         App();
         UseBenchOutlineFont();
         count = items;
         bigBranch = withBigBranch;
         Fill(DocState::Outline(doc), items, withBigBranch);
+        // The gutter the range selection is clicked in.
+        DocState::Outline(doc).showSelectionGutter = true;
+        if (flatList) {
+            // Every item, as a flat list sorted by text.
+            CItemFilter filter;
+            filter.name = "flat";
+            filter.flat = true;
+            filter.sortKey = kSortText;
+            doc.SetActiveFilter(doc.AddFilter(filter), nullptr);
+        }
         if (withView)
             MakeView();
     }
@@ -177,13 +190,16 @@ struct Grid {
     }
 };
 
-Grid& CachedGrid(int items, bool bigBranch = false)
+// The outline a benchmark edits: as made, with the large branch, or shown as a flat list.
+enum class GridKind { plain, bigBranch, flatList };
+
+Grid& CachedGrid(int items, GridKind kind = GridKind::plain)
 {
     // Kept to the end of the program: laying out 100k items once per benchmark would dominate the run.
-    static std::map<std::pair<int, bool>, Grid*> grids;
-    Grid*& grid = grids[{items, bigBranch}];
+    static std::map<std::pair<int, GridKind>, Grid*> grids;
+    Grid*& grid = grids[{items, kind}];
     if (grid == nullptr)
-        grid = new Grid(items, true, bigBranch);
+        grid = new Grid(items, true, kind == GridKind::bigBranch, kind == GridKind::flatList);
     return *grid;
 }
 
@@ -256,6 +272,48 @@ const Edit kUndoEnter{[](Grid& g) {
                       Undo, [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count - 1; },
                       [](Grid&) {}};
 
+// A left click in the selection gutter of an item's first line, as the mouse sends it.
+void ClickGutter(Grid& grid, int item, Qt::KeyboardModifiers modifiers)
+{
+    const COutlineLayout& layout = grid.view->GetLayout();
+    const CGridColumns& columns = grid.view->GetColumns();
+    const int column = columns.FindKind(ColumnKind::outline);
+    const QPointF point(columns[static_cast<std::size_t>(column)].left + 5 - grid.view->ScrollX(),
+                        layout.LineTop(layout.FirstLineOfItem(item)) - grid.view->ScrollY() + grid.view->GetLineHeight() / 2);
+    const QPointF global = grid.view->viewport()->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(grid.view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(grid.view->viewport(), &release);
+}
+int FirstRowItem(const Grid& grid) { return static_cast<int>(grid.view->GetLayout().rows.Guessed(0).item); }
+int LastRowItem(const Grid& grid)
+{
+    const CLayoutRows& rows = grid.view->GetLayout().rows;
+    return static_cast<int>(rows.Guessed(rows.size() - 1).item);
+}
+// From the first row, current at the top, to the last, Shift+clicked in the gutter at the end of the list.
+const Edit kSelectAllRows{[](Grid& g) {
+                              g.doc.ClearSelection(nullptr);
+                              g.view->verticalScrollBar()->setValue(0);
+                              g.doc.SetCurrentItem(FirstRowItem(g), 0, nullptr);
+                              g.view->verticalScrollBar()->setValue(g.view->verticalScrollBar()->maximum());
+                          },
+                          [](Grid& g) { ClickGutter(g, LastRowItem(g), Qt::ShiftModifier); },
+                          [](const Grid& g, const Before&) { return g.doc.GetSelection().size() == g.view->GetLayout().rows.size(); },
+                          [](Grid& g) {
+                              g.doc.ClearSelection(nullptr);
+                              g.view->verticalScrollBar()->setValue(0);
+                          }};
+// The rows that still hold a guess of their height.
+std::size_t GuessedRows(const Grid& grid)
+{
+    std::size_t guessed = 0;
+    for (const LayoutRow& row : grid.view->GetLayout().rows)
+        guessed += row.estimated ? 1 : 0;
+    return guessed;
+}
+
 void SelectBigBranch(Grid& grid) { grid.doc.SetCurrentItem(grid.BigBranchHead(), 0, nullptr); }
 const Edit kDeleteBigBranch{SelectBigBranch, [](Grid& g) { g.view->ExecuteCommand(Cmd::deleteBranch); },
                             [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count - kBigBranch; },
@@ -316,10 +374,10 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
+void RunEdit(benchmark::State& state, const Edit& edit, GridKind kind = GridKind::plain)
 {
     const int items = static_cast<int>(state.range(0));
-    Grid& grid = CachedGrid(items, bigBranch);
+    Grid& grid = CachedGrid(items, kind);
     std::vector<double> times;
     std::vector<double> cpuTimes;
     double painted = 0;
@@ -340,7 +398,7 @@ void RunEdit(benchmark::State& state, const Edit& edit, bool bigBranch = false)
     state.counters["painted"] = painted / (static_cast<double>(grid.view->viewport()->width()) * grid.view->viewport()->height());
     if (items > 1000) {
         // The baseline: the same edit on the 1k outline, in this run.
-        Grid& small = CachedGrid(1000, bigBranch);
+        Grid& small = CachedGrid(1000, kind);
         std::vector<double> baseline;
         std::vector<double> cpuBaseline;
         for (int i = 0; i < 15; ++i) {
@@ -370,9 +428,42 @@ void BM_MoveUp(benchmark::State& state) { RunEdit(state, kMoveUp); }
 void BM_DeleteBranch(benchmark::State& state) { RunEdit(state, kDeleteBranch); }
 void BM_UndoEnter(benchmark::State& state) { RunEdit(state, kUndoEnter); }
 void BM_ScrollToEnd(benchmark::State& state) { RunEdit(state, kScrollToEnd); }
-void BM_DeleteBigBranch(benchmark::State& state) { RunEdit(state, kDeleteBigBranch, true); }
-void BM_UndoDeleteBigBranch(benchmark::State& state) { RunEdit(state, kUndoDeleteBigBranch, true); }
-void BM_PasteBigBranch(benchmark::State& state) { RunEdit(state, kPasteBigBranch, true); }
+void BM_DeleteBigBranch(benchmark::State& state) { RunEdit(state, kDeleteBigBranch, GridKind::bigBranch); }
+void BM_UndoDeleteBigBranch(benchmark::State& state) { RunEdit(state, kUndoDeleteBigBranch, GridKind::bigBranch); }
+void BM_PasteBigBranch(benchmark::State& state) { RunEdit(state, kPasteBigBranch, GridKind::bigBranch); }
+void BM_SelectAllRowsInOrder(benchmark::State& state) { RunEdit(state, kSelectAllRows); }
+// The same range selection in a flat list. Besides the ratio against 1k it reports the ratio against the
+// selection in the outline's order at the same size ("x_order", the goal is <= 2) and how many rows the
+// click wrapped ("wrapped": only the rows it shows).
+void BM_SelectAllRowsFlatList(benchmark::State& state)
+{
+    RunEdit(state, kSelectAllRows, GridKind::flatList);
+    if (state.error_occurred())
+        return;
+    const int items = static_cast<int>(state.range(0));
+    Grid& flat = CachedGrid(items, GridKind::flatList);
+    Grid& inOrder = CachedGrid(items);
+    std::vector<double> flatTimes;
+    std::vector<double> orderTimes;
+    for (int i = 0; i < 9; ++i) {
+        double seconds = 0;
+        if (TimeEdit(flat, kSelectAllRows, seconds))
+            flatTimes.push_back(seconds);
+        if (TimeEdit(inOrder, kSelectAllRows, seconds))
+            orderTimes.push_back(seconds);
+    }
+    if (const double order = Median(orderTimes); order > 0)
+        state.counters["x_order"] = Median(flatTimes) / order;
+    // One more round, counting the rows it wrapped.
+    kSelectAllRows.prepare(flat);
+    Grid::Settle();
+    const std::size_t before = GuessedRows(flat);
+    kSelectAllRows.run(flat);
+    Grid::Settle();
+    state.counters["wrapped"] = static_cast<double>(before - GuessedRows(flat));
+    kSelectAllRows.restore(flat);
+    Grid::Settle();
+}
 
 #define GRID_EDIT(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15)
 GRID_EDIT(BM_Keystroke);
@@ -389,6 +480,8 @@ GRID_EDIT(BM_ScrollToEnd);
 GRID_EDIT(BM_DeleteBigBranch);
 GRID_EDIT(BM_UndoDeleteBigBranch);
 GRID_EDIT(BM_PasteBigBranch);
+GRID_EDIT(BM_SelectAllRowsInOrder);
+GRID_EDIT(BM_SelectAllRowsFlatList);
 
 void BM_FirstLayoutAndPaint(benchmark::State& state)
 {

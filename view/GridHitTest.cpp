@@ -38,7 +38,7 @@ bool HitTestGrid(const COutline& outline, const COutlineLayout& layout, const CG
     const int r = layout.RowAtLine(line);
     if (r < 0)
         return false;
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(r)];
+    const LayoutRow& row = layout.rows.Exact(static_cast<std::size_t>(r));
     if (static_cast<int>(row.item) >= outline.GetItemCount())
         return false;
     const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));

@@ -35,7 +35,7 @@ std::uint32_t CGridPainter::RowBackground(int row) const
 {
     if (state.metrics.printing)
         return CGridColours::printBackground;
-    const LayoutRow& r = layout.rows[static_cast<std::size_t>(row)];
+    const LayoutRow& r = layout.rows.Guessed(static_cast<std::size_t>(row));
     if (IsSelected(*outline.GetItem(static_cast<int>(r.item))))
         return colours.highlight;
     return row % 2 == 0 ? colours.background1 : colours.background2;
@@ -108,13 +108,13 @@ void CGridPainter::PaintLines(IPaintSurface& surface, int first, int last)
     int row = layout.RowAtLine(first);
     if (row < 0)
         return;
-    std::uint32_t rowEnd = layout.RowFirstLine(static_cast<std::size_t>(row)) + layout.rows[static_cast<std::size_t>(row)].lineCount;
+    std::uint32_t rowEnd = layout.RowFirstLine(static_cast<std::size_t>(row)) + layout.rows.Exact(static_cast<std::size_t>(row)).lineCount;
     for (int line = first; line <= last && static_cast<std::uint32_t>(line) < layout.lineCount; ++line) {
         while (static_cast<std::uint32_t>(line) >= rowEnd) {
             ++row;
             if (static_cast<std::size_t>(row) >= layout.rows.size())
                 return;
-            rowEnd += layout.rows[static_cast<std::size_t>(row)].lineCount;
+            rowEnd += layout.rows.Exact(static_cast<std::size_t>(row)).lineCount;
         }
         PaintLine(surface, line, row);
     }
@@ -138,7 +138,7 @@ void CGridPainter::PaintLine(IPaintSurface& surface, int line, int rowIndex)
     const int sx = state.viewport.scrollX;
     const int lineHeight = state.metrics.lineHeight;
 
-    const int item = static_cast<int>(layout.rows[static_cast<std::size_t>(rowIndex)].item);
+    const int item = static_cast<int>(layout.rows.Guessed(static_cast<std::size_t>(rowIndex)).item);
     for (const CGridColumn& column : columns) {
         const CGridRect cell{column.left - sx + 1, top, column.Right() - sx - 1, top + lineHeight};
         if (!state.metrics.printing)
@@ -223,7 +223,7 @@ void CGridPainter::PaintProgressBar(IPaintSurface& surface, int percent, int cx,
 
 void CGridPainter::PaintOutlinePieces(IPaintSurface& surface, const CGridRect& cell, int rowIndex, int top) const
 {
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
+    const LayoutRow& row = layout.rows.Exact(static_cast<std::size_t>(rowIndex));
     const int index = static_cast<int>(row.item);
     const COutlineItem& item = *outline.GetItem(index);
     const COutlinePieces pieces = Pieces(row);
@@ -267,7 +267,7 @@ void CGridPainter::PaintOutlinePieces(IPaintSurface& surface, const CGridRect& c
 void CGridPainter::PaintGutterCell(IPaintSurface& surface, const CGridRect& cell, int rowIndex, int lineInRow,
                                    bool withNumber) const
 {
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
+    const LayoutRow& row = layout.rows.Exact(static_cast<std::size_t>(rowIndex));
     const int index = static_cast<int>(row.item);
     const COutlineItem& item = *outline.GetItem(index);
     const bool selected = IsSelected(item);
@@ -300,7 +300,7 @@ void CGridPainter::PaintGutterCell(IPaintSurface& surface, const CGridRect& cell
 
 void CGridPainter::PaintTextLine(IPaintSurface& surface, int line, int rowIndex, int top)
 {
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(rowIndex)];
+    const LayoutRow& row = layout.rows.Exact(static_cast<std::size_t>(rowIndex));
     const int index = static_cast<int>(row.item);
     if (state.editMode == EditMode::spellEditor && index == state.currentItem)
         return;  // the spelling editor covers the text

@@ -7,8 +7,8 @@
 // block is next read.
 //
 // A row may be laid out lazily: until it is first read it holds a guess of its line count and height and
-// no lines. Reading it through operator[] wraps it then (through the layout that made it), and the sums
-// follow; Peek reads it as it stands, guess or not.
+// no lines. Reading it through Exact wraps it then (through the layout that made it), and the sums follow;
+// Guessed reads it as it stands, guess or not.
 
 #include "HyperLinks.h"
 #include "RunningSums.h"
@@ -77,16 +77,14 @@ public:
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    // The row at r, wrapped first when it was estimated.
-    const LayoutRow& operator[](std::size_t r) const { return Locate(r, true); }
-    LayoutRow& operator[](std::size_t r) { return Locate(r, true); }
-    const LayoutRow& front() const { return Locate(0, true); }
-    LayoutRow& front() { return Locate(0, true); }
-    const LayoutRow& back() const { return Locate(count - 1, true); }
-    LayoutRow& back() { return Locate(count - 1, true); }
-    // The row at r as it stands: for its item, level, number, or its height as the sums count it.
-    const LayoutRow& Peek(std::size_t r) const { return Locate(r, false); }
-    LayoutRow& Peek(std::size_t r) { return Locate(r, false); }
+    // The two reads of a row say which they are. Exact: the row at r wrapped first when it held a guess,
+    // for its lines or anything drawn from them. Guessed: the row as it stands, wrapping nothing: its item,
+    // level and number are exact, its lines, line count and height a guess while it is estimated (the
+    // sums count those), so a walk over many rows costs no wrapping.
+    const LayoutRow& Exact(std::size_t r) const { return Locate(r, true); }
+    LayoutRow& Exact(std::size_t r) { return Locate(r, true); }
+    const LayoutRow& Guessed(std::size_t r) const { return Locate(r, false); }
+    LayoutRow& Guessed(std::size_t r) { return Locate(r, false); }
     // Who wraps estimated rows; none leaves them as they are.
     void SetMeasurer(IRowMeasurer* rowMeasurer) { measurer = rowMeasurer; }
 
@@ -100,8 +98,8 @@ public:
         using iterator_category = std::forward_iterator_tag;
         Iterator() = default;
         Iterator(Rows* rows, std::size_t r) : rows(rows), r(r) {}
-        Row& operator*() const { return rows->Peek(r); }
-        Row* operator->() const { return &rows->Peek(r); }
+        Row& operator*() const { return rows->Guessed(r); }
+        Row* operator->() const { return &rows->Guessed(r); }
         Iterator& operator++()
         {
             ++r;
@@ -119,7 +117,7 @@ public:
         Rows* rows = nullptr;
         std::size_t r = 0;
     };
-    // The iterators peek: a walk over many rows wraps none of them.
+    // The iterators read as Guessed does: a walk over many rows wraps none of them.
     using iterator = Iterator<CLayoutRows, LayoutRow>;
     using const_iterator = Iterator<const CLayoutRows, const LayoutRow>;
     iterator begin() { return {this, 0}; }

@@ -232,11 +232,11 @@ int COutlineLayout::MeasureAround(int top, int height, int margin) const
     int y = anchorTop;
     const int bottom = std::max(top, 0) + std::max(height, 0) + std::max(margin, 0);
     for (std::size_t r = anchor; r < rows.size() && y < bottom; ++r)
-        y += rows[r].height;
+        y += rows.Exact(r).height;
     // Up from it: these move the row at top.
     int above = 0;
     for (std::size_t r = anchor; r > 0 && above < margin;)
-        above += rows[--r].height;
+        above += rows.Exact(--r).height;
     return RowTop(anchor) - anchorTop;
 }
 
@@ -248,16 +248,16 @@ void COutlineLayout::MeasureNear(int item, int above, int below) const
     const auto at = static_cast<std::size_t>(r);
     int covered = 0;
     for (std::size_t k = at; k < rows.size() && covered <= below; ++k)
-        covered += rows[k].height;
+        covered += rows.Exact(k).height;
     covered = 0;
     for (std::size_t k = at; k > 0 && covered < above;)
-        covered += rows[--k].height;
+        covered += rows.Exact(--k).height;
 }
 
 void COutlineLayout::MeasureAll() const
 {
     for (std::size_t r = 0; r < rows.size(); ++r)
-        static_cast<void>(rows[r]);
+        static_cast<void>(rows.Exact(r));
 }
 
 void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row)
@@ -312,7 +312,7 @@ bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& con
     const auto oldIndex = static_cast<std::size_t>(index);
     if (oldIndex >= old.itemMap.size() || old.itemMap[oldIndex] < 0 || old.stamps[oldIndex].id != item.GetId())
         return false;
-    LayoutRow& source = old.rows.Peek(static_cast<std::size_t>(old.itemMap[oldIndex]));
+    LayoutRow& source = old.rows.Guessed(static_cast<std::size_t>(old.itemMap[oldIndex]));
     if (source.estimated) {
         if (!lazy)
             return false;
@@ -483,7 +483,7 @@ bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext&
 
 bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r)
 {
-    LayoutRow& row = rows.Peek(r);
+    LayoutRow& row = rows.Guessed(r);
     if (row.estimated)
         return false;  // wrapped as it stands when it is read
     const std::uint32_t oldLines = row.lineCount;
@@ -515,14 +515,14 @@ void COutlineLayout::CountersOfRow(const COutline& outline, std::size_t r, int* 
     const int zoomDepth = ZoomDepth(outline);
     for (int i = 0; i < zoomDepth; ++i)
         counters[i] = -1;
-    const int item = static_cast<int>(rows.Peek(r).item);
-    counters[LevelOf(outline, item)] = rows.Peek(r).numberAtLevel;
+    const int item = static_cast<int>(rows.Guessed(r).item);
+    counters[LevelOf(outline, item)] = rows.Guessed(r).numberAtLevel;
     for (int p = ParentOf(outline, item); p != -1; p = ParentOf(outline, p)) {
         const int level = LevelOf(outline, p);
         if (level < zoomDepth)
             break;
         const int pr = RowIndexOfItem(p);
-        counters[level] = pr >= 0 ? rows.Peek(static_cast<std::size_t>(pr)).numberAtLevel : -1;
+        counters[level] = pr >= 0 ? rows.Guessed(static_cast<std::size_t>(pr)).numberAtLevel : -1;
     }
 }
 
@@ -536,7 +536,7 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
     Remember(outline, context);
     const std::size_t at = static_cast<std::size_t>(r) + 1;
     const int branchEnd = item + outline.items.GetBranchSize(item);
-    if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows.Peek(at).item) < branchEnd))
+    if (branchEnd == item + 1 || (at < rows.size() && static_cast<int>(rows.Guessed(at).item) < branchEnd))
         return true;  // no children, or already shown
 
     // The new rows are built apart and inserted in one move.
@@ -573,10 +573,10 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     std::size_t to = from;
     int removedHeight = 0;
     std::uint32_t removedLines = 0;
-    while (to < rows.size() && static_cast<int>(rows.Peek(to).item) < branchEnd) {
-        itemMap[rows.Peek(to).item] = CItemMap::kHidden;
-        removedHeight += rows.Peek(to).height;
-        removedLines += rows.Peek(to).lineCount;
+    while (to < rows.size() && static_cast<int>(rows.Guessed(to).item) < branchEnd) {
+        itemMap[rows.Guessed(to).item] = CItemMap::kHidden;
+        removedHeight += rows.Guessed(to).height;
+        removedLines += rows.Guessed(to).lineCount;
         ++to;
     }
     if (to == from)
@@ -726,8 +726,8 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     int removedHeight = 0;
     std::uint32_t removedLines = 0;
     for (std::size_t r = from; r < to; ++r) {
-        removedHeight += rows.Peek(r).height;
-        removedLines += rows.Peek(r).lineCount;
+        removedHeight += rows.Guessed(r).height;
+        removedLines += rows.Guessed(r).lineCount;
     }
     rows.Erase(from, to);
     rows.ShiftItems(from, -static_cast<std::int64_t>(count));
@@ -755,23 +755,23 @@ void COutlineLayout::RenumberFrom(const COutline& outline, const CLayoutContext&
 {
     if (from >= rows.size())
         return;
-    const int item = static_cast<int>(rows.Peek(from).item);
+    const int item = static_cast<int>(rows.Guessed(from).item);
     if (LevelOf(outline, item) != level)
         return;  // no sibling followed the removed rows
     const int sibling = outline.items.FindPrevSibling(item, false);
     const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
-    const int ordinal = (siblingRow >= 0 ? rows.Peek(static_cast<std::size_t>(siblingRow)).numberAtLevel : 0) + 1;
-    if (ordinal == rows.Peek(from).numberAtLevel)
+    const int ordinal = (siblingRow >= 0 ? rows.Guessed(static_cast<std::size_t>(siblingRow)).numberAtLevel : 0) + 1;
+    if (ordinal == rows.Guessed(from).numberAtLevel)
         return;
-    rows.Peek(from).numberAtLevel = ordinal;
+    rows.Guessed(from).numberAtLevel = ordinal;
     int counters[kLevelCounters];
     CountersOfRow(outline, from, counters);
     int parts = 0;
     int chars = 0;
     outline.MeasureItemNumber(counters, level + 1, &parts, &chars);
-    if (parts != rows.Peek(from).numberParts || chars != rows.Peek(from).numberChars) {
-        rows.Peek(from).numberParts = parts;
-        rows.Peek(from).numberChars = chars;
+    if (parts != rows.Guessed(from).numberParts || chars != rows.Guessed(from).numberChars) {
+        rows.Guessed(from).numberParts = parts;
+        rows.Guessed(from).numberChars = chars;
         RelayoutRow(outline, context, from);
     }
     RenumberAfter(outline, context, from);
@@ -948,11 +948,11 @@ void COutlineLayout::CountersOfItem(const COutline& outline, int item, int* coun
         if (level < zoomDepth)
             break;
         const int pr = RowIndexOfItem(p);
-        counters[level] = pr >= 0 ? rows.Peek(static_cast<std::size_t>(pr)).numberAtLevel : -1;
+        counters[level] = pr >= 0 ? rows.Guessed(static_cast<std::size_t>(pr)).numberAtLevel : -1;
     }
     const int sibling = outline.items.FindPrevSibling(item, false);
     const int siblingRow = sibling >= 0 ? RowIndexOfItem(sibling) : -1;
-    counters[LevelOf(outline, item)] = (siblingRow >= 0 ? rows.Peek(static_cast<std::size_t>(siblingRow)).numberAtLevel : 0) + 1;
+    counters[LevelOf(outline, item)] = (siblingRow >= 0 ? rows.Guessed(static_cast<std::size_t>(siblingRow)).numberAtLevel : 0) + 1;
 }
 
 bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first,
@@ -975,9 +975,9 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         itemMap[i] = CItemMap::kHidden;
     }
     for (std::size_t r = from; r < to; ++r) {
-        removedHeight += rows.Peek(r).height;
-        removedLines += rows.Peek(r).lineCount;
-        previous.emplace(stamps[rows.Peek(r).item].item, std::move(rows.Peek(r)));
+        removedHeight += rows.Guessed(r).height;
+        removedLines += rows.Guessed(r).lineCount;
+        previous.emplace(stamps[rows.Guessed(r).item].item, std::move(rows.Guessed(r)));
     }
     const int stopLevel = static_cast<int>(std::min<std::uint32_t>(minLevel, kLevelCounters - 1));
 
@@ -1032,7 +1032,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         itemMap[fresh[k].item] = static_cast<std::int32_t>(from + k);
     if (freshRows == to - from) {
         for (std::size_t k = 0; k < freshRows; ++k)
-            rows.Peek(from + k) = std::move(fresh[k]);
+            rows.Guessed(from + k) = std::move(fresh[k]);
         rows.Resum(from, to);
     } else {
         rows.Erase(from, to);
@@ -1051,21 +1051,21 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     // The siblings after the window (and their branches) count on from the window's last number, up to the
     // end of the enclosing branch or the first sibling whose number stays.
     for (std::size_t k = from + freshRows; k < rows.size(); ++k) {
-        const int item = static_cast<int>(rows.Peek(k).item);
+        const int item = static_cast<int>(rows.Guessed(k).item);
         const int level = LevelOf(outline, item);
         if (level < stopLevel)
             break;
         count(item);
-        if (level == stopLevel && counters[d] == rows.Peek(k).numberAtLevel)
+        if (level == stopLevel && counters[d] == rows.Guessed(k).numberAtLevel)
             break;
-        rows.Peek(k).numberAtLevel = counters[d];
+        rows.Guessed(k).numberAtLevel = counters[d];
         int parts = 0;
         int chars = 0;
         outline.MeasureItemNumber(counters, d + 1, &parts, &chars);
-        if (parts == rows.Peek(k).numberParts && chars == rows.Peek(k).numberChars)
+        if (parts == rows.Guessed(k).numberParts && chars == rows.Guessed(k).numberChars)
             continue;
-        rows.Peek(k).numberParts = parts;
-        rows.Peek(k).numberChars = chars;
+        rows.Guessed(k).numberParts = parts;
+        rows.Guessed(k).numberChars = chars;
         RelayoutRow(outline, context, k);
     }
     // The row before may have gained or lost children, which changes how it is drawn.
@@ -1079,7 +1079,7 @@ void COutlineLayout::RenumberAfter(const COutline& outline, const CLayoutContext
 {
     int counters[kLevelCounters];
     CountersOfRow(outline, r, counters);
-    const int baseLevel = LevelOf(outline, static_cast<int>(rows.Peek(r).item));
+    const int baseLevel = LevelOf(outline, static_cast<int>(rows.Guessed(r).item));
     // Once past the first sibling that follows, the rows below the siblings keep their ordinals: their
     // numbers change only where they are written in full, with their ancestors' ordinals. (The rows
     // before that sibling may have become the children of the inserted item and count afresh.)
@@ -1129,7 +1129,7 @@ int COutlineLayout::RowIndexOfItem(int item) const
 const LayoutRow* COutlineLayout::RowOfItem(int item) const
 {
     const int r = RowIndexOfItem(item);
-    return r >= 0 ? &rows[static_cast<std::size_t>(r)] : nullptr;
+    return r >= 0 ? &rows.Exact(static_cast<std::size_t>(r)) : nullptr;
 }
 
 int COutlineLayout::FirstLineOfItem(int item) const
@@ -1163,7 +1163,7 @@ int COutlineLayout::LineOfOffset(int item, std::uint32_t offset) const
     if (r < 0)
         return -1;
     const auto index = static_cast<std::size_t>(r);
-    return static_cast<int>(RowFirstLine(index)) + LineInRow(rows[index], offset);
+    return static_cast<int>(RowFirstLine(index)) + LineInRow(rows.Exact(index), offset);
 }
 
 int COutlineLayout::RowAtLine(int line) const
@@ -1173,7 +1173,7 @@ int COutlineLayout::RowAtLine(int line) const
     // Wrapping the row found may shorten it: the line then lies in a row further down.
     while (static_cast<std::uint32_t>(line) < lineCount) {
         const std::size_t r = rows.FindLine(line);
-        if (static_cast<std::uint32_t>(line) < RowFirstLine(r) + rows[r].lineCount)
+        if (static_cast<std::uint32_t>(line) < RowFirstLine(r) + rows.Exact(r).lineCount)
             return static_cast<int>(r);
     }
     return -1;
@@ -1182,7 +1182,7 @@ int COutlineLayout::RowAtLine(int line) const
 int COutlineLayout::ItemAtLine(int line) const
 {
     const int r = RowAtLine(line);
-    return r >= 0 ? static_cast<int>(rows.Peek(static_cast<std::size_t>(r)).item) : -1;
+    return r >= 0 ? static_cast<int>(rows.Guessed(static_cast<std::size_t>(r)).item) : -1;
 }
 
 int COutlineLayout::LineTop(int line) const
@@ -1193,7 +1193,7 @@ int COutlineLayout::LineTop(int line) const
     if (r < 0)
         return rows.empty() ? 0 : static_cast<int>(rows.TotalHeight());
     const auto index = static_cast<std::size_t>(r);
-    return RowTop(index) + rows[index].lines[static_cast<std::size_t>(line) - RowFirstLine(index)].y;
+    return RowTop(index) + rows.Exact(index).lines[static_cast<std::size_t>(line) - RowFirstLine(index)].y;
 }
 
 int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
@@ -1207,9 +1207,9 @@ int COutlineLayout::LineAtY(int y, bool floor) const
         return floor ? -1 : 0;  // above the first line
     // The last row whose top is at or above y, wrapped (which may shorten it: y then lies further down).
     std::size_t r = rows.FindTop(y);
-    while (r + 1 < rows.size() && rows[r].height > 0 && RowTop(r) + rows[r].height <= y)
+    while (r + 1 < rows.size() && rows.Exact(r).height > 0 && RowTop(r) + rows.Exact(r).height <= y)
         r = rows.FindTop(y);
-    const LayoutRow& row = rows[r];
+    const LayoutRow& row = rows.Exact(r);
     const int top = RowTop(r);
     // The last line of the row whose top is at or above y.
     std::size_t k = 0;
@@ -1232,7 +1232,7 @@ int COutlineLayout::NextRowItem(int item) const
     const int r = RowIndexOfItem(item);
     if (r < 0 || static_cast<std::size_t>(r) + 1 >= rows.size())
         return -1;
-    return static_cast<int>(rows.Peek(static_cast<std::size_t>(r) + 1).item);
+    return static_cast<int>(rows.Guessed(static_cast<std::size_t>(r) + 1).item);
 }
 
 int COutlineLayout::PrevRowItem(int item) const
@@ -1240,7 +1240,7 @@ int COutlineLayout::PrevRowItem(int item) const
     const int r = RowIndexOfItem(item);
     if (r <= 0)
         return -1;
-    return static_cast<int>(rows.Peek(static_cast<std::size_t>(r) - 1).item);
+    return static_cast<int>(rows.Guessed(static_cast<std::size_t>(r) - 1).item);
 }
 
 bool COutlineLayout::ParentIsKeptAncestor(const COutline& outline, int item) const
@@ -1269,7 +1269,7 @@ bool COutlineLayout::LineDown(int& item, std::uint32_t& offset) const
     const int r = RowIndexOfItem(item);
     if (r < 0)
         return false;
-    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    const LayoutRow& row = rows.Exact(static_cast<std::size_t>(r));
     const int k = LineInRow(row, offset);
     const LayoutLine& line = row.lines[static_cast<std::size_t>(k)];
     const std::uint32_t column = offset > line.start ? offset - line.start : 0;
@@ -1280,7 +1280,7 @@ bool COutlineLayout::LineDown(int& item, std::uint32_t& offset) const
     }
     if (static_cast<std::size_t>(r) + 1 >= rows.size())
         return false;
-    const LayoutRow& nextRow = rows[static_cast<std::size_t>(r) + 1];
+    const LayoutRow& nextRow = rows.Exact(static_cast<std::size_t>(r) + 1);
     item = static_cast<int>(nextRow.item);
     offset = std::min(column, nextRow.lines.empty() ? 0u : nextRow.lines.front().length);
     return true;
@@ -1291,7 +1291,7 @@ bool COutlineLayout::LineUp(int& item, std::uint32_t& offset) const
     const int r = RowIndexOfItem(item);
     if (r < 0)
         return false;
-    const LayoutRow& row = rows[static_cast<std::size_t>(r)];
+    const LayoutRow& row = rows.Exact(static_cast<std::size_t>(r));
     const int k = LineInRow(row, offset);
     const LayoutLine& line = row.lines[static_cast<std::size_t>(k)];
     const std::uint32_t column = offset > line.start ? offset - line.start : 0;
@@ -1302,7 +1302,7 @@ bool COutlineLayout::LineUp(int& item, std::uint32_t& offset) const
     }
     if (r == 0)
         return false;
-    const LayoutRow& previousRow = rows[static_cast<std::size_t>(r) - 1];
+    const LayoutRow& previousRow = rows.Exact(static_cast<std::size_t>(r) - 1);
     item = static_cast<int>(previousRow.item);
     // The last text line of the row above.
     std::size_t last = 0;
@@ -1334,9 +1334,9 @@ int COutlineLayout::NearestLaidOutItem(int item) const
 {
     const int r = RowIndexOfItem(item);
     if (r > 0)
-        return static_cast<int>(rows.Peek(static_cast<std::size_t>(r) - 1).item);
+        return static_cast<int>(rows.Guessed(static_cast<std::size_t>(r) - 1).item);
     if (r == 0 && rows.size() > 1)
-        return static_cast<int>(rows.Peek(1).item);
+        return static_cast<int>(rows.Guessed(1).item);
     const int count = static_cast<int>(itemMap.size());
     for (int i = std::min(item, count) - 1; i >= 0; --i)
         if (itemMap[static_cast<std::size_t>(i)] != CItemMap::kHidden)
@@ -1359,7 +1359,7 @@ void COutlineLayout::ItemNumberText(int item, const COutline& outline, std::stri
     // The numbers only: no row need be wrapped for them.
     const auto rowOf = [this](int i) {
         const int r = RowIndexOfItem(i);
-        return r >= 0 ? &rows.Peek(static_cast<std::size_t>(r)) : nullptr;
+        return r >= 0 ? &rows.Guessed(static_cast<std::size_t>(r)) : nullptr;
     };
     const LayoutRow* row = rowOf(item);
     counters[level + 1] = row != nullptr ? row->numberAtLevel : -1;

@@ -9,7 +9,7 @@
 // made: the item map's row indexes belong to the item vector the layout was built for.
 //
 // A lazy layout wraps only the rows someone reads: the others hold a guess of their height (from their
-// text's length) until a query or a read of the row through `rows[r]` needs their lines. Wrapping a row
+// text's length) until a query or an exact read of the row (`rows.Exact(r)`) needs their lines. Wrapping a row
 // moves the rows below it and nothing above it, so a view that wraps the rows it shows from the top down
 // (MeasureAround) keeps the row at its top in place. The last row is always wrapped, so that the last line
 // stays the last line. Positions that are guesses agree with one another: every query answers for the
@@ -155,7 +155,7 @@ private:
     void MeasureLast() const
     {
         if (lazy && !rows.empty())
-            static_cast<void>(rows.back());
+            static_cast<void>(rows.Exact(rows.size() - 1));
     }
     const COutline* laidOutline = nullptr;
     CLayoutContext laidContext;

@@ -572,7 +572,7 @@ void COutlinerView::RepaintRow(int line)
     const int r = layout.RowAtLine(line);
     if (r < 0)
         return;
-    const LayoutRow& row = layout.rows[static_cast<std::size_t>(r)];
+    const LayoutRow& row = layout.rows.Exact(static_cast<std::size_t>(r));
     const int top = layout.RowTop(static_cast<std::size_t>(r)) - ScrollY();
     if (top + row.height < 0 || top > viewport()->height())
         return;

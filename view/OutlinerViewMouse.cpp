@@ -15,6 +15,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -263,8 +264,14 @@ void COutlinerView::SelectItemRange(int from, int to, COutlineItemSet& ids) cons
             return;
         if (a > b)
             std::swap(a, b);
+        // The rows' items only: the rows are not wrapped for it. The items are marked and their ids taken
+        // in the outline's order, as for a range in that order, rather than sorted from the list's.
+        std::vector<char> inRange(static_cast<std::size_t>(count), 0);
         for (int r = a; r <= b; ++r)
-            ids.insert(doc.GetItem(static_cast<int>(layout.rows[static_cast<std::size_t>(r)].item))->GetId());
+            inRange[layout.rows.Guessed(static_cast<std::size_t>(r)).item] = 1;
+        for (int i = 0; i < count; ++i)
+            if (inRange[static_cast<std::size_t>(i)] != 0)
+                ids.insert(doc.GetItem(i)->GetId());
         return;
     }
     const int lo = std::min(from, to);

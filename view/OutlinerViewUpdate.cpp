@@ -267,7 +267,7 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
         if (hint == UpdateHint::filtersChanged && filter != nullptr && filter->flat && filter->sortKey != kSortItemIndex &&
             current != CurrentItemIndex() && !layout.rows.empty()) {
             ClearTextSelection();
-            SetCurrentItem(static_cast<int>(layout.rows.front().item), 0);
+            SetCurrentItem(static_cast<int>(layout.rows.Guessed(0).item), 0);
         }
         emit LayoutRebuilt();
     }

@@ -51,7 +51,7 @@ LayoutState StateOf(const COutlineLayout& layout)
     layout.MeasureAll();
     LayoutState state{{}, {layout.itemMap.begin(), layout.itemMap.end()}, layout.lineCount, layout.Height()};
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
-        const LayoutRow& row = layout.rows[r];
+        const LayoutRow& row = layout.rows.Exact(r);
         state.rows.push_back({row.item, row.numberAtLevel, layout.RowFirstLine(r), layout.RowTop(r), row.lineCount,
                               row.height, row.lines, row.numberChars, row.numberParts, row.level});
     }

@@ -40,8 +40,8 @@ void ExpectSame(CLayoutRows& rows, const std::vector<LayoutRow>& plain, const st
     std::int64_t lines = 0;
     std::int64_t top = 0;
     for (std::size_t r = 0; r < plain.size(); ++r) {
-        ASSERT_EQ(rows[r].item, plain[r].item) << step << " row " << r;
-        ASSERT_EQ(rows[r].numberAtLevel, plain[r].numberAtLevel) << step << " row " << r;
+        ASSERT_EQ(rows.Exact(r).item, plain[r].item) << step << " row " << r;
+        ASSERT_EQ(rows.Exact(r).numberAtLevel, plain[r].numberAtLevel) << step << " row " << r;
         ASSERT_EQ(rows.LinesBefore(r), lines) << step << " row " << r;
         ASSERT_EQ(rows.TopBefore(r), top) << step << " row " << r;
         // A line or y inside a row finds it; rows without lines are passed over.
@@ -151,9 +151,9 @@ TEST(LayoutRowsTest, RandomEditsMatchAPlainVector)
                     plain[k].lineCount = static_cast<std::uint32_t>(pick(4));
                     plain[k].height = static_cast<int>(plain[k].lineCount) * 15 + pick(2);
                     plain[k].level = static_cast<std::uint32_t>(pick(6));
-                    rows[k].lineCount = plain[k].lineCount;
-                    rows[k].height = plain[k].height;
-                    rows[k].level = plain[k].level;
+                    rows.Exact(k).lineCount = plain[k].lineCount;
+                    rows.Exact(k).height = plain[k].height;
+                    rows.Exact(k).level = plain[k].level;
                 }
                 if (n == 1)
                     rows.Resum(at);

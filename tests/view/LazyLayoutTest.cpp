@@ -5,6 +5,8 @@
 // end of an outline whose rows were guessed.
 
 #include "CommandIds.h"
+#include "GridColumns.h"
+#include "ItemFilter.h"
 #include "support/DocTestAccess.h"
 #include "OutlineLayout.h"
 #include "OutlinerDoc.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,8 +47,8 @@ std::string Difference(const COutlineLayout& lazy, const COutlineLayout& eager)
     std::int64_t height = 0;
     std::int64_t lines = 0;
     for (std::size_t r = 0; r < lazy.rows.size(); ++r) {
-        const LayoutRow& l = lazy.rows.Peek(r);
-        const LayoutRow& e = eager.rows.Peek(r);
+        const LayoutRow& l = lazy.rows.Guessed(r);
+        const LayoutRow& e = eager.rows.Guessed(r);
         out << "row " << r << " (item " << e.item << "): ";
         if (l.item != e.item || l.numberAtLevel != e.numberAtLevel || l.numberChars != e.numberChars ||
             l.numberParts != e.numberParts || l.level != e.level)
@@ -63,7 +66,7 @@ std::string Difference(const COutlineLayout& lazy, const COutlineLayout& eager)
     }
     if (height != lazy.Height() || lines != lazy.lineCount || height != lazy.rows.TotalHeight())
         return "the totals do not add up the rows";
-    if (!lazy.rows.empty() && lazy.rows.Peek(lazy.rows.size() - 1).estimated)
+    if (!lazy.rows.empty() && lazy.rows.Guessed(lazy.rows.size() - 1).estimated)
         return "the last row is a guess";
     if (allAboveWrapped && (lazy.Height() != eager.Height() || lazy.lineCount != eager.lineCount))
         return "totals once every row is wrapped";
@@ -85,7 +88,7 @@ std::string HitDifference(const COutlineLayout& lazy, const COutlineLayout& eage
         if (r < 0)
             return out.str() + "no row";
         const auto index = static_cast<std::size_t>(r);
-        const LayoutRow& row = lazy.rows.Peek(index);
+        const LayoutRow& row = lazy.rows.Guessed(index);
         if (row.estimated || y < lazy.RowTop(index) || y >= lazy.RowTop(index) + row.height)
             return out.str() + "not the wrapped row that holds y";
         const int eagerLine = eager.LineAtY(eager.RowTop(index) + (y - lazy.RowTop(index)), true);
@@ -96,7 +99,7 @@ std::string HitDifference(const COutlineLayout& lazy, const COutlineLayout& eage
     }
     // Every row of the window is wrapped.
     for (std::size_t r = lazy.rows.FindTop(top); r < lazy.rows.size() && lazy.RowTop(r) < top + height; ++r)
-        if (lazy.rows.Peek(r).estimated)
+        if (lazy.rows.Guessed(r).estimated)
             return "a row in the window is a guess";
     return {};
 }
@@ -349,6 +352,47 @@ TEST_F(LazyGridTest, ExpandAllShowsTheCurrentItemWhereAnEagerGridDoes)
     EXPECT_EQ(topIn(*view), topIn(eager));
     EXPECT_GE(topIn(*view), 0);
     EXPECT_LT(topIn(*view), view->viewport()->height());
+}
+
+TEST_F(LazyGridTest, ShiftClickInAFlatListWrapsOnlyTheRowsItShows)
+{
+    CItemFilter flat;
+    flat.name = "flat";
+    flat.flat = true;
+    flat.sortKey = kSortText;
+    doc.SetActiveFilter(doc.AddFilter(flat), nullptr);
+    QApplication::processEvents();
+    const COutlineLayout& layout = view->GetLayout();
+    const auto guessed = [&layout] {
+        std::size_t rows = 0;
+        for (const LayoutRow& row : layout.rows)
+            rows += row.estimated ? 1 : 0;
+        return rows;
+    };
+    const auto itemOfRow = [&layout](std::size_t r) { return static_cast<int>(layout.rows.Guessed(r).item); };
+    const auto shiftClick = [&](int item) {
+        const QPoint gutter(view->GetColumns()[static_cast<std::size_t>(view->GetColumns().FindKind(ColumnKind::outline))].left + 5,
+                            layout.LineTop(layout.FirstLineOfItem(item)) - view->ScrollY() + view->GetLineHeight() / 2);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, gutter);
+        QApplication::processEvents();
+    };
+    // The rows from the current item's to the clicked one, in the list's order (not the outline's).
+    doc.SetCurrentItem(itemOfRow(3), 0, nullptr);
+    shiftClick(itemOfRow(1));
+    COutlineItemSet rows;
+    for (std::size_t r = 1; r <= 3; ++r)
+        rows.insert(doc.GetItem(itemOfRow(r))->GetId());
+    EXPECT_EQ(doc.GetSelection(), rows);
+
+    // From the first row to the last, Shift+clicked in the gutter at the end of the list.
+    doc.SetCurrentItem(itemOfRow(0), 0, nullptr);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const std::size_t before = guessed();
+    ASSERT_GT(before, layout.rows.size() / 2);
+    shiftClick(itemOfRow(layout.rows.size() - 1));
+    EXPECT_EQ(doc.GetSelection().size(), layout.rows.size());
+    EXPECT_EQ(guessed(), before);
 }
 
 }  // namespace lazylayout

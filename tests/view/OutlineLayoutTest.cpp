@@ -55,12 +55,12 @@ protected:
         EXPECT_EQ(a.Height(), b.Height());
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r));
-            EXPECT_EQ(a.rows[r].item, b.rows[r].item);
-            EXPECT_EQ(a.rows[r].numberAtLevel, b.rows[r].numberAtLevel);
+            EXPECT_EQ(a.rows.Exact(r).item, b.rows.Exact(r).item);
+            EXPECT_EQ(a.rows.Exact(r).numberAtLevel, b.rows.Exact(r).numberAtLevel);
             EXPECT_EQ(a.RowFirstLine(r), b.RowFirstLine(r));
             EXPECT_EQ(a.RowTop(r), b.RowTop(r));
-            EXPECT_EQ(a.rows[r].numberChars, b.rows[r].numberChars);
-            EXPECT_EQ(a.rows[r].lines, b.rows[r].lines);
+            EXPECT_EQ(a.rows.Exact(r).numberChars, b.rows.Exact(r).numberChars);
+            EXPECT_EQ(a.rows.Exact(r).lines, b.rows.Exact(r).lines);
         }
         ASSERT_EQ(a.itemMap.size(), b.itemMap.size());
         for (std::size_t i = 0; i < a.itemMap.size(); ++i)
@@ -263,7 +263,7 @@ TEST_F(OutlineLayoutTest, FlatListFollowsTheSortKeyThenTextThenId)
     Build();
     EXPECT_EQ(RowItems(), (std::vector<int>{1, 3, 2, 0, 4}));
     for (std::size_t r = 0; r < layout.rows.size(); ++r)
-        EXPECT_EQ(layout.itemMap[layout.rows[r].item], static_cast<int>(r));
+        EXPECT_EQ(layout.itemMap[layout.rows.Exact(r).item], static_cast<int>(r));
     EXPECT_EQ(layout.RowTop(3), 3 * kLineHeight);
     // A flat list indents every item by 2 pixels and has no markers: the text starts at 2.
     EXPECT_EQ(layout.widest, 2u + 10u);
@@ -386,7 +386,7 @@ TEST_F(OutlineLayoutTest, RowListOrdersWithoutMeasuring)
     COutlineItemSet collapsed{1};
     layout.BuildRowList(outline, collapsed);
     EXPECT_EQ(RowItems(), (std::vector<int>{0, 2}));
-    EXPECT_TRUE(layout.rows[0].lines.empty());
+    EXPECT_TRUE(layout.rows.Exact(0).lines.empty());
     EXPECT_EQ(layout.RowIndexOfItem(2), 1);
 }
 

@@ -299,8 +299,8 @@ TEST_F(GridPrintTest, OnlyTheOutlineColumnWrapsAcrossTheFrame)
     // No captions at all; the text starts near the frame's left edge and wraps at its width.
     EXPECT_EQ(FindText(surface, "!"), nullptr);
     EXPECT_EQ(FindText(surface, GetColumnCaption(ColumnKind::contact, doc.GetOutline())), nullptr);
-    EXPECT_GE(layout->rows[0].lineCount, 2u);
-    for (const LayoutLine& line : layout->rows[0].lines)
+    EXPECT_GE(layout->rows.Exact(0).lineCount, 2u);
+    for (const LayoutLine& line : layout->rows.Exact(0).lines)
         EXPECT_LE(line.width, 800);
 }
 
@@ -403,7 +403,7 @@ TEST_F(WidePrintTest, ColumnsWiderThanThePaperNarrowTheOutlineColumnThenShrinkTh
     EXPECT_EQ((*view->GetPrintColumns()).TotalWidth(), 800);
     EXPECT_LT((*view->GetPrintColumns())[1].width, 800 - 32 - 80 - 90 - 60 - 80);  // "% Complete" needs more than 60
     EXPECT_EQ(view->GetPrintLayout()->lineHeight, fullLineHeight);
-    EXPECT_GT(view->GetPrintLayout()->rows[0].lineCount, 1u);  // its text wraps instead
+    EXPECT_GT(view->GetPrintLayout()->rows.Exact(0).lineCount, 1u);  // its text wraps instead
     view->OnEndPrinting();
 
     // The other columns leave the outline column less than its floor: it keeps the floor, and the other
