@@ -231,6 +231,15 @@ public:
     bool CanMoveCurrentItemDown() const;
     // The sort key of a column kind, -1 when the column cannot be sorted.
     static int ColumnToSortKey(int columnKind);
+    // While a move, an indent or outdent, or a reorder broadcasts its hint: the items [first, end) that it
+    // gave new places or levels, in the outline as it is now; every item outside the span kept its place
+    // and level. Empty (first == end) at any other time. A view follows the edit from it instead of
+    // comparing the whole outline with what it showed.
+    struct CRearrangedSpan {
+        int first = 0;
+        int end = 0;
+    };
+    CRearrangedSpan GetRearrangedSpan() const { return rearranged; }
 
     // ---- Outline-wide edits ----
     // Those below are what undo restores through (OutlinerDocUndoTargets.cpp); the edits without undo
@@ -462,6 +471,9 @@ private:
     // The undo of an indent that left the item's branch behind: the item alone goes back up, so the
     // children it left become its children again.
     void UnindentItemOnly(int index, int levels);
+    // Broadcasts the hint of an edit that rearranged the items [first, end) (GetRearrangedSpan).
+    void UpdateAllViewsRearranged(std::uint32_t hint, int first, int end);
+    CRearrangedSpan rearranged;
     // True when the setters may extend the newest action: never one that was on the stack before the
     // undo step now restoring itself.
     bool MayExtendTopAction() const { return !IsRestoring() || undoStack.GetSize() > restoreFloor; }

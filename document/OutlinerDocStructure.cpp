@@ -236,7 +236,7 @@ bool COutlinerDoc::IndentItem(int index, bool withBranch, int levels)
         outline.items.IndentItem(index, withBranch);
     SetModifiedFlag(true);
     group.Close();
-    UpdateAllViews(nullptr, UpdateHint::itemsIndented, nullptr);
+    UpdateAllViewsRearranged(UpdateHint::itemsIndented, index, end);
     // Without the branch, the item's children stay behind and pass to its new parent.
     return RefreshRollupsAround({index - 1, index, index + 1, end}, nullptr);
 }
@@ -385,7 +385,7 @@ void COutlinerDoc::SortItems(const ItemSortSpec& spec, bool whole)
     // id either way.
     KeepItemsAfterReorder(zoomId, currentId, start, end);
     SetModifiedFlag(true);
-    UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
+    UpdateAllViewsRearranged(UpdateHint::itemsMoved, start, end);
 }
 
 int COutlinerDoc::ColumnToSortKey(int columnKind)

@@ -342,7 +342,9 @@ void COutlinerDoc::MoveItem(int index, int target, int level, int count)
     outline.items.MoveRun(index, size, n, shift);
     SetModifiedFlag(true);
     group.Close();
-    UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
+    // From where the branch left or landed, whichever is first, to the end of the other: the items in
+    // between moved by the branch's size.
+    UpdateAllViewsRearranged(UpdateHint::itemsMoved, std::min(index, at), std::max(index, at) + size);
     SetCurrentItem(at, -1, nullptr);
     // Where the branch left (the items on both sides of the gap) and where it landed (its first item
     // and the item after it), in the order the outline has now.
@@ -375,7 +377,7 @@ void COutlinerDoc::SetItemOrder(const std::vector<std::uint32_t>& ids, CView* /*
     outline.items.RestoreOrder(ids);
     KeepItemsAfterReorder(zoomId, currentId, 0, outline.GetItemCount());
     SetModifiedFlag(true);
-    UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
+    UpdateAllViewsRearranged(UpdateHint::itemsMoved, 0, outline.GetItemCount());
 }
 
 void COutlinerDoc::SetItemOrderFrom(int start, const std::vector<std::uint32_t>& ids)
@@ -392,7 +394,14 @@ void COutlinerDoc::SetItemOrderFrom(int start, const std::vector<std::uint32_t>&
     outline.items.RestoreOrder(ids, start);
     KeepItemsAfterReorder(zoomId, currentId, start, end);
     SetModifiedFlag(true);
-    UpdateAllViews(nullptr, UpdateHint::itemsMoved, nullptr);
+    UpdateAllViewsRearranged(UpdateHint::itemsMoved, start, end);
+}
+
+void COutlinerDoc::UpdateAllViewsRearranged(std::uint32_t hint, int first, int end)
+{
+    rearranged = {first, end};
+    UpdateAllViews(nullptr, hint, nullptr);
+    rearranged = {};
 }
 
 void COutlinerDoc::KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId, int start, int end)
@@ -423,7 +432,7 @@ void COutlinerDoc::UnindentItemOnly(int index, int levels)
     // Only undo calls this, and it drops whatever the restore records; so nothing is recorded.
     SetModifiedFlag(true);
     item->SetLevel(item->GetLevel() - static_cast<std::uint32_t>(levels));
-    UpdateAllViews(nullptr, UpdateHint::itemsIndented, nullptr);
+    UpdateAllViewsRearranged(UpdateHint::itemsIndented, index, index + 1);
     RefreshRollupsAround({index - 1, index, index + 1}, nullptr);
 }
 

@@ -861,12 +861,24 @@ std::size_t COutlineLayout::PointerRunBack(const COutline& outline, std::size_t 
     return n;
 }
 
-bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context, int levelsChangedAt)
+bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutContext& context, int changedFirst,
+                                     int changedEnd)
 {
     const auto total = static_cast<std::size_t>(outline.GetItemCount());
     const std::size_t old = stamps.size();
     if (!CanUpdateIncrementally(outline) || outline.zoomItem >= 0 || old != itemMap.size() || total == 0)
         return false;
+    if (total == old && changedFirst >= 0 && changedFirst < changedEnd && static_cast<std::size_t>(changedEnd) <= total) {
+        // Told which items changed: nothing outside them is compared, but for an edge that differs after
+        // all, which widens the span.
+        auto first = static_cast<std::size_t>(changedFirst);
+        auto end = static_cast<std::size_t>(changedEnd);
+        while (first > 0 && !SameAt(outline, first - 1, first - 1))
+            --first;
+        while (end < total && !SameAt(outline, end, end))
+            ++end;
+        return ReplaceChangedBranches(outline, context, first, end);
+    }
     // The item vector is compared by address first, a compact scan; the items' own fields (id, level) are
     // read only at the edges of what changed, where an item may have been replaced by another at the
     // same address or taken another level. No edit changes levels away from the items it moved,
@@ -884,36 +896,18 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
     if (total == old) {
         std::size_t end = total;
         if (first == total) {
-            // Only levels changed, or nothing. An indent through this view says where; otherwise every
-            // item is read.
-            const auto at = static_cast<std::size_t>(levelsChangedAt);
-            if (levelsChangedAt >= 0 && at < total && !SameAt(outline, at, at)) {
-                first = at;
-                while (first > 0 && !SameAt(outline, first - 1, first - 1))
-                    --first;
-                end = at + 1;
-                while (end < total && !SameAt(outline, end, end))
-                    ++end;
-            } else {
-                first = MatchingRun(outline, 0, 0, total);
-                if (first == total)
-                    return true;  // nothing moved
-                end = total - MatchingRunBack(outline, total, total - first);
-            }
+            // Only levels changed, or nothing: every item is read.
+            first = MatchingRun(outline, 0, 0, total);
+            if (first == total)
+                return true;  // nothing moved
+            end = total - MatchingRunBack(outline, total, total - first);
         } else {
             end = total - (addressesOnly ? PointerRunBack(outline, total, total - first)
                                          : MatchingRunBack(outline, total, total - first));
             while (end < total && !SameAt(outline, end, end))
                 ++end;
         }
-        // Items below a changed one may have changed parents (an item indented without its children):
-        // the window takes in the rest of every changed item's branch, before and after.
-        std::uint32_t minLevel = UINT32_MAX;
-        for (std::size_t i = first; i < end; ++i)
-            minLevel = std::min({minLevel, stamps[i].level, outline.GetItem(static_cast<int>(i))->GetLevel()});
-        while (end < total && outline.GetItem(static_cast<int>(end))->GetLevel() > minLevel)
-            ++end;
-        return ReplaceItems(outline, context, first, end);
+        return ReplaceChangedBranches(outline, context, first, end);
     }
     if (total > old) {
         const std::size_t count = total - old;
@@ -935,6 +929,20 @@ bool COutlineLayout::FollowItemChange(const COutline& outline, const CLayoutCont
         (first < total && !SameAt(outline, first, first + count)))
         return false;
     return RemoveItems(outline, context, static_cast<int>(first), static_cast<int>(count));
+}
+
+bool COutlineLayout::ReplaceChangedBranches(const COutline& outline, const CLayoutContext& context, std::size_t first,
+                                           std::size_t end)
+{
+    // Items below a changed one may have changed parents (an item indented without its children): the
+    // window takes in the rest of every changed item's branch, before and after.
+    const auto total = static_cast<std::size_t>(outline.GetItemCount());
+    std::uint32_t minLevel = UINT32_MAX;
+    for (std::size_t i = first; i < end; ++i)
+        minLevel = std::min({minLevel, stamps[i].level, outline.GetItem(static_cast<int>(i))->GetLevel()});
+    while (end < total && outline.GetItem(static_cast<int>(end))->GetLevel() > minLevel)
+        ++end;
+    return ReplaceItems(outline, context, first, end);
 }
 
 void COutlineLayout::CountersOfItem(const COutline& outline, int item, int* counters) const

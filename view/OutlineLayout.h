@@ -84,8 +84,11 @@ public:
     // it holds as many items as before (an indent, outdent or move, or its undo), only the rows of the
     // items between the first and the last that changed (with the branches below them) are laid out
     // again, and the siblings after them renumbered.
-    // levelsChangedAt: an item whose level the change altered, when the caller knows (its own indent).
-    bool FollowItemChange(const COutline& outline, const CLayoutContext& context, int levelsChangedAt = -1);
+    // [changedFirst, changedEnd): the items an edit that kept the item count gave new places or levels,
+    // when the caller knows (every item outside kept its place and level); the rest of the outline is
+    // then not compared.
+    bool FollowItemChange(const COutline& outline, const CLayoutContext& context, int changedFirst = -1,
+                          int changedEnd = -1);
 
     // ---- queries (item: index into the outline's items; line: index among all lines) ----
     // True when the layout was built for an outline of that many items (no structural change since).
@@ -224,6 +227,8 @@ private:
     }
     // After the rows of removed items went: numbers the siblings that followed them, from row `from`.
     void RenumberFrom(const COutline& outline, const CLayoutContext& context, std::size_t from, int level);
+    // ReplaceItems of [first, end) and of the rest of the branches its items stand in.
+    bool ReplaceChangedBranches(const COutline& outline, const CLayoutContext& context, std::size_t first, std::size_t end);
     // Lays out again the items [first, end) of an outline whose other items kept their places and levels.
     bool ReplaceItems(const COutline& outline, const CLayoutContext& context, std::size_t first, std::size_t end);
     // The number counters of a shown item from its ancestors' rows and its previous sibling's row.

@@ -423,9 +423,6 @@ private:
     bool caretOn = true;
     QRect caretRect;
     int caretRow = -1;  // the item whose row the extents were measured for
-    // The item this view is indenting or outdenting, while the document does it: where the layout
-    // finds the changed levels without reading every item.
-    int indentingItem = -1;
     // Set while the view inserts items itself, so the broadcast can update the layout incrementally.
     int pendingInsertIndex = -1;
     int pendingInsertCount = 0;

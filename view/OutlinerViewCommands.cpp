@@ -431,9 +431,7 @@ void COutlinerView::IndentCurrent(bool withBranch)
         return;
     const std::uint32_t id = doc.GetItem(current)->GetId();
     if (layout.itemMap.IsShown(current - 1)) {
-        indentingItem = current;
         doc.IndentItem(current, withBranch, 1);
-        indentingItem = -1;
     } else {
         // A filter hides the item above: the current item goes under the nearest sibling that is shown.
         int sibling = doc.GetOutline().items.FindPrevSibling(current, false);
@@ -555,9 +553,7 @@ void COutlinerView::OnOutdent()
     if (doc.GetCurrentItem() == nullptr)
         return;
     DeselectAll();
-    indentingItem = doc.GetOutline().currentItem;
     doc.OutdentItem(doc.GetOutline().currentItem, true, 1);
-    indentingItem = -1;
 }
 
 void COutlinerView::OnDeleteItem()

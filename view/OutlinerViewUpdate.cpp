@@ -251,12 +251,12 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
                 SetCurrentItem(index, -1);
         }
     }
-    // An indent, outdent or move (or its undo) changes only the rows between the first and the last item
-    // it touched.
+    // An indent, outdent or move (or its undo) changes only the rows of the items it rearranged, which
+    // the document names.
     if (!done && (hint == UpdateHint::itemsIndented || hint == UpdateHint::itemsMoved) && lineHeight > 0 &&
         layout.MatchesItemCount(doc.GetItemCount())) {
-        done = layout.FollowItemChange(doc.GetOutline(), MakeLayoutContext(),
-                                       hint == UpdateHint::itemsIndented ? indentingItem : -1);
+        const COutlinerDoc::CRearrangedSpan span = doc.GetRearrangedSpan();
+        done = layout.FollowItemChange(doc.GetOutline(), MakeLayoutContext(), span.first, span.end);
         if (done)
             KeepCurrentLaidOut();
     }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -220,6 +223,90 @@ TEST_F(StructureEditsTest, OutdentingMovesTheBranchAfterItsParent)
     EXPECT_EQ(Levels(doc()), (LevelList{0, 1, 0, 1, 0}));
     doc().Undo();
     EXPECT_EQ(Dump(doc()), before);
+}
+
+// Hears every broadcast of a move, an indent or a reorder, and checks the span the document names then
+// against the items as they stood at the broadcast before.
+class CSpanWatcher : public CView {
+public:
+    using Items = std::vector<std::pair<const COutlineItem*, std::uint32_t>>;
+    static Items ItemsOf(const COutlinerDoc& doc)
+    {
+        Items items;
+        for (int i = 0; i < doc.GetItemCount(); ++i)
+            items.emplace_back(doc.GetItem(i), doc.GetItem(i)->GetLevel());
+        return items;
+    }
+    void OnUpdate(CView*, std::uint32_t hint, const COutlineItem*) override
+    {
+        const auto& doc = static_cast<const COutlinerDoc&>(*GetDocument());
+        const COutlinerDoc::CRearrangedSpan span = doc.GetRearrangedSpan();
+        const Items now = ItemsOf(doc);
+        if (hint != itemsMoved && hint != itemsIndented) {
+            EXPECT_EQ(span.first, span.end) << "a span outside a rearranging edit, hint " << hint;
+            return;
+        }
+        ++heard;
+        ASSERT_EQ(now.size(), last.size());
+        ASSERT_LE(0, span.first);
+        ASSERT_LE(span.first, span.end);
+        ASSERT_LE(span.end, static_cast<int>(now.size()));
+        for (int i = 0; i < static_cast<int>(now.size()); ++i) {
+            if (i < span.first || i >= span.end) {
+                ASSERT_EQ(now[static_cast<std::size_t>(i)], last[static_cast<std::size_t>(i)])
+                    << "item " << i << " outside the span [" << span.first << ", " << span.end << ")";
+            }
+        }
+        last = now;
+    }
+    Items last;
+    int heard = 0;
+};
+
+TEST_F(StructureEditsTest, RearrangingEditsNameTheItemsTheyChanged)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        COutlinerDoc doc;
+        CSpanWatcher watcher;
+        doc.AddView(&watcher);
+        int level = 0;
+        for (int i = 0; i < 40; ++i) {
+            level = i == 0 ? 0 : std::max(0, level + pick(3) - 1);
+            FillDoc(doc, {{static_cast<std::uint32_t>(level), "item"}});
+        }
+        watcher.last = CSpanWatcher::ItemsOf(doc);
+        for (int step = 0; step < 150 && !HasFatalFailure(); ++step) {
+            const int count = doc.GetItemCount();
+            const int at = pick(count);
+            switch (pick(6)) {
+            case 0:
+                doc.MoveItem(at, pick(count + 1) == count ? -1 : pick(count), pick(3) - 1);
+                break;
+            case 1:
+                doc.OutdentItem(at, true, 1);
+                break;
+            case 2:
+                doc.IndentItem(at, pick(2) == 0, 1);
+                break;
+            case 3:
+                DocState::Outline(doc).currentItem = at;
+                doc.SortItems(ItemSortSpec{}, pick(4) == 0);
+                break;
+            default:
+                if (doc.CanUndo())
+                    doc.Undo();
+                break;
+            }
+            // Between edits no span is named.
+            EXPECT_EQ(doc.GetRearrangedSpan().first, doc.GetRearrangedSpan().end);
+            watcher.last = CSpanWatcher::ItemsOf(doc);
+        }
+        EXPECT_GT(watcher.heard, 50);
+        doc.RemoveView(&watcher);
+    }
 }
 
 // ---- splitting and pasting ----

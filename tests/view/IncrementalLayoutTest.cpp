@@ -179,8 +179,7 @@ TEST_F(IncrementalLayoutTest, RandomEditsMatchAFullRebuild)
         case 5:
             what = "indent at " + std::to_string(at);
             if (pick(2) == 0) {
-                // Through the view, which tells the layout where the levels changed (an item going under a
-                // collapsed one is revealed, which expands it).
+                // Through the view (an item going under a collapsed one is revealed, which expands it).
                 what += " in the view";
                 doc.SetCurrentItem(at, 0, nullptr);
                 const int sibling = doc.GetOutline().items.FindPrevSibling(at, false);
