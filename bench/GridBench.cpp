@@ -4,7 +4,8 @@
 // branch, undo of Enter; deleting a branch of 500 items, undoing that, pasting such a branch), scrolling
 // to the end and Shift+click selecting every row from the first to the last, in the outline's order and
 // in a flat list, each timed from the command through the repaint it causes (the event loop runs until
-// no event is left).
+// no event is left). Opening an outline of one long text (10 KB and 400 KB) is timed against opening
+// 100,000 items.
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
 // goal is <= 2, and <= 10 for Expand All and Collapse All), the same ratio of the main thread's CPU time
@@ -51,14 +52,16 @@ constexpr int kBranch = 10000;
 // The large branch that is deleted, restored and pasted whole: 500 items from a quarter of the outline.
 constexpr int kBigBranch = 500;
 
+// The words of the benchmark outlines' texts.
+const char* const kWords[] = {"plan", "review", "the", "quarterly", "budget", "call", "supplier", "about", "delivery",
+                              "dates", "and", "draft", "notes", "for", "meeting", "with", "team"};
+
 // An outline as people keep them: nesting up to five levels, texts from a word to a wrapping paragraph,
 // notes on some items, start and due dates on others. Item 1 heads a branch of kBranch items (or a tenth
 // of a smaller outline); with bigBranch, the top-level item at a quarter of the outline heads one of
 // kBigBranch items. Seeded: every run lays out the same outline.
 void Fill(COutline& outline, int count, bool bigBranch)
 {
-    static const char* const words[] = {"plan", "review", "the", "quarterly", "budget", "call", "supplier", "about",
-                                        "delivery", "dates", "and", "draft", "notes", "for", "meeting", "with", "team"};
     std::mt19937 random(12345);
     outline.ReserveItems(count);
     const int branch = std::min(kBranch, count / 10);
@@ -78,7 +81,7 @@ void Fill(COutline& outline, int count, bool bigBranch)
         std::string text = "item " + std::to_string(i);
         const int length = random() % 8 == 0 ? 40 : 2 + static_cast<int>(random() % 8);
         for (int w = 0; w < length; ++w)
-            text += std::string(" ") + words[random() % std::size(words)];
+            text += std::string(" ") + kWords[random() % std::size(kWords)];
         item->SetText(text);
         if (random() % 5 == 0)
             item->SetNote("a note of item " + std::to_string(i) + "\nwith a second line");
@@ -513,6 +516,48 @@ void BM_FirstLayoutAndPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstLayoutAndPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The time from making the view to its first paint.
+double OpenSeconds(Grid& grid)
+{
+    const auto start = std::chrono::steady_clock::now();
+    grid.MakeView();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    grid.view.reset();
+    Grid::Settle();
+    return seconds;
+}
+
+// An outline of one item whose text is that many bytes of words, opened: its first layout and paint. The
+// counter "x100k" is its time against opening 100,000 ordinary items in the same run (the goal is <= 1).
+void BM_OpenLongText(benchmark::State& state)
+{
+    Grid grid(0, false);
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::mt19937 random(12345);
+    std::string text;
+    while (text.size() < bytes)
+        text += std::string(kWords[random() % std::size(kWords)]) + " ";
+    text.resize(bytes);
+    auto item = std::make_unique<COutlineItem>();
+    item->SetId(1);
+    item->SetText(text);
+    DocState::Outline(grid.doc).AppendItem(std::move(item));
+    grid.count = 1;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double seconds = OpenSeconds(grid);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    Grid many(100000, false);
+    std::vector<double> baseline;
+    for (int i = 0; i < 5; ++i)
+        baseline.push_back(OpenSeconds(many));
+    state.counters["median_ms"] = Median(times) * 1000;
+    state.counters["x100k"] = Median(times) / Median(baseline);
+}
+BENCHMARK(BM_OpenLongText)->Arg(10000)->Arg(400000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CollapseExpandBranch(benchmark::State& state)
 {

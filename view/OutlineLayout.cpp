@@ -362,75 +362,82 @@ void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeig
                                   LayoutRow& row, std::uint8_t part)
 {
     const std::size_t size = text.size();
+    const auto addLine = [&](std::size_t start, std::size_t shown, int lineWidth) {
+        row.lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth, row.height, part});
+        row.lineCount += 1;
+        row.height += rowLineHeight;
+    };
     std::size_t pos = 0;
-    bool firstSegment = true;
+    bool firstLine = true;
     for (;;) {
+        // One segment: the text up to the next line break, measured once. The extents add up (no
+        // kerning), so a line's extents are the segment's less those of the characters before it: the
+        // time goes with the text's length, however many lines it wraps into.
         const std::size_t cr = text.find('\r', pos);
         const std::size_t segEnd = cr == std::string_view::npos ? size : cr;
-        const std::size_t segLength = segEnd - pos;
-        const bool endsAtCr = segEnd < size;
-        const bool emptyLine = segLength == 0 && endsAtCr;
-
-        std::size_t shown = 0;
-        std::size_t consumed = 0;
-        int lineWidth = 0;
-        if (segLength > 0) {
-            const std::string_view segment = text.substr(pos, segLength);
+        const std::string_view segment = text.substr(pos, segEnd - pos);
+        const std::size_t segLength = segment.size();
+        if (segLength == 0) {
+            if (firstLine)
+                row.lines.reserve(row.lines.size() + 1);
+            addLine(pos, 0, 0);
+        } else {
             measurer.MeasureExtents(segment, extents);
+        }
+        for (std::size_t start = 0; start < segLength;) {
+            const int base = start > 0 ? extents[start - 1] : 0;
             // fit: the characters whose whole extent stays within the limit. The extents never fall and
             // every byte of a character holds the character's, so the first byte past the limit starts a
             // character.
-            const auto past = std::upper_bound(extents.begin(), extents.begin() + static_cast<std::ptrdiff_t>(segLength), extent);
-            const auto fit = static_cast<std::size_t>(past - extents.begin());
-            if (firstSegment)
-                row.lines.reserve(row.lines.size() + (fit >= segLength ? 1 : segLength / std::max<std::size_t>(fit, 1) + 2));
-            if (fit >= segLength) {
-                shown = consumed = segLength;
+            const auto lineBegin = extents.begin() + static_cast<std::ptrdiff_t>(start);
+            const auto past = std::upper_bound(lineBegin, extents.begin() + static_cast<std::ptrdiff_t>(segLength), base + extent);
+            const auto fit = static_cast<std::size_t>(past - lineBegin);
+            const std::size_t rest = segLength - start;
+            if (firstLine)
+                row.lines.reserve(row.lines.size() + (fit >= rest ? 1 : rest / std::max<std::size_t>(fit, 1) + 2));
+            firstLine = false;
+            std::size_t shown = 0;
+            std::size_t consumed = 0;
+            if (fit >= rest) {
+                shown = consumed = rest;
             } else {
                 // Break at the last blank or '-' among the characters that fit; never before the first.
                 std::size_t breakAt = 0;
                 bool found = false;
-                for (std::size_t c = fit > 0 ? PrevCharOffset(segment, fit) : 0; c > 0; c = PrevCharOffset(segment, c)) {
+                for (std::size_t c = fit > 0 ? PrevCharOffset(segment, start + fit) : start; c > start; c = PrevCharOffset(segment, c)) {
                     if (IsWrapSpace(segment[c]) || segment[c] == '-') {
-                        breakAt = c;
+                        breakAt = c - start;
                         found = true;
                         break;
                     }
                 }
-                if (found && segment[breakAt] == '-') {
+                if (found && segment[start + breakAt] == '-') {
                     shown = consumed = breakAt + 1;
                 } else if (found) {
                     shown = breakAt;
                     consumed = breakAt + 1;  // the one blank is swallowed
                 } else {
-                    shown = consumed = std::max(fit, NextCharOffset(segment, 0));
+                    shown = consumed = std::max(fit, NextCharOffset(segment, start) - start);
                 }
             }
-            lineWidth = shown > 0 ? extents[shown - 1] : 0;
-        } else if (firstSegment) {
-            row.lines.reserve(row.lines.size() + 1);
+            addLine(pos + start, shown, shown > 0 ? extents[start + shown - 1] - base : 0);
+            start += consumed;
         }
-        firstSegment = false;
-
-        row.lines.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(shown), lineWidth, row.height, part});
-        row.lineCount += 1;
-        row.height += rowLineHeight;
-
-        pos += consumed;
-        if (endsAtCr && consumed == segLength) {
-            // Past the line break (CR LF, or a lone CR).
-            pos += pos + 1 < size && text[pos + 1] == '\n' ? 2 : 1;
-            if (pos >= size) {
-                // A text ending in a line break shows an empty last line.
-                row.lines.push_back({static_cast<std::uint32_t>(size), 0, 0, row.height, part});
-                row.lineCount += 1;
-                row.height += rowLineHeight;
-                return;
-            }
+        firstLine = false;
+        if (segEnd >= size)
+            break;
+        // Past the line break (CR LF, or a lone CR).
+        pos = segEnd + (segEnd + 1 < size && text[segEnd + 1] == '\n' ? 2 : 1);
+        if (pos >= size) {
+            // A text ending in a line break shows an empty last line.
+            addLine(size, 0, 0);
+            break;
         }
-        if (!(consumed > 0 || emptyLine) || pos >= size)
-            return;
     }
+    // A very long text leaves no buffer of its size behind.
+    constexpr std::size_t kKeptExtents = 1 << 16;
+    if (extents.capacity() > kKeptExtents)
+        std::vector<int>().swap(extents);
 }
 
 void COutlineLayout::SortRows(const COutline& outline)

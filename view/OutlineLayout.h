@@ -267,6 +267,7 @@ private:
 
     // Whether the rows are sorted (a flat-list filter): they are then not in item order.
     bool sorted = false;
-    // The extents of the segment being wrapped; grows with the longest segment.
+    // The extents of the segment being wrapped: grows with the longest segment, and lets go of one that
+    // grew very long.
     std::vector<int> extents;
 };

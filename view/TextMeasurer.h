@@ -15,6 +15,7 @@ public:
     virtual int AverageCharWidth() const = 0;
     // One entry per byte of text: the width from the start of the text to the end of the character that
     // holds the byte. Characters never split, so every byte of a multi-byte character gets the same entry.
+    // The widths add up (no kerning): the width of a piece of the text is the difference of two extents.
     virtual void MeasureExtents(std::string_view text, std::vector<int>& extents) const = 0;
     virtual int TextWidth(std::string_view text) const = 0;
 };

@@ -128,6 +128,13 @@ void CQtTextMeasurer::MeasureExtents(std::string_view text, std::vector<int>& ex
     extents.resize(text.size());
     int x = 0;
     for (std::size_t i = 0; i < text.size();) {
+        // A byte below 0x80 that starts a character is the whole character: the common case, a table
+        // look-up (a long text is measured in one pass).
+        if (const auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) {
+            x += asciiWidths[byte];
+            extents[i++] = x;
+            continue;
+        }
         std::size_t next = i + 1;
         x += CharWidth(DecodeAt(text, i, next));
         next = std::max(next, i + 1);

@@ -3,9 +3,12 @@
 #include "ItemFilter.h"
 #include "OutlineLayout.h"
 #include "TextMeasurer.h"
+#include "TextOffsets.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -107,10 +110,114 @@ TEST_F(OutlineLayoutTest, WrapsTextIntoLines)
         EXPECT_EQ(got, c.lines);
         // Widths follow the shown characters; tops follow each other.
         const auto lines = LinesOf(0);
-        for (std::size_t k = 0; k < lines.size(); ++k)
+        for (std::size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(lines[k].y, static_cast<int>(k) * kLineHeight);
+            EXPECT_EQ(lines[k].width, static_cast<int>(CharCount(std::string_view(c.text).substr(lines[k].start, lines[k].length))) * kCharWidth);
+        }
     }
 }
+
+// Characters of different widths (6 to 10 pixels, by their first byte), so that a line's width depends on
+// where it starts.
+class CVaryingWidthMeasurer : public ITextMeasurer {
+public:
+    int LineHeight() const override { return kLineHeight; }
+    int AverageCharWidth() const override { return 8; }
+    void MeasureExtents(std::string_view text, std::vector<int>& extents) const override
+    {
+        extents.resize(text.size());
+        int x = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t next = NextCharOffset(text, i);
+            x += Width(text[i]);
+            for (; i < next; ++i)
+                extents[i] = x;
+        }
+    }
+    int TextWidth(std::string_view text) const override
+    {
+        std::vector<int> extents;
+        MeasureExtents(text, extents);
+        return extents.empty() ? 0 : extents.back();
+    }
+
+private:
+    static int Width(char first) { return 6 + static_cast<unsigned char>(first) % 5; }
+};
+
+// The wrap as it reads when written plainly: every line measures the rest of its segment again.
+std::vector<LayoutLine> PlainWrap(const ITextMeasurer& measurer, int extent, std::string_view text)
+{
+    std::vector<LayoutLine> lines;
+    std::vector<int> extents;
+    const auto isBreak = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '-'; };
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t cr = text.find('\r', pos);
+        const std::size_t segEnd = cr == std::string_view::npos ? text.size() : cr;
+        const std::string_view segment = text.substr(pos, segEnd - pos);
+        std::size_t shown = 0;
+        std::size_t consumed = 0;
+        if (!segment.empty()) {
+            measurer.MeasureExtents(segment, extents);
+            std::size_t fit = 0;
+            while (fit < segment.size() && extents[fit] <= extent)
+                ++fit;
+            if (fit == segment.size()) {
+                shown = consumed = fit;
+            } else {
+                std::size_t c = fit > 0 ? PrevCharOffset(segment, fit) : 0;
+                while (c > 0 && !isBreak(segment[c]))
+                    c = PrevCharOffset(segment, c);
+                if (c > 0 && segment[c] == '-')
+                    shown = consumed = c + 1;
+                else if (c > 0)
+                    shown = c, consumed = c + 1;
+                else
+                    shown = consumed = std::max(fit, NextCharOffset(segment, 0));
+            }
+        }
+        const int y = static_cast<int>(lines.size()) * kLineHeight;
+        lines.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(shown), shown > 0 ? extents[shown - 1] : 0, y, 0});
+        pos += consumed;
+        if (segEnd < text.size() && consumed == segment.size()) {
+            pos += pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+            if (pos >= text.size()) {
+                lines.push_back({static_cast<std::uint32_t>(text.size()), 0, 0, y + kLineHeight, 0});
+                return lines;
+            }
+        }
+        if (pos >= text.size())
+            return lines;
+    }
+}
+
+TEST_F(OutlineLayoutTest, LongTextsWrapAsWhenEveryLineIsMeasuredAgain)
+{
+    const unsigned seed = LayoutSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (LAYOUT_SEED replays it)");
+    std::mt19937 random(seed);
+    const CVaryingWidthMeasurer varying;
+    context.measurer = &varying;
+    const char* const pieces[] = {"a", "b", "wx", " ", "  ", "-", "\t", "\xC3\xA9", "\xE4\xB8\xAD", "\r\n", "\r"};
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const std::size_t length = random() % 3 == 0 ? random() % 3000 : random() % 60;
+        while (text.size() < length) {
+            // Mostly letters: words of a few characters between the breaks.
+            const std::size_t piece = random() % 4 != 0 ? random() % 3 : random() % std::size(pieces);
+            text += pieces[piece];
+        }
+        const int width = 60 + static_cast<int>(random() % 300);
+        SCOPED_TRACE("round " + std::to_string(round) + ", width " + std::to_string(width));
+        outline.RemoveAllItems();
+        AddItem(outline, text, 0);
+        layout.ForgetWraps();
+        Build(width);
+        ASSERT_EQ(LinesOf(0), PlainWrap(varying, std::max(width - 25 - 5, 120), text));
+    }
+}
+
 
 TEST_F(OutlineLayoutTest, WrapExtentFollowsTheColumnButNeverFallsBelow120)
 {
