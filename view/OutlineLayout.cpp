@@ -12,8 +12,13 @@
 
 namespace {
 
-// The narrowest wrap extent, however narrow the column.
-constexpr int kMinWrapExtent = 120;
+// The wrap extent of text starting at left: the room the " Outline" column (right edge width) leaves
+// it. Lines never reach past the column, where they would be cut off; where there is no room at all (very
+// deep levels in a narrow column) every line holds one character.
+int WrapExtent(int width, int left)
+{
+    return std::max(width - left - 5, 1);
+}
 
 bool IsWrapSpace(char c)
 {
@@ -187,11 +192,11 @@ void COutlineLayout::EstimateRow(const COutline& outline, const CLayoutContext& 
     row.links.clear();
     row.textLeft = x;
     row.textHash = 0;
-    row.lineCount = linesOf(item.GetText().size(), std::max(kMinWrapExtent, width - x - 5));
+    row.lineCount = linesOf(item.GetText().size(), WrapExtent(width, x));
     row.height = static_cast<int>(row.lineCount) * lineHeight;
     if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
         const int noteX = x + 4 * context.metrics.avgCharWidth;
-        const std::uint32_t noteLines = linesOf(item.GetNote().size(), std::max(kMinWrapExtent, width - noteX - 5));
+        const std::uint32_t noteLines = linesOf(item.GetNote().size(), WrapExtent(width, noteX));
         row.lineCount += noteLines;
         row.height += static_cast<int>(noteLines) * context.notesMeasurer->LineHeight();
     }
@@ -269,11 +274,11 @@ void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& c
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
     row.textLeft = x;
     row.textHash = HashOf(item);
-    WrapItemText(*context.measurer, lineHeight, std::max(kMinWrapExtent, width - x - 5), item.GetText(), row, 0);
+    WrapItemText(*context.measurer, lineHeight, WrapExtent(width, x), item.GetText(), row, 0);
     if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
         const int noteX = x + 4 * context.metrics.avgCharWidth;
         WrapItemText(*context.notesMeasurer, context.notesMeasurer->LineHeight(),
-                     std::max(kMinWrapExtent, width - noteX - 5), item.GetNote(), row, 1);
+                     WrapExtent(width, noteX), item.GetNote(), row, 1);
     }
     UpdateWidest(outline, context, row);
 }

@@ -23,8 +23,8 @@ protected:
         context.metrics = {kLineHeight, kCharWidth, false};
     }
 
-    // width 50 gives the narrowest wrap extent, 120 pixels: 12 characters.
-    void Build(int width = 50) { layout.RebuildLayout(outline, context, width); }
+    // width 150 gives a top-level item a wrap extent of 120 pixels: 12 characters.
+    void Build(int width = 150) { layout.RebuildLayout(outline, context, width); }
 
     std::vector<LayoutLine> LinesOf(int item) const
     {
@@ -214,12 +214,11 @@ TEST_F(OutlineLayoutTest, LongTextsWrapAsWhenEveryLineIsMeasuredAgain)
         AddItem(outline, text, 0);
         layout.ForgetWraps();
         Build(width);
-        ASSERT_EQ(LinesOf(0), PlainWrap(varying, std::max(width - 25 - 5, 120), text));
+        ASSERT_EQ(LinesOf(0), PlainWrap(varying, std::max(width - 25 - 5, 1), text));
     }
 }
 
-
-TEST_F(OutlineLayoutTest, WrapExtentFollowsTheColumnButNeverFallsBelow120)
+TEST_F(OutlineLayoutTest, WrapExtentFollowsTheColumn)
 {
     AddItem(outline, std::string(40, 'x'), 0);
     AddItem(outline, std::string(40, 'x'), 2);  // 80 pixels of indent
@@ -228,9 +227,29 @@ TEST_F(OutlineLayoutTest, WrapExtentFollowsTheColumnButNeverFallsBelow120)
     EXPECT_EQ(LinesOf(0).front().width, 290);
     EXPECT_EQ(LinesOf(1).front().length, 21u);
     EXPECT_EQ(layout.widest, 25u + 290u);
-    Build(10);
-    EXPECT_EQ(LinesOf(0).front().length, 12u);
-    EXPECT_EQ(LinesOf(1).front().length, 12u);
+}
+
+TEST_F(OutlineLayoutTest, DeepRowsInANarrowColumnStayInsideIt)
+{
+    // Levels 0, 2 and 4 start their text at 25, 105 and 185; the column ends at 230.
+    AddItem(outline, std::string(40, 'x'), 0);
+    AddItem(outline, std::string(40, 'x'), 2);
+    AddItem(outline, std::string(40, 'x'), 4);
+    AddItem(outline, "ab cd", 10);  // 425: no room at all
+    Build(230);
+    const int lefts[] = {25, 105, 185};
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(item);
+        for (const LayoutLine& line : LinesOf(item))
+            EXPECT_LE(lefts[item] + line.width, 230 - 5);
+    }
+    EXPECT_EQ(LinesOf(2).front().length, 4u);
+    EXPECT_EQ(LinesOf(3).size(), 5u);  // a character a line
+    // The guess of a row not wrapped yet counts its lines for the same room.
+    layout.lazy = true;
+    layout.ForgetWraps();
+    Build(230);
+    EXPECT_EQ(layout.rows.Guessed(2).lineCount, 11u);
 }
 
 TEST_F(OutlineLayoutTest, LinesStackAndAreFoundByY)
@@ -381,12 +400,12 @@ TEST_F(OutlineLayoutTest, RelayoutOfOneItemMovesTheRowsBelow)
     FillOutline(outline, {"a", "b", "c"});
     Build();
     outline.GetItem(1)->SetText("abcdefghijklmnopqrstuvwxyz");
-    EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 50));
+    EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 150));
     EXPECT_EQ(layout.lineCount, 5u);
     EXPECT_EQ(layout.RowFirstLine(2), 4u);
     EXPECT_EQ(layout.RowTop(2), 4 * kLineHeight);
     outline.GetItem(1)->SetText("abcdefghijklmnopqrstuvwxyZ");
-    EXPECT_FALSE(layout.RelayoutItem(outline, context, 1, 50));
+    EXPECT_FALSE(layout.RelayoutItem(outline, context, 1, 150));
 }
 
 TEST_F(OutlineLayoutTest, NearestLaidOutItem)
@@ -413,7 +432,7 @@ TEST_F(OutlineLayoutTest, IncrementalUpdatesMatchARebuild)
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         COutlineLayout fresh;
-        fresh.RebuildLayout(outline, context, 50);
+        fresh.RebuildLayout(outline, context, 150);
         ExpectSameLayout(layout, fresh);
     };
 
