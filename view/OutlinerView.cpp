@@ -133,8 +133,8 @@ void COutlinerView::OnInitialUpdate()
         return;
     initialUpdateDone = true;
     // A new outline's first column fills the window (unless the profile still has the older columns).
-    if (doc.IsNewUntitled() && !doc.IsModified() && !COutlineDefaults().HasLegacyColumns() && viewport()->width() > 5)
-        doc.SetFirstColumnWidth(viewport()->width() - 5);
+    fillingFirstColumn = doc.IsNewUntitled() && !doc.IsModified() && !COutlineDefaults().HasLegacyColumns();
+    FillFirstColumn();
     BuildHeaderColumns();
     PlaceHeader();
     OnUpdate(nullptr, 0, nullptr);
@@ -313,6 +313,22 @@ void COutlinerView::FitColumnsToWindow()
     fittingColumns = false;
 }
 
+bool COutlinerView::FillFirstColumn()
+{
+    if (!fillingFirstColumn)
+        return false;
+    const COutlineViewDefs& views = doc.GetOutline().viewDefs;
+    if (!doc.IsNewUntitled() || doc.IsModified() || views.empty()) {
+        fillingFirstColumn = false;
+        return false;
+    }
+    const int width = viewport()->width() - 5;
+    if (width <= 0 || width == views.front().columns.GetColumnWidth(0))
+        return false;
+    doc.SetFirstColumnWidth(width);
+    return true;
+}
+
 void COutlinerView::PlaceHeader()
 {
     const int height = header->sizeHint().height();
@@ -376,6 +392,7 @@ void COutlinerView::OnHeaderResizeEnded()
         }
     }
     outlineResized = false;
+    fillingFirstColumn = false;
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
 }
@@ -385,6 +402,7 @@ void COutlinerView::OnHeaderSectionMoved(int /*logicalIndex*/, int /*oldVisualIn
     if (buildingHeader)
         return;
     CommitCell();
+    fillingFirstColumn = false;
     ReadColumnsFromHeader();
     StoreColumnLayout();
     doc.UpdateAllViews(nullptr, UpdateHint::columnWidthChanged, nullptr);
@@ -485,6 +503,13 @@ void COutlinerView::resizeEvent(QResizeEvent* event)
     if (!initialUpdateDone)
         return;
     // Also called for the viewport's own resizes, as the scroll bars come and go.
+    if (!fittingColumns && FillFirstColumn()) {
+        CommitCell();
+        BuildHeaderColumns();
+        if (doc.GetItemCount() > 0)
+            RelayoutAll();
+        viewport()->update();
+    }
     FitColumnsToWindow();
     UpdateScrollSizes();
     UpdateCaret(true);

@@ -114,6 +114,9 @@ public:
     // The outline column gives up width so that every column fits the window (down to its floor),
     // and takes it back up to the user's own width; the text is wrapped again when its width changed.
     void FitColumnsToWindow();
+    // A new outline's first column fills the grid: the client width - 5. True when that changed its
+    // width.
+    bool FillFirstColumn();
     // Measures the font metrics when lineHeight is 0 (always drops the cached outline column edge).
     void MeasureMetrics();
     void UpdateScrollSizes();
@@ -372,6 +375,9 @@ private:
     bool headerResized = false;
     bool outlineResized = false;  // the user's header drag changed the outline column
     bool fittingColumns = false;
+    // The window takes its size after the grid first shows (an outline window opens maximized): until
+    // the outline is edited or its columns are, a new outline's first column follows the grid's width.
+    bool fillingFirstColumn = false;
     bool settlingRows = false;
     int outlineUserWidth = 0;
 

@@ -199,6 +199,9 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
 
     if (hint == UpdateHint::appearanceChanged)
         ResetFonts();
+    // Columns or views set by the user (here or in another window) are the user's from now on.
+    if (hint == UpdateHint::columnWidthChanged || hint == UpdateHint::viewsChanged)
+        fillingFirstColumn = false;
     if (hint == UpdateHint::columnWidthChanged) {
         // Another view's header changed the columns: take the stored layout. The outline column is
         // compared at the user's width, as it is stored.

@@ -11,6 +11,7 @@
 #include "MainFrame.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
+#include "OutlinerView.h"
 #include "PathMacros.h"
 #include "Profile.h"
 #include "ShellRegistration.h"
@@ -332,6 +333,44 @@ TEST_F(AppStartup, ARefusedOrFailedImportLeavesNoWindowAndSaysWhy)
     COutlinerDoc* next = app->OnFileNew();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetTitle(), "Outline2");
+}
+
+TEST_F(AppStartup, ANewOutlinesFirstColumnFillsItsGridAndAnImportKeepsItsOwn)
+{
+    struct ProgramPanes {
+        ProgramPanes() { SetChildPaneFactory(MakeProgramPanes); }
+        ~ProgramPanes() { SetChildPaneFactory({}); }
+    } panes;
+    ASSERT_TRUE(StartApp());
+    const auto firstColumn = [](const COutlinerDoc& doc) { return doc.GetOutline().viewDefs.front().columns.GetColumnWidth(0); };
+    const auto gridOf = [](CChildFrame* frame) { return dynamic_cast<COutlinerView*>(frame->FindView(false)); };
+    // The start-up outline and one from File > New, each in a maximized window.
+    ASSERT_NE(app->OnFileNew(), nullptr);
+    PumpEvents(50);
+    ASSERT_EQ(Frames().size(), 2u);
+    for (CChildFrame* frame : Frames()) {
+        SCOPED_TRACE(frame->GetDocument()->GetTitle());
+        COutlinerView* grid = gridOf(frame);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(firstColumn(*frame->GetDocument()), grid->viewport()->width() - 5);
+        // On screen it leaves the room the grid keeps right of the last column.
+        EXPECT_GT(grid->GetColumns()[0].width, grid->viewport()->width() - 10);
+    }
+    // Once the user has typed, the column stays as it is.
+    COutlinerDoc& typed = *Frames().back()->GetDocument();
+    typed.SetItemText(0, "typed", nullptr);
+    const int width = firstColumn(typed);
+    Frame().resize(Frame().width() + 100, Frame().height());
+    PumpEvents(50);
+    EXPECT_EQ(firstColumn(typed), width);
+
+    // An import keeps the width the default view gives.
+    const std::string text = home.File("plan.txt");
+    std::ofstream(text) << "Project\n\ttask\n";
+    COutlinerDoc* imported = app->ImportOutlineFile(text);
+    ASSERT_NE(imported, nullptr);
+    PumpEvents(50);
+    EXPECT_EQ(firstColumn(*imported), 300);
 }
 
 TEST_F(AppStartup, TitleAndIdleTextSurviveAnotherWindowClosing)
