@@ -1,11 +1,11 @@
 // The outline grid, offscreen and shown: the first layout and paint, and the edits a user makes all day
 // (a keystroke into an item with children and, as a key press, into a leaf item; Expand All and Collapse
-// All; Enter inside a branch and after a top-level item, indent, outdent and its undo, move up, delete a
-// branch, undo of Enter; deleting a branch of 500 items, undoing that, pasting such a branch), scrolling
-// to the end and Shift+click selecting every row from the first to the last, in the outline's order and
-// in a flat list, each timed from the command through the repaint it causes (the event loop runs until
-// no event is left). Opening an outline of one long text (10 KB and 400 KB) is timed against opening
-// 100,000 items.
+// All; Enter inside a branch and after a top-level item, indent, outdent of a last child and its undo,
+// outdent past siblings, move up, delete a branch, undo of Enter; deleting a branch of 500 items, undoing
+// that, pasting such a branch), scrolling to the end and Shift+click selecting every row from the first
+// to the last, in the outline's order and in a flat list, each timed from the command through the repaint
+// it causes (the event loop runs until no event is left). Opening an outline of one long text (10 KB and
+// 400 KB) is timed against opening 100,000 items.
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
 // goal is <= 2, and <= 10 for Expand All and Collapse All), the same ratio of the main thread's CPU time
@@ -164,6 +164,16 @@ struct Grid {
         }
         return count / 2;
     }
+    // The last child of its parent in the middle, with children of its own: its outdent changes levels
+    // only, in place.
+    int LastChildItem() const
+    {
+        for (int i = count / 2; i < count - 2; ++i)
+            if (doc.GetItem(i)->GetLevel() >= 1 && doc.GetOutline().items.FindNextSibling(i, false) < 0 &&
+                doc.GetItem(i + 1)->GetLevel() > doc.GetItem(i)->GetLevel())
+                return i;
+        return count / 2;
+    }
     // A leaf in the middle: the item typed into most of the time.
     int LeafItem() const
     {
@@ -256,20 +266,25 @@ const Edit kEnterTopLevel{SelectTopLevel, [](Grid& g) { g.view->OnCommand(Cmd::n
                           [](const Grid& g, const Before& b) { return g.doc.GetItemCount() == b.count + 1; }, Undo};
 const Edit kIndent{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::indent); },
                    [](const Grid& g, const Before& b) { return g.doc.GetItem(b.current)->GetLevel() == b.level + 1; }, Undo};
-const Edit kOutdent{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::outdent); },
-                    [](const Grid& g, const Before& b) {
-                        return g.doc.GetCurrentItem()->GetLevel() + 1 == b.level && g.doc.GetCurrentItem()->GetText() == b.text;
-                    },
-                    Undo};
+// Outdent of a last child (its branch stays where it is, a level up) and its undo; outdent of an item with
+// siblings after it, whose branch moves past them.
+void SelectLastChild(Grid& grid) { grid.doc.SetCurrentItem(grid.LastChildItem(), 0, nullptr); }
+bool OutdentedCurrent(const Grid& g, const Before& b)
+{
+    return g.doc.GetCurrentItem()->GetLevel() + 1 == b.level && g.doc.GetCurrentItem()->GetText() == b.text;
+}
+void Outdent(Grid& grid) { grid.view->ExecuteCommand(Cmd::outdent); }
+const Edit kOutdent{SelectLastChild, Outdent, OutdentedCurrent, Undo};
 const Edit kUndoOutdent{[](Grid& g) {
-                            SelectEdited(g);
-                            g.view->ExecuteCommand(Cmd::outdent);
+                            SelectLastChild(g);
+                            Outdent(g);
                         },
                         Undo,
                         [](const Grid& g, const Before& b) {
                             return g.doc.GetCurrentItem()->GetLevel() == b.level + 1 && g.doc.GetCurrentItem()->GetText() == b.text;
                         },
                         [](Grid&) {}};
+const Edit kOutdentPastSiblings{SelectEdited, Outdent, OutdentedCurrent, Undo};
 const Edit kMoveUp{SelectEdited, [](Grid& g) { g.view->ExecuteCommand(Cmd::moveUp); },
                    [](const Grid& g, const Before& b) {
                        return g.doc.GetOutline().currentItem < b.current && g.doc.GetCurrentItem()->GetText() == b.text;
@@ -447,6 +462,7 @@ void BM_UndoEnter(benchmark::State& state) { RunEdit(state, kUndoEnter); }
 void BM_ScrollToEnd(benchmark::State& state) { RunEdit(state, kScrollToEnd); }
 void BM_Outdent(benchmark::State& state) { RunEdit(state, kOutdent); }
 void BM_UndoOutdent(benchmark::State& state) { RunEdit(state, kUndoOutdent); }
+void BM_OutdentPastSiblings(benchmark::State& state) { RunEdit(state, kOutdentPastSiblings); }
 void BM_DeleteBigBranch(benchmark::State& state) { RunEdit(state, kDeleteBigBranch, GridKind::bigBranch); }
 void BM_UndoDeleteBigBranch(benchmark::State& state) { RunEdit(state, kUndoDeleteBigBranch, GridKind::bigBranch); }
 void BM_PasteBigBranch(benchmark::State& state) { RunEdit(state, kPasteBigBranch, GridKind::bigBranch); }
@@ -494,6 +510,7 @@ GRID_EDIT(BM_EnterTopLevel);
 GRID_EDIT(BM_Indent);
 GRID_EDIT(BM_Outdent);
 GRID_EDIT(BM_UndoOutdent);
+GRID_EDIT(BM_OutdentPastSiblings);
 GRID_EDIT(BM_MoveUp);
 GRID_EDIT(BM_DeleteBranch);
 GRID_EDIT(BM_UndoEnter);
