@@ -471,5 +471,15 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     closed = true;
     app.OnFrameClosing(this);
     setAttribute(Qt::WA_DeleteOnClose, true);
+    // The window goes from the MDI area inside the base handling, which then brings forward the next
+    // window in the area's activation order. Users expect the outline they used before this one, as the
+    // platform's window list does; the area's order stays as it is for everything else (Ctrl+F6 without
+    // tabs, cascading and tiling).
+    QMdiArea* area = mdiArea();
+    const QMdiArea::WindowOrder order = area != nullptr ? area->activationOrder() : QMdiArea::CreationOrder;
+    if (area != nullptr)
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     QMdiSubWindow::closeEvent(event);
+    if (area != nullptr)
+        area->setActivationOrder(order);
 }

@@ -86,6 +86,52 @@ TEST_F(OutlineTabs, NextAndPreviousFollowTheTabOrder)
     EXPECT_FALSE(tabs->isVisibleTo(&Frame()));
 }
 
+TEST_F(OutlineTabs, ClosingTheOutlineInFrontBringsForwardTheOneUsedBeforeIt)
+{
+    ASSERT_TRUE(StartApp());
+    GetAppSettings().SetDisplayTabs(true);
+    OpenAll();
+    ASSERT_EQ(OpenPaths(), paths);
+    COutlineTabWnd* tabs = Frame().GetTabWnd();
+    const auto closeFront = [this] {
+        Frame().ExecuteCommand(Cmd::fileClose);
+        PumpEvents(30);
+        Frame().IdleUpdateBars();
+    };
+
+    // Opened a, b, c: closing c brings b, not the first window.
+    closeFront();
+    EXPECT_EQ(paths[1], ActivePath());
+
+    // Through the tabs: c, then a. Closing a brings c, not its neighbour b.
+    ASSERT_NE(app->OpenDocumentFile(paths[2]), nullptr);
+    PumpEvents(20);
+    Frame().IdleUpdateBars();
+    ASSERT_EQ(3, tabs->count());
+    tabs->setCurrentIndex(2);
+    tabs->setCurrentIndex(0);
+    ASSERT_EQ(paths[0], ActivePath());
+    closeFront();
+    EXPECT_EQ(paths[2], ActivePath());
+    closeFront();
+    EXPECT_EQ(paths[1], ActivePath());
+
+    // Only the choice after a close changed: the tabs, the Window menu and the next-window commands keep
+    // the order the windows were opened in.
+    EXPECT_EQ(QMdiArea::CreationOrder, Frame().GetMdiArea()->activationOrder());
+    for (const std::string& path : {paths[0], paths[2]})
+        ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    PumpEvents(20);
+    Frame().IdleUpdateBars();
+    EXPECT_EQ((std::vector<std::string>{paths[1], paths[0], paths[2]}), OpenPaths());
+    // Used a, then b: the next window after b is a, the one opened after it, not c.
+    Frame().GetMdiArea()->setActiveSubWindow(Frames()[1]);
+    Frame().GetMdiArea()->setActiveSubWindow(Frames()[0]);
+    GetAppSettings().SetDisplayTabs(false);
+    Frame().ActivateNextTab(true);
+    EXPECT_EQ(paths[0], ActivePath());
+}
+
 TEST_F(OutlineTabs, TheTabMenuActsOnlyOnAWindowThatStillExists)
 {
     ASSERT_TRUE(StartApp());
