@@ -270,7 +270,16 @@ void CChildFrame::SetTemplateOutputPrinter(TemplateOutputPrinter printer)
 std::string CChildFrame::RunSaveDialog(const SaveDialogRequest& request)
 {
     SetDialogOpen(true);
-    const std::string path = SaveDialogHook() ? SaveDialogHook()(this, request) : DefaultSaveDialog(this, request);
+    SaveDialogRequest shown = request;
+    std::string path;
+    for (;;) {
+        path = SaveDialogHook() ? SaveDialogHook()(this, shown) : DefaultSaveDialog(this, shown);
+        // An export never replaces the file of an open outline (this one's included): the dialog comes
+        // back for another name.
+        if (path.empty() || !app.RefuseOpenOutlineFile(path))
+            break;
+        shown.path = path;
+    }
     SetDialogOpen(false);
     return path;
 }
@@ -404,7 +413,7 @@ void CChildFrame::OnTemplateExport(unsigned id)
         if (output.is_relative())
             output = std::filesystem::path(folder) / output;
         preset = output.lexically_normal().string();
-        if (!PathIsTaken(preset) && LiesInFolder(preset, folder))
+        if (!PathIsTaken(preset) && LiesInFolder(preset, folder) && app.FindDocumentOfFile(preset) == nullptr)
             path = preset;
     }
     if (path.empty()) {

@@ -1031,15 +1031,52 @@ void COutlinerApp::OnImport()
     ImportOutlineFile(path);
 }
 
+std::string COutlinerApp::AskSaveAsPath(COutlinerDoc& doc)
+{
+    std::string suggestion = doc.GetPathName();
+    for (;;) {
+        std::string path = GetSaveFileName({}, TemplateField(3) + "|*.otl|", suggestion);
+        if (path.empty())
+            return {};
+        if (!HasExtension(path, ".otl"))
+            path += ".otl";
+        path = NormalizePath(path);
+        // Its own file is a plain save; another open outline's would leave two windows on one file.
+        if (!RefuseOpenOutlineFile(path, &doc))
+            return path;
+        suggestion = path;
+    }
+}
+
+COutlinerDoc* COutlinerApp::FindDocumentOfFile(const std::string& path, const COutlinerDoc* except) const
+{
+    if (path.empty())
+        return nullptr;
+    for (COutlinerDoc* doc : documentOrder)
+        if (doc != except && !doc->GetPathName().empty() && IsSameFile(doc->GetPathName(), path))
+            return doc;
+    return nullptr;
+}
+
+bool COutlinerApp::RefuseOpenOutlineFile(const std::string& path, const COutlinerDoc* except)
+{
+    const COutlinerDoc* owner = FindDocumentOfFile(path, except);
+    if (owner == nullptr)
+        return false;
+    const std::string& name = owner->GetOutlineName().empty() ? owner->GetTitle() : owner->GetOutlineName();
+    ShowAppMessage(AppStringId::idFileOfOpenOutline,
+                   FormatStringId(AppStringId::idFileOfOpenOutline, path.c_str(), name.c_str()),
+                   PromptButtons::ok, PromptIcon::warning);
+    return true;
+}
+
 bool COutlinerApp::SaveDocument(COutlinerDoc& doc, bool askForName)
 {
     std::string path = doc.GetPathName();
     if (askForName || path.empty()) {
-        path = GetSaveFileName({}, TemplateField(3) + "|*.otl|", path);
+        path = AskSaveAsPath(doc);
         if (path.empty())
             return false;
-        if (!HasExtension(path, ".otl"))
-            path += ".otl";
     }
     const bool saved = GetDocumentLifeCycle().SaveFile(doc, NormalizePath(path));
     if (mainFrame != nullptr)

@@ -140,8 +140,20 @@ bool IsSameFile(const std::string& a, const std::string& b)
 {
     if (a == b)
         return true;
+    if (a.empty() || b.empty())
+        return false;
     std::error_code ec;
-    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    // A name nothing is found at yet: the same file when both spellings lead to the same place once
+    // ".", ".." and the links of the folders that exist are resolved.
+    if (PathExists(a) && PathExists(b))
+        return false;
+    std::error_code errorA;
+    std::error_code errorB;
+    const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+    const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
+    return !errorA && !errorB && canonicalA == canonicalB;
 }
 
 bool PathExists(const std::string& path)

@@ -99,8 +99,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // Every CAtomicFile does this for its own target; the number removed.
 int RemoveStaleTemporaryFiles(const std::string& target);
 
-// The same file by name, or under another name (a link, another spelling of its folder). Names are
-// compared exactly: file names are case-sensitive here.
+// The same file by name, or under another name (a link, another spelling of its folder); for a name
+// nothing is found at yet, the same place once the folders' links are resolved. Names are compared
+// exactly: file names are case-sensitive here.
 bool IsSameFile(const std::string& a, const std::string& b);
 
 // Whether a file or folder is found at the path, through any links (a link that leads nowhere is not).

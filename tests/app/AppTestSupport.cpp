@@ -141,9 +141,14 @@ std::string CTestApp::GetOpenFileName(const std::string&, const std::string& fil
     return openFileAnswer;
 }
 
-std::string CTestApp::GetSaveFileName(const std::string&, const std::string&, const std::string&)
+std::string CTestApp::GetSaveFileName(const std::string&, const std::string&, const std::string& suggestion)
 {
-    return saveFileAnswer;
+    saveFileSuggestions.push_back(suggestion);
+    if (saveFileAnswers.empty())
+        return saveFileAnswer;
+    std::string answer = saveFileAnswers.front();
+    saveFileAnswers.pop_front();
+    return answer;
 }
 
 std::string CTestApp::GetFolderName(const std::string& title, const std::string& folder)

@@ -120,6 +120,9 @@ public:
     std::string openFileFilter;
     std::string openFileFolder;
     std::string saveFileAnswer;
+    // Answers of the save dialog in turn, ahead of saveFileAnswer; the name each dialog suggested.
+    std::deque<std::string> saveFileAnswers;
+    std::vector<std::string> saveFileSuggestions;
     // What the folder chooser answers, and the title and folder it was opened with.
     std::string folderAnswer;
     std::string folderTitle;

@@ -1,20 +1,26 @@
 // The outline window's export commands: export file names, the fixed exports through a scripted save
-// dialog, template menus, template exports (the template's own output name) and template printing.
+// dialog, template menus, template exports (the template's own output name) and template printing; and
+// that neither they nor Save As ever write over the file of an open outline.
 
 #include "AppTestSupport.h"
 
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "DesktopOpen.h"
+#include "File.h"
 #include "MainFrame.h"
 #include "OutlinerDoc.h"
 #include "PathMacros.h"
 #include "StringTable.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMenu>
 #include <QUrl>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,7 +55,11 @@ protected:
         CAppFixture::SetUp();
         CChildFrame::SetSaveDialog([this](QWidget*, const CChildFrame::SaveDialogRequest& request) {
             requests.push_back(request);
-            return dialogAnswer;
+            if (dialogAnswers.empty())
+                return dialogAnswer;
+            std::string answer = dialogAnswers.front();
+            dialogAnswers.pop_front();
+            return answer;
         });
         CChildFrame::SetTemplateOutputPrinter([this](QWidget*, const std::string& path, const std::string& extension) {
             printedPath = path;
@@ -88,6 +98,8 @@ protected:
     std::string outlinePath = home.File("work/plans.otl");
     std::vector<CChildFrame::SaveDialogRequest> requests;
     std::string dialogAnswer;
+    // Answers in turn, ahead of dialogAnswer.
+    std::deque<std::string> dialogAnswers;
     std::string printedPath;
     std::string printedText;
     std::string printedExtension;
@@ -130,6 +142,119 @@ TEST_F(ExportCommands, FixedExportsOfferTheirDialogsAndWrite)
     dialogAnswer.clear();
     frame->RunCommand(Cmd::exportCsv);
     EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST_F(ExportCommands, ExportsNeverReplaceTheFileOfAnOpenOutline)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    const std::string other = home.File("work/other.otl");
+    WriteTestOutline(other, {{0, "Other", ""}});
+    ASSERT_NE(app->OpenDocumentFile(other), nullptr);
+    // A new outline not yet saved: its file is still to be written.
+    COutlinerDoc* fresh = app->OnFileNew();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_FALSE(PathIsTaken(fresh->GetPathName()));
+    PumpEvents(30);
+    Frame().GetMdiArea()->setActiveSubWindow(frame);
+    std::filesystem::create_symlink(outlinePath, home.File("link.otl"));
+    std::filesystem::create_directories(home.File("out"));
+    const std::string before = ReadExportFile(outlinePath);
+    const std::string freshSpelled =
+        (std::filesystem::path(fresh->GetPathName()).parent_path() / ".." /
+         std::filesystem::path(fresh->GetPathName()).parent_path().filename() /
+         std::filesystem::path(fresh->GetPathName()).filename())
+            .string();
+
+    WriteTemplate("Report.oxt", "EXTENSION=txt\n");
+    frame->BuildTemplateMenu(frame->GetExportMenu(), Cmd::templateExportFirst, 5, true);
+    for (unsigned id : {Cmd::exportCsv, Cmd::exportText, Cmd::exportHtml, Cmd::exportXml, Cmd::exportPdb,
+                        Cmd::templateExportFirst}) {
+        requests.clear();
+        prompt.asked.clear();
+        // This outline's own file, its file through a link, another open outline's file spelled another
+        // way, the file a new outline is to be saved as: each refused, each naming its outline, and the
+        // dialog comes back with the refused name until a free one is chosen.
+        const std::vector<std::pair<std::string, std::string>> refused = {
+            {outlinePath, "plans"}, {home.File("link.otl"), "plans"},
+            {home.File("work/../work/other.otl"), "other"}, {freshSpelled, fresh->GetOutlineName()}};
+        for (const auto& [path, owner] : refused)
+            dialogAnswers.push_back(path);
+        const std::string good = home.File("out/export-" + std::to_string(id));
+        dialogAnswers.push_back(good);
+        ASSERT_TRUE(frame->RunCommand(id));
+        ASSERT_EQ(requests.size(), refused.size() + 1) << id;
+        ASSERT_GE(prompt.asked.size(), refused.size()) << id;
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            EXPECT_EQ(prompt.asked[i].id, AppStringId::idFileOfOpenOutline) << id;
+            EXPECT_NE(prompt.asked[i].text.find(refused[i].first), std::string::npos) << prompt.asked[i].text;
+            EXPECT_NE(prompt.asked[i].text.find("\"" + refused[i].second + "\""), std::string::npos)
+                << prompt.asked[i].text;
+            EXPECT_EQ(requests[i + 1].path, refused[i].first) << id;
+        }
+        EXPECT_TRUE(PathExists(good)) << id;
+        EXPECT_FALSE(frame->IsDialogOpen());
+    }
+    // Every outline file is as it was, with no backup beside it, and no new outline file was written.
+    EXPECT_EQ(ReadExportFile(outlinePath), before);
+    EXPECT_FALSE(PathIsTaken(fresh->GetPathName()));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.File("work")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.otl", "plans.otl"}));
+    EXPECT_FALSE(frame->GetDocument()->IsModified());
+}
+
+TEST_F(ExportCommands, SaveAsNeverWritesOverAnotherOpenOutline)
+{
+    CChildFrame* frame = StartWithOutline();
+    ASSERT_NE(frame, nullptr);
+    COutlinerDoc* first = frame->GetDocument();
+    first->SetItemText(0, "Alpha changed", nullptr);
+    ASSERT_TRUE(first->IsModified());
+    const std::string before = ReadExportFile(outlinePath);
+    const std::string other = home.File("work/other.otl");
+    WriteTestOutline(other, {{0, "Other", ""}});
+    COutlinerDoc* second = app->OpenDocumentFile(other);
+    ASSERT_NE(second, nullptr);
+    PumpEvents(30);
+    second->SetItemText(0, "Other changed", nullptr);
+    std::filesystem::create_symlink(outlinePath, home.File("link.otl"));
+
+    // Onto the first outline's file, by its name and through a link: refused, the dialog comes back with
+    // the refused name; then a free name is taken.
+    const std::string renamed = home.File("work/renamed.otl");
+    app->saveFileAnswers = {outlinePath, home.File("link"), renamed};
+    ASSERT_TRUE(app->GetDocumentFrame(second)->RunCommand(Cmd::fileSaveAs));
+    ASSERT_EQ(app->saveFileSuggestions.size(), 3u);
+    EXPECT_EQ(app->saveFileSuggestions[1], outlinePath);
+    EXPECT_EQ(app->saveFileSuggestions[2], home.File("link.otl"));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    for (const CPromptRecord& asked : prompt.asked) {
+        EXPECT_EQ(asked.id, AppStringId::idFileOfOpenOutline);
+        EXPECT_NE(asked.text.find("\"plans\""), std::string::npos) << asked.text;
+    }
+    EXPECT_EQ(second->GetPathName(), renamed);
+    EXPECT_FALSE(second->IsModified());
+    EXPECT_NE(ReadExportFile(renamed).find("Other changed"), std::string::npos);
+    // The first outline and its file are untouched, with no backup beside it.
+    EXPECT_EQ(ReadExportFile(outlinePath), before);
+    EXPECT_TRUE(first->IsModified());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.File("work")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.otl", "plans.otl", "renamed.otl"}));
+
+    // Save As onto its own file is a plain save.
+    prompt.asked.clear();
+    second->SetItemText(0, "Saved again", nullptr);
+    app->saveFileAnswers = {renamed};
+    ASSERT_TRUE(app->GetDocumentFrame(second)->RunCommand(Cmd::fileSaveAs));
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_FALSE(second->IsModified());
+    EXPECT_NE(ReadExportFile(renamed).find("Saved again"), std::string::npos);
 }
 
 TEST_F(ExportCommands, AFailedExportIsReportedEveryTime)

@@ -337,6 +337,37 @@ TEST_F(FileTest, FailedWriteOfALargeFileAfterPartOfItWentToDiskLeavesTheOldFile)
     EXPECT_EQ(Entries(), std::vector<std::string>{"outline.otl"});
 }
 
+TEST_F(FileTest, SameFileUnderAnyNameAndForNamesNothingIsFoundAtYet)
+{
+    ASSERT_TRUE(WriteFileAtomically(Path("plan.otl"), "x"));
+    ASSERT_TRUE(WriteFileAtomically(Path("other.otl"), "y"));
+    std::filesystem::create_directory(Path("sub"));
+    std::filesystem::create_directory_symlink(folder, Path("alias"));
+    std::filesystem::create_symlink(Path("plan.otl"), Path("link.otl"));
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {Path("plan.otl"), Path("plan.otl"), true},
+        {Path("plan.otl"), Path("link.otl"), true},
+        {Path("plan.otl"), Path("sub/../plan.otl"), true},
+        {Path("plan.otl"), Path("alias/plan.otl"), true},
+        {Path("plan.otl"), Path("other.otl"), false},
+        {Path("plan.otl"), Path("Plan.otl"), false},
+        // Nothing there yet: the same place by another spelling, through a link of a folder.
+        {Path("new.otl"), Path("sub/../new.otl"), true},
+        {Path("new.otl"), Path("alias/new.otl"), true},
+        {Path("new.otl"), Path("sub/new.otl"), false},
+        {Path("new.otl"), Path("plan.otl"), false},
+        {Path("new.otl"), "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(IsSameFile(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
 TEST_F(FileTest, CannotCreateInAMissingFolder)
 {
     EXPECT_THROW(CAtomicFile(Path("missing/outline.otl")), CFileException);
