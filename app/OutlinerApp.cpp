@@ -239,7 +239,7 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
             std::error_code error;
             program = std::filesystem::read_symlink("/proc/self/exe", error).string();
         }
-        RegisterOutlineFileType(GetShellAppDataPath(), program, options.refreshShellCaches);
+        RegisterOutlineFileType(GetShellAppDataPath(), program, ProgramIconImages(), options.refreshShellCaches);
     }
 
     // 13. A job runs whether or not another instance is running.

@@ -5,4 +5,15 @@
 
 #include <QIcon>
 
+#include <string>
+#include <vector>
+
 QIcon ProgramIcon();
+
+// One size of the icon as its PNG file holds it.
+struct CProgramIconImage {
+    int size = 0;
+    std::string png;
+};
+// Every size the icon is drawn in, smallest first; the desktop's icon theme gets these files.
+std::vector<CProgramIconImage> ProgramIconImages();

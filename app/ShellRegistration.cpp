@@ -94,6 +94,7 @@ std::string MakeDesktopEntry(const std::string& programPath)
            "Name=Kelsim Tarvik\n"
            "Comment=Tarvik Outline\n"
            "Exec=" + QuoteExecArgument(programPath) + " %f\n"
+           "Icon=" + std::string(kIconName) + "\n"
            "MimeType=" + std::string(kOutlineMimeType) + ";\n"
            "Terminal=false\n"
            "Categories=Office;\n";
@@ -105,13 +106,21 @@ std::string MakeMimePackage()
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"" + std::string(kOutlineMimeType) + "\">\n"
            "    <comment>Tarvik Outline</comment>\n"
+           "    <icon name=\"" + std::string(kIconName) + "\"/>\n"
            "    <glob pattern=\"*.otl\"/>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
 }
 
+std::string IconThemePath(const std::string& dataFolder, int size)
+{
+    const std::string sizeFolder = std::to_string(size) + "x" + std::to_string(size);
+    return CombinePath(CombinePath(CombinePath(CombinePath(dataFolder, "icons/hicolor"), sizeFolder), "apps"),
+                       std::string(kIconName) + ".png");
+}
+
 CShellRegistrationResult RegisterOutlineFileType(const std::string& dataFolder, const std::string& programPath,
-                                                 bool refreshCaches)
+                                                 const std::vector<CProgramIconImage>& icons, bool refreshCaches)
 {
     CShellRegistrationResult result;
     if (dataFolder.empty()) {
@@ -127,17 +136,25 @@ CShellRegistrationResult RegisterOutlineFileType(const std::string& dataFolder, 
     const std::string applications = CombinePath(dataFolder, "applications");
     bool mimeChanged = false;
     bool entryChanged = false;
+    bool iconChanged = false;
+    // The icons first: the entry and the type name them.
+    for (const CProgramIconImage& icon : icons)
+        if (!WriteIfChanged(IconThemePath(dataFolder, icon.size), icon.png, iconChanged, result.error))
+            return result;
     if (!WriteIfChanged(CombinePath(CombinePath(mimeFolder, "packages"), kMimePackageName), MakeMimePackage(),
                         mimeChanged, result.error) ||
         !WriteIfChanged(CombinePath(applications, kDesktopEntryName), entry, entryChanged, result.error))
         return result;
     if (refreshCaches) {
+        // Icon caches look again at a theme whose folder is newer than they are.
+        if (iconChanged)
+            ::utimensat(AT_FDCWD, CombinePath(dataFolder, "icons/hicolor").c_str(), nullptr, 0);
         if (mimeChanged)
             RunTool("update-mime-database", mimeFolder);
         if (entryChanged)
             RunTool("update-desktop-database", applications);
     }
     result.ok = true;
-    result.changed = mimeChanged || entryChanged;
+    result.changed = mimeChanged || entryChanged || iconChanged;
     return result;
 }

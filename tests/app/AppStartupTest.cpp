@@ -20,6 +20,7 @@
 #include "XmlNode.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusTipEvent>
@@ -63,6 +64,33 @@ protected:
     std::string beta = home.File("beta.otl");
 };
 
+TEST(ShellRegistration, TheEntryAndTheTypeNameTheIconInstalledInTheIconTheme)
+{
+    CTempFolder data;
+    const std::vector<CProgramIconImage> icons = {{16, "small picture"}, {48, "large picture"}};
+    CShellRegistrationResult result = RegisterOutlineFileType(data.Path(), "/opt/tarvik/tarvik", icons, false);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(ReadText(data / "icons/hicolor/16x16/apps/kelsim-tarvik.png"), "small picture");
+    EXPECT_EQ(ReadText(data / "icons/hicolor/48x48/apps/kelsim-tarvik.png"), "large picture");
+    EXPECT_NE(ReadText(data / "applications/kelsim-tarvik.desktop").find("\nIcon=kelsim-tarvik\n"), std::string::npos);
+    EXPECT_NE(ReadText(data / "mime/packages/kelsim-tarvik.xml").find("<icon name=\"kelsim-tarvik\"/>"),
+              std::string::npos);
+
+    // Written again only when a picture changed.
+    EXPECT_FALSE(RegisterOutlineFileType(data.Path(), "/opt/tarvik/tarvik", icons, false).changed);
+    result = RegisterOutlineFileType(data.Path(), "/opt/tarvik/tarvik", {{16, "redrawn"}, {48, "large picture"}}, false);
+    EXPECT_TRUE(result.ok && result.changed);
+    EXPECT_EQ(ReadText(data / "icons/hicolor/16x16/apps/kelsim-tarvik.png"), "redrawn");
+
+    // An icon that cannot be written fails the registration, which says why.
+    std::filesystem::remove_all(data / "icons/hicolor/48x48");
+    std::ofstream(data / "icons/hicolor/48x48") << "a file where the folder goes";
+    result = RegisterOutlineFileType(data.Path(), "/opt/tarvik/tarvik", {{48, "other"}}, false);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+}
+
 TEST_F(AppStartup, FirstStartShowsOneNewOutline)
 {
     ASSERT_TRUE(StartApp());
@@ -90,9 +118,16 @@ TEST_F(AppStartup, FirstStartShowsOneNewOutline)
     EXPECT_EQ(app->GetCurrentUser()->GetKeyName(), "<desktop>");
     EXPECT_TRUE(app->userDialogPreselections.empty());
 
-    // The ".otl" type is known to the desktop.
+    // The ".otl" type is known to the desktop, and the program's entry shows the program's own icon.
     EXPECT_TRUE(FileExists(home.DataHome() + "/mime/packages/kelsim-tarvik.xml"));
     EXPECT_TRUE(FileExists(home.DataHome() + "/applications/kelsim-tarvik.desktop"));
+    EXPECT_NE(ReadText(home.DataHome() + "/applications/kelsim-tarvik.desktop").find("\nIcon=kelsim-tarvik\n"),
+              std::string::npos);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string icon = ReadText(home.DataHome() + "/icons/hicolor/" + std::to_string(size) + "x" +
+                                          std::to_string(size) + "/apps/kelsim-tarvik.png");
+        EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(icon), "PNG").size(), QSize(size, size)) << size;
+    }
 
     // The instance serves its socket, and writes the settings when they change and when it ends.
     EXPECT_FALSE(app->GetInstanceSocketPath().empty());
