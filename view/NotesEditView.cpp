@@ -37,12 +37,6 @@ namespace {
 
 using namespace ViewStringId;
 
-CNotesEditView::PrintHandler& PrintHandlerSlot()
-{
-    static CNotesEditView::PrintHandler handler;
-    return handler;
-}
-
 // The grid's navigation commands (accelerator table 128) turned back into their keys.
 struct NavigationKey {
     unsigned id;
@@ -84,11 +78,6 @@ constexpr int kHelpTopic = 2;
 void CNotesEditView::SetContextHelp(std::function<void(int topic)> help)
 {
     ContextHelpSlot() = std::move(help);
-}
-
-void CNotesEditView::SetPrintHandler(PrintHandler handler)
-{
-    PrintHandlerSlot() = std::move(handler);
 }
 
 int CNotesEditView::NoteLimitForLink(std::uint32_t link)
@@ -263,10 +252,9 @@ void CNotesEditView::RegisterCommands()
     const auto editable = [this](CCmdUI& ui) { ui.Enable(!isReadOnly()); };
     // Print, Print Direct and Print Preview print the current item's note while the pane is active.
     RegisterNotePrintCommands(*this, this, [this](std::string& itemText, std::string& note) {
-        if (const COutlineItem* item = doc.GetCurrentItem()) {
-            itemText = item->GetText();
-            note = item->GetNote();
-        }
+        itemText = GetItemText();
+        const COutlineItem* item = doc.GetCurrentItem();
+        note = item != nullptr ? item->GetNote() : std::string();
     });
     OnCommand(Cmd::insertDate, [this](unsigned) { InsertDateOrTime(false); }, editable);
     OnCommand(Cmd::insertTime, [this](unsigned) { InsertDateOrTime(true); }, editable);
@@ -295,12 +283,6 @@ void CNotesEditView::RegisterCommands()
     OnCommand(Cmd::deleteChar, [this](unsigned) { SendKey(Qt::Key_Delete); }, editable);
     OnCommand(Cmd::collapseOne, [this](unsigned) { InsertText("-"); }, editable);
     OnCommand(Cmd::expandOne, [this](unsigned) { InsertText("+"); }, editable);
-    const auto printable = [this](CCmdUI& ui) { ui.Enable(PrintHandlerSlot() != nullptr && !toPlainText().isEmpty()); };
-    for (unsigned id : {Cmd::filePrint, Cmd::filePrintPreview, Cmd::filePrintDirect})
-        OnCommand(id, [this](unsigned command) {
-            if (PrintHandlerSlot())
-                PrintHandlerSlot()(*this, command);
-        }, id == Cmd::filePrintDirect ? CCommandTarget::Updater{} : printable);
     if (ContextHelpSlot())
         OnCommand(Cmd::help, [](unsigned) { ContextHelpSlot()(kHelpTopic); });
     for (const NavigationKey& k : kNavigationKeys) {

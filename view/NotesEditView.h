@@ -51,11 +51,9 @@ public:
     // The note as the pane holds it (CR LF line breaks).
     std::string GetNoteText() const;
 
-    // ---- printing (the print code registers itself) ----
+    // ---- printing: Print, Print Direct and Print Preview print the current item's note ----
     // The current item's text, for the printed header.
     std::string GetItemText() const;
-    using PrintHandler = std::function<void(CNotesEditView& pane, unsigned command)>;
-    static void SetPrintHandler(PrintHandler handler);
 
     // The program's context help at a topic (the pane answers F1 with topic 2 once the shell set it).
     static void SetContextHelp(std::function<void(int topic)> help);

@@ -17,14 +17,24 @@
 #include "Profile.h"
 #include "SpellChecker.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -132,6 +142,77 @@ TEST_F(NotesAndSearch, ALongNoteIsKeptWholeAndOnlyGrowthIsRefused)
     EXPECT_EQ(doc->GetItem(1)->GetNote(), longNote.substr(1 + 0, 9999));
     EXPECT_EQ(CNotesEditView::NoteLimitForLink(0xFFFFFFFFu), 32767);
     EXPECT_EQ(CNotesEditView::NoteLimitForLink(0x01000005u), 32767);
+}
+
+TEST_F(NotesAndSearch, ThePrintCommandsPrintTheNoteFromThePaneAndTheOutlineFromTheGrid)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext is missing: scripts/deps.sh installs it (poppler-utils)";
+    CChildFrame* frame = Open({{0, "Alpha", "The note of alpha"}, {0, "Beta", ""}, {0, "Gamma", "gamma's note"}});
+    ASSERT_NE(frame, nullptr);
+    QTemporaryDir folder;
+    // The print dialog (print) or the preview (print preview) that a command opens prints to a PDF
+    // file, as a user choosing "Print to File" would; the text of that file.
+    const auto printedText = [&](unsigned command) {
+        const QString pdf = folder.filePath(QStringLiteral("print-%1.pdf").arg(command));
+        QTimer::singleShot(0, [pdf] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+                preview->printer()->setOutputFileName(pdf);
+                if (auto* pages = preview->findChild<QPrintPreviewWidget*>())
+                    pages->print();
+                preview->reject();
+            } else if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                auto* printers = dialog->findChild<QComboBox*>("printers");
+                auto* file = dialog->findChild<QLineEdit*>("filename");
+                if (printers != nullptr && file != nullptr) {
+                    printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
+                    file->setText(pdf);
+                    dialog->accept();
+                } else {
+                    dialog->reject();
+                }
+            }
+        });
+        Frame().ExecuteCommand(command);
+        PumpEvents(20);
+        QProcess process;
+        process.start(pdftotext, {"-layout", pdf, "-"});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput()).toStdString();
+    };
+    const auto enabled = [this](unsigned command) { return Frame().QueryCommand(command).IsEnabled(); };
+    const std::vector<unsigned> commands = {Cmd::filePrint, Cmd::filePrintDirect, Cmd::filePrintPreview};
+
+    // The caret in an empty note: nothing to print.
+    doc->SetCurrentItem(1, 0, nullptr);
+    frame->ActivateView(true);
+    ASSERT_TRUE(frame->IsNotesActive());
+    for (unsigned command : commands)
+        EXPECT_FALSE(enabled(command)) << command;
+
+    // In a note with text: the page holds the item's text and its note, and no other item.
+    doc->SetCurrentItem(0, 0, nullptr);
+    for (unsigned command : commands)
+        EXPECT_TRUE(enabled(command)) << command;
+    for (unsigned command : {Cmd::filePrint, Cmd::filePrintPreview}) {
+        const std::string text = printedText(command);
+        EXPECT_NE(text.find("The note of alpha"), std::string::npos) << command << ": " << text;
+        EXPECT_NE(text.find("Alpha"), std::string::npos) << command << ": " << text;
+        EXPECT_EQ(text.find("Beta"), std::string::npos) << command << ": " << text;
+        EXPECT_EQ(text.find("Gamma"), std::string::npos) << command << ": " << text;
+    }
+
+    // From the grid: the outline, whatever the current item's note.
+    doc->SetCurrentItem(1, 0, nullptr);
+    frame->ActivateView(false);
+    ASSERT_FALSE(frame->IsNotesActive());
+    for (unsigned command : commands)
+        EXPECT_TRUE(enabled(command)) << command;
+    const std::string outline = printedText(Cmd::filePrintPreview);
+    for (const char* text : {"Alpha", "Beta", "Gamma"})
+        EXPECT_NE(outline.find(text), std::string::npos) << text << ": " << outline;
 }
 
 TEST_F(NotesAndSearch, CutPreviousWordTable)
