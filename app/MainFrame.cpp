@@ -672,6 +672,11 @@ void CMainFrame::SetMessageText(const std::string& text)
     statusBar()->showMessage(QString::fromStdString(text));
 }
 
+void CMainFrame::ShowTransientMessage(const std::string& text)
+{
+    statusBar()->showMessage(QString::fromStdString(text), kTransientMessageMs);
+}
+
 std::string CMainFrame::GetMessageText() const
 {
     return statusBar()->currentMessage().toStdString();

@@ -42,6 +42,8 @@ public:
     static constexpr int kMaxAutoSaveMinutes = 1440;
     // An outside synchronisation that never said it ended stops blocking the checks after this long.
     static constexpr double kOutsideSyncTimeoutDays = 0.006944444;
+    // How long a transient message stays in the status bar.
+    static constexpr int kTransientMessageMs = 5000;
 
     explicit CMainFrame(COutlinerApp& app);
     ~CMainFrame() override;
@@ -79,6 +81,7 @@ public:
     void ShowMdiTabs(bool show) override;
     void SetMessageText(unsigned stringId) override;
     void SetMessageText(const std::string& text) override;
+    void ShowTransientMessage(const std::string& text) override;
     void FillFilterCombo() override;
     std::string GetMessageText() const;
 

@@ -114,6 +114,8 @@ public:
     // The status bar text, by string id or as text.
     virtual void SetMessageText(unsigned /*stringId*/) {}
     virtual void SetMessageText(const std::string& /*text*/) {}
+    // A text in the status bar for a few seconds, after which the idle text comes back.
+    virtual void ShowTransientMessage(const std::string& /*text*/) {}
     // Refills the toolbar's filter list after a filter was added.
     virtual void FillFilterCombo() {}
 };

@@ -12,6 +12,7 @@
 #include "PathMacros.h"
 #include "SpellChecker.h"
 #include "StringTable.h"
+#include "TextLimitNotice.h"
 #include "UpdateHints.h"
 #include "ViewFonts.h"
 #include "ViewStringIds.h"
@@ -194,7 +195,7 @@ void CNotesEditView::OnTextChanged()
         }
         SelectText(caret, 0);
         verticalScrollBar()->setValue(scroll);
-        QApplication::beep();
+        SignalTextLimit();
         return;
     }
     shownNote = note;

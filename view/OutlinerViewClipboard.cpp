@@ -11,6 +11,7 @@
 #include "OutlinerDoc.h"
 #include "QtClipboard.h"
 #include "StringTable.h"
+#include "TextLimitNotice.h"
 #include "ViewStringIds.h"
 
 #include <QApplication>
@@ -293,11 +294,11 @@ void COutlinerView::PasteTextAtCaret(const std::string& text)
         if (doc.ReplaceItemText(current, selStart, selEnd - selStart, text, nullptr))
             ClearTextSelection();
         else
-            QApplication::beep();
+            SignalTextLimit();
         return;
     }
     if (!doc.InsertItemText(current, doc.GetOutline().cursor, text, nullptr))
-        QApplication::beep();
+        SignalTextLimit();
 }
 
 // ---- text dropped from other programs ----

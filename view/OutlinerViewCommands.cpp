@@ -19,6 +19,7 @@
 #include "OutlinerDoc.h"
 #include "Profile.h"
 #include "StringTable.h"
+#include "TextLimitNotice.h"
 #include "UpdateHints.h"
 #include "ViewFonts.h"
 #include "ViewStringIds.h"
@@ -234,7 +235,7 @@ void COutlinerView::RegisterViewCommands()
             return;
         DeselectAll();
         if (!doc.InsertItemText(doc.GetOutline().currentItem, doc.GetOutline().cursor, "\r\n", nullptr))
-            QApplication::beep();
+            SignalTextLimit();
     });
     on(Cmd::clearContact, [this](unsigned) { ClearContact(); }, [this, selected, current](CCmdUI& ui) {
         if (selected() > 0)
@@ -476,7 +477,7 @@ void COutlinerView::InsertDateOrTime(bool time)
     const std::string text = CHyperEdit::DateOrTimeText(time);
     DeselectAll();
     if (!doc.InsertItemText(doc.GetOutline().currentItem, doc.GetOutline().cursor, text, nullptr))
-        QApplication::beep();
+        SignalTextLimit();
 }
 
 void COutlinerView::ClearContact()

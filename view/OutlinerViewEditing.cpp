@@ -10,6 +10,7 @@
 #include "ItemFilter.h"
 #include "OutlinerDoc.h"
 #include "StringTable.h"
+#include "TextLimitNotice.h"
 #include "TextOffsets.h"
 #include "ViewStringIds.h"
 
@@ -662,7 +663,7 @@ void COutlinerView::OnChar(const std::string& text)
         accepted = doc.InsertItemText(item, CaretOffset(), text, nullptr);
     }
     if (!accepted)
-        QApplication::beep();
+        SignalTextLimit();
 }
 
 // ---- new and deleted items ----

@@ -215,6 +215,37 @@ TEST_F(NotesAndSearch, ThePrintCommandsPrintTheNoteFromThePaneAndTheOutlineFromT
         EXPECT_NE(outline.find(text), std::string::npos) << text << ": " << outline;
 }
 
+TEST_F(NotesAndSearch, AKeyRefusedAtTheLimitSaysWhyInTheStatusBarForAFewSeconds)
+{
+    CChildFrame* frame = Open({{0, "Alpha", ""}, {0, "To Do", ""}});
+    ASSERT_NE(frame, nullptr);
+    const std::string ready = "Ready";
+    const std::string why = "Maximum text length reached.";
+    const std::string full(999, 'x');
+    doc->SetItemText(0, full, nullptr);
+    doc->SetCurrentItem(0, 999, nullptr);
+    frame->ActivateView(false);
+    PumpEvents(10);
+    ASSERT_EQ(Frame().GetMessageText(), ready);
+    QTest::keyClicks(grid, "z");
+    EXPECT_EQ(doc->GetItem(0)->GetText(), full);
+    EXPECT_EQ(Frame().GetMessageText(), why);
+    // It goes by itself; Backspace still works meanwhile.
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    EXPECT_EQ(doc->GetItem(0)->GetText().size(), 998u);
+    EXPECT_TRUE(PumpUntil([&] { return Frame().GetMessageText() == ready; }, 3 * CMainFrame::kTransientMessageMs));
+
+    // The notes pane at its own limit says the same.
+    doc->GetItem(1)->SetLink(0x00000007);  // a handheld To Do record: 4095
+    doc->GetItem(1)->SetNote(std::string(4095, 'n'));
+    doc->SetCurrentItem(1, 0, nullptr);
+    frame->ActivateView(true);
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClicks(notes, "x");
+    EXPECT_EQ(doc->GetItem(1)->GetNote().size(), 4095u);
+    EXPECT_EQ(Frame().GetMessageText(), why);
+}
+
 TEST_F(NotesAndSearch, CutPreviousWordTable)
 {
     CChildFrame* frame = Open({{0, "Alpha", ""}});

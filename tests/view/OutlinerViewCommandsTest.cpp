@@ -17,11 +17,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -534,6 +536,60 @@ TEST_F(ViewCommandsTest, ForeignTextPastesAsItemsAndAStaleMarkerIsNotTrusted)
     SetCurrent(0, 2);
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(doc.GetItem(0)->GetText(), "fiXYrst");
+}
+
+TEST_F(ViewCommandsTest, AnInsertionRefusedAtTheTextLimitSaysWhyInTheStatusBar)
+{
+    // The status bar of the main frame, as the view reaches it.
+    struct CStatusRecorder : IMainFrame {
+        std::vector<std::string> shown;
+        void ShowTransientMessage(const std::string& text) override { shown.push_back(text); }
+    } status;
+    struct CFrameScope {
+        explicit CFrameScope(IMainFrame* frame) { SetMainFrame(frame); }
+        ~CFrameScope() { SetMainFrame(nullptr); }
+    } scope(&status);
+    Open({"short"});
+    const auto typeText = [this](const char* text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(text));
+        QApplication::sendEvent(&View(), &press);
+    };
+    struct Case {
+        const char* what;
+        std::size_t length;   // the item's text before
+        int selected;         // characters selected at the start, 0 for none (the caret is at the end)
+        std::function<void()> insert;
+    };
+    const Case cases[] = {
+        {"a typed key", 999, 0, [&] { Key(Qt::Key_A); }},
+        {"typing over a selection", 1000, 1, [&] { typeText("ab"); }},
+        {"a pasted line", 999, 0, [&] { QGuiApplication::clipboard()->setText("yy"); Run(Cmd::editPaste); }},
+        {"a line pasted over a selection", 1000, 1,
+         [&] { QGuiApplication::clipboard()->setText("yyy"); Run(Cmd::editPaste); }},
+        {"the date", 999, 0, [&] { Run(Cmd::insertDate); }},
+        {"a line break", 999, 0, [&] { Run(Cmd::lineBreak); }},
+    };
+    for (const Case& c : cases) {
+        const std::string full(c.length, 'x');
+        doc.GetItem(0)->SetText(full);
+        View().RelayoutAll();
+        SetCurrent(0, static_cast<int>(c.length));
+        View().ClearTextSelection();
+        if (c.selected > 0)
+            View().SetTextSelection(0, c.selected);
+        status.shown.clear();
+        c.insert();
+        EXPECT_EQ(doc.GetItem(0)->GetText(), full) << c.what;
+        EXPECT_EQ(status.shown, (std::vector<std::string>{"Maximum text length reached."})) << c.what;
+    }
+    // An insertion that fits says nothing.
+    doc.GetItem(0)->SetText("short");
+    View().RelayoutAll();
+    SetCurrent(0, 5);
+    status.shown.clear();
+    Key(Qt::Key_A);
+    EXPECT_EQ(doc.GetItem(0)->GetText(), "shorta");
+    EXPECT_TRUE(status.shown.empty());
 }
 
 TEST_F(ViewCommandsTest, TextMatchingTheBufferAsksBeforeDroppingTheAttributes)
