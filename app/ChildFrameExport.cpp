@@ -126,7 +126,7 @@ bool DefaultTemplatePrinter(QWidget* parent, const std::string& path, const std:
     QPrinter printer(QPrinter::HighResolution);
     ApplySavedPageSetup(printer, GetAppSettings());
     QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!RunPrintDialog(dialog))
         return false;
     document.print(&printer);
     return true;

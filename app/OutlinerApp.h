@@ -150,10 +150,7 @@ public:
     std::string AskSaveAsPath(COutlinerDoc& doc);
     // The open outline, other than except, whose file the path names under any name; null when none.
     COutlinerDoc* FindDocumentOfFile(const std::string& path, const COutlinerDoc* except = nullptr) const;
-    // Commands that write a file the user chose ask this first: true, after saying which outline has the
-    // file open, when the file is an open outline's (other than except); the command then asks for
-    // another name.
-    bool RefuseOpenOutlineFile(const std::string& path, const COutlinerDoc* except = nullptr);
+    bool RefuseOpenOutlineFile(const std::string& path, const COutlinerDoc* except = nullptr) override;
     // Asks whether to save a modified document; false when the user cancelled.
     bool SaveModified(COutlinerDoc& doc);
     // The frame of the document closes: the document is no longer among the open ones...

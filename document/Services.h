@@ -82,6 +82,13 @@ public:
     // The open document with that path, or null.
     virtual COutlinerDoc* FindOpenDocument(const std::string& /*path*/) { return nullptr; }
     virtual COutlinerDoc* FindOpenDocumentForEntry(const COutlineEntry& /*entry*/) { return nullptr; }
+    // A command about to write a file the user chose asks this: true, after saying which outline has the
+    // file open, when it is the file of an open outline (other than except) under any name; the command
+    // then asks for another name.
+    virtual bool RefuseOpenOutlineFile(const std::string& /*path*/, const COutlinerDoc* /*except*/ = nullptr)
+    {
+        return false;
+    }
     // Copies the new-outline defaults into the outline: the item defaults, and/or everything else.
     virtual void ApplyOutlineDefaults(COutline& /*outline*/, bool /*itemDefaults*/, bool /*otherDefaults*/) {}
     virtual void SetOutlineCategoryByName(COutline& /*outline*/, const std::string& /*name*/) {}

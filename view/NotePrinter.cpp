@@ -197,7 +197,7 @@ bool PrintNote(QWidget* parent, const std::string& itemText, const std::string& 
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, std::max(1, pages));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!RunPrintDialog(dialog))
         return false;
     return job.Print(printer);
 }

@@ -356,7 +356,7 @@ void COutlinerView::OnFilePrint()
     dialog.setMinMax(1, kMaxPrintDialogPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     SetModalOpen(true);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = RunPrintDialog(dialog);
     SetModalOpen(false);
     if (accepted)
         PrintDocument(printer);

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -31,6 +32,17 @@ constexpr short kLandscape = 2;
 void ShowPrintMessage(unsigned id)
 {
     GetPrompt().Ask(id, LoadString(id), {PromptButtons::ok, PromptIcon::warning, 0});
+}
+
+bool RunPrintDialog(QPrintDialog& dialog)
+{
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const QString file = dialog.printer()->outputFileName();
+        if (file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(file.toStdString()))
+            return true;
+    }
 }
 
 CPrinterPage GetPrinterPage(const QPrinter& printer)

@@ -16,6 +16,7 @@
 
 class COutlineLayout;
 class QPainter;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -48,6 +49,10 @@ int PageSizeToPaperCode(QPageSize::PageSizeId id);
 // Puts the saved orientation (1 portrait, 2 landscape) and paper size into the printer before its dialog
 // opens; unknown or invalid values leave the printer's own.
 void ApplySavedPageSetup(QPrinter& printer, const CTarvikAppSettings& settings);
+
+// Runs a print dialog until the file it prints to, when it prints to one, is no open outline's file (the
+// dialog comes back after saying so); true when the user chose to print.
+bool RunPrintDialog(QPrintDialog& dialog);
 
 // True when the printer can only print in shades of grey (a PDF file counts as colour).
 bool IsMonochromePrinter(const QPrinter& printer);

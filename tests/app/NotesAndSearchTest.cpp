@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "support/DocTestAccess.h"
 
+#include "AppStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "FindReplaceDialogs.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QLineEdit>
@@ -36,7 +38,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <deque>
+#include <fstream>
+#include <iterator>
+
 namespace {
+
+std::string OutlineFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class NotesAndSearch : public CAppFixture {
 protected:
@@ -213,6 +225,52 @@ TEST_F(NotesAndSearch, ThePrintCommandsPrintTheNoteFromThePaneAndTheOutlineFromT
     const std::string outline = printedText(Cmd::filePrintPreview);
     for (const char* text : {"Alpha", "Beta", "Gamma"})
         EXPECT_NE(outline.find(text), std::string::npos) << text << ": " << outline;
+}
+
+TEST_F(NotesAndSearch, PrintingToAFileNeverWritesOverAnOpenOutline)
+{
+    CChildFrame* frame = Open({{0, "Alpha", "The note of alpha"}, {0, "Beta", ""}});
+    ASSERT_NE(frame, nullptr);
+    const std::string before = OutlineFileBytes(path);
+    QTemporaryDir folder;
+    // Each time the print dialog shows, "Print to File" with the next name.
+    std::deque<QString> names;
+    int shown = 0;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        ++shown;
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        if (names.empty() || printers == nullptr || file == nullptr) {
+            dialog->reject();
+            return;
+        }
+        printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
+        file->setText(names.front());
+        names.pop_front();
+        dialog->accept();
+    });
+    answerer.start();
+    // The outline's own file, then a free name: from the grid and from the notes pane alike.
+    for (bool inNotes : {false, true}) {
+        prompt.asked.clear();
+        shown = 0;
+        const QString pdf = folder.filePath(inNotes ? "note.pdf" : "outline.pdf");
+        names = {QString::fromStdString(path), pdf};
+        doc->SetCurrentItem(0, 0, nullptr);
+        frame->ActivateView(inNotes);
+        Frame().ExecuteCommand(Cmd::filePrint);
+        PumpEvents(20);
+        EXPECT_EQ(shown, 2) << inNotes;
+        ASSERT_EQ(Asked(), (std::vector<unsigned>{AppStringId::idFileOfOpenOutline})) << inNotes;
+        EXPECT_NE(prompt.asked[0].text.find("\"notes\""), std::string::npos) << prompt.asked[0].text;
+        EXPECT_TRUE(QFileInfo::exists(pdf)) << inNotes;
+        EXPECT_EQ(OutlineFileBytes(path), before) << inNotes;
+    }
 }
 
 TEST_F(NotesAndSearch, AKeyRefusedAtTheLimitSaysWhyInTheStatusBarForAFewSeconds)
