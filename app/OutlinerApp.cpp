@@ -189,11 +189,18 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
     secondInstance = false;
     firstInstanceFound = false;
 
-    // 1. The first instance holds the lock; a second one looks for the first one's socket.
+    // 1. The first instance holds the lock; a second one looks for the first one's socket. The holder
+    // serves it from its first moments: until it does, it is looked for again, for a few seconds at
+    // most, and a holder that ends meanwhile leaves the lock to this start.
     instanceLock = std::make_unique<CInstanceLock>(GetInstanceRuntimeFolder());
-    if (!instanceLock->TryAcquire() && instanceLock->IsUsable()) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!instanceLock->TryAcquire() && instanceLock->IsUsable()) {
         secondInstance = true;
         firstInstanceFound = SendInstanceMessages(instanceLock->GetSocketPath(), {}, 1000);
+        if (firstInstanceFound || std::chrono::steady_clock::now() >= giveUp)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        secondInstance = false;
     }
 
     // 3. The command line.
@@ -204,6 +211,18 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
     // 4. "stop" touches nothing of the rest.
     if (stopRequested) {
         HandleStop();
+        return false;
+    }
+
+    // The first instance owns its channel from here on, before any question of the start-up: a second
+    // start meanwhile hands its request over and ends, and the request waits until the main window is
+    // ready (OnInstanceMessage).
+    if (!secondInstance && !commandLine.IsJob())
+        StartInstanceServer();
+
+    // 14. A second instance hands its request over; it needs nothing of the settings for that.
+    if (secondInstance && firstInstanceFound && !commandLine.IsJob()) {
+        HandOffToFirstInstance();
         return false;
     }
 
@@ -248,12 +267,6 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
 
-    // 14. A second instance hands its request over.
-    if (secondInstance && firstInstanceFound) {
-        HandOffToFirstInstance();
-        return false;
-    }
-
     // 15. The file of the command line, the workspace.
     if (!ProcessShellAndWorkspace())
         return false;
@@ -267,8 +280,6 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         // A folder that is gone leaves the working folder as it was.
     }
 
-    if (!secondInstance)
-        StartInstanceServer();
     interactive = true;
 
     // 17. The end of start-up, and the request of the command line to this very instance.
@@ -287,7 +298,17 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         QMetaObject::invokeMethod(
             mainFrame.get(), [frame = mainFrame.get(), id] { frame->OnOpenFoundItem(id); }, Qt::QueuedConnection);
     }
+    // Then what other starts handed over meanwhile, in the order it came.
+    QMetaObject::invokeMethod(this, [this] { TakeWaitingRequests(); }, Qt::QueuedConnection);
     return true;
+}
+
+void COutlinerApp::TakeWaitingRequests()
+{
+    requestsWelcome = true;
+    const std::vector<CInstanceMessage> waiting = std::exchange(waitingRequests, {});
+    for (const CInstanceMessage& message : waiting)
+        OnInstanceMessage(message);
 }
 
 bool COutlinerApp::HandleStop()
@@ -484,6 +505,17 @@ std::string COutlinerApp::GetInstanceSocketPath() const
 
 void COutlinerApp::OnInstanceMessage(const CInstanceMessage& message)
 {
+    if (!requestsWelcome) {
+        // Start-up is not over (its questions may be open): the request waits for the main window. A
+        // second start brings the open question forward, so the user sees why nothing else happens.
+        waitingRequests.push_back(message);
+        if (message.id == FrameMsg::activate)
+            if (QWidget* question = QApplication::activeModalWidget()) {
+                question->raise();
+                question->activateWindow();
+            }
+        return;
+    }
     if (mainFrame == nullptr)
         return;
     switch (message.id) {

@@ -179,9 +179,11 @@ public:
     bool SaveSettingsIfChanged();
     // Path of the portable settings file ("%APPDATA%/Tarvik-Settings.xml").
     std::string GetPortableSettingsPath() const;
-    // A request from a second instance or from outside (the instance channel).
+    // A request from a second instance or from outside (the instance channel). Before start-up is over
+    // it waits, and is acted on once the main window is ready.
     void OnInstanceMessage(const CInstanceMessage& message);
-    // The socket the first instance listens on (empty before start-up, or without a runtime folder).
+    // The socket the first instance listens on (empty in a second instance or a job, or without a
+    // runtime folder).
     std::string GetInstanceSocketPath() const;
 
     // ---- what tests replace ----
@@ -211,6 +213,8 @@ private:
     // in the folder of new outlines; the number brought back.
     int RecoverUnsavedOutlines();
     void StartInstanceServer();
+    // The end of start-up: the requests that waited are acted on, and later ones at once.
+    void TakeWaitingRequests();
     // Creates the document's window; the frame takes its place in the MDI area.
     CChildFrame* CreateFrame(COutlinerDoc* doc);
     COutlinerDoc* NewDocument();
@@ -239,6 +243,9 @@ private:
     bool stopRequested = false;
     bool secondInstance = false;
     bool firstInstanceFound = false;
+    // Requests of other starts are acted on once start-up is over; until then they wait here.
+    bool requestsWelcome = false;
+    std::vector<CInstanceMessage> waitingRequests;
     bool savingAll = false;
     bool interactive = false;
     bool exited = false;

@@ -20,6 +20,7 @@
 #include "XmlNode.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
@@ -607,7 +608,9 @@ protected:
 
     // Runs the program with the test's environment while this process keeps answering its own events.
     // pump false: this process stays still meanwhile (nothing of it can write anything).
-    int RunProgram(const QStringList& arguments, const std::function<void()>& whileRunning = {}, bool pump = true)
+    // limitMs: a run still going then is ended, and the result is -3.
+    int RunProgram(const QStringList& arguments, const std::function<void()>& whileRunning = {}, bool pump = true,
+                   int limitMs = 0)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -620,9 +623,17 @@ protected:
         process.start(QString::fromStdString(program), arguments);
         if (!process.waitForStarted(10000))
             return -1;
+        QElapsedTimer running;
+        running.start();
         while (!process.waitForFinished(20)) {
             if (process.state() == QProcess::NotRunning)
                 break;
+            if (limitMs > 0 && running.elapsed() > limitMs) {
+                process.kill();
+                process.waitForFinished(10000);
+                lastOutput = process.readAllStandardError().toStdString();
+                return -3;
+            }
             if (pump)
                 PumpEvents(5);
             if (whileRunning)
@@ -676,6 +687,36 @@ TEST_F(AppProcesses, ASecondStartHandsItsFileToTheFirst)
     RunProgram({"-xmlexport", QString::fromStdString(alpha), QString::fromStdString(home.File("out.xml"))}, {}, false);
     EXPECT_TRUE(FileExists(home.File("out.xml"))) << lastOutput;
     EXPECT_EQ(ReadText(RegistryFile()), before);
+}
+
+TEST_F(AppProcesses, ASecondStartWhileTheFirstAsksAtStartUpHandsOverAndEnds)
+{
+    const std::string alpha = home.File("alpha.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}});
+    // An outline never saved left its auto-save copy: the first start asks about it.
+    const std::string folder = home.Documents() + "/Kelsim/Tarvik";
+    ASSERT_TRUE(CreateFolderTree(folder));
+    WriteTestOutline(folder + "/Outline1.OTB", {{0, "Lost", ""}});
+
+    // Two more starts while the question is open, one with a file, one without; each ends at once
+    // (a start that ran on its own would still be running when its time is up).
+    std::vector<int> codes;
+    prompt.whileAsking = [&] {
+        if (prompt.asked.back().id != 424u || !codes.empty())
+            return;
+        codes.push_back(RunProgram({}, {}, true, 30000));
+        codes.push_back(RunProgram({QString::fromStdString(alpha)}, {}, true, 30000));
+    };
+    prompt.answers = {PromptAnswer::yes};
+    ASSERT_TRUE(StartApp());
+    prompt.whileAsking = nullptr;
+    EXPECT_EQ(codes, (std::vector<int>{0, 0})) << lastOutput;
+
+    // Once the first is ready, the file opens in it, beside the outline brought back.
+    ASSERT_TRUE(PumpUntil([&] { return app->FindOpenDocument(alpha) != nullptr; }));
+    EXPECT_NE(app->FindOpenDocument(folder + "/Outline1.OTL"), nullptr);
+    EXPECT_EQ(app->CountDocuments(), 2);
+    EXPECT_EQ(Frame().GetActiveChildFrame(), app->GetDocumentFrame(app->FindOpenDocument(alpha)));
 }
 
 TEST_F(AppProcesses, StopClosesTheRunningInstance)
