@@ -311,11 +311,13 @@ public:
     void DeleteContents() override;
     // A new outline named after the first free "OutlineN" in the outline folder; nothing is written.
     bool OnNewDocument() override;
-    // Reads the file, offering a newer auto-save copy first. False when it cannot be read.
+    // Reads the file, offering a newer auto-save copy first. False when it cannot be read. A copy that
+    // cannot be read is set aside (reported) and the file is read instead.
     virtual bool OnOpenDocument(const std::string& path);
     // A new outline brought back from the auto-save copy that an earlier session left for path, an
     // outline never saved: named path, unsaved and modified, with the copy's content. The copy counts as
-    // this document's own. False (reported) when the copy cannot be read.
+    // this document's own. False when the copy cannot be read: it is reported once and renamed aside,
+    // where no start-up looks for copies.
     bool OnRecoverDocument(const std::string& path);
     // Writes the file through a temporary file after copying the old one to a numbered backup, then
     // checks the written XML. False (reported, the old file, the undo history and the modified flag as

@@ -131,6 +131,21 @@ bool SameTime(std::time_t seconds, long nanoseconds, std::time_t nanosecondsOf, 
     return time.tv_sec == seconds && (nanosecondsOf != seconds || time.tv_nsec == nanoseconds);
 }
 
+// An auto-save copy that cannot be read cannot help: said once, with its name and why, and renamed
+// beside itself to a name the start-up scan passes over, so that it is not offered again. Nothing is
+// deleted.
+void SetAsideUnreadableCopy(const std::string& copy, const std::string& error)
+{
+    const std::string aside = MoveFileAside(copy);
+    if (aside.empty())
+        GetPrompt().Ask(idRecoveryCopyUnreadable,
+                        FormatStringId(idRecoveryCopyUnreadable, copy.c_str(), error.c_str()), kWarningOk);
+    else
+        GetPrompt().Ask(idRecoveryCopySetAside,
+                        FormatStringId(idRecoveryCopySetAside, copy.c_str(), aside.c_str(), error.c_str()),
+                        kWarningOk);
+}
+
 }  // namespace
 
 // ---- derived names, times, the XML check ----
@@ -368,13 +383,24 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
         const std::string text = FormatStringId(idOpenRecoveryCopy, path.c_str());
         fromRecovery = GetPrompt().Ask(idOpenRecoveryCopy, text, kQuestionYes) == PromptAnswer::yes;
     }
-    if (!fromRecovery && !fileSyncRunning && SyncsWithPartnerAutomatically(path)) {
-        SetPathName(path, true);
-        GetPartnerSync().SyncWithPartnerFile(*this, false);
-    }
-
     std::string error;
-    const bool read = ReadOutlineFrom(fromRecovery ? recoveryPath : path, error);
+    bool read = false;
+    if (fromRecovery) {
+        read = ReadOutlineFrom(recoveryPath, error);
+        if (!read) {
+            // The file itself opens in place of a copy that cannot be read.
+            SetAsideUnreadableCopy(recoveryPath, error);
+            error.clear();
+            fromRecovery = false;
+        }
+    }
+    if (!fromRecovery) {
+        if (!fileSyncRunning && SyncsWithPartnerAutomatically(path)) {
+            SetPathName(path, true);
+            GetPartnerSync().SyncWithPartnerFile(*this, false);
+        }
+        read = ReadOutlineFrom(path, error);
+    }
     if (read) {
         SetModifiedFlag(false);
         SetPathName(path, true);
@@ -410,8 +436,7 @@ bool COutlinerDoc::OnRecoverDocument(const std::string& path)
     fileTimeNsec = partnerTimeNsec = 0;
     std::string error;
     if (!ReadOutlineFrom(GetRecoveryPath(path), error)) {
-        if (!error.empty())
-            GetPrompt().Ask(0, error, kWarningOk);
+        SetAsideUnreadableCopy(GetRecoveryPath(path), error);
         return false;
     }
     // Still the new outline it was: named, never saved, with changes no file holds.

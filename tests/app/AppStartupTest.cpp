@@ -5,6 +5,7 @@
 #include "AppMessages.h"
 #include "AppSettings.h"
 #include "AppStringIds.h"
+#include "DocumentStringIds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "InstanceChannel.h"
@@ -241,6 +242,30 @@ TEST_F(AppStartup, AnOutlineNeverSavedComesBackAfterAKill)
     prompt.asked.clear();
     ASSERT_TRUE(RestartApp());
     EXPECT_FALSE(prompt.WasAsked(424u));
+}
+
+TEST_F(AppStartup, ADamagedAutoSaveCopyIsOfferedOnceThenKeptAside)
+{
+    const std::string folder = home.Documents() + "/Kelsim/Tarvik";
+    ASSERT_TRUE(CreateFolderTree(folder));
+    const std::string copy = folder + "/Outline1.OTB";
+    std::ofstream(copy, std::ios::binary) << "<?xml version=\"1.0\"?>\r\n<tarvik-outline><item";
+    prompt.answers = {PromptAnswer::yes};
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[0].id, 424u);
+    EXPECT_EQ(prompt.asked[1].id, DocumentStringId::idRecoveryCopySetAside);
+    EXPECT_NE(prompt.asked[1].text.find(copy), std::string::npos) << prompt.asked[1].text;
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_TRUE(FileExists(copy + ".damaged"));
+    // A new outline in its place, named as if the copy never was.
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0]->GetDocument()->GetPathName(), folder + "/Outline1.OTL");
+
+    prompt.asked.clear();
+    ASSERT_TRUE(RestartApp());
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_TRUE(FileExists(copy + ".damaged"));
 }
 
 TEST_F(AppStartup, TheWorkspaceComesBackAfterARestart)

@@ -549,13 +549,63 @@ TEST_F(FileLifeCycleTest, TheCopyOfAnOutlineNeverSavedIsFoundKeptAndRecovered)
     discarded.OnCloseDocument();
     EXPECT_FALSE(fs::exists(PathOf("Outline2.OTB")));
 
-    // A copy that cannot be read is said so and kept.
+    // A copy that cannot be read is said so and kept, aside.
     prompt.asked.clear();
     COutlinerDoc damaged;
     EXPECT_FALSE(damaged.OnRecoverDocument(PathOf("damaged.OTL")));
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
-    EXPECT_TRUE(fs::exists(PathOf("damaged.OTB")));
+    EXPECT_TRUE(fs::exists(PathOf("damaged.OTB.damaged")));
+}
+
+TEST_F(FileLifeCycleTest, AnAutoSaveCopyThatCannotBeReadIsSaidOnceAndSetAside)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"damaged", "<?xml version=\"1.0\"?>\r\n<tarvik-outline><unclosed>"}, {"empty", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The copy of an outline never saved, found by the start-up scan.
+        const std::string unsaved = PathOf(std::string("lost-") + c.name + ".OTL");
+        const std::string lostCopy = GetRecoveryPath(unsaved);
+        ASSERT_TRUE(WriteFileAtomically(lostCopy, c.bytes));
+        ASSERT_EQ(FindUnsavedOutlineCopies(folder), (std::vector<std::string>{unsaved}));
+        prompt.asked.clear();
+        COutlinerDoc recovered;
+        EXPECT_FALSE(recovered.OnRecoverDocument(unsaved));
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].messageId, 3120u);
+        EXPECT_EQ(prompt.asked[0].text.rfind("The auto-save copy " + lostCopy + " cannot be read. It has been renamed " +
+                                                 lostCopy + ".damaged and will not be offered again.\n\n",
+                                             0),
+                  0u)
+            << prompt.asked[0].text;
+        EXPECT_EQ(ReadAll(lostCopy + ".damaged"), c.bytes);
+        EXPECT_FALSE(fs::exists(lostCopy));
+        EXPECT_TRUE(FindUnsavedOutlineCopies(folder).empty()) << "never offered again";
+
+        // The copy of a saved outline, taken at its opening: the file itself opens in its place.
+        const std::string path = WriteOutline(std::string("saved-") + c.name + ".otl", {{0, "saved"}});
+        const std::string savedCopy = GetRecoveryPath(path);
+        ASSERT_TRUE(WriteFileAtomically(savedCopy, c.bytes));
+        prompt.asked.clear();
+        prompt.answers = {PromptAnswer::yes};
+        COutlinerDoc opened;
+        ASSERT_TRUE(opened.OnOpenDocument(path));
+        EXPECT_EQ(Texts(opened), (std::vector<std::string>{"saved"}));
+        EXPECT_FALSE(opened.IsModified());
+        EXPECT_FALSE(opened.IsRecoveryCopyWritten());
+        ASSERT_EQ(prompt.asked.size(), 2u);
+        EXPECT_EQ(prompt.asked[0].messageId, 424u);
+        EXPECT_EQ(prompt.asked[1].messageId, 3120u);
+        EXPECT_EQ(ReadAll(savedCopy + ".damaged"), c.bytes);
+        prompt.asked.clear();
+        COutlinerDoc again;
+        ASSERT_TRUE(again.OnOpenDocument(path));
+        EXPECT_TRUE(prompt.asked.empty()) << "offered once";
+    }
 }
 
 TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
