@@ -311,8 +311,9 @@ public:
     void DeleteContents() override;
     // A new outline named after the first free "OutlineN" in the outline folder; nothing is written.
     bool OnNewDocument() override;
-    // Reads the file, offering a newer auto-save copy first. False when it cannot be read. A copy that
-    // cannot be read is set aside (reported) and the file is read instead.
+    // Reads the file, offering a newer auto-save copy first. False when it cannot be read. A copy taken
+    // counts as this document's own (a close without saving removes it); a copy that cannot be read is
+    // set aside (reported) and the file is read instead.
     virtual bool OnOpenDocument(const std::string& path);
     // A new outline brought back from the auto-save copy that an earlier session left for path, an
     // outline never saved: named path, unsaved and modified, with the copy's content. The copy counts as

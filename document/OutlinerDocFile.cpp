@@ -412,6 +412,9 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
         // The copy holds changes the file lacks; undoing cannot make the document unmodified.
         MarkModifiedWithoutUndo();
         changedSinceAutoSave = 0;
+        // The copy is this document's own now: a save replaces it, a close without saving discards it
+        // with the changes, so that they are not offered again.
+        recoveryCopyWritten = true;
     }
     if (read) {
         if (outline.convertedFromLegacy)

@@ -608,6 +608,32 @@ TEST_F(FileLifeCycleTest, AnAutoSaveCopyThatCannotBeReadIsSaidOnceAndSetAside)
     }
 }
 
+TEST_F(FileLifeCycleTest, ARecoveredCopyDiscardedByClosingIsNotOfferedAgain)
+{
+    const std::string path = WriteOutline("b.otl", {{0, "saved"}});
+    const std::string file = ReadAll(path);
+    {
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetItemText(0, "unsaved", nullptr);
+        doc.WriteRecoveryCopy();
+        // The program dies here: the copy stays.
+    }
+    prompt.answers = {PromptAnswer::yes};
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(Texts(doc), (std::vector<std::string>{"unsaved"}));
+    // Closed without saving: the changes are discarded with their copy, and the file stays as it was.
+    doc.OnCloseDocument();
+    EXPECT_FALSE(fs::exists(PathOf("b.OTB")));
+    EXPECT_EQ(ReadAll(path), file);
+    prompt.asked.clear();
+    COutlinerDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_EQ(Texts(reopened), (std::vector<std::string>{"saved"}));
+}
+
 TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
 {
     COutlinerDoc doc;
