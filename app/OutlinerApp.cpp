@@ -1105,7 +1105,9 @@ bool COutlinerApp::RefuseOpenOutlineFile(const std::string& path, const COutline
 bool COutlinerApp::SaveDocument(COutlinerDoc& doc, bool askForName)
 {
     std::string path = doc.GetPathName();
-    if (askForName || path.empty()) {
+    // A never-saved outline's name was free when it was proposed; a file that took it since was never
+    // read here, so the user chooses, with the name proposed (the dialog asks before replacing a file).
+    if (askForName || path.empty() || doc.IsProposedNameTaken()) {
         path = AskSaveAsPath(doc);
         if (path.empty())
             return false;

@@ -329,7 +329,11 @@ public:
     // Removes the auto-save copy this document wrote.
     virtual void OnCloseDocument();
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
+    // A never-saved outline whose name was taken meanwhile first moves on to a free name.
     void WriteRecoveryCopy();
+    // A never-saved outline's name, free when it was proposed, is now held by a file, or by an auto-save
+    // copy this document did not write: saving or copying under it would replace what is not its own.
+    bool IsProposedNameTaken() const;
     // Asks whether to reload when the file's modification time differs from the one last seen; true
     // when the user chose to (the child frames are sent Cmd::reloadFromFile).
     bool CheckFileChangedOnDisk();

@@ -146,6 +146,24 @@ void SetAsideUnreadableCopy(const std::string& copy, const std::string& error)
                         kWarningOk);
 }
 
+// The first free name for a new outline in folder: the title's (when given), then "Outline1.OTL",
+// "Outline2.OTL"... A name is taken when a file (or a link) holds it, when an open outline has it (not
+// saved yet), and when an auto-save copy is left under it: this outline's copy would overwrite it.
+std::string FirstFreeOutlinePath(const std::string& folder, const std::string& title)
+{
+    IOutlinerApp& app = GetOutlinerApp();
+    auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
+    auto taken = [&](const std::string& candidate) {
+        return candidate.empty() || PathIsTaken(candidate) || app.FindOpenDocument(candidate) != nullptr ||
+               PathIsTaken(GetRecoveryPath(candidate));
+    };
+    std::string candidate = title.empty() ? std::string() : inFolder(title + ".OTL");
+    const std::string base = LoadString(idOutlineName);
+    for (int n = 1; taken(candidate); ++n)
+        candidate = inFolder(base + std::to_string(n) + ".OTL");
+    return candidate;
+}
+
 }  // namespace
 
 // ---- derived names, times, the XML check ----
@@ -336,19 +354,7 @@ bool COutlinerDoc::OnNewDocument()
     const std::string folder = GetNewOutlineFolder();
     if (!folder.empty() && !DocumentFileExists(folder))
         CreateFolderTree(folder);
-    auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
-
-    // A name only open in another (unsaved) document counts as taken, and so does one whose auto-save
-    // copy is left from an earlier session: this outline's copy would overwrite it.
-    auto taken = [&](const std::string& candidate) {
-        return candidate.empty() || DocumentFileExists(candidate) || app.FindOpenDocument(candidate) != nullptr ||
-               DocumentFileExists(GetRecoveryPath(candidate));
-    };
-    std::string candidate = GetTitle().empty() ? std::string() : inFolder(GetTitle() + ".OTL");
-    const std::string base = LoadString(idOutlineName);
-    for (int n = 1; taken(candidate); ++n)
-        candidate = inFolder(base + std::to_string(n) + ".OTL");
-    SetPathName(candidate, false);
+    SetPathName(FirstFreeOutlinePath(folder, GetTitle()), false);
 
     app.ApplyOutlineDefaults(outline, true, false);
     EnsureOneItem();
@@ -533,7 +539,8 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
         RemoveFile(backup);
     }
 
-    if (!previousPath.empty())
+    // Under a never-saved outline's name, a copy this document did not write is another's.
+    if (!previousPath.empty() && (!newUntitled || recoveryCopyWritten))
         RemoveFile(GetRecoveryPath(previousPath));
     recoveryCopyWritten = false;
 
@@ -569,10 +576,26 @@ bool COutlinerDoc::CheckSavedFile(const std::string& path, std::string& error)
     }
 }
 
+bool COutlinerDoc::IsProposedNameTaken() const
+{
+    const std::string& path = GetPathName();
+    return newUntitled && !path.empty() &&
+           (PathIsTaken(path) || (!recoveryCopyWritten && PathIsTaken(GetRecoveryPath(path))));
+}
+
 void COutlinerDoc::WriteRecoveryCopy()
 {
     if (changedSinceAutoSave == 0 || GetPathName().empty())
         return;
+    // A never-saved outline whose name another file took meanwhile moves on to a free name: its copy
+    // would replace a copy it did not write, or lie beside an outline file that is not its own and be
+    // offered as that outline's copy. The copy it wrote under the old name goes.
+    if (IsProposedNameTaken()) {
+        if (recoveryCopyWritten)
+            RemoveFile(GetRecoveryPath(GetPathName()));
+        recoveryCopyWritten = false;
+        SetPathName(FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {}), false);
+    }
     // A copy that could not be written is tried again at the next tick.
     if (!ExportOutlineXmlFile(outline, GetRecoveryPath(GetPathName()), std::string(), std::string(),
                               outline.outlineCategory))

@@ -244,6 +244,44 @@ TEST_F(AppStartup, AnOutlineNeverSavedComesBackAfterAKill)
     EXPECT_FALSE(prompt.WasAsked(424u));
 }
 
+TEST_F(AppStartup, TheFirstSaveOfANewOutlineAsksForANameWhenAFileTookItsOwn)
+{
+    ASSERT_TRUE(StartApp());
+    CChildFrame* frame = Frames()[0];
+    COutlinerDoc* doc = frame->GetDocument();
+    const std::string proposed = doc->GetPathName();
+    doc->SetItemText(0, "typed", nullptr);
+    // Another outline is copied in under the name proposed for this one.
+    WriteTestOutline(proposed, {{0, "Theirs", ""}});
+    const std::string theirs = ReadText(proposed);
+
+    // Ctrl+S opens the Save As dialog with the name proposed; cancelled, nothing is written.
+    EXPECT_TRUE(frame->ExecuteCommand(Cmd::fileSave));
+    EXPECT_EQ(app->saveFileSuggestions, (std::vector<std::string>{proposed}));
+    EXPECT_EQ(ReadText(proposed), theirs);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->IsNewUntitled());
+
+    // The name chosen there is where it goes.
+    const std::string mine = home.File("mine.otl");
+    app->saveFileAnswer = mine;
+    EXPECT_TRUE(frame->ExecuteCommand(Cmd::fileSave));
+    EXPECT_EQ(doc->GetPathName(), mine);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(ReadText(proposed), theirs);
+
+    // Saved once, or with its name still free, an outline is saved without asking.
+    app->saveFileSuggestions.clear();
+    doc->SetItemText(0, "more", nullptr);
+    EXPECT_TRUE(app->SaveDocument(*doc, false));
+    COutlinerDoc* fresh = app->OnFileNew();
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetItemText(0, "new", nullptr);
+    EXPECT_TRUE(app->SaveDocument(*fresh, false));
+    EXPECT_TRUE(FileExists(fresh->GetPathName()));
+    EXPECT_TRUE(app->saveFileSuggestions.empty());
+}
+
 TEST_F(AppStartup, ADamagedAutoSaveCopyIsOfferedOnceThenKeptAside)
 {
     const std::string folder = home.Documents() + "/Kelsim/Tarvik";

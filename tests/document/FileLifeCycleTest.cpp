@@ -634,6 +634,57 @@ TEST_F(FileLifeCycleTest, ARecoveredCopyDiscardedByClosingIsNotOfferedAgain)
     EXPECT_EQ(Texts(reopened), (std::vector<std::string>{"saved"}));
 }
 
+TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
+{
+    app.outlinesFolder = folder;
+    struct Case {
+        const char* name;
+        const char* appears;  // under the proposed name, after the outline was made
+        bool copyWrittenBefore;
+    };
+    const Case cases[] = {
+        {"an outline file", "Outline1.OTL", false},
+        {"an outline file beside this outline's copy", "Outline1.OTL", true},
+        {"an auto-save copy of another", "Outline1.OTB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_EQ(doc.GetPathName(), PathOf("Outline1.OTL"));
+        doc.SetItemText(0, "mine", nullptr);
+        if (c.copyWrittenBefore) {
+            doc.WriteRecoveryCopy();
+            ASSERT_TRUE(fs::exists(PathOf("Outline1.OTB")));
+            doc.SetItemText(0, "mine still", nullptr);
+        }
+        EXPECT_FALSE(doc.IsProposedNameTaken());
+        ASSERT_TRUE(WriteFileAtomically(PathOf(c.appears), "theirs"));
+        EXPECT_TRUE(doc.IsProposedNameTaken());
+
+        // The auto-save copy moves on to a free name, and the copy under the old name goes.
+        doc.WriteRecoveryCopy();
+        EXPECT_EQ(doc.GetPathName(), PathOf("Outline2.OTL"));
+        EXPECT_EQ(doc.GetTitle(), "Outline2*");
+        EXPECT_TRUE(doc.IsNewUntitled());
+        EXPECT_FALSE(doc.IsProposedNameTaken());
+        EXPECT_EQ(ReadAll(PathOf(c.appears)), "theirs");
+        EXPECT_EQ(FilesIn(folder), (std::set<std::string>{c.appears, "Outline2.OTB"}));
+        ASSERT_TRUE(doc.OnSaveDocument(doc.GetPathName()));
+        EXPECT_EQ(FilesIn(folder), (std::set<std::string>{c.appears, "Outline2.OTL"}));
+    }
+
+    // Saved under its name all the same (the user chose it), a copy there that it did not write stays.
+    COutlinerDoc chosen;
+    ASSERT_TRUE(chosen.OnNewDocument());
+    ASSERT_EQ(chosen.GetPathName(), PathOf("Outline3.OTL"));
+    ASSERT_TRUE(WriteFileAtomically(PathOf("Outline3.OTB"), "theirs"));
+    ASSERT_TRUE(chosen.OnSaveDocument(chosen.GetPathName()));
+    EXPECT_EQ(ReadAll(PathOf("Outline3.OTB")), "theirs");
+}
+
 TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
 {
     COutlinerDoc doc;
