@@ -253,26 +253,29 @@ void COutlineDetailsDlg::OnBrowse()
 
 void COutlineDetailsDlg::CreatePartnerFile(const std::string& path)
 {
-    if (HasExtension(path, ".pdb")) {
-        doc->ExportPdbFile(path);  // reports its own failure
-        return;
-    }
+    // The partner is a copy of the outline in the state a completed synchronisation leaves, and once it is
+    // written the outline takes that state too. Left as they were, every item would count as made on both
+    // sides since, and the first synchronisation would keep both versions of each item edited meanwhile.
     COutline copy(doc->GetOutline());
-    copy.SetKnownItemIdsFromItems();
-    copy.syncModified = false;
-    copy.ResetLinkSyncState();
+    copy.SetSyncedState();
     bool written = false;
-    try {
-        CXmlExporter exporter(&copy, false);
-        written = exporter.WriteFile(path, std::string(), GetAppSettings().GetActiveXsltName(), copy.outlineCategory);
-    } catch (const std::exception&) {
-        written = false;
+    if (HasExtension(path, ".pdb")) {
+        written = doc->ExportPdbFile(path, copy);  // reports its own failure
+    } else {
+        try {
+            CXmlExporter exporter(&copy, false);
+            written = exporter.WriteFile(path, std::string(), GetAppSettings().GetActiveXsltName(), copy.outlineCategory);
+        } catch (const std::exception&) {
+            written = false;
+        }
+        if (!written) {
+            PromptStyle style;
+            style.icon = PromptIcon::warning;
+            GetPrompt().Ask(idCreateOutlineFailed, FormatStringId(idCreateOutlineFailed, path.c_str()), style);
+        }
     }
-    if (!written) {
-        PromptStyle style;
-        style.icon = PromptIcon::warning;
-        GetPrompt().Ask(idCreateOutlineFailed, FormatStringId(idCreateOutlineFailed, path.c_str()), style);
-    }
+    if (written)
+        doc->TakeSyncedState();
 }
 
 bool COutlineDetailsDlg::ApplySyncSettings()

@@ -421,6 +421,12 @@ public:
     void EnableSync();
     void DisableSync();
     void ToggleSync();
+    // Called once a new partner file was written as a copy of the outline in the state a completed
+    // synchronisation leaves (COutline::SetSyncedState): the outline takes that state too, so that the
+    // first synchronisation merges what either side changed since instead of taking every item for one
+    // made on both sides. A change of the document that records no undo step, saved at once when the
+    // outline has a file, as a synchronisation saves the outline before it merges.
+    void TakeSyncedState();
 
 protected:
     void AddToRecentFileList(const std::string& path) override;
@@ -441,6 +447,8 @@ public:
     bool ExportTemplateFile(const std::string& path, class CTemplateExporter& exporter);
     bool ExportXmlFile(const std::string& path);
     bool ExportPdbFile(const std::string& path);
+    // The same for another outline (a copy of this one).
+    bool ExportPdbFile(const std::string& path, COutline& source);
     // Imports replace the outline's items. Each reads into a scratch outline the document takes over only
     // after a complete read; a failure is reported and leaves the document as it was (not modified, no
     // hint). An import records no undo step and ends the undo history: the actions before it name items

@@ -174,10 +174,15 @@ bool COutlinerDoc::ExportXmlFile(const std::string& path)
 
 bool COutlinerDoc::ExportPdbFile(const std::string& path)
 {
+    return ExportPdbFile(path, outline);
+}
+
+bool COutlinerDoc::ExportPdbFile(const std::string& path, COutline& source)
+{
     std::string error;
     int result = CPdbExporter::exportCannotCreate;
     try {
-        CPdbExporter exporter(&outline);
+        CPdbExporter exporter(&source);
         result = exporter.ExportFile(path, nullptr);
     } catch (const std::exception& e) {
         error = e.what();

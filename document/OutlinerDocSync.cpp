@@ -403,6 +403,15 @@ void COutlinerDoc::DisableSync()
         GetOutlinerApp().NotifySyncPipe(SyncPipeCode::deleteFromHandheld, path);
 }
 
+void COutlinerDoc::TakeSyncedState()
+{
+    outline.SetSyncedState();
+    MarkModifiedWithoutUndo();
+    // The outline file must hold what its partner now holds; a new outline never saved has no file yet.
+    if (!GetPathName().empty() && !newUntitled)
+        OnSaveDocument(GetPathName());  // reports its own failure
+}
+
 void COutlinerDoc::ToggleSync()
 {
     if (newUntitled && !IsModified()) {

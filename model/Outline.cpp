@@ -794,6 +794,21 @@ void COutline::ResetLinkSyncState()
     deletedLinks.Clear();
 }
 
+void COutline::SetSyncedState()
+{
+    items.RenumberPositions(0);
+    std::uint32_t previous = kPosHintFirst;
+    for (COutlineItem* item : items) {
+        item->SetNewFlag(0);
+        item->SetPosHint(previous);
+        item->SetModifiedMask(0);  // after the stores above, which mark their fields
+        previous = item->GetId();
+    }
+    SetKnownItemIdsFromItems();
+    syncModified = false;
+    ResetLinkSyncState();
+}
+
 namespace {
 
 // The date without its time of day (midnight of the same day, for dates before 1900 too: their

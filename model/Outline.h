@@ -184,6 +184,10 @@ public:
     int GetLinkedItemIds(COutlineItemSet& out) const;
     void DetectLinkChanges();
     void ResetLinkSyncState();
+    // The state a completed synchronisation leaves the outline in: positions at their indexes, no item new
+    // or changed since, each item's previous-item hint naming the item before it (the first kPosHintFirst),
+    // the known ids the items' ids, the outline unmodified since and its link state reset.
+    void SetSyncedState();
     bool GetLinksModified() const { return linksModified; }
     void RenumberPositions() { items.RenumberPositions(0); }
     // Re-establishes the invariants after a load; version is the file's format number (14 for savers

@@ -1,13 +1,18 @@
 // The outline properties dialog: what it shows of an outline, the category chosen by its exact name,
-// the refusal of the outline's own file as its partner, creating a missing partner file and renaming.
+// the refusal of the outline's own file as its partner, creating a missing partner file (and the first
+// synchronisation with it, through the real synchronisation library) and renaming.
 
 #include "AppSettings.h"
 #include "DialogsTestSupport.h"
 #include "OutlineDetailsDlg.h"
 #include "OutlineItem.h"
+#include "OutlineFile.h"
 #include "OutlinerDoc.h"
+#include "PdbExporter.h"
+#include "PdbImporter.h"
 #include "Profile.h"
 #include "Services.h"
+#include "SyncLibrary.h"
 #include "support/DocTestAccess.h"
 #include "TarvikUserConfig.h"
 
@@ -17,9 +22,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <ostream>
 
 namespace {
 
@@ -210,6 +218,126 @@ TEST_F(OutlineDetailsDlgTest, CreatesAMissingPartnerFile)
         EXPECT_FALSE(std::filesystem::exists(partner));
     }
     EXPECT_EQ(prompt.asked, (std::vector<unsigned>{440, 440, 442}));
+}
+
+// One item of an outline file or handheld database as the synchronisation sees it.
+struct CSyncedItem {
+    std::uint32_t id;
+    std::uint32_t level;
+    std::string text;
+    bool operator==(const CSyncedItem&) const = default;
+};
+
+void PrintTo(const CSyncedItem& item, std::ostream* out)
+{
+    *out << item.id << "/" << item.level << " " << item.text;
+}
+
+bool IsHandheldPath(const std::string& path)
+{
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".pdb") == 0;
+}
+
+// Reads the outline file or the handheld database into outline (the importer kept for a write-back).
+void ReadPartner(const std::string& path, COutline& outline, std::unique_ptr<CPdbImporter>* importer = nullptr)
+{
+    if (IsHandheldPath(path)) {
+        auto reader = std::make_unique<CPdbImporter>(&outline);
+        EXPECT_EQ(reader->ImportFile(path), CPdbImporter::importOk) << path;
+        if (importer != nullptr)
+            *importer = std::move(reader);
+    } else {
+        std::string error;
+        EXPECT_TRUE(LoadOutlineFile(outline, path, &error)) << error;
+    }
+}
+
+std::vector<CSyncedItem> SyncedItems(const std::string& path)
+{
+    COutline outline;
+    ReadPartner(path, outline);
+    std::vector<CSyncedItem> items;
+    for (int i = 0; i < outline.GetItemCount(); ++i) {
+        const COutlineItem& item = *outline.GetItem(i);
+        items.push_back({item.GetId(), item.GetLevel(), item.GetText()});
+    }
+    return items;
+}
+
+// Changes an item's text in the partner as another copy of the program, or the handheld, would.
+void EditPartnerItem(const std::string& path, int index, const std::string& text)
+{
+    COutline outline;
+    std::unique_ptr<CPdbImporter> importer;
+    ReadPartner(path, outline, &importer);
+    ASSERT_LT(index, outline.GetItemCount());
+    outline.GetItem(index)->SetText(text);
+    if (importer != nullptr) {
+        CPdbExporter exporter(&outline);
+        ASSERT_EQ(exporter.ExportFile(path, &importer->GetPrcFile()), CPdbExporter::exportOk);
+    } else {
+        ASSERT_TRUE(SaveOutlineFile(outline, path));
+    }
+}
+
+TEST_F(OutlineDetailsDlgTest, FirstSyncWithACreatedPartnerMergesEditsInsteadOfDoublingItems)
+{
+    const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
+    ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
+    setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
+    for (const char* name : {"Partner.otl", "Partner.pdb"}) {
+        SCOPED_TRACE(name);
+        // A saved outline of four items, all made since it last synchronised (it never did).
+        COutlinerDoc outline;
+        outline.OnNewDocument();
+        outline.SetItemText(0, "Alpha", nullptr);
+        outline.InsertNewItem(1, "Beta", 1);
+        outline.InsertNewItem(2, "Gamma", 0);
+        outline.InsertNewItem(3, "Delta", 1);
+        const std::string own = folder.filePath(QString("Outline for ") + name).toStdString() + ".otl";
+        ASSERT_TRUE(outline.OnSaveDocument(own));
+        const int index = app.config.outlines.AddOutline(own, false, true);
+        ASSERT_GE(index, 0);
+
+        // Created as a copy: the outline takes the state the copy has, and is saved with it at once.
+        const std::string partner = folder.filePath(name).toStdString();
+        prompt.asked.clear();
+        prompt.answers = {PromptAnswer::yes};
+        {
+            COutlineDetailsDlg dialog(&outline, &host);
+            dialog.withFile->setChecked(true);
+            dialog.partnerEdit->setText(QString::fromStdString(partner));
+            dialog.accept();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        EXPECT_EQ(prompt.asked, std::vector<unsigned>{440});
+        EXPECT_FALSE(outline.IsModified());
+        EXPECT_EQ(SyncedItems(partner), SyncedItems(own));
+
+        // Beta edited in the partner, Gamma in the outline (unsaved); then "Sync with file now".
+        EditPartnerItem(partner, 1, "Beta edited there");
+        ASSERT_TRUE(outline.SetItemText(2, "Gamma edited here", nullptr));
+        prompt.asked.clear();
+        {
+            COutlineDetailsDlg dialog(&outline, &host);
+            dialog.OnSyncNow();
+        }
+        EXPECT_EQ(prompt.asked, std::vector<unsigned>{});  // no failure, no log offered
+
+        const std::vector<CSyncedItem> merged = SyncedItems(own);
+        ASSERT_EQ(merged.size(), 4u);
+        const std::vector<std::string> texts = {"Alpha", "Beta edited there", "Gamma edited here", "Delta"};
+        const std::vector<std::uint32_t> levels = {0, 1, 0, 1};
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            EXPECT_EQ(merged[i].text, texts[i]) << i;
+            EXPECT_EQ(merged[i].level, levels[i]) << i;
+        }
+        EXPECT_EQ(SyncedItems(partner), merged);
+        ASSERT_EQ(outline.GetItemCount(), 4);  // reloaded
+        EXPECT_EQ(outline.GetItem(1)->GetText(), "Beta edited there");
+        app.config.outlines.erase(app.config.outlines.begin() + index);
+    }
+    unsetenv(CSyncLibrary::environmentVariable);
 }
 
 TEST_F(OutlineDetailsDlgTest, RenamesThroughTheMainWindow)
