@@ -1,6 +1,7 @@
 #include "CommandLineJobs.h"
 
 #include "AppTestSupport.h"
+#include "CodePage.h"
 #include "CommandLineInfo.h"
 #include "File.h"
 #include "Outline.h"
@@ -141,6 +142,43 @@ TEST_F(CommandLineJobs, MessagesShowTheControlCharactersOfADamagedFileAsEscapes)
             return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
         });
         EXPECT_EQ(raw, printed.end()) << job[0] << ": " << printed;
+    }
+}
+
+// C1 controls as UTF-8 (U+009B, CSI) and as bare bytes (CSI, OSC ... ST) in the quoted line, beside text
+// that must stay readable; in the 1252 code page, a bare byte in the name of a file given on the command line.
+TEST_F(CommandLineJobs, MessagesShowC1ControlsOfADamagedFileAsEscapes)
+{
+    const std::string hostile = "<?xml version=\"1.0\"?>\n<tarvik-outline>caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 "
+                                "\xC2\x9B" "2J \x9B" "2J \x9D" "0;owned\x9C<head><title>x</ti";
+    WriteAll(home.File("c1.otl"), hostile);
+    WriteAll(home.File("c1.xml"), hostile);
+    const std::string missing = home.File("gone\x9B" "2J.otl");
+    const struct {
+        unsigned codePage;
+        std::vector<std::string> job;
+        const char* shown;  // in the message as it is
+    } cases[] = {
+        {CP_UTF8,
+         {"-xmlexport", home.File("c1.otl"), home.File("out.xml")},
+         "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \\xc2\\x9b2J \\x9b2J \\x9d0;owned\\x9c"},
+        {CP_UTF8,
+         {"-import", home.File("c1.xml"), home.File("target.otl")},
+         "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \\xc2\\x9b2J \\x9b2J \\x9d0;owned\\x9c"},
+        {CP_WINDOWS_1252, {"-xmlexport", missing, home.File("out.xml")}, "gone\\x9b2J.otl"},
+    };
+    for (const auto& c : cases) {
+        CCodePageScope codePage(c.codePage);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(Run(c.job), 0) << c.job[0];
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(c.shown), std::string::npos) << c.job[0] << ": " << printed;
+        // No byte 0x80-0x9F is left outside a UTF-8 character, and no such character is a C1 control.
+        for (std::size_t i = 0; i < printed.size();) {
+            char32_t character = 0;
+            ASSERT_TRUE(DecodeUtf8At(printed, i, character)) << c.job[0] << ": " << printed;
+            EXPECT_FALSE(character >= 0x80 && character <= 0x9F) << c.job[0] << ": " << printed;
+        }
     }
 }
 
