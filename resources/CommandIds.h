@@ -10,19 +10,16 @@ namespace Cmd {
 #include "commands.inc"
 #undef TARVIK_COMMAND
 
-// Ranges of commands whose entries are made from the user's data.
+// Ranges of commands whose entries are made from the user's data (the grid's own ranges, the Category and
+// Views submenus' among them, are in view/MenuIds.h).
 constexpr unsigned fileMruFirst = 57616;  // the recent-file entries, up to 16
 constexpr unsigned fileMruLast = 57631;
-constexpr unsigned categoryFirst = 4100;  // the entries of the Item menu's Category submenu
-constexpr unsigned categoryLast = 4139;
 constexpr unsigned managerCategoryFirst = 4140;  // the Outline Manager's categories
 constexpr unsigned managerCategoryLast = 4179;
 constexpr unsigned templateExportFirst = 4500;  // one per listed template
 constexpr unsigned templateExportLast = 4599;
 constexpr unsigned templatePrintFirst = 4600;
 constexpr unsigned templatePrintLast = 4699;
-constexpr unsigned viewFirst = 5000;  // the Views submenu's entries
-constexpr unsigned viewLast = 5099;
 constexpr unsigned spellSuggestionFirst = 3000;  // the notes pane's spelling suggestions
 constexpr unsigned spellSuggestionLast = 3030;
 

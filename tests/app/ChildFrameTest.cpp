@@ -150,12 +150,12 @@ TEST_F(ChildFrame, CategoryEntriesOfTheItemMenu)
     for (QAction* action : menu->actions())
         if (action->text() == "Business")
             businessId = action->data().toUInt();
-    ASSERT_GE(businessId, Cmd::categoryFirst);
+    ASSERT_GE(businessId, MenuRange::categoryFirst);
 
     const int slot = doc->GetOutline().items.GetCategories().FindByName("Business", -1);
     ASSERT_GT(slot, 0);
     // An id no entry was built for does nothing.
-    EXPECT_TRUE(frame->RunCommand(Cmd::categoryLast));
+    EXPECT_TRUE(frame->RunCommand(MenuRange::categoryLast));
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), 0);
     EXPECT_TRUE(frame->RunCommand(businessId));
     EXPECT_EQ(doc->GetCurrentItem()->GetCategory(), slot);

@@ -47,13 +47,14 @@ TEST(CommandTable, NamesFollowWhatTheCommandsDo)
     }
 }
 
-// The menus' ranges lie outside the table's numbers, so a range entry never runs a named command.
+// The menus' ranges lie outside the table's numbers, so a range entry never runs a named command (the
+// grid's own ranges are checked with the grid's menus).
 TEST(CommandTable, RangesHoldNoNamedCommand)
 {
     const std::pair<unsigned, unsigned> ranges[] = {
-        {Cmd::fileMruFirst, Cmd::fileMruLast},         {Cmd::categoryFirst, Cmd::categoryLast},
+        {Cmd::fileMruFirst, Cmd::fileMruLast},
         {Cmd::managerCategoryFirst, Cmd::managerCategoryLast}, {Cmd::templateExportFirst, Cmd::templateExportLast},
-        {Cmd::templatePrintFirst, Cmd::templatePrintLast},     {Cmd::viewFirst, Cmd::viewLast},
+        {Cmd::templatePrintFirst, Cmd::templatePrintLast},
         {Cmd::spellSuggestionFirst, Cmd::spellSuggestionLast},
     };
     for (const CCommandInfo& command : GetCommandTable())

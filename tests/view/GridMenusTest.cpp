@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "CategoryMenu.h"
+#include "CommandTable.h"
 #include "GridHost.h"
 #include "Keywords.h"
 #include "MenuIds.h"
@@ -538,6 +539,21 @@ TEST_F(GridMenusTest, PercentPopupShowsTheDraggedValue)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(10, 0));
     EXPECT_EQ(view->percentPopup, nullptr);
     EXPECT_EQ(doc.GetItem(0)->GetPercentComplete(), 25);
+}
+
+// The grid's ranges lie outside the command table's numbers and apart from each other, so a range entry
+// never runs a named command or another range's entry.
+TEST(GridMenuRanges, HoldNoNamedCommandAndDoNotOverlap)
+{
+    for (const MenuRange::CRange& range : MenuRange::gridRanges) {
+        EXPECT_LE(range.first, range.last);
+        for (const CCommandInfo& command : GetCommandTable())
+            EXPECT_FALSE(command.id >= range.first && command.id <= range.last) << command.name;
+        for (const MenuRange::CRange& other : MenuRange::gridRanges) {
+            const bool apart = &other == &range || other.last < range.first || other.first > range.last;
+            EXPECT_TRUE(apart) << range.first << " " << other.first;
+        }
+    }
 }
 
 }  // namespace
