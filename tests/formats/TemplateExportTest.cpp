@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "File.h"
+#include "ImportTestSupport.h"
 #include "Outline.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string DataPath(const std::string& relative) { return std::string(TARVIK_TEST_DATA_DIR) + "/" + relative; }
 
 COleDateTime DateAt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
@@ -135,7 +134,7 @@ TEST(TemplateExport, EverySectionAndMacroGivesItsExactText)
     COutline o;
     BuildTemplateOutline(o);
     CTemplateExporter exporter(&o, "/home/ann/trip <1>.otl", "Trip & \"plans\"", nullptr, false, "Ann's filter");
-    ASSERT_TRUE(exporter.ReadTemplateFile(DataPath("template/full.oxt")));
+    ASSERT_TRUE(exporter.ReadTemplateFile(import_test::DataPath("template/full.oxt")));
     EXPECT_EQ(exporter.GetExtension(), "htm");
     EXPECT_EQ(exporter.GetOutputPath(), "/tmp/elsewhere/report.htm");
     // Dates in the user's short date form.
@@ -289,7 +288,7 @@ TEST(TemplateExport, OutputAndExtensionAreOnlyOfferedAndExtensionsStayShortAndPl
         EXPECT_EQ(exporter.GetOutputPath(), "/etc/passwd");
     }
     CTemplateExporter exporter(&o, "a.otl", "t", nullptr, false, "");
-    EXPECT_FALSE(exporter.ReadTemplateFile(DataPath("template/no such template.oxt")));
+    EXPECT_FALSE(exporter.ReadTemplateFile(import_test::DataPath("template/no such template.oxt")));
 }
 
 TEST(TemplateExport, FunctionMacros)

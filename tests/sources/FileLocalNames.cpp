@@ -261,7 +261,12 @@ struct CDeclaration {
 
 class CParser {
 public:
-    CParser(const std::vector<CToken>& tokens, std::vector<CFileLocalName>& names) : t(tokens), names(names) {}
+    // With everyDeclaration, every name declared at namespace scope is taken, not only the file-local ones.
+    CParser(const std::vector<CToken>& tokens, std::vector<CFileLocalName>& names,
+            std::vector<CUsingDirective>* directives = nullptr, bool everyDeclaration = false)
+        : t(tokens), names(names), directives(directives), everyDeclaration(everyDeclaration)
+    {
+    }
 
     void Run()
     {
@@ -470,7 +475,23 @@ private:
     void Using(const CScope& scope)
     {
         ++i;
-        if (IsWord(i) && !Is("namespace") && !Is("typename")) {
+        if (Is("namespace")) {
+            const int line = t[i].line;
+            ++i;
+            if (Is("::"))
+                ++i;
+            std::string nominated;
+            while (IsWord(i)) {
+                nominated += std::string(t[i].text);
+                ++i;
+                if (!Is("::"))
+                    break;
+                nominated += "::";
+                ++i;
+            }
+            if (directives != nullptr && !nominated.empty())
+                directives->push_back({scope.path, nominated, line});
+        } else if (IsWord(i) && !Is("typename")) {
             const std::size_t at = i;
             ++i;
             SkipAttributes();
@@ -565,8 +586,8 @@ private:
             if (at < t.size() && !isOperator && kTypeWords.count(t[at].text) == 0 && !(at > 0 && Is("::", at - 1)) &&
                 !Is("<", at + 1)) {
                 const bool fileLocal = scope.unnamed || declaration.isStatic;
-                if (function ? fileLocal || declaration.isInline || declaration.isTemplate
-                             : !(declaration.isExtern && !initialized) || fileLocal)
+                if (everyDeclaration || (function ? fileLocal || declaration.isInline || declaration.isTemplate
+                                                  : !(declaration.isExtern && !initialized) || fileLocal))
                     Add(scope, at);
             }
             candidate = name = t.size();
@@ -758,6 +779,8 @@ private:
 
     const std::vector<CToken>& t;
     std::vector<CFileLocalName>& names;
+    std::vector<CUsingDirective>* directives;
+    bool everyDeclaration;
     std::size_t i = 0;
 };
 
@@ -804,11 +827,49 @@ std::vector<CFileLocalName> FindFileLocalNames(std::string_view source)
     return names;
 }
 
+std::vector<CUsingDirective> FindUsingDirectives(std::string_view source)
+{
+    CTokens tokens = CTokenizer(source).Run();
+    std::vector<CFileLocalName> names;
+    std::vector<CUsingDirective> directives;
+    CParser(tokens.tokens, names, &directives).Run();
+    return directives;
+}
+
+std::vector<CFileLocalName> FindNamespaceMembers(std::string_view source)
+{
+    CTokens tokens = CTokenizer(source).Run();
+    std::vector<CFileLocalName> found;
+    CParser(tokens.tokens, found, nullptr, true).Run();
+    std::vector<CFileLocalName> members;
+    std::set<std::string> seen;
+    for (CFileLocalName& name : found)
+        if (name.name.find("::") != std::string::npos && seen.insert(name.name).second)
+            members.push_back(std::move(name));
+    return members;
+}
+
 std::vector<CSharedFileLocalName> FindSharedFileLocalNames(const std::filesystem::path& root,
                                                            const std::vector<std::string>& skip)
 {
-    // folder -> name -> "File.cpp:line"
-    std::map<std::string, std::map<std::string, std::vector<std::string>>> folders;
+    struct CSourceFile {
+        std::string file;
+        std::vector<CFileLocalName> names;
+        std::vector<CUsingDirective> directives;
+    };
+    // namespace -> the names declared directly in it -> where ("File.cpp:line"; nothing for a header's)
+    using CMembers = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
+    const auto addMembers = [](CMembers& members, const std::vector<CFileLocalName>& declared, const std::string& file) {
+        for (const CFileLocalName& name : declared) {
+            const std::size_t last = name.name.rfind("::");
+            std::vector<std::string>& places = members[name.name.substr(0, last)][name.name.substr(last + 2)];
+            if (!file.empty())
+                places.push_back(file + ":" + std::to_string(name.line));
+        }
+    };
+    std::map<std::string, std::vector<CSourceFile>> folders;
+    std::map<std::string, CMembers> folderMembers;  // what the .cpp files of a folder declare in namespaces
+    CMembers headerMembers;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
@@ -820,19 +881,65 @@ std::vector<CSharedFileLocalName> FindSharedFileLocalNames(const std::filesystem
                 it.disable_recursion_pending();
             continue;
         }
-        if (path.extension() != ".cpp" || !it->is_regular_file(error))
+        if (!it->is_regular_file(error))
+            continue;
+        if (path.extension() == ".h") {
+            addMembers(headerMembers, FindNamespaceMembers(ReadText(path)), std::string());
+            continue;
+        }
+        if (path.extension() != ".cpp")
             continue;
         const std::string folder = path.parent_path().lexically_relative(root).generic_string();
-        for (const CFileLocalName& name : FindFileLocalNames(ReadText(path)))
-            folders[folder][name.name].push_back(path.filename().string() + ":" + std::to_string(name.line));
+        const std::string text = ReadText(path);
+        folders[folder].push_back({path.filename().string(), FindFileLocalNames(text), FindUsingDirectives(text)});
+        addMembers(folderMembers[folder], FindNamespaceMembers(text), path.filename().string());
     }
 
     std::vector<CSharedFileLocalName> shared;
-    for (auto& [folder, names] : folders)
-        for (auto& [name, files] : names)
-            if (files.size() > 1) {
-                std::sort(files.begin(), files.end());
-                shared.push_back({folder, name, files});
+    for (const auto& [folder, files] : folders) {
+        // name -> what it names -> "File.cpp:line". A file's own definition names a thing of its own; a member
+        // that directives bring in is one thing, however many files bring it.
+        std::map<std::string, std::map<std::string, std::vector<std::string>>> names;
+        for (const CSourceFile& source : files) {
+            for (const CFileLocalName& name : source.names)
+                names[name.name][source.file].push_back(source.file + ":" + std::to_string(name.line));
+            for (const CUsingDirective& directive : source.directives) {
+                const std::string where = source.file + ":" + std::to_string(directive.line) + " (using namespace " +
+                                          directive.nominated + ")";
+                // The namespace as written, at the top or inside the directive's own namespace.
+                std::set<std::string> candidates = {directive.nominated};
+                if (!directive.scope.empty())
+                    candidates.insert(directive.scope + "::" + directive.nominated);
+                for (const std::string& nominated : candidates) {
+                    // The member's own definitions in the folder take part: a batch joins them to the directive.
+                    for (const CMembers* from : {&headerMembers, &folderMembers[folder]}) {
+                        const auto found = from->find(nominated);
+                        if (found == from->end())
+                            continue;
+                        for (const auto& [member, defined] : found->second) {
+                            const std::string visible = directive.scope.empty() ? member : directive.scope + "::" + member;
+                            std::vector<std::string>& places = names[visible][nominated + "::" + member];
+                            places.push_back(where);
+                            places.insert(places.end(), defined.begin(), defined.end());
+                        }
+                    }
+                }
             }
+        }
+        for (const auto& [name, meanings] : names) {
+            std::set<std::string> inFiles;
+            std::vector<std::string> places;
+            for (const auto& [meaning, at] : meanings)
+                for (const std::string& place : at) {
+                    inFiles.insert(place.substr(0, place.find(':')));
+                    places.push_back(place);
+                }
+            if (meanings.size() > 1 && inFiles.size() > 1) {
+                std::sort(places.begin(), places.end());
+                places.erase(std::unique(places.begin(), places.end()), places.end());
+                shared.push_back({folder, name, places});
+            }
+        }
+    }
     return shared;
 }

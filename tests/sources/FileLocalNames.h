@@ -24,6 +24,21 @@ struct CFileLocalName {
 // The file-local names the text of one .cpp file defines, each once, in the order of their first definition.
 std::vector<CFileLocalName> FindFileLocalNames(std::string_view source);
 
+// A using-directive at namespace scope ("using namespace X;" outside any function or class). A batch
+// carries it into the files after it: the names of X become names of every later file there, as if each
+// defined them. Inside a function it stays there and is not one of these.
+struct CUsingDirective {
+    std::string scope;      // the named namespaces around it, "A::B"; empty at the top
+    std::string nominated;  // the namespace as written, without a leading "::"
+    int line = 0;
+};
+std::vector<CUsingDirective> FindUsingDirectives(std::string_view source);
+
+// Every name the text of a header declares in a named namespace, qualified ("UpdateHint::reloaded"), functions
+// of external linkage and declarations without definitions included: what a directive of that namespace
+// brings into a file.
+std::vector<CFileLocalName> FindNamespaceMembers(std::string_view source);
+
 // A file-local name that two or more files of one folder define.
 struct CSharedFileLocalName {
     std::string folder;  // relative to the root
@@ -33,5 +48,8 @@ struct CSharedFileLocalName {
 
 // Every file-local name defined by two or more .cpp files of one folder under root. Hidden folders, build
 // trees (folders holding a CMakeCache.txt) and the folders named in skip (relative to root) are left out.
+// A using-directive of a file counts as defining the members of its namespace that the tree's headers declare
+// and the folder's files define (listed as "File.cpp:line (using namespace X)"); files that bring in one and
+// the same member by directives do not clash with each other over it.
 std::vector<CSharedFileLocalName> FindSharedFileLocalNames(const std::filesystem::path& root,
                                                            const std::vector<std::string>& skip = {});

@@ -1,5 +1,6 @@
 // The unity build's batches mean what the files mean alone: no two files of a folder define one file-local
-// name. The reader of file-local names first, on small sources, then the whole tree.
+// name, counting the names a using-directive brings in. The readers of file-local names, directives and
+// namespace members first, on small sources, then the whole tree.
 
 #include "FileLocalNames.h"
 
@@ -139,6 +140,81 @@ TEST(FileLocalNames, SharedNamesAreFoundPerFolderOutsideBuildTrees)
     EXPECT_EQ(shared[0].folder, "document");
     EXPECT_EQ(shared[0].name, "ReadBool");
     EXPECT_EQ(shared[0].files, (std::vector<std::string>{"AppSettings.cpp:2", "OutlineDefaults.cpp:3"}));
+    fs::remove_all(root);
+}
+
+TEST(FileLocalNames, UsingDirectivesAtNamespaceScopeAreFound)
+{
+    const std::string source = "using namespace UpdateHint;\n"
+                               "namespace {\n"
+                               "using namespace ::import_test;\n"
+                               "int Run() { using namespace ColumnKind; return 0; }\n"
+                               "class CLocal { void F() { using namespace EditMode; } };\n"
+                               "}\n"
+                               "namespace Grid { using namespace std::chrono_literals; }\n"
+                               "// using namespace Commented;\n"
+                               "const char* kText = \"using namespace Quoted;\";\n";
+    std::vector<std::string> found;
+    for (const CUsingDirective& directive : FindUsingDirectives(source))
+        found.push_back(directive.scope + "|" + directive.nominated + "|" + std::to_string(directive.line));
+    EXPECT_EQ(found, (std::vector<std::string>{"|UpdateHint|1", "|import_test|3", "Grid|std::chrono_literals|7"}));
+}
+
+TEST(FileLocalNames, NamespaceMembersOfAHeaderAreEveryDeclaration)
+{
+    const std::string header = "namespace UpdateHint {\n"
+                               "constexpr unsigned reloaded = 1;\n"
+                               "void Broadcast(int hint);\n"
+                               "extern int listeners;\n"
+                               "struct CHint { int a; };\n"
+                               "class CForward;\n"
+                               "namespace Detail { inline int Twice(int v) { return v + v; } }\n"
+                               "}\n"
+                               "void Global(int);\n"
+                               "namespace { int kHidden = 0; }\n";
+    std::vector<std::string> names;
+    for (const CFileLocalName& name : FindNamespaceMembers(header))
+        names.push_back(name.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateHint::reloaded", "UpdateHint::Broadcast", "UpdateHint::listeners",
+                                               "UpdateHint::CHint", "UpdateHint::Detail::Twice"}));
+}
+
+// A directive carries its namespace's names into the files after it in a batch: a file-local name of the same
+// spelling in another file of the folder then meets them. The same directive in several files does not clash.
+TEST(FileLocalNames, UsingDirectivesDefineTheMembersTheyBringIn)
+{
+    char pattern[] = "/tmp/tarvik-sources-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const auto write = [&](const std::string& file, const std::string& text) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << text;
+    };
+    write("support/Hints.h", "namespace Hints {\nvoid Refresh(int hint);\nconstexpr int kAll = 1;\n}\n");
+    write("document/Edits.cpp", "#include \"Hints.h\"\nusing namespace Hints;\n");
+    write("document/Undo.cpp", "namespace {\nusing namespace Hints;\n}\n");
+    write("document/Files.cpp", "namespace {\nvoid Refresh(long) {}\n}\n");
+    // A namespace of the folder's own files, brought in where a file-local name of the same spelling lives.
+    write("view/Grid.cpp", "namespace Detail {\nint Width() { return 1; }\n}\n");
+    write("view/Rows.cpp", "using namespace Detail;\nnamespace {\nint Width() { return 2; }\n}\n");
+    write("view/Cells.cpp", "using namespace Detail;\nint Cells() { return Width(); }\n");
+    // A directive in a function stays there.
+    write("app/Frame.cpp", "int Frame() { using namespace Hints; return kAll; }\n");
+    write("app/Bar.cpp", "static const int kAll = 2;\n");
+
+    std::vector<std::string> found;
+    for (const CSharedFileLocalName& name : FindSharedFileLocalNames(root)) {
+        std::string line = name.folder + "/" + name.name + ":";
+        for (const std::string& file : name.files)
+            line += " " + file;
+        found.push_back(line);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "document/Refresh: Edits.cpp:2 (using namespace Hints) Files.cpp:2 Undo.cpp:2 (using "
+                         "namespace Hints)",
+                         "view/Width: Cells.cpp:1 (using namespace Detail) Grid.cpp:2 Rows.cpp:1 (using namespace "
+                         "Detail) Rows.cpp:3",
+                     }));
     fs::remove_all(root);
 }
 
