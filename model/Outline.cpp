@@ -807,6 +807,12 @@ void COutline::SetSyncedState()
     SetKnownItemIdsFromItems();
     syncModified = false;
     ResetLinkSyncState();
+    // The outline's own settings are alike on both sides too: none marked as changed on one of them.
+    items.GetCategories().ClearModifiedFlags();
+    items.GetCategories().ClearIconModifiedFlags();
+    categoryModified = textColorsModified = false;
+    rollupStatusModified = rollupDatesModified = rollupCustomModified = false;
+    customLabelModified = false;
 }
 
 namespace {

@@ -186,7 +186,8 @@ public:
     void ResetLinkSyncState();
     // The state a completed synchronisation leaves the outline in: positions at their indexes, no item new
     // or changed since, each item's previous-item hint naming the item before it (the first kPosHintFirst),
-    // the known ids the items' ids, the outline unmodified since and its link state reset.
+    // the known ids the items' ids, neither the outline nor any of its own settings (categories, colours,
+    // roll-ups, custom label) marked as changed since, and its link state reset.
     void SetSyncedState();
     bool GetLinksModified() const { return linksModified; }
     void RenumberPositions() { items.RenumberPositions(0); }

@@ -264,14 +264,16 @@ std::vector<CSyncedItem> SyncedItems(const std::string& path)
     return items;
 }
 
-// Changes an item's text in the partner as another copy of the program, or the handheld, would.
-void EditPartnerItem(const std::string& path, int index, const std::string& text)
+// Changes an item's text and the outline's category in the partner as another copy of the program, or the
+// handheld, would.
+void EditPartner(const std::string& path, int index, const std::string& text, const std::string& category)
 {
     COutline outline;
     std::unique_ptr<CPdbImporter> importer;
     ReadPartner(path, outline, &importer);
     ASSERT_LT(index, outline.GetItemCount());
     outline.GetItem(index)->SetText(text);
+    outline.SetOutlineCategory(category);
     if (importer != nullptr) {
         CPdbExporter exporter(&outline);
         ASSERT_EQ(exporter.ExportFile(path, &importer->GetPrcFile()), CPdbExporter::exportOk);
@@ -314,8 +316,9 @@ TEST_F(OutlineDetailsDlgTest, FirstSyncWithACreatedPartnerMergesEditsInsteadOfDo
         EXPECT_FALSE(outline.IsModified());
         EXPECT_EQ(SyncedItems(partner), SyncedItems(own));
 
-        // Beta edited in the partner, Gamma in the outline (unsaved); then "Sync with file now".
-        EditPartnerItem(partner, 1, "Beta edited there");
+        // Beta and the outline's category edited in the partner, Gamma in the outline (unsaved); then "Sync
+        // with file now".
+        EditPartner(partner, 1, "Beta edited there", "Workshop");
         ASSERT_TRUE(outline.SetItemText(2, "Gamma edited here", nullptr));
         prompt.asked.clear();
         {
@@ -335,6 +338,7 @@ TEST_F(OutlineDetailsDlgTest, FirstSyncWithACreatedPartnerMergesEditsInsteadOfDo
         EXPECT_EQ(SyncedItems(partner), merged);
         ASSERT_EQ(outline.GetItemCount(), 4);  // reloaded
         EXPECT_EQ(outline.GetItem(1)->GetText(), "Beta edited there");
+        EXPECT_EQ(outline.GetOutline().outlineCategory, "Workshop");
         app.config.outlines.erase(app.config.outlines.begin() + index);
     }
     unsetenv(CSyncLibrary::environmentVariable);
