@@ -1003,9 +1003,21 @@ std::string COutlinerApp::GetOpenFileName(const std::string& title, const std::s
 std::string COutlinerApp::GetSaveFileName(const std::string& title, const std::string& filter,
                                           const std::string& suggestion)
 {
-    return QFileDialog::getSaveFileName(mainFrame.get(), QString::fromStdString(title),
-                                        QString::fromStdString(suggestion), DialogFilter(filter))
-        .toStdString();
+    QFileDialog dialog(mainFrame.get(), QString::fromStdString(title), QString(), DialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the first filter's extension before it asks whether to replace a file, so a name
+    // typed without it is guarded by that question too.
+    const std::vector<std::string> parts = SplitFilterPairs(filter);
+    if (parts.size() >= 2 && parts[1].rfind("*.", 0) == 0 && parts[1].find_first_of(";* ", 2) == std::string::npos)
+        dialog.setDefaultSuffix(QString::fromStdString(parts[1].substr(2)));
+    const std::filesystem::path preset(suggestion);
+    if (!preset.parent_path().empty())
+        dialog.setDirectory(QString::fromStdString(preset.parent_path().string()));
+    dialog.selectFile(QString::fromStdString(preset.filename().string()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 std::string COutlinerApp::GetFolderName(const std::string& title, const std::string& folder)

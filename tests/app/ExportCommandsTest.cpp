@@ -15,8 +15,13 @@
 #include "StringTable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -440,3 +445,44 @@ TEST_F(ExportCommands, TemplatePrintOfANeverSavedOutlineAsksToSaveFirst)
 }
 
 }  // namespace
+
+// The real Save As dialog: a name typed without ".otl" is the file the save writes, so the dialog itself
+// must ask before replacing that file, not pass the bare name on for the extension to be added after it.
+TEST_F(ExportCommands, SaveAsOfANameTypedWithoutItsExtensionAsksBeforeReplacingTheFile)
+{
+    ASSERT_NE(StartWithOutline(), nullptr);
+    const std::string taken = home.File("work/Mine.otl");
+    WriteText(taken, "kept");
+    QStringList questions;
+    bool typed = false;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions << box->text();
+            box->button(QMessageBox::No) != nullptr ? box->button(QMessageBox::No)->click() : box->reject();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        if (typed) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile("Mine");  // as typed into its name field
+        typed = true;
+        // The file dialog's own accept, which asks about a taken name; queued, so that this timer is free
+        // to answer that question.
+        QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+    });
+    answerer.start();
+    const std::string chosen =
+        app->COutlinerApp::GetSaveFileName({}, "Outlines|*.otl|", home.File("work/plans.otl"));
+    answerer.stop();
+    EXPECT_EQ(chosen, "");
+    ASSERT_EQ(questions.size(), 1) << questions.join("\n").toStdString();
+    EXPECT_TRUE(questions[0].contains("Mine.otl")) << questions[0].toStdString();
+    EXPECT_EQ(ReadExportFile(taken), "kept");
+}
