@@ -903,7 +903,8 @@ COutlinerDoc* COutlinerApp::OpenDocumentFile(const std::string& rawPath)
     GiveWayToFirstFile();
 
     const int before = CountDocuments();
-    if (COutlinerDoc* open = FindOpenDocument(path)) {
+    // Under any name: a second window on one file would write over the first's saves.
+    if (COutlinerDoc* open = FindDocumentOfFile(path)) {
         if (CChildFrame* frame = GetDocumentFrame(open))
             mainFrame->GetMdiArea()->setActiveSubWindow(frame);
         return open;

@@ -17,6 +17,8 @@
 #include <QMdiArea>
 #include <QSplitter>
 
+#include <filesystem>
+
 namespace {
 
 class OutlineTabs : public CAppFixture {
@@ -129,6 +131,22 @@ TEST_F(OutlineTabs, ClosingTheOutlineInFrontBringsForwardTheOneUsedBeforeIt)
     Frame().GetMdiArea()->setActiveSubWindow(Frames()[0]);
     GetAppSettings().SetDisplayTabs(false);
     Frame().ActivateNextTab(true);
+    EXPECT_EQ(paths[0], ActivePath());
+}
+
+TEST_F(OutlineTabs, AnOpenOutlineOpenedThroughALinkComesForwardInsteadOfASecondWindow)
+{
+    ASSERT_TRUE(StartApp());
+    OpenAll();
+    COutlinerDoc* first = app->FindOpenDocument(paths[0]);
+    ASSERT_NE(first, nullptr);
+    const std::size_t before = Frames().size();
+    const std::string link = home.File("link.otl");
+    std::filesystem::create_symlink(paths[0], link);
+    EXPECT_EQ(app->OpenDocumentFile(link), first);
+    PumpEvents(20);
+    Frame().IdleUpdateBars();
+    EXPECT_EQ(Frames().size(), before);
     EXPECT_EQ(paths[0], ActivePath());
 }
 
