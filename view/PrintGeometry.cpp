@@ -40,7 +40,7 @@ bool RunPrintDialog(QPrintDialog& dialog)
         if (dialog.exec() != QDialog::Accepted)
             return false;
         const QString file = dialog.printer()->outputFileName();
-        if (file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(file.toStdString()))
+        if (file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(QStringToAnsi(file)))
             return true;
     }
 }
