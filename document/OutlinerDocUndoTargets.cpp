@@ -399,9 +399,13 @@ void COutlinerDoc::SetItemOrderFrom(int start, const std::vector<std::uint32_t>&
 
 void COutlinerDoc::UpdateAllViewsRearranged(std::uint32_t hint, int first, int end)
 {
+    // The span holds only while its hint is out: a view that throws must not leave it set.
+    struct SpanScope {
+        CRearrangedSpan& span;
+        ~SpanScope() { span = {}; }
+    } scope{rearranged};
     rearranged = {first, end};
     UpdateAllViews(nullptr, hint, nullptr);
-    rearranged = {};
 }
 
 void COutlinerDoc::KeepItemsAfterReorder(std::uint32_t zoomId, std::uint32_t currentId, int start, int end)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +311,23 @@ TEST_F(StructureEditsTest, RearrangingEditsNameTheItemsTheyChanged)
 }
 
 // ---- splitting and pasting ----
+
+TEST_F(StructureEditsTest, AViewThatThrowsOnAMoveLeavesNoRearrangedSpan)
+{
+    class CThrowingView : public CView {
+    public:
+        void OnUpdate(CView*, std::uint32_t hint, const COutlineItem*) override
+        {
+            if (hint == itemsMoved)
+                throw std::runtime_error("the view failed");
+        }
+    } view;
+    FillDoc(doc(), {{0, "A"}, {0, "B"}, {0, "C"}});
+    doc().AddView(&view);
+    EXPECT_THROW(doc().MoveItem(0, -1, -1), std::runtime_error);
+    EXPECT_EQ(doc().GetRearrangedSpan().first, doc().GetRearrangedSpan().end);
+    doc().RemoveView(&view);
+}
 
 TEST_F(StructureEditsTest, SplittingAtTheCaret)
 {
