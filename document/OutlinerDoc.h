@@ -339,7 +339,10 @@ public:
     bool CheckFileChangedOnDisk();
     // Asks whether to synchronise with the partner file; true when the user chose to.
     bool CheckPartnerChanged();
-    // Reads the document's file again (no recovery offer, no partner sync); the undo history ends.
+    // Reads the document's file again (no recovery offer, no partner sync); the undo history ends. A
+    // read that fails is reported and changes nothing but the modified flag, which it sets: the
+    // outline then is the only sound copy, and the next save keeps the unread file in its numbered
+    // backup.
     void ReloadFromFile();
     // Reopens an unmodified document's file; false (and closed) when the file is gone.
     bool ReloadIfUnmodified();
@@ -530,6 +533,9 @@ private:
     bool AskToReloadChangedFile(const std::timespec& now);
     long fileTimeNsec = 0;
     std::time_t fileTimeNsecOf = 0;
+    // The file on disk is a version that a reload could not read: a save over it keeps it as the
+    // numbered backup, as it keeps another program's version the user chose to overwrite.
+    bool fileUnread = false;
     long partnerTimeNsec = 0;
     std::time_t partnerTimeNsecOf = 0;
 

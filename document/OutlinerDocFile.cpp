@@ -275,6 +275,7 @@ bool COutlinerDoc::ReadOutlineFrom(const std::string& path, std::string& error)
     // The loader hands the outline over only after a complete read, so a failure keeps what was there.
     if (!LoadOutlineFile(outline, path, &error))
         return false;
+    fileUnread = false;
     serializedPath = path;
     ClearUndo();
     selection.clear();
@@ -475,6 +476,9 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
             return false;
         keepBackup = true;
     }
+    // So is a file that a reload could not read.
+    if (path == previousPath && fileUnread)
+        keepBackup = true;
 
     // The old file is copied first; without the copy nothing is written.
     const bool existed = DocumentFileExists(path);
@@ -505,6 +509,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
         return false;
     }
     serializedPath = path;
+    fileUnread = false;
     ClearUndo();
     SetModifiedFlag(false);
     SetPathName(path, true);
@@ -658,22 +663,27 @@ bool COutlinerDoc::CheckPartnerChanged()
 
 void COutlinerDoc::ReloadFromFile()
 {
-    fileTime = 0;
-    fileTimeNsec = 0;
-    ClearUndo();
     const std::string path = GetPathName();
-    // Marking the reloaded content is no edit: the first-change checks stay silent.
+    // Marking the content is no edit: the first-change checks stay silent.
     const bool wasOpening = opening;
     opening = true;
     std::string error;
+    // Only a complete read replaces the outline and ends the undo history; a failed one leaves both,
+    // and the views, as they were.
     const bool read = ReadOutlineFrom(path, error);
     if (read) {
         SetModifiedFlag(false);
-        RememberFileTime(path);
         if (outline.convertedFromLegacy)
             MarkModifiedWithoutUndo();
         EnsureOneItem();
+    } else {
+        // The outline on screen is now the only sound copy: it counts as changed, so that closing asks
+        // and a save writes it back, keeping the file that could not be read in the numbered backup.
+        MarkModifiedWithoutUndo();
+        fileUnread = true;
     }
+    // This version of the file has been seen either way: it is not reported again.
+    RememberFileTime(path);
     opening = wasOpening;
     if (!read) {
         if (!error.empty())

@@ -9,7 +9,9 @@
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "DocumentFiles.h"
 #include "DocumentLifeCycle.h"
+#include "File.h"
 #include "InstanceChannel.h"
 #include "MainFrame.h"
 #include "ModalRunner.h"
@@ -33,6 +35,9 @@
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QKeySequence>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -175,6 +180,41 @@ TEST_F(MainFrame, TheChangedOnDiskQuestionIsNeverAskedTwiceAtOnce)
     EXPECT_FALSE(Frame().IsCheckingFiles());
     Frame().OnActivateApp(true);
     EXPECT_EQ(lifeCycle.checks, 2);
+}
+
+TEST_F(MainFrame, AReloadThatFailsAtActivationKeepsTheOutlineAndCountsItChanged)
+{
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* doc = app->OpenDocumentFile(beta);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    // Another program leaves only the first 300 bytes of the file, a second later.
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(beta, bytes));
+    std::timespec seen{};
+    ASSERT_TRUE(GetFileModificationTime(beta, seen));
+    ASSERT_TRUE(WriteFileAtomically(beta, bytes.substr(0, 300)));
+    std::timespec times[2] = {seen, seen};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, beta.c_str(), times, 0), 0);
+
+    // Coming back to the program asks whether to reload; Yes, and the read fails.
+    prompt.answers = {PromptAnswer::yes};
+    Frame().OnActivateApp(true);
+    ASSERT_TRUE(PumpUntil([this] { return prompt.asked.size() >= 2; }));
+    EXPECT_EQ(prompt.asked[0].id, 449u);
+    EXPECT_EQ(prompt.asked[1].style.icon, PromptIcon::warning);
+    EXPECT_EQ(doc->GetItem(0)->GetText(), "Beta");
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0]->windowTitle().toStdString(), "beta*");
+
+    // Closing asks to save it.
+    prompt.answers = {PromptAnswer::cancel};
+    EXPECT_FALSE(Frames()[0]->close());
+    PumpEvents(30);
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idAskToSave));
+    EXPECT_EQ(app->CountDocuments(), 1);
 }
 
 TEST_F(MainFrame, ACancelledCloseKeepsEverythingAlive)

@@ -136,6 +136,17 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
 
+    // Another program overwrites the file with these bytes, a second later.
+    void OverwriteOutside(const std::string& path, const std::string& bytes)
+    {
+        std::timespec seen{};
+        ASSERT_TRUE(GetFileModificationTime(path, seen));
+        ASSERT_TRUE(WriteFileAtomically(path, bytes));
+        std::timespec times[2] = {seen, seen};
+        times[1].tv_sec += 1;
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
     std::string folder;
     CRegistryStore store;
     CRegistryStoreScope storeScope{store};
@@ -860,6 +871,63 @@ TEST_F(FileLifeCycleTest, AFailedReloadKeepsTheDocumentOpenWithItsContent)
     EXPECT_EQ(Texts(doc), (std::vector<std::string>{"mine"}));
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::warning);
+}
+
+// Another program leaves the file damaged (its first 300 bytes), the user answers Yes to reloading it,
+// and the read fails: unmodified (asked 449) or with an edit (asked 450).
+TEST_F(FileLifeCycleTest, AFailedReloadKeepsTheOutlineAndItsUndoHistoryAndCountsAsChanged)
+{
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unmodified");
+        prompt.asked.clear();
+        std::error_code ec;
+        fs::remove(PathOf("b(0001).backup.OTL"), ec);
+        const std::string path = WriteOutline("b.otl", {{0, "mine"}, {1, "child"}});
+        DocWithViews w;
+        CFakeChildFrame frame;
+        w.grid.frame = &frame;
+        ASSERT_TRUE(w.doc.OnOpenDocument(path));
+        w.doc.CollapseBranch(0);  // an undo step that changes nothing saved
+        if (edited)
+            w.doc.SetItemText(1, "edited", nullptr);
+        ASSERT_EQ(w.doc.IsModified(), edited);
+        const std::vector<std::string> texts = Texts(w.doc);
+        const int steps = w.doc.GetUndoMark();
+        const std::string damaged = ReadAll(path).substr(0, 300);
+        OverwriteOutside(path, damaged);
+
+        prompt.answers = {PromptAnswer::yes};
+        ASSERT_TRUE(w.doc.CheckFileChangedOnDisk());
+        EXPECT_EQ(prompt.asked[0].messageId, edited ? 450u : 449u);
+        ASSERT_EQ(frame.posted, (std::vector<unsigned>{Cmd::reloadFromFile}));
+        w.ClearHeard();
+        w.doc.ReloadFromFile();
+        ASSERT_EQ(prompt.asked.size(), 2u);
+        EXPECT_EQ(prompt.asked[1].style.icon, PromptIcon::warning);
+        EXPECT_EQ(Texts(w.doc), texts);
+        EXPECT_EQ(w.doc.GetUndoMark(), steps);
+        EXPECT_TRUE(w.doc.IsModified());
+        EXPECT_EQ(w.doc.GetTitle(), "b*");
+        EXPECT_EQ(w.grid.Count(UpdateHint::reloaded), 0u);
+        // The damaged file is not reported again, and undoing every step still leaves a change to save.
+        EXPECT_FALSE(w.doc.CheckFileChangedOnDisk());
+        EXPECT_EQ(prompt.asked.size(), 2u);
+        w.doc.UndoSteps(steps);
+        EXPECT_TRUE(w.doc.IsModified());
+
+        // The save writes the outline back over the damaged file, which stays in the numbered backup.
+        ASSERT_TRUE(w.doc.OnSaveDocument(path));
+        EXPECT_EQ(prompt.asked.size(), 2u);
+        EXPECT_FALSE(w.doc.IsModified());
+        EXPECT_EQ(ReadAll(PathOf("b(0001).backup.OTL")), damaged);
+        COutlinerDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(path));
+        EXPECT_EQ(Texts(saved), (std::vector<std::string>{"mine", "child"}));
+        // The next save is an ordinary one again.
+        w.doc.SetItemText(0, "again", nullptr);
+        ASSERT_TRUE(w.doc.OnSaveDocument(path));
+        EXPECT_FALSE(fs::exists(PathOf("b(0002).backup.OTL")));
+    }
 }
 
 TEST_F(FileLifeCycleTest, ReloadIfUnmodified)
