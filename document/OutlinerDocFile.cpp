@@ -466,6 +466,14 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     IPrompt& prompt = GetPrompt();
     const std::string previousPath = GetPathName();
 
+    // A folder is no changed outline file and cannot be backed up or replaced: say so before asking
+    // anything.
+    std::error_code typeError;
+    if (fs::is_directory(path, typeError)) {
+        prompt.Ask(idSavePathIsFolder, FormatStringId(idSavePathIsFolder, path.c_str()), kErrorOk);
+        return false;
+    }
+
     // Another program changed the file since this document read or wrote it: the question of the
     // activation check comes before anything is overwritten. Saved over, the other program's version
     // stays in the numbered backup.

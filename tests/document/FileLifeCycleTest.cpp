@@ -447,6 +447,37 @@ TEST_F(FileLifeCycleTest, AFailedSaveSaysWhetherAnyFileWasLeft)
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{})) << "no temporary file is left";
 }
 
+TEST_F(FileLifeCycleTest, SavingOverAFolderSaysThePathIsAFolder)
+{
+    // The outline's own file replaced by a folder, and a folder chosen as the name to save under.
+    for (const char* name : {"b.otl", "other.otl"}) {
+        SCOPED_TRACE(name);
+        prompt.asked.clear();
+        const std::string path = WriteOutline("b.otl", {{0, "mine"}});
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetItemText(0, "edited", nullptr);
+        const std::string target = PathOf(name);
+        fs::remove(target);
+        fs::create_directory(target);
+
+        prompt.answers = {PromptAnswer::no};
+        EXPECT_FALSE(doc.OnSaveDocument(target));
+        ASSERT_EQ(prompt.asked.size(), 1u) << "no question about an outside change";
+        EXPECT_EQ(prompt.asked[0].messageId, 3105u);
+        EXPECT_EQ(prompt.asked[0].style.icon, PromptIcon::error);
+        EXPECT_EQ(prompt.asked[0].text,
+                  "The outline could not be saved to " + target + ": there is a folder of that name.");
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_TRUE(doc.CanUndo());
+        EXPECT_TRUE(fs::is_empty(target));
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_TRUE(entry.path() == target || entry.path() == path) << entry.path() << ": no backup, no temporary file";
+        fs::remove_all(target);
+        fs::remove(path);
+    }
+}
+
 TEST_F(FileLifeCycleTest, SaveStoresTheWindowLayoutAndRunsTheAutomaticPartnerSync)
 {
     const std::string path = PathOf("p.otl");
