@@ -6,6 +6,10 @@
 //
 //   save/write     a save (sort, write, fsync, rename) over writing the same bytes through the same
 //                  atomic file (fsync and rename as well)                          goal: <= 2
+//   docsave/write  a document's whole File > Save (the numbered backup, the write, the read-back check
+//                  of the saved file, the backup removed again) over the same write of the same bytes
+//                                                                                  goal: <= 4
+//   autosave/write the document's auto-save copy over the same write              goal: <= 2
 //   open/parse     opening the file in this process over pugixml's bare parse of the same file, read
 //                  the way the loader reads it (the same kind of buffer, parsed in place), taking
 //                  turns on a heap that keeps its memory                             goal: <= 2.5
@@ -31,9 +35,11 @@
 // and writes the generated outline of N items for a profiler: bench_NativeFileBench --write N FILE
 
 #include "BareParse.h"
+#include "DocumentFiles.h"
 #include "File.h"
 #include "Outline.h"
 #include "OutlineFile.h"
+#include "OutlinerDoc.h"
 #include "SlotPool.h"
 #include "XmlExporter.h"
 
@@ -376,6 +382,64 @@ void BM_Save(benchmark::State& state)
     state.counters["save/write"] = saveBest / writeBest;
 }
 
+// The document as the user has it: opened from its file, changed, saved with Ctrl+S; the auto-save copy
+// of the same change; and the baseline, the same bytes written through the atomic file. All three take
+// turns, so they meet the same machine.
+void BM_DocumentSave(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    FileSize(count);
+    const std::string path = PathFor(count) + ".doc.otl";
+    std::error_code ec;
+    std::filesystem::copy_file(PathFor(count), path, std::filesystem::copy_options::overwrite_existing, ec);
+    COutlinerDoc doc;
+    if (ec || !doc.OnOpenDocument(path)) {
+        state.SkipWithError("the outline did not open");
+        return;
+    }
+    // The baseline writes what the document's save writes.
+    doc.SetModifiedFlag(true);
+    std::string bytes;
+    if (!doc.OnSaveDocument(path) || !ReadFileBytes(path, bytes)) {
+        state.SkipWithError("the first save failed");
+        return;
+    }
+    const std::string rawPath = path + ".raw";
+    double saveBest = 1e100, autoSaveBest = 1e100, writeBest = 1e100;
+    for (auto _ : state) {
+        doc.SetModifiedFlag(true);
+        auto start = Clock::now();
+        if (!doc.OnSaveDocument(path) || doc.IsModified())
+            state.SkipWithError("save failed");
+        saveBest = std::min(saveBest, Seconds(Clock::now() - start));
+        state.PauseTiming();
+        doc.SetModifiedFlag(true);
+        start = Clock::now();
+        doc.WriteRecoveryCopy();
+        autoSaveBest = std::min(autoSaveBest, Seconds(Clock::now() - start));
+        if (!doc.IsRecoveryCopyWritten())
+            state.SkipWithError("auto-save failed");
+        start = Clock::now();
+        if (!WriteFileAtomically(rawPath, bytes))
+            state.SkipWithError("write failed");
+        writeBest = std::min(writeBest, Seconds(Clock::now() - start));
+        state.ResumeTiming();
+    }
+    doc.OnCloseDocument();
+    std::string saved;
+    ReadFileBytes(path, saved);
+    if (saved != bytes)
+        state.SkipWithError("a later save wrote other bytes");
+    if (std::filesystem::exists(GetNumberedBackupPath(path, 1)))
+        state.SkipWithError("a numbered backup was left");
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["docsave_ms"] = saveBest * 1e3;
+    state.counters["autosave_ms"] = autoSaveBest * 1e3;
+    state.counters["write_ms"] = writeBest * 1e3;
+    state.counters["docsave/write"] = saveBest / writeBest;
+    state.counters["autosave/write"] = autoSaveBest / writeBest;
+}
+
 void BM_Open(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -483,6 +547,8 @@ int RunChildMode(const std::string& mode, const char* path)
 // few more than the rest, as the best of three on a shared machine still moves by a fifth.
 BENCHMARK(BM_Save)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocumentSave)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocumentSave)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1000)->Iterations(10 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(100000)->Iterations(3 * kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1000000)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
