@@ -238,9 +238,8 @@ bool GetFileModificationTime(const std::string& path, std::timespec& time)
 
 bool CheckSavedXml(const std::string& path, std::string& error)
 {
-    CXmlDocument document;
     CXmlParseError parseError;
-    if (document.LoadFile(path, &parseError))
+    if (CXmlDocument::CheckFile(path, &parseError))
         return true;
     error = parseError.reason + "\n" + FormatString("File %s\nLine #%d\n", path.c_str(), parseError.line) +
             LineOfFile(path, parseError.line);

@@ -8,9 +8,12 @@
 #include "XmlDeclaration.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <locale.h>
 #include <pugixml.hpp>
 #include <cerrno>
@@ -20,6 +23,121 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The memory of the check of a large file (CXmlDocument::CheckFile): the file's text and pugixml's tree,
+// about two and a half times the file, cut in turn from one mapping that is kept from one check to the
+// next. Touching fresh memory costs more than the parse itself (several times more on a virtual machine
+// whose host hands its memory out a page at a time), so after a check its pages are only marked free to
+// take (MADV_FREE): the system takes them back when it needs memory, and the next check finds the rest
+// where they were. Only the thread that checks cuts from the mapping, and all it cut dies with the check;
+// what does not fit comes from where it would have come otherwise.
+class CCheckMemory {
+public:
+    // While a scope lives, the text buffers and pugixml's pieces of this thread come from the mapping
+    // (unless another thread's check holds it).
+    class CScope {
+    public:
+        CScope()
+        {
+            CCheckMemory& memory = Instance();
+            if (!memory.mutex.try_lock())
+                return;
+            if (memory.base == nullptr)
+                memory.Reserve();
+            owner = true;
+            active = memory.base != nullptr;
+        }
+        ~CScope()
+        {
+            if (!owner)
+                return;
+            CCheckMemory& memory = Instance();
+            active = false;
+            if (memory.used > 0)
+                ::madvise(memory.base, (memory.used + kPage - 1) / kPage * kPage, MADV_FREE);
+            memory.used = 0;
+            memory.mutex.unlock();
+        }
+        CScope(const CScope&) = delete;
+        CScope& operator=(const CScope&) = delete;
+
+    private:
+        bool owner = false;
+    };
+
+    // Room for size bytes while this thread checks; null at any other time and when it does not fit.
+    static char* Take(std::size_t size)
+    {
+        if (!active)
+            return nullptr;
+        CCheckMemory& memory = Instance();
+        const std::size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
+        if (rounded > memory.reserved - memory.used)
+            return nullptr;
+        char* piece = memory.base + memory.used;
+        memory.used += rounded;
+        return piece;
+    }
+
+    static bool Holds(const void* piece)
+    {
+        const CCheckMemory& memory = Instance();
+        const auto* p = static_cast<const char*>(piece);
+        return memory.base != nullptr && p >= memory.base && p < memory.base + memory.reserved;
+    }
+
+private:
+    static constexpr std::size_t kAlign = 64;
+    static constexpr std::size_t kPage = 4096;
+    // Address space only: pages are given as they are first touched.
+    static constexpr std::size_t kReserve = std::size_t{1} << 30;
+
+    static CCheckMemory& Instance()
+    {
+        // Never destroyed: pugixml may free a piece late in the process's exit.
+        static CCheckMemory* memory = new CCheckMemory;
+        return *memory;
+    }
+
+    // pugixml's memory functions for the process, from the first check on.
+    static void* Allocate(std::size_t size)
+    {
+        if (void* piece = Take(size))
+            return piece;
+        return std::malloc(size);
+    }
+    static void Deallocate(void* piece)
+    {
+        // A piece of the mapping goes with the check.
+        if (!Holds(piece))
+            std::free(piece);
+    }
+
+    // Once: the mapping never moves, so telling a piece apart by its address needs no lock.
+    void Reserve()
+    {
+        for (std::size_t size = kReserve; size >= (std::size_t{64} << 20); size /= 2) {
+            void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p == MAP_FAILED)
+                continue;
+            ::madvise(p, size, MADV_HUGEPAGE);  // a hint only: small pages work as well
+            reserved = size;
+            base = static_cast<char*>(p);
+            pugi::set_memory_management_functions(&CCheckMemory::Allocate, &CCheckMemory::Deallocate);
+            return;
+        }
+    }
+
+    std::mutex mutex;
+    std::atomic<char*> base{nullptr};
+    std::size_t reserved = 0;
+    std::size_t used = 0;
+    static inline thread_local bool active = false;
+};
+
+}  // namespace
+
 // A parsed document with the text it was parsed from, which pugixml's strings point into. Large files
 // get a mapping of their own that may use huge pages: touching a fresh 50 MB buffer one small page at a
 // time costs about as much as parsing it.
@@ -28,6 +146,7 @@ struct CXmlParseBuffer {
     char* buffer = nullptr;
     std::size_t mapped = 0;  // the length of an own mapping; 0 for memory from the heap
     std::size_t capacity = 0;
+    bool borrowed = false;   // the memory of a check, which goes with it
 
     CXmlParseBuffer() = default;
     CXmlParseBuffer(const CXmlParseBuffer&) = delete;
@@ -35,6 +154,8 @@ struct CXmlParseBuffer {
     ~CXmlParseBuffer()
     {
         doc.reset();
+        if (borrowed)
+            return;
         if (mapped)
             ::munmap(buffer, mapped);
         else
@@ -46,6 +167,12 @@ struct CXmlParseBuffer {
         // Small files take heap memory, which is mostly there already; large ones a mapping of their own
         // in huge pages, where touching fresh memory a small page at a time would cost more than parsing.
         constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+        if (char* checked = size >= kHugePage ? CCheckMemory::Take(size) : nullptr) {
+            buffer = checked;
+            capacity = size;
+            borrowed = true;
+            return true;
+        }
         if (size < kHugePage) {
             buffer = new (std::nothrow) char[std::max<std::size_t>(size, 1)];
             capacity = buffer ? size : 0;
@@ -331,6 +458,25 @@ bool CXmlDocument::Load(std::string_view bytes, const std::shared_ptr<CXmlParseB
         }
     loaded = true;
     return true;
+}
+
+bool CXmlDocument::CheckFile(const std::string& path, CXmlParseError* error)
+{
+    // A small file's check costs too little to matter. First, so that the text and the tree go before it
+    // ends.
+    struct stat st {};
+    std::optional<CCheckMemory::CScope> memory;
+    if (::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) >= kOwnMappingFrom)
+        memory.emplace();
+    CXmlSource source;
+    std::string reason;
+    if (!source.ReadFile(path, &reason)) {
+        if (error)
+            *error = CXmlParseError{path, 0, reason};
+        return false;
+    }
+    CXmlDocument document;
+    return document.LoadSource(source, error, path);
 }
 
 bool CXmlDocument::IsLoaded() const { return loaded; }

@@ -64,6 +64,11 @@ public:
     // The same over a source, in place where it can be: the document then holds the source's memory, and
     // the source is empty afterwards unless the parse failed.
     bool LoadSource(CXmlSource& source, CXmlParseError* error = nullptr, const std::string& fileName = {});
+    // Whether LoadFile would load the file, without keeping its tree: the check of a file just written.
+    // The text and the tree take memory kept from one check to the next, which the system may take back
+    // meanwhile; the first call hands pugixml the process's memory functions for that, so only the
+    // program itself calls it, never a library that may be unloaded.
+    static bool CheckFile(const std::string& path, CXmlParseError* error = nullptr);
     bool IsLoaded() const;
     const std::shared_ptr<pugi::xml_document>& GetImpl() const { return doc; }
 
