@@ -320,11 +320,12 @@ public:
     // this document's own. False when the copy cannot be read: it is reported once and renamed aside,
     // where no start-up looks for copies.
     bool OnRecoverDocument(const std::string& path);
-    // Writes the file through a temporary file after copying the old one to a numbered backup, then
-    // checks the written XML. False (reported, the old file, the undo history and the modified flag as
-    // they were) when the backup or the write fails; a failed check still counts as saved. When another
-    // program changed the file since it was read, asks first as the activation check does: false when
-    // the user chose to reload; saved over, the other version stays in the numbered backup.
+    // Writes the file through a temporary file after keeping the old one as a numbered backup, then
+    // reads it back and checks its XML. False (reported, the old file, the undo history and the modified
+    // flag as they were) when the path is a folder or the backup or the write fails; a failed check
+    // still counts as saved. When another program changed the file since it was read, asks first as the
+    // activation check does: false when the user chose to reload; saved over, the other version stays in
+    // the numbered backup.
     virtual bool OnSaveDocument(const std::string& path);
     // Removes the auto-save copy this document wrote.
     virtual void OnCloseDocument();

@@ -24,9 +24,12 @@
 #include "UpdateHints.h"
 #include "XmlNode.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -63,15 +66,25 @@ std::size_t ExtensionStart(const std::string& path)
     return dot;
 }
 
-// Copies the file to the first numbered backup name that is free; the copy never replaces a file, so a
-// name taken meanwhile only moves it on. False with the reason when no copy could be made.
-bool CopyToNumberedBackup(const std::string& path, std::string& backup, std::string& reason)
+// Keeps the file under the first numbered backup name that is free. A save never writes into the file
+// but renames a new one over it, so a second name for the file (a hard link) keeps its content as a copy
+// would, without reading or writing it. Where that cannot be had (a file system without hard links, a
+// symbolic link to another file system), the file is copied. Neither replaces a file, so a name taken
+// meanwhile only moves it on. False with the reason when no backup could be made.
+bool KeepNumberedBackup(const std::string& path, std::string& backup, std::string& reason)
 {
     for (int n = 1; n <= kMaxBackupNumber; ++n) {
         const std::string candidate = GetNumberedBackupPath(path, n);
-        std::error_code ec;
-        if (fs::exists(candidate, ec) || fs::is_symlink(candidate, ec))
+        if (PathIsTaken(candidate))
             continue;
+        // Through symbolic links to the file they lead to, which is what the save replaces.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            backup = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        std::error_code ec;
         if (fs::copy_file(path, candidate, fs::copy_options::none, ec)) {
             backup = candidate;
             return true;
@@ -492,7 +505,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     std::string backup;
     if (existed) {
         std::string reason;
-        if (!CopyToNumberedBackup(path, backup, reason)) {
+        if (!KeepNumberedBackup(path, backup, reason)) {
             prompt.Ask(idBackupFailed, FormatStringId(idBackupFailed, path.c_str(), reason.c_str()), kErrorOk);
             return false;
         }

@@ -350,27 +350,93 @@ TEST_F(FileLifeCycleTest, TheNumberedBackupStaysOnlyWhenTheCheckFails)
     EXPECT_FALSE(fs::exists(PathOf("fresh(0001).backup.OTL")));
 }
 
-TEST_F(FileLifeCycleTest, AFailedBackupCopyAbortsTheSave)
+TEST_F(FileLifeCycleTest, AFailedBackupAbortsTheSave)
 {
-    const std::string path = WriteOutline("b.otl", {{0, "an item with a text long enough to matter"}});
-    const std::string before = ReadAll(path);
-    COutlinerDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path));
-    doc.SetItemText(0, "x", nullptr);
-
-    bool saved = true;
-    {
-        CFileSizeLimit limit(before.size() / 2);
-        saved = doc.OnSaveDocument(path);
+    // The backup is a second name for the file, or a copy where the file lies on another file system
+    // (through a symbolic link); each can fail: a backup name too long for the file system, and a copy
+    // cut short.
+    struct Case {
+        std::string label;
+        std::string saved;  // the path the document saves to
+        std::string file;   // the file it names
+        bool limitSize;
+    };
+    std::vector<Case> cases = {{"name too long", PathOf(std::string(250, 'n') + ".otl"), "", false}};
+    // A folder on another file system than the test's, where there is one.
+    struct CElsewhere {
+        std::string path;
+        ~CElsewhere()
+        {
+            std::error_code ec;
+            if (!path.empty())
+                fs::remove_all(path, ec);
+        }
+    } elsewhere;
+    char pattern[] = "/dev/shm/tarvik-doc-XXXXXX";
+    struct stat here {}, there {};
+    if (::mkdtemp(pattern) != nullptr) {
+        elsewhere.path = pattern;
+        if (::stat(folder.c_str(), &here) == 0 && ::stat(pattern, &there) == 0 && here.st_dev != there.st_dev)
+            cases.push_back({"copy cut short", PathOf("link.otl"), elsewhere.path + "/b.otl", true});
     }
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"b.otl"})) << "no partial backup, no temporary file";
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_TRUE(doc.CanUndo());
-    ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].messageId, 3102u);
-    EXPECT_NE(prompt.asked[0].text.find(path), std::string::npos);
+    const std::string text = "an item with a text long enough to matter";
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompt.asked.clear();
+        if (c.file.empty()) {
+            c.file = c.saved;
+            WriteOutline(c.saved.substr(folder.size() + 1), {{0, text.c_str()}});
+        } else {
+            const std::string written = WriteOutline("b.otl", {{0, text.c_str()}});
+            fs::copy_file(written, c.file);
+            fs::remove(written);
+            fs::create_symlink(c.file, c.saved);
+        }
+        const std::string before = ReadAll(c.file);
+        const std::set<std::string> filesBefore = FilesIn(folder);
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(c.saved));
+        doc.SetItemText(0, "x", nullptr);
+
+        bool saved = true;
+        {
+            std::optional<CFileSizeLimit> limit;
+            if (c.limitSize)
+                limit.emplace(before.size() / 2);
+            saved = doc.OnSaveDocument(c.saved);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ReadAll(c.file), before);
+        EXPECT_EQ(FilesIn(folder), filesBefore) << "no partial backup, no temporary file";
+        if (!elsewhere.path.empty()) {
+            EXPECT_LE(FilesIn(elsewhere.path).size(), 1u);
+        }
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_TRUE(doc.CanUndo());
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].messageId, 3102u);
+        EXPECT_NE(prompt.asked[0].text.find(c.saved), std::string::npos);
+        fs::remove(c.saved);
+    }
+}
+
+TEST_F(FileLifeCycleTest, SavingKeepsTheOldFileAsTheBackupWithoutCopyingIt)
+{
+    // The backup of a failed check holds the old content under a second name; the new file is another.
+    const std::string path = WriteOutline("b.otl", {{0, "old"}});
+    struct stat old {};
+    ASSERT_EQ(::stat(path.c_str(), &old), 0);
+    CCheckedDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetItemText(0, "new", nullptr);
+    doc.failCheck = true;
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    struct stat backup {}, saved {};
+    ASSERT_EQ(::stat(PathOf("b(0001).backup.OTL").c_str(), &backup), 0);
+    ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(backup.st_ino, old.st_ino);
+    EXPECT_NE(saved.st_ino, old.st_ino);
+    EXPECT_EQ(backup.st_nlink, 1u);
 }
 
 TEST_F(FileLifeCycleTest, AFailedWriteKeepsTheOldFileAndTheUndoHistory)
