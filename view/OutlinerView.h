@@ -144,6 +144,8 @@ public:
     void SetCaret(int offset);
     void SetCurrentItem(int index, int offset);
     void SetCurrentItemAtLine(int line, int offset);
+    // The same with the caret at the end of that item's text, however long.
+    void SetCurrentItemAtLineEnd(int line);
     void SetCurrentItemById(std::uint32_t id, int offset);
     int SnapToCharBoundary(int item, int offset) const;
     // Where Enter (asChild false) or Shift+Enter puts a new item; returns its level.

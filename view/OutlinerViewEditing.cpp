@@ -22,12 +22,11 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
 using namespace ViewStringId;
-// Offsets past any text: the document clamps them to the text's end.
-constexpr int kTextEnd = 99999;
 
 struct KeyCommand {
     int key;
@@ -272,6 +271,16 @@ void COutlinerView::SetCurrentItemAtLine(int line, int offset)
     SetCurrentItem(layout.ItemAtLine(line), offset);
 }
 
+void COutlinerView::SetCurrentItemAtLineEnd(int line)
+{
+    if (layout.rows.empty())
+        return;
+    const int item = layout.ItemAtLine(std::clamp(line, 0, static_cast<int>(layout.lineCount) - 1));
+    const COutlineItem* it = doc.GetItemOrNull(item);
+    if (it != nullptr)
+        SetCurrentItem(item, static_cast<int>(std::min<std::size_t>(it->GetText().size(), INT_MAX)));
+}
+
 void COutlinerView::SetCurrentItemById(std::uint32_t id, int offset)
 {
     const int line = layout.FirstLineOfItem(doc.GetOutline().items.FindIndexById(id));
@@ -481,7 +490,7 @@ void COutlinerView::DoMove(unsigned command)
         } else {
             const int first = layout.FirstLineOfItem(item);
             if (first > 0)
-                SetCurrentItemAtLine(first - 1, kTextEnd);
+                SetCurrentItemAtLineEnd(first - 1);
         }
         break;
     case Cmd::lineHome:
@@ -536,7 +545,7 @@ void COutlinerView::DoMove(unsigned command)
         SetCurrentItemAtLine(0, 0);
         break;
     case Cmd::outlineEnd:
-        SetCurrentItemAtLine(static_cast<int>(layout.lineCount) - 1, kTextEnd);
+        SetCurrentItemAtLineEnd(static_cast<int>(layout.lineCount) - 1);
         break;
     default:
         break;

@@ -222,6 +222,36 @@ TEST_F(OutlinerViewTest, CaretMovesAcrossItems)
     EXPECT_EQ(Caret(), 2);
 }
 
+TEST_F(OutlinerViewTest, EndOfTextMovesReachTheEndOfALongItem)
+{
+    // Longer than any fixed "end of text" offset: the moves that land at an item's end find its true end.
+    std::string words;
+    while (words.size() < 150000)
+        words += "word" + std::to_string(words.size()) + ' ';
+    FillOutline(DocState::Outline(doc), {"first"});
+    AddItem(DocState::Outline(doc), words, 0);
+    AddItem(DocState::Outline(doc), "after", 0);
+    AddItem(DocState::Outline(doc), words + "end", 0);
+    AddView();
+    const auto size = [this](int item) { return static_cast<int>(Text(item).size()); };
+    SetCurrent(2, 0);
+    Key(Qt::Key_Left);  // at 0: to the end of the item above
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Caret(), size(1));
+    SetCurrent(0, 0);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(Caret(), size(3));
+    // Backspace on an empty item moves left first: the caret lands at the long text's end.
+    DocState::Outline(doc).currentItem = 0;
+    doc.InsertNewItemAndUpdate(2, std::string(), 0, nullptr);
+    SetCurrent(2, 0);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Text(2), "after");
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Caret(), size(1));
+}
+
 TEST_F(OutlinerViewTest, ShiftMovesSelectTextAndTypingReplacesIt)
 {
     Open({"hello world", "next"});
