@@ -360,6 +360,10 @@ private:
     void NewItem(bool asChild);
     void PageDown();
     void PageUp();
+    // Paging in a current item taller than the page moves the caret through it; false for one that fits.
+    bool PageCaretThroughTallItem(bool down);
+    // Makes the item of the line at the page's edge current.
+    void SetCurrentItemAtPageLine(int line);
     void StartAutoScroll(bool up);
     void StopAutoScroll();
     void OnAutoScroll();

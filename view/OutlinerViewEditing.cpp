@@ -750,7 +750,7 @@ void COutlinerView::DeleteCurrentItem(bool withBranch, bool moveLeftFirst)
 
 void COutlinerView::PageDown()
 {
-    if (layout.rows.empty())
+    if (layout.rows.empty() || PageCaretThroughTallItem(true))
         return;
     const int visible = viewport()->height();
     const int lastTop = layout.LineTop(static_cast<int>(layout.lineCount) - 1);
@@ -758,18 +758,76 @@ void COutlinerView::PageDown()
     const int dy = lastTop < scroll + visible - lineHeight ? lastTop - scroll : visible - lineHeight;
     OnScrollBy(0, dy);
     ClearTextSelection();
-    SetCurrentItemAtLine(layout.LineAtY(ScrollY() + lineHeight - 1, true), 0);
+    SetCurrentItemAtPageLine(layout.LineAtY(ScrollY() + lineHeight - 1, true));
 }
 
 void COutlinerView::PageUp()
 {
-    if (layout.rows.empty())
+    if (layout.rows.empty() || PageCaretThroughTallItem(false))
         return;
     const int visible = viewport()->height();
     const int dy = std::min(ScrollY() - 10 * lineHeight, lineHeight - visible);
     OnScrollBy(0, dy);
     ClearTextSelection();
-    SetCurrentItemAtLine(layout.LineAtY(ScrollY() + visible - lineHeight, true), 0);
+    SetCurrentItemAtPageLine(layout.LineAtY(ScrollY() + visible - lineHeight, true));
+}
+
+void COutlinerView::SetCurrentItemAtPageLine(int line)
+{
+    // The caret goes to the item's start, unless the item is taller than the page: its start would then
+    // take the view back to where it was, so the caret goes to the start of the line at the page's edge.
+    line = std::clamp(line, 0, static_cast<int>(layout.lineCount) - 1);
+    const int item = layout.ItemAtLine(line);
+    const LayoutRow* row = layout.RowOfItem(item);
+    int offset = 0;
+    if (row != nullptr && row->height > viewport()->height() - lineHeight) {
+        const auto k = static_cast<std::size_t>(line - layout.FirstLineOfItem(item));
+        if (k < row->lines.size() && row->lines[k].part == 0)
+            offset = static_cast<int>(row->lines[k].start);
+    }
+    SetCurrentItem(item, offset);
+}
+
+bool COutlinerView::PageCaretThroughTallItem(bool down)
+{
+    // In an item that fits the page, the item at the page's edge becomes current. In a taller one that
+    // item is the same one: the view and the caret move a page of whole lines through it instead, the
+    // caret keeping its column and its place in the window, and past the item's end (or start) the caret
+    // goes to the next item's first line (or the previous item's last), as Down and Up leave an item.
+    const int item = CurrentItemIndex();
+    const LayoutRow* row = layout.RowOfItem(item);
+    const int page = viewport()->height() - lineHeight;
+    if (row == nullptr || lineHeight <= 0 || row->height <= page)
+        return false;
+    const int lines = std::max(page / lineHeight, 1);
+    OnScrollBy(0, down ? lines * lineHeight : -lines * lineHeight);
+    ClearTextSelection();
+    row = layout.RowOfItem(item);
+    const auto offset = static_cast<std::uint32_t>(CaretOffset());
+    const int k = COutlineLayout::LineInRow(*row, offset);
+    const LayoutLine& line = row->lines[static_cast<std::size_t>(k)];
+    const std::uint32_t column = offset > line.start ? offset - line.start : 0;
+    int textLines = 0;
+    while (static_cast<std::size_t>(textLines) < row->lines.size() && row->lines[static_cast<std::size_t>(textLines)].part == 0)
+        ++textLines;
+    const int target = down ? k + lines : k - lines;
+    if (target >= 0 && target < textLines) {
+        const LayoutLine& to = row->lines[static_cast<std::size_t>(target)];
+        SetCaret(SnapToCharBoundary(item, static_cast<int>(to.start + std::min(column, to.length))));
+        return true;
+    }
+    // Past the item: Down from its last line, or Up from its first.
+    const LayoutLine& edge = row->lines[static_cast<std::size_t>(down ? textLines - 1 : 0)];
+    int next = item;
+    auto nextOffset = edge.start + std::min(column, edge.length);
+    const bool moved = down ? layout.LineDown(next, nextOffset) : layout.LineUp(next, nextOffset);
+    if (!moved || next == item) {
+        // No row beyond it: the caret goes to the item's last (or first) line.
+        SetCaret(SnapToCharBoundary(item, static_cast<int>(edge.start + std::min(column, edge.length))));
+        return true;
+    }
+    SetCurrentItem(next, SnapToCharBoundary(next, static_cast<int>(nextOffset)));
+    return true;
 }
 
 // ---- Insert File Link ----

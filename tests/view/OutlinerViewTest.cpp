@@ -673,6 +673,56 @@ TEST_F(OutlinerViewTest, PagingStaysOnRows)
     EXPECT_TRUE(view.GetLayout().IsLaidOut(Current()));
 }
 
+TEST_F(OutlinerViewTest, PagingMovesThroughAnItemTallerThanTheWindow)
+{
+    std::string words;
+    for (int i = 0; words.size() < 6000; ++i)
+        words += "w" + std::to_string(i) + ' ';
+    Open({"before", words.c_str(), "after"});
+    COutlinerView& view = View();
+    const COutlineLayout& layout = view.GetLayout();
+    const LayoutRow& row = *layout.RowOfItem(1);
+    const int pageLines = (view.viewport()->height() - view.GetLineHeight()) / view.GetLineHeight();
+    ASSERT_GT(row.height, 3 * view.viewport()->height());
+    const auto lineInItem = [&] { return COutlineLayout::LineInRow(*layout.RowOfItem(1), static_cast<std::uint32_t>(Caret())); };
+    const auto column = [&] { return Caret() - static_cast<int>(layout.RowOfItem(1)->lines[static_cast<std::size_t>(lineInItem())].start); };
+
+    // Down a page at a time, the caret keeping its column and its place in the window.
+    SetCurrent(1, static_cast<int>(row.lines[1].start) + 2);
+    const QRect caretBefore = view.GetCaretRect();
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(lineInItem(), 1 + pageLines);
+    EXPECT_EQ(column(), 2);
+    EXPECT_EQ(view.GetCaretRect(), caretBefore);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(lineInItem(), 1 + 2 * pageLines);
+    // Up a page again, and past the item's start into the last line of the item above.
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(lineInItem(), 1 + pageLines);
+    Key(Qt::Key_PageUp);
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Current(), 0);
+    EXPECT_FALSE(view.GetCaretRect().isEmpty());
+
+    // From the top of the item the pages reach its end, then the next item's first line.
+    SetCurrent(1, 0);
+    int presses = 0;
+    for (; Current() == 1 && presses < 100; ++presses)
+        Key(Qt::Key_PageDown);
+    EXPECT_EQ(presses, (static_cast<int>(row.lineCount) + pageLines - 1) / pageLines);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(Caret(), 0);
+    // Paging back from the item below lands on the tall item's line at the page's edge, not at its start
+    // far above the window.
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_GT(lineInItem(), static_cast<int>(row.lineCount) - 2 * pageLines);
+    EXPECT_EQ(column(), 0);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.GetCaretRect()));
+}
+
 TEST_F(OutlinerViewTest, InsertFileLinkEscapesThePaths)
 {
     Open({"see "});
