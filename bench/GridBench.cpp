@@ -5,7 +5,8 @@
 // that, pasting such a branch), scrolling to the end and Shift+click selecting every row from the first
 // to the last, in the outline's order and in a flat list, each timed from the command through the repaint
 // it causes (the event loop runs until no event is left). Opening an outline of one long text (10 KB and
-// 400 KB) is timed against opening 100,000 items.
+// 400 KB) is timed against opening 100,000 items; Backspace in the middle of one long text (2 MB) and its
+// undo against the same in a text of 10 KB.
 // Outlines of 1,000 and 100,000 items with varied nesting, text lengths, notes and dates. Each case at
 // 100k also reports its ratio against the same case at 1k measured in the same run (counter "x1k"; the
 // goal is <= 2, and <= 10 for Expand All and Collapse All), the same ratio of the main thread's CPU time
@@ -575,6 +576,85 @@ void BM_OpenLongText(benchmark::State& state)
     state.counters["x100k"] = Median(times) / Median(baseline);
 }
 BENCHMARK(BM_OpenLongText)->Arg(10000)->Arg(400000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An outline of one item holding that many bytes of words, shown, with the caret in the middle of the text.
+Grid& LongTextGrid(std::size_t bytes)
+{
+    static std::map<std::size_t, Grid*> grids;
+    Grid*& grid = grids[bytes];
+    if (grid != nullptr)
+        return *grid;
+    grid = new Grid(0, false);
+    std::mt19937 random(12345);
+    std::string text;
+    while (text.size() < bytes)
+        text += std::string(kWords[random() % std::size(kWords)]) + " ";
+    text.resize(bytes);
+    auto item = std::make_unique<COutlineItem>();
+    item->SetId(1);
+    item->SetText(text);
+    DocState::Outline(grid->doc).AppendItem(std::move(item));
+    grid->count = 1;
+    grid->MakeView();
+    return *grid;
+}
+void CaretToMiddle(Grid& grid) { grid.doc.SetCurrentItem(0, static_cast<int>(grid.doc.GetItem(0)->GetText().size() / 2), nullptr); }
+// Backspace as a key press in the middle of the long text; its undo puts the character back.
+const Edit kBackspaceInLongText{CaretToMiddle, [](Grid& g) { PressKey(g, Qt::Key_Backspace, QString()); },
+                                [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText().size() + 1 == b.text.size(); },
+                                Undo};
+// The same undo timed: the character typed back in.
+const Edit kUndoBackspaceInLongText{[](Grid& g) {
+                                        CaretToMiddle(g);
+                                        PressKey(g, Qt::Key_Backspace, QString());
+                                    },
+                                    Undo,
+                                    [](const Grid& g, const Before& b) { return g.doc.GetCurrentItem()->GetText().size() == b.text.size() + 1; },
+                                    [](Grid&) {}};
+
+// An edit in one long text (10 KB and 2 MB) through its repaint. Besides the time it reports the ratio
+// against the same edit in the 10 KB text in this run ("x10k"; the goal is <= 2 at 2 MB, and under 16 ms).
+void RunLongTextEdit(benchmark::State& state, const Edit& edit)
+{
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    Grid& grid = LongTextGrid(bytes);
+    std::vector<double> times;
+    std::vector<double> cpuTimes;
+    for (auto _ : state) {
+        double seconds = 0;
+        double cpu = 0;
+        if (!TimeEdit(grid, edit, seconds, nullptr, &cpu)) {
+            state.SkipWithError("the edit changed nothing or did not repaint");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+        cpuTimes.push_back(cpu);
+    }
+    state.counters["median_ms"] = Median(times) * 1000;
+    state.counters["cpu_ms"] = Median(cpuTimes) * 1000;
+    if (bytes > 10000) {
+        Grid& small = LongTextGrid(10000);
+        std::vector<double> baseline;
+        std::vector<double> cpuBaseline;
+        for (int i = 0; i < 15; ++i) {
+            double seconds = 0;
+            double cpu = 0;
+            if (TimeEdit(small, edit, seconds, nullptr, &cpu)) {
+                baseline.push_back(seconds);
+                cpuBaseline.push_back(cpu);
+            }
+        }
+        if (const double base = Median(baseline); base > 0)
+            state.counters["x10k"] = Median(times) / base;
+        if (const double cpuBase = Median(cpuBaseline); cpuBase > 0)
+            state.counters["cpu_x10k"] = Median(cpuTimes) / cpuBase;
+    }
+}
+void BM_BackspaceInLongText(benchmark::State& state) { RunLongTextEdit(state, kBackspaceInLongText); }
+void BM_UndoBackspaceInLongText(benchmark::State& state) { RunLongTextEdit(state, kUndoBackspaceInLongText); }
+BENCHMARK(BM_BackspaceInLongText)->Arg(10000)->Arg(2000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_UndoBackspaceInLongText)->Arg(10000)->Arg(2000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_CollapseExpandBranch(benchmark::State& state)
 {

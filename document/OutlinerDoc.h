@@ -27,6 +27,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class COutlineEntry;
@@ -105,6 +106,15 @@ public:
     bool SetItemText(int index, const std::string& text, CView* sender);
     // The notes pane's whole text and caret after each change of it.
     void SetItemNotes(int index, const std::string& note, int caret, CView* sender);
+    // While one of the edits above broadcasts its hint (itemText): where the item's text changed, so that
+    // a view lays out again only around the change. item is -1 at any other time.
+    struct CTextChange {
+        int item = -1;
+        std::size_t offset = 0;
+        std::string_view removed;  // the bytes taken out at offset
+        std::size_t inserted = 0;  // how many bytes were put in at offset
+    };
+    const CTextChange& GetTextChange() const { return textChange; }
 
     // ---- current item, caret, selection, search, clipboard (OutlinerDocNavigation.cpp) ----
     COutlineItem* GetCurrentItem() const { return GetItemOrNull(outline.currentItem); }
@@ -493,6 +503,9 @@ private:
     // Broadcasts the hint of an edit that rearranged the items [first, end) (GetRearrangedSpan).
     void UpdateAllViewsRearranged(std::uint32_t hint, int first, int end);
     CRearrangedSpan rearranged;
+    // Broadcasts itemText for an edit of the item's text (GetTextChange).
+    void BroadcastTextChange(CView* sender, const COutlineItem* item, const CTextChange& change);
+    CTextChange textChange;
     // True when the setters may extend the newest action: never one that was on the stack before the
     // undo step now restoring itself.
     bool MayExtendTopAction() const { return !IsRestoring() || undoStack.GetSize() > restoreFloor; }

@@ -39,9 +39,7 @@ bool COutlinerDoc::InsertItemText(int index, int offset, const std::string& text
     const bool restoring = IsRestoring();
     const std::string typed = restoring ? text : TabsToBlanks(text);
     const std::size_t at = ClampOffset(offset, item->GetText().size());
-    std::string updated = item->GetText();
-    updated.insert(at, typed);
-    if (!restoring && updated.size() >= kTypingLimit)
+    if (!restoring && item->GetText().size() + typed.size() >= kTypingLimit)
         return false;
 
     auto* top = MayExtendTopAction() ? static_cast<CActionDeleteFromName*>(undoStack.TopIfKind(kActionInsertText)) : nullptr;
@@ -49,10 +47,10 @@ bool COutlinerDoc::InsertItemText(int index, int offset, const std::string& text
         AddAction(std::make_unique<CActionDeleteFromName>(index, static_cast<int>(at), typed));
 
     COutlineItem* changed = GetItemForChange(index);
-    changed->SetText(updated);
+    changed->ReplaceText(at, 0, typed);
     outline.currentItem = index;
     outline.cursor = static_cast<int>(at + typed.size());
-    UpdateAllViews(sender, UpdateHint::itemText, changed);
+    BroadcastTextChange(sender, changed, {index, at, {}, typed.size()});
     return true;
 }
 
@@ -61,7 +59,7 @@ void COutlinerDoc::DeleteItemText(int index, int offset, int count, CView* sende
     const COutlineItem* item = GetItemOrNull(index);
     if (item == nullptr)
         return;
-    const std::string old = item->GetText();
+    const std::string& old = item->GetText();
     const std::size_t at = ClampOffset(offset, old.size());
     const std::size_t n = ClampOffset(count, old.size() - at);
     const std::string deleted = old.substr(at, n);
@@ -71,10 +69,10 @@ void COutlinerDoc::DeleteItemText(int index, int offset, int count, CView* sende
         AddAction(std::make_unique<CActionInsertInName>(index, static_cast<int>(at), deleted));
 
     COutlineItem* changed = GetItemForChange(index);
-    changed->SetText(old.substr(0, at) + old.substr(at + n));
+    changed->ReplaceText(at, n, {});
     outline.currentItem = index;
     outline.cursor = static_cast<int>(at);
-    UpdateAllViews(sender, UpdateHint::itemText, changed);
+    BroadcastTextChange(sender, changed, {index, at, deleted, 0});
 }
 
 bool COutlinerDoc::ReplaceItemText(int index, int offset, int count, const std::string& text, CView* sender)
@@ -83,22 +81,29 @@ bool COutlinerDoc::ReplaceItemText(int index, int offset, int count, const std::
     if (item == nullptr)
         return false;
     const bool restoring = IsRestoring();
-    const std::string old = item->GetText();
+    const std::string& old = item->GetText();
     const std::size_t at = ClampOffset(offset, old.size());
     const std::size_t n = ClampOffset(count, old.size() - at);
     const std::string replacing = restoring ? text : TabsToBlanks(text);
-    std::string updated = old.substr(0, at) + replacing + old.substr(at + n);
-    if (!restoring && updated.size() > kReplaceLimit)
+    if (!restoring && old.size() - n + replacing.size() > kReplaceLimit)
         return false;
 
-    AddAction(std::make_unique<CActionReplaceInName>(index, static_cast<int>(at), static_cast<int>(replacing.size()),
-                                                     old.substr(at, n)));
+    const std::string replaced = old.substr(at, n);
+    AddAction(std::make_unique<CActionReplaceInName>(index, static_cast<int>(at), static_cast<int>(replacing.size()), replaced));
     COutlineItem* changed = GetItemForChange(index);
-    changed->SetText(updated);
+    changed->ReplaceText(at, n, replacing);
     outline.currentItem = index;
     outline.cursor = static_cast<int>(at + replacing.size());
-    UpdateAllViews(sender, UpdateHint::itemText, changed);
+    BroadcastTextChange(sender, changed, {index, at, replaced, replacing.size()});
     return true;
+}
+
+void COutlinerDoc::BroadcastTextChange(CView* sender, const COutlineItem* item, const CTextChange& change)
+{
+    const CTextChange outer = textChange;
+    textChange = change;
+    UpdateAllViews(sender, UpdateHint::itemText, item);
+    textChange = outer;
 }
 
 bool COutlinerDoc::SetItemText(int index, const std::string& text, CView* sender)

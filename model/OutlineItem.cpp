@@ -177,6 +177,13 @@ void COutlineItem::SetText(const std::string& value)
     MarkModified(FieldBit(kFieldText));
 }
 
+void COutlineItem::ReplaceText(std::size_t offset, std::size_t count, std::string_view value)
+{
+    offset = std::min(offset, text.size());
+    text.replace(offset, std::min(count, text.size() - offset), value);
+    MarkModified(FieldBit(kFieldText));
+}
+
 void COutlineItem::SetNote(const std::string& value)
 {
     note = value;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CArchive;
@@ -314,6 +315,9 @@ public:
     void SetContact(const std::string& value);   // exact byte comparison
     void SetKeywords(const std::string& value);  // exact byte comparison
     void SetText(const std::string& value);      // always marks
+    // Replaces count bytes at offset (both clamped to the text) by value in place, so that an edit of a
+    // long text costs the length of the change; always marks.
+    void ReplaceText(std::size_t offset, std::size_t count, std::string_view value);
     void SetNote(const std::string& value);      // always marks
     void SetCategory(int slot);
 

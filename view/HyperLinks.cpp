@@ -2,7 +2,11 @@
 
 #include "TextOffsets.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -57,9 +61,18 @@ void CHyperLinkLocations::ScanLinks(std::string_view text, int firstChar, int la
     clear();
     if (firstChar < 0)
         return;
-    std::size_t pos = CharIndexToByte(text, static_cast<std::size_t>(firstChar));
-    int charIndex = firstChar;
-    while (charIndex <= lastChar && pos < text.size()) {
+    Scan(text, CharIndexToByte(text, static_cast<std::size_t>(firstChar)), text.size(), firstChar, lastChar);
+}
+
+void CHyperLinkLocations::ScanLinks(std::string_view text)
+{
+    clear();
+    Scan(text, 0, text.size(), 0, INT_MAX);
+}
+
+void CHyperLinkLocations::Scan(std::string_view text, std::size_t pos, std::size_t end, int charIndex, int lastChar)
+{
+    while (charIndex <= lastChar && pos < end) {
         if (!StartsWithPrefix(text, pos)) {
             pos = NextCharOffset(text, pos);
             ++charIndex;
@@ -83,9 +96,60 @@ void CHyperLinkLocations::ScanLinks(std::string_view text, int firstChar, int la
     }
 }
 
-void CHyperLinkLocations::ScanLinks(std::string_view text)
+void CHyperLinkLocations::FollowEdit(std::string_view text, std::size_t offset, std::string_view removed, std::size_t inserted)
 {
-    ScanLinks(text, 0, static_cast<int>(CharCount(text)));
+    // Where ASCII bytes may be parts of characters, the run around the change is not found by its bytes.
+    if (!AsciiBytesAreCharacters() || offset > text.size() || inserted > text.size() - offset) {
+        ScanLinks(text);
+        return;
+    }
+    // A link runs over link characters only, and a byte that is not one (an ASCII character) ends any
+    // link before it: only the run of link characters around the change can hold links that changed.
+    // The links before it stay as they are; those after it move with the text.
+    const std::size_t textSize = text.size();
+    std::size_t from = offset;
+    while (from > 0 && IsLinkChar(static_cast<unsigned char>(text[from - 1])))
+        --from;
+    std::size_t to = offset + inserted;
+    while (to < textSize && IsLinkChar(static_cast<unsigned char>(text[to])))
+        ++to;
+    const auto byteDelta = static_cast<std::int64_t>(inserted) - static_cast<std::int64_t>(removed.size());
+    const std::int64_t oldTo = static_cast<std::int64_t>(to) - byteDelta;
+    const auto kept = static_cast<std::size_t>(
+        std::find_if(begin(), end(), [from](const CHyperLinkPosition& link) { return static_cast<std::size_t>(link.byteOffset) >= from; }) -
+        begin());
+    const auto after = static_cast<std::size_t>(
+        std::find_if(begin() + static_cast<std::ptrdiff_t>(kept), end(),
+                     [oldTo](const CHyperLinkPosition& link) { return link.byteOffset >= oldTo; }) -
+        begin());
+    int charDelta = 0;
+    if (after < size())
+        charDelta = static_cast<int>(CharCount(text.substr(offset, inserted))) - static_cast<int>(CharCount(removed));
+    for (std::size_t k = after; k < this->size(); ++k) {
+        (*this)[k].byteOffset = static_cast<int>((*this)[k].byteOffset + byteDelta);
+        (*this)[k].charIndex += charDelta;
+    }
+
+    CHyperLinkLocations found;
+    found.Scan(text, from, to, 0, INT_MAX);
+    if (!found.empty()) {
+        // The character index of from, counted from the nearest place whose index is known.
+        std::size_t anchor = 0;
+        int anchorChar = 0;
+        if (kept > 0) {
+            anchor = static_cast<std::size_t>((*this)[kept - 1].byteOffset);
+            anchorChar = (*this)[kept - 1].charIndex;
+        }
+        int fromChar = anchorChar + static_cast<int>(CharCount(text.substr(anchor, from - anchor)));
+        if (after < this->size() && static_cast<std::size_t>((*this)[after].byteOffset) - from < from - anchor) {
+            const CHyperLinkPosition& next = (*this)[after];
+            fromChar = next.charIndex - static_cast<int>(CharCount(text.substr(from, static_cast<std::size_t>(next.byteOffset) - from)));
+        }
+        for (CHyperLinkPosition& link : found)
+            link.charIndex += fromChar;
+    }
+    erase(begin() + static_cast<std::ptrdiff_t>(kept), begin() + static_cast<std::ptrdiff_t>(after));
+    insert(begin() + static_cast<std::ptrdiff_t>(kept), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 int CHyperLinkLocations::FindByByteOffset(int offset) const

@@ -36,6 +36,9 @@ public:
     void ScanLinks(std::string_view text, int firstChar, int lastChar);
     // The whole text.
     void ScanLinks(std::string_view text);
+    // The list of text before an edit follows it: the bytes removed at offset gave way to inserted bytes,
+    // and text is the result. Only the links around the change are looked for again.
+    void FollowEdit(std::string_view text, std::size_t offset, std::string_view removed, std::size_t inserted);
 
     // The first link whose bytes hold the offset; -1 when none.
     int FindByByteOffset(int offset) const;
@@ -47,4 +50,9 @@ public:
     // Opens the link at index through the desktop (LinkOpener.cpp). False when nothing was opened: an
     // index out of range, a program the user chose not to run, or a failure (reported to the user).
     bool OpenLink(int index) const;
+
+private:
+    // Appends the links that start in the bytes [pos, end) and not beyond character lastChar, pos being a
+    // character boundary of index charIndex.
+    void Scan(std::string_view text, std::size_t pos, std::size_t end, int charIndex, int lastChar);
 };

@@ -47,6 +47,8 @@ struct LayoutRow {
     // The item's level as laid out (every change of levels lays the changed rows out again).
     std::uint32_t level = 0;
     std::size_t textHash = 0;
+    // The text was edited and its lines followed the edit without a new hash: a rebuild wraps it whole.
+    bool textHashStale = false;
     // Not wrapped yet: lineCount and height are a guess and lines is empty.
     bool estimated = false;
 };

@@ -192,6 +192,7 @@ void COutlineLayout::EstimateRow(const COutline& outline, const CLayoutContext& 
     row.links.clear();
     row.textLeft = x;
     row.textHash = 0;
+    row.textHashStale = false;
     row.lineCount = linesOf(item.GetText().size(), WrapExtent(width, x));
     row.height = static_cast<int>(row.lineCount) * lineHeight;
     if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
@@ -274,6 +275,7 @@ void COutlineLayout::LayoutItem(const COutline& outline, const CLayoutContext& c
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
     row.textLeft = x;
     row.textHash = HashOf(item);
+    row.textHashStale = false;
     WrapItemText(*context.measurer, lineHeight, WrapExtent(width, x), item.GetText(), row, 0);
     if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
         const int noteX = x + 4 * context.metrics.avgCharWidth;
@@ -331,8 +333,8 @@ bool COutlineLayout::TakeWrap(const COutline& outline, const CLayoutContext& con
         row.estimated = true;
         return true;
     }
-    if (source.lines.empty() && source.lineCount != 0)
-        return false;  // taken already
+    if ((source.lines.empty() && source.lineCount != 0) || source.textHashStale)
+        return false;  // taken already, or edited since its hash was taken
     const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
     if (x != source.textLeft || HashOf(item) != source.textHash)
         return false;
@@ -350,6 +352,7 @@ void COutlineLayout::AdoptWrap(const COutline& outline, const CLayoutContext& co
     row.links = std::move(source.links);
     row.textLeft = textLeft;
     row.textHash = source.textHash;
+    row.textHashStale = false;
     UpdateWidest(outline, context, row);
 }
 
@@ -363,86 +366,243 @@ void COutlineLayout::UpdateWidest(const COutline& outline, const CLayoutContext&
     }
 }
 
-void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
-                                  LayoutRow& row, std::uint8_t part)
+namespace {
+
+// The extents of a stretch of one segment of a text, measured a piece at a time as the wrap reads on:
+// entry i is the width of the characters from the stretch's start through byte from + i. The widths add
+// up (no kerning), so the width of a line is the difference of two entries wherever the stretch begins,
+// and wrapping a few lines of a long text measures those lines only. What lies behind the line being
+// wrapped is let go, so the entries stay small and the buffer short.
+class CExtentWindow {
+public:
+    CExtentWindow(const ITextMeasurer& measurer, std::string_view text, std::size_t chunk, std::vector<int>& extents,
+                  std::vector<int>& piece)
+        : measurer(measurer), text(text), chunk(chunk), extents(extents), piece(piece)
+    {
+        extents.clear();
+    }
+
+    // For a line starting at start, inside the segment that ends at segEnd: how many bytes from start have
+    // their whole extent within limit. The window then holds them and the byte after them.
+    std::size_t Fit(std::size_t start, std::size_t segEnd, int limit)
+    {
+        if (start < from || start > from + extents.size()) {
+            from = start;
+            extents.clear();
+        }
+        for (;;) {
+            const int base = Base(start);
+            const auto first = extents.begin() + static_cast<std::ptrdiff_t>(start - from);
+            // The extents never fall and every byte of a character holds the character's, so the first
+            // byte past the limit starts a character.
+            const auto past = std::upper_bound(first, extents.end(), base + limit);
+            if (past != extents.end() || from + extents.size() >= segEnd)
+                return static_cast<std::size_t>(past - first);
+            Extend(start, segEnd);
+        }
+    }
+    // The width of the bytes from start (held by the window) through offset.
+    int Width(std::size_t start, std::size_t offset) const { return extents[offset - from] - Base(start); }
+
+private:
+    int Base(std::size_t start) const { return start > from ? extents[start - from - 1] : 0; }
+    void Extend(std::size_t start, std::size_t segEnd)
+    {
+        if (start > from && start - from >= extents.size() / 2) {
+            const int base = Base(start);
+            extents.erase(extents.begin(), extents.begin() + static_cast<std::ptrdiff_t>(start - from));
+            for (int& e : extents)
+                e -= base;
+            from = start;
+        }
+        // A line that needs more than a piece (characters of no width) doubles what is read next.
+        const std::size_t end = from + extents.size();
+        const std::size_t want = std::max(chunk, 2 * (end - start));
+        std::size_t cut = segEnd;
+        if (segEnd - end > want)
+            cut = end + SnapToCharBoundary(text.substr(end, segEnd - end), want);
+        measurer.MeasureExtents(text.substr(end, cut - end), piece);
+        const int base = extents.empty() ? 0 : extents.back();
+        extents.reserve(extents.size() + piece.size());
+        for (const int e : piece)
+            extents.push_back(base + e);
+    }
+
+    const ITextMeasurer& measurer;
+    std::string_view text;
+    std::size_t chunk;
+    std::vector<int>& extents;
+    std::vector<int>& piece;
+    std::size_t from = 0;
+};
+
+constexpr std::size_t kNoLine = std::string_view::npos;
+
+// Wraps text into lines from pos, where a line starts, on. For each line addLine(start, shown, width, next)
+// is called, next being where the line after it starts (kNoLine after the last line); it returns false to
+// stop. A line's breaks depend only on where it starts and the text from there on.
+template <typename AddLine>
+void WrapLines(CExtentWindow& window, int extent, std::string_view text, std::size_t pos, AddLine addLine)
 {
     const std::size_t size = text.size();
-    const auto addLine = [&](std::size_t start, std::size_t shown, int lineWidth) {
-        row.lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth, row.height, part});
-        row.lineCount += 1;
-        row.height += rowLineHeight;
-    };
-    std::size_t pos = 0;
-    bool firstLine = true;
     for (;;) {
-        // One segment: the text up to the next line break, measured once. The extents add up (no
-        // kerning), so a line's extents are the segment's less those of the characters before it: the
-        // time goes with the text's length, however many lines it wraps into.
+        // One segment: the text up to the next line break.
         const std::size_t cr = text.find('\r', pos);
         const std::size_t segEnd = cr == std::string_view::npos ? size : cr;
-        const std::string_view segment = text.substr(pos, segEnd - pos);
-        const std::size_t segLength = segment.size();
-        if (segLength == 0) {
-            if (firstLine)
-                row.lines.reserve(row.lines.size() + 1);
-            addLine(pos, 0, 0);
-        } else {
-            measurer.MeasureExtents(segment, extents);
-        }
-        for (std::size_t start = 0; start < segLength;) {
-            const int base = start > 0 ? extents[start - 1] : 0;
-            // fit: the characters whose whole extent stays within the limit. The extents never fall and
-            // every byte of a character holds the character's, so the first byte past the limit starts a
-            // character.
-            const auto lineBegin = extents.begin() + static_cast<std::ptrdiff_t>(start);
-            const auto past = std::upper_bound(lineBegin, extents.begin() + static_cast<std::ptrdiff_t>(segLength), base + extent);
-            const auto fit = static_cast<std::size_t>(past - lineBegin);
-            const std::size_t rest = segLength - start;
-            if (firstLine)
-                row.lines.reserve(row.lines.size() + (fit >= rest ? 1 : rest / std::max<std::size_t>(fit, 1) + 2));
-            firstLine = false;
+        // Past the line break (CR LF, or a lone CR); a text ending in one shows an empty last line there.
+        const std::size_t after = segEnd >= size ? kNoLine : segEnd + (segEnd + 1 < size && text[segEnd + 1] == '\n' ? 2 : 1);
+        if (pos == segEnd && !addLine(pos, std::size_t{0}, 0, after))
+            return;
+        for (std::size_t start = pos; start < segEnd;) {
+            const std::string_view rest = text.substr(start, segEnd - start);
+            const std::size_t fit = window.Fit(start, segEnd, extent);
             std::size_t shown = 0;
             std::size_t consumed = 0;
-            if (fit >= rest) {
-                shown = consumed = rest;
+            if (fit >= rest.size()) {
+                shown = consumed = rest.size();
             } else {
                 // Break at the last blank or '-' among the characters that fit; never before the first.
                 std::size_t breakAt = 0;
-                bool found = false;
-                for (std::size_t c = fit > 0 ? PrevCharOffset(segment, start + fit) : start; c > start; c = PrevCharOffset(segment, c)) {
-                    if (IsWrapSpace(segment[c]) || segment[c] == '-') {
-                        breakAt = c - start;
-                        found = true;
+                for (std::size_t c = fit > 0 ? PrevCharOffset(rest, fit) : 0; c > 0; c = PrevCharOffset(rest, c)) {
+                    if (IsWrapSpace(rest[c]) || rest[c] == '-') {
+                        breakAt = c;
                         break;
                     }
                 }
-                if (found && segment[start + breakAt] == '-') {
+                if (breakAt > 0 && rest[breakAt] == '-') {
                     shown = consumed = breakAt + 1;
-                } else if (found) {
+                } else if (breakAt > 0) {
                     shown = breakAt;
                     consumed = breakAt + 1;  // the one blank is swallowed
                 } else {
-                    shown = consumed = std::max(fit, NextCharOffset(segment, start) - start);
+                    shown = consumed = std::max(fit, NextCharOffset(rest, 0));
                 }
             }
-            addLine(pos + start, shown, shown > 0 ? extents[start + shown - 1] - base : 0);
+            const int width = shown > 0 ? window.Width(start, start + shown - 1) : 0;
             start += consumed;
+            if (!addLine(start - consumed, shown, width, start < segEnd ? start : after))
+                return;
         }
-        firstLine = false;
-        if (segEnd >= size)
-            break;
-        // Past the line break (CR LF, or a lone CR).
-        pos = segEnd + (segEnd + 1 < size && text[segEnd + 1] == '\n' ? 2 : 1);
-        if (pos >= size) {
-            // A text ending in a line break shows an empty last line.
-            addLine(size, 0, 0);
-            break;
-        }
+        if (after == kNoLine)
+            return;
+        pos = after;
     }
+}
+
+}  // namespace
+
+void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
+                                  LayoutRow& row, std::uint8_t part)
+{
+    CExtentWindow window(measurer, text, measureChunk, extents, pieceExtents);
+    WrapLines(window, extent, text, 0, [&](std::size_t start, std::size_t shown, int lineWidth, std::size_t /*next*/) {
+        row.lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth, row.height, part});
+        row.lineCount += 1;
+        row.height += rowLineHeight;
+        return true;
+    });
+    ReleaseLongBuffers();
+}
+
+void COutlineLayout::ReleaseLongBuffers()
+{
     // A very long text leaves no buffer of its size behind.
     constexpr std::size_t kKeptExtents = 1 << 16;
     if (extents.capacity() > kKeptExtents)
         std::vector<int>().swap(extents);
+    if (pieceExtents.capacity() > kKeptExtents)
+        std::vector<int>().swap(pieceExtents);
+}
+
+bool COutlineLayout::RewrapRow(const COutline& outline, const CLayoutContext& context, LayoutRow& row,
+                               const CTextSplice& splice)
+{
+    const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
+    const std::string& text = item.GetText();
+    std::vector<LayoutLine>& lines = row.lines;
+    // Only text lines, wrapped for the room the row still has.
+    if (layOutNotes || lines.empty() || lines.back().part != 0 || lineHeight <= 0 || lineHeight != context.measurer->LineHeight() ||
+        ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft() != row.textLeft)
+        return false;
+    const std::size_t removed = splice.removed.size();
+    if (splice.inserted > text.size() || splice.offset > text.size() - splice.inserted)
+        return false;
+    const std::size_t oldSize = text.size() - splice.inserted + removed;
+    if (static_cast<std::size_t>(lines.back().start) + lines.back().length > oldSize)
+        return false;
+    const std::size_t offset = splice.offset;
+    const std::size_t newEnd = offset + splice.inserted;
+    const auto delta = static_cast<std::int64_t>(splice.inserted) - static_cast<std::int64_t>(removed);
+    const int extent = WrapExtent(width, row.textLeft);
+
+    // The lines before the change stay, except those whose breaks read the text at the change: a line
+    // reads from its start to the first character that does not fit, within its segment; the last line of
+    // a segment reads its line break and the byte after it (a CR LF pair or a lone CR).
+    std::size_t j = static_cast<std::size_t>(LineInRow(row, static_cast<std::uint32_t>(offset)));
+    while (j > 0) {
+        const std::size_t start = lines[j - 1].start;
+        const std::string_view before = std::string_view(text).substr(start, offset - start);
+        const std::size_t cr = before.find('\r');
+        if (cr != std::string_view::npos) {
+            if (cr + 1 == before.size())
+                --j;
+            break;
+        }
+        if (context.measurer->TextWidth(before) > extent)
+            break;
+        --j;
+    }
+
+    // Wrap from there until a line starts where an old line started, behind the change (shifted by it):
+    // from there on the text is the old one, and so are its lines.
+    CExtentWindow window(*context.measurer, text, measureChunk, extents, pieceExtents);
+    std::vector<LayoutLine> fresh;
+    std::size_t resume = lines.size();  // the first old line kept
+    std::size_t search = j + 1;
+    const int top = lines[j].y;
+    WrapLines(window, extent, text, lines[j].start, [&](std::size_t start, std::size_t shown, int lineWidth, std::size_t next) {
+        fresh.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth,
+                         top + static_cast<int>(fresh.size()) * lineHeight, 0});
+        if (next == kNoLine)
+            return false;
+        if (next < newEnd)
+            return true;
+        const auto old = static_cast<std::uint32_t>(static_cast<std::int64_t>(next) - delta);
+        const auto found = std::lower_bound(lines.begin() + static_cast<std::ptrdiff_t>(search), lines.end(), old,
+                                            [](const LayoutLine& line, std::uint32_t value) { return line.start < value; });
+        search = static_cast<std::size_t>(found - lines.begin());
+        if (found != lines.end() && found->start == old) {
+            resume = search;
+            return false;
+        }
+        return true;
+    });
+    ReleaseLongBuffers();
+
+    // The old lines [j, resume) give way to the fresh ones; those after them move with the text.
+    const int dy = top + static_cast<int>(fresh.size()) * lineHeight - (resume < lines.size() ? lines[resume].y : 0);
+    for (std::size_t k = resume; k < lines.size(); ++k) {
+        lines[k].start = static_cast<std::uint32_t>(lines[k].start + delta);
+        lines[k].y += dy;
+    }
+    const std::size_t replaced = resume - j;
+    if (fresh.size() <= replaced) {
+        std::copy(fresh.begin(), fresh.end(), lines.begin() + static_cast<std::ptrdiff_t>(j));
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j + fresh.size()), lines.begin() + static_cast<std::ptrdiff_t>(resume));
+    } else {
+        std::copy(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(replaced), lines.begin() + static_cast<std::ptrdiff_t>(j));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(resume), fresh.begin() + static_cast<std::ptrdiff_t>(replaced), fresh.end());
+    }
+    row.lineCount = static_cast<std::uint32_t>(lines.size());
+    row.height = lines.back().y + lineHeight;
+    // Only the links around the change are found again; the text's hash is taken again by the next
+    // rebuild, which wraps the row whole.
+    row.links.FollowEdit(text, offset, splice.removed, splice.inserted);
+    row.textHashStale = true;
+    const int x = row.textLeft;
+    for (const LayoutLine& line : fresh)
+        widest = std::max(widest, static_cast<std::uint32_t>(std::max(0, x + line.width)));
+    return true;
 }
 
 void COutlineLayout::SortRows(const COutline& outline)
@@ -483,25 +643,32 @@ void COutlineLayout::ShiftRowIndexes(std::size_t firstItem, std::ptrdiff_t delta
     }
 }
 
-bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width)
+bool COutlineLayout::RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width,
+                                  const CTextSplice* splice)
 {
     const int r = RowIndexOfItem(item);
     if (r < 0 || item >= outline.GetItemCount())
         return false;
+    // Lines wrapped for another width cannot follow an edit.
+    if (width != this->width)
+        splice = nullptr;
     this->width = width;
     Remember(outline, context);
-    return RelayoutRow(outline, context, static_cast<std::size_t>(r));
+    return RelayoutRow(outline, context, static_cast<std::size_t>(r), splice);
 }
 
-bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r)
+bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r,
+                                 const CTextSplice* splice)
 {
     LayoutRow& row = rows.Guessed(r);
     if (row.estimated)
         return false;  // wrapped as it stands when it is read
     const std::uint32_t oldLines = row.lineCount;
     const int oldHeight = row.height;
-    row.links.ScanLinks(outline.GetItem(static_cast<int>(row.item))->GetText());
-    LayoutItem(outline, context, row);
+    if (splice == nullptr || !RewrapRow(outline, context, row, *splice)) {
+        row.links.ScanLinks(outline.GetItem(static_cast<int>(row.item))->GetText());
+        LayoutItem(outline, context, row);
+    }
     if (row.lineCount == oldLines && row.height == oldHeight)
         return false;
     const auto lineDelta = static_cast<std::int64_t>(row.lineCount) - static_cast<std::int64_t>(oldLines);
@@ -1033,8 +1200,8 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         outline.MeasureItemNumber(counters, d + 1, &row.numberParts, &row.numberChars);
         const int x = ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft();
         const auto found = previous.find(&item);
-        if (found != previous.end() && !found->second.estimated && found->second.textLeft == x &&
-            found->second.textHash == HashOf(item)) {
+        if (found != previous.end() && !found->second.estimated && !found->second.textHashStale &&
+            found->second.textLeft == x && found->second.textHash == HashOf(item)) {
             AdoptWrap(outline, context, row, found->second, x);
         } else if (lazy) {
             EstimateRow(outline, context, row);
@@ -1160,21 +1327,15 @@ int COutlineLayout::FirstLineOfItem(int item) const
 
 int COutlineLayout::LineInRow(const LayoutRow& row, std::uint32_t offset)
 {
-    std::uint32_t last = 0;
-    std::uint32_t k = 0;
-    for (const LayoutLine& line : row.lines) {
-        if (line.part != 0)
-            break;
-        if (offset < line.start + line.length) {
-            // An offset in the blank swallowed before this line belongs to the line before.
-            if (offset < line.start && k > 0)
-                return static_cast<int>(k - 1);
-            return static_cast<int>(k);
-        }
-        last = k;
-        ++k;
-    }
-    return static_cast<int>(last);
+    // The text lines come first; their ends never fall, so the line is found by halving.
+    const auto textEnd = std::partition_point(row.lines.begin(), row.lines.end(), [](const LayoutLine& line) { return line.part == 0; });
+    const auto found = std::partition_point(row.lines.begin(), textEnd,
+                                            [offset](const LayoutLine& line) { return line.start + line.length <= offset; });
+    if (found == textEnd)
+        return textEnd == row.lines.begin() ? 0 : static_cast<int>(textEnd - row.lines.begin()) - 1;
+    const int k = static_cast<int>(found - row.lines.begin());
+    // An offset in the blank swallowed before this line belongs to the line before.
+    return offset < found->start && k > 0 ? k - 1 : k;
 }
 
 int COutlineLayout::LineOfOffset(int item, std::uint32_t offset) const
@@ -1233,8 +1394,11 @@ int COutlineLayout::LineAtY(int y, bool floor) const
     const int top = RowTop(r);
     // The last line of the row whose top is at or above y.
     std::size_t k = 0;
-    while (k + 1 < row.lines.size() && top + row.lines[k + 1].y <= y)
-        ++k;
+    if (row.lines.size() > 1) {
+        const auto after = std::upper_bound(row.lines.begin() + 1, row.lines.end(), y - top,
+                                            [](int value, const LayoutLine& line) { return value < line.y; });
+        k = static_cast<std::size_t>(after - row.lines.begin()) - 1;
+    }
     const int line = static_cast<int>(RowFirstLine(r) + k);
     if (floor || top + row.lines[k].y == y)
         return line;

@@ -30,6 +30,13 @@ class COutline;
 class COutlineItemSet;
 class ITextMeasurer;
 
+// One edit of an item's text: the bytes removed at offset gave way to inserted bytes.
+struct CTextSplice {
+    std::size_t offset = 0;
+    std::string_view removed;
+    std::size_t inserted = 0;
+};
+
 // What laying out needs of the view: its fonts and metrics and where the " Outline" column starts.
 struct CLayoutContext {
     const ITextMeasurer* measurer = nullptr;       // the outline font
@@ -51,8 +58,10 @@ public:
     // Lays out every shown item from scratch; width is the right edge of the " Outline" column.
     void RebuildLayout(const COutline& outline, const CLayoutContext& context, int width);
     // Lays out one item again; true when its line count (or height) changed, the following rows having
-    // been moved by the difference.
-    bool RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width);
+    // been moved by the difference. Given the edit that changed the text, only the lines around it are
+    // wrapped again, so that an edit of a long text costs the length of the change.
+    bool RelayoutItem(const COutline& outline, const CLayoutContext& context, int item, int width,
+                      const CTextSplice* splice = nullptr);
     // Rows in display order without lines, numbers or links (the spell check's walk).
     void BuildRowList(const COutline& outline, const COutlineItemSet& collapsed);
     void Clear();
@@ -67,6 +76,10 @@ public:
     void MeasureNear(int item, int above, int below) const;
     // Wraps every row: the layout is then the one an eager build makes.
     void MeasureAll() const;
+    // How many bytes of a text are measured at a time while wrapping. Tests make it small to cross the
+    // pieces' ends often.
+    static std::size_t MeasureChunk() { return measureChunk; }
+    static void SetMeasureChunk(std::size_t bytes) { measureChunk = bytes < 1 ? 1 : bytes; }
 
     // ---- incremental updates (work proportional to the changed branch; the following rows only move) ----
     // Each returns false, changing nothing, when it cannot apply (a filter is active, rows are sorted, the
@@ -174,7 +187,10 @@ private:
                    int before) const;
     void AddRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d);
     // RelayoutItem of the row at r.
-    bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r);
+    bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r, const CTextSplice* splice = nullptr);
+    // Wraps again the lines of a wrapped row around an edit of its text; false (nothing changed) when the
+    // row's lines cannot follow it (notes laid out, the text moved, the edit does not match).
+    bool RewrapRow(const COutline& outline, const CLayoutContext& context, LayoutRow& row, const CTextSplice& splice);
     // Numbers and lays out one row without placing it.
     void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
     // MakeRow of a row appended to fresh, its lines and height counted into the totals.
@@ -267,7 +283,10 @@ private:
 
     // Whether the rows are sorted (a flat-list filter): they are then not in item order.
     bool sorted = false;
-    // The extents of the segment being wrapped: grows with the longest segment, and lets go of one that
-    // grew very long.
+    // The extents of the stretch of text being wrapped, and of the piece measured last; they let go of
+    // buffers that grew very long.
     std::vector<int> extents;
+    std::vector<int> pieceExtents;
+    void ReleaseLongBuffers();
+    static inline std::size_t measureChunk = 4096;
 };

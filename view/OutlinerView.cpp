@@ -703,8 +703,9 @@ int COutlinerView::CaretOffset() const
     return std::clamp(doc.GetOutline().cursor, 0, static_cast<int>(item->GetText().size()));
 }
 
-std::string COutlinerView::CurrentText() const
+const std::string& COutlinerView::CurrentText() const
 {
+    static const std::string none;
     const COutlineItem* item = doc.GetCurrentItem();
-    return item != nullptr ? item->GetText() : std::string();
+    return item != nullptr ? item->GetText() : none;
 }

@@ -137,6 +137,8 @@ public:
     // ---- caret and selection ----
     void UpdateCaret(bool remeasure);
     void MeasureCaretRow();
+    // MeasureCaretRow unless the extents hold the caret's line already.
+    void MeasureCaretLineIfNeeded(bool remeasure);
     void EnsureCaretVisible();
     // Scrolls by (dx, dy) pixels, clamped; false when nothing would move. With doScroll false it only
     // answers.
@@ -349,7 +351,7 @@ private:
     void ReadColumnsFromHeader();
     CLayoutContext MakeLayoutContext();
     CGridColours MakeColours() const;
-    void RelayoutItemRow(int item);
+    void RelayoutItemRow(int item, const CTextSplice* splice = nullptr);
     bool LightPathNeedsRebuild(std::uint32_t code, const COutlineItem* object);
     // Runs an edit that the view makes through the document, guarding the layout while it runs.
     void MoveCaretTo(int item, int offset);
@@ -369,7 +371,8 @@ private:
     void OnAutoScroll();
     void UpdateCursorForHit(const CGridHit& hit, bool overLink);
     void InvalidateCaret();
-    std::string CurrentText() const;
+    // The current item's text itself, not a copy: an edit changes it.
+    const std::string& CurrentText() const;
     int CaretOffset() const;
 
     COutlinerDoc& doc;
@@ -393,7 +396,11 @@ public:
     CGridColumns columns;
     CQtTextMeasurer measurer;
     QFont linkFont;
-    std::vector<int> extents;  // x extents of the current item's text by byte offset, line-relative
+    std::vector<int> extents;  // x extents of the caret's line (extentsLine) by byte offset from its start
+    struct {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+    } extentsLine;
     int lineHeight = 0;
     int avgCharWidth = 0;
     int dateWidth = 0;

@@ -136,28 +136,42 @@ int COutlinerView::SnapToCharBoundary(int item, int offset) const
 
 void COutlinerView::MeasureCaretRow()
 {
+    // Only the line that holds the caret: a long text is not measured again for each keystroke.
     const int item = CurrentItemIndex();
-    const LayoutRow* row = layout.RowOfItem(item);
     caretRow = item;
     extentsStale = false;
-    if (row == nullptr)
+    extents.clear();
+    extentsLine = {};
+    const LayoutRow* row = layout.RowOfItem(item);
+    if (row == nullptr || row->lines.empty())
         return;
     const std::string& text = doc.GetItem(item)->GetText();
-    // The buffer grows with the text: no text is too long to place a caret in.
-    extents.assign(text.size() + 1, 0);
-    std::vector<int> lineExtents;
-    for (const LayoutLine& line : row->lines) {
-        if (line.part != 0)
-            break;
-        const std::size_t start = std::min<std::size_t>(line.start, text.size());
-        const std::size_t length = std::min<std::size_t>(line.length, text.size() - start);
-        measurer.MeasureExtents(std::string_view(text).substr(start, length), lineExtents);
-        std::copy(lineExtents.begin(), lineExtents.end(), extents.begin() + static_cast<std::ptrdiff_t>(start));
+    const int offset = SnapToCharBoundary(item, doc.GetOutline().cursor);
+    const LayoutLine& line = row->lines[static_cast<std::size_t>(COutlineLayout::LineInRow(*row, static_cast<std::uint32_t>(offset)))];
+    const std::size_t start = std::min<std::size_t>(line.start, text.size());
+    const std::size_t length = std::min<std::size_t>(line.length, text.size() - start);
+    measurer.MeasureExtents(std::string_view(text).substr(start, length), extents);
+    extentsLine = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)};
+}
+
+void COutlinerView::MeasureCaretLineIfNeeded(bool remeasure)
+{
+    const int item = CurrentItemIndex();
+    if (!remeasure && !extentsStale && caretRow == item) {
+        // The caret may have moved to another line of the row.
+        const LayoutRow* row = layout.RowOfItem(item);
+        if (row == nullptr || row->lines.empty())
+            return;
+        const auto offset = static_cast<std::uint32_t>(SnapToCharBoundary(item, doc.GetOutline().cursor));
+        const LayoutLine& line = row->lines[static_cast<std::size_t>(COutlineLayout::LineInRow(*row, offset))];
+        if (line.start == extentsLine.start && line.length == extentsLine.length)
+            return;
     }
+    MeasureCaretRow();
 }
 
 // Where the caret stands in layout coordinates (x from the left of the grid, y the top of its line); false
-// when the current item is not laid out.
+// when the current item is not laid out. extents hold the caret's line, from its start.
 static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int>& extents, int& x, int& y)
 {
     const COutlinerDoc& doc = view.GetDoc();
@@ -170,8 +184,8 @@ static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int
     const LayoutLine& line = row->lines[static_cast<std::size_t>(k)];
     const int end = std::min<int>(offset, static_cast<int>(line.start + line.length));
     int inLine = 0;
-    if (end > static_cast<int>(line.start) && static_cast<std::size_t>(end) <= extents.size())
-        inLine = extents[static_cast<std::size_t>(end) - 1];
+    if (end > static_cast<int>(line.start) && static_cast<std::size_t>(end) - line.start <= extents.size())
+        inLine = extents[static_cast<std::size_t>(end) - line.start - 1];
     const int column = view.GetColumns().FindKind(ColumnKind::outline);
     const int left = column >= 0 ? view.GetColumns()[static_cast<std::size_t>(column)].left : 0;
     const COutlinePieces pieces = ComputeOutlinePieces(doc.GetOutline(), *doc.GetItem(item), row, left,
@@ -190,8 +204,7 @@ void COutlinerView::UpdateCaret(bool remeasure)
                        layout.FirstLineOfItem(item) >= 0 &&
                        (editMode == EditMode::caret || editMode == EditMode::textDrag);
     if (shown) {
-        if (remeasure || extentsStale || caretRow != item)
-            MeasureCaretRow();
+        MeasureCaretLineIfNeeded(remeasure);
         int x = 0;
         int y = 0;
         if (CaretLayoutPosition(*this, extents, x, y))
@@ -214,8 +227,7 @@ void COutlinerView::EnsureCaretVisible()
     const int item = CurrentItemIndex();
     if (!layout.MatchesItemCount(doc.GetItemCount()) || !layout.IsLaidOut(item))
         return;
-    if (extentsStale || caretRow != item)
-        MeasureCaretRow();
+    MeasureCaretLineIfNeeded(false);
     const int offset = CaretOffset();
     const int visibleHeight = viewport()->height();
     const int scrollY = ScrollY();
@@ -369,7 +381,7 @@ bool COutlinerView::OnCommand(unsigned id)
             return true;
         }
         const int item = CurrentItemIndex();
-        const std::string text = CurrentText();
+        const std::string& text = CurrentText();
         const int caret = CaretOffset();
         if (caret > 0) {
             const std::size_t c = static_cast<std::size_t>(caret);
@@ -392,7 +404,7 @@ bool COutlinerView::OnCommand(unsigned id)
             return true;
         }
         const int item = CurrentItemIndex();
-        const std::string text = CurrentText();
+        const std::string& text = CurrentText();
         const std::size_t c = static_cast<std::size_t>(CaretOffset());
         if (c < text.size()) {
             // A line break goes as a whole: CR and LF together.
@@ -405,7 +417,7 @@ bool COutlinerView::OnCommand(unsigned id)
     }
     case Cmd::deleteWordBack: {
         DeselectAll();
-        const std::string text = CurrentText();
+        const std::string& text = CurrentText();
         const std::size_t c = static_cast<std::size_t>(CaretOffset());
         if (c == 0)
             return true;
@@ -418,7 +430,7 @@ bool COutlinerView::OnCommand(unsigned id)
     }
     case Cmd::deleteWordForward: {
         DeselectAll();
-        const std::string text = CurrentText();
+        const std::string& text = CurrentText();
         const std::size_t c = static_cast<std::size_t>(CaretOffset());
         std::size_t p = c;
         while (p < text.size() && text[p] != ' ')
@@ -471,7 +483,7 @@ bool COutlinerView::OnCommand(unsigned id)
 void COutlinerView::DoMove(unsigned command)
 {
     const int item = CurrentItemIndex();
-    const std::string text = CurrentText();
+    const std::string& text = CurrentText();
     const std::size_t c = static_cast<std::size_t>(CaretOffset());
     switch (command) {
     case Cmd::charRight:
@@ -707,7 +719,7 @@ void COutlinerView::NewItem(bool asChild)
 {
     DeselectAll();
     const int item = CurrentItemIndex();
-    const std::string text = CurrentText();
+    const std::string& text = CurrentText();
     const int caret = CaretOffset();
     if (!asChild && GetAppSettings().GetEnterSplitsText() && static_cast<std::size_t>(caret) < text.size()) {
         const int at = caret > 0 ? item + doc.GetOutline().items.GetBranchSize(item) : item;

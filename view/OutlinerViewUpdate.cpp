@@ -127,8 +127,11 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
             RebuildForHint(UpdateHint::filtersChanged, object);
             return;
         }
-        if (code == UpdateHint::fieldText && object != nullptr)
-            RelayoutItemRow(index);
+        if (code == UpdateHint::fieldText && object != nullptr) {
+            const COutlinerDoc::CTextChange& change = doc.GetTextChange();
+            const CTextSplice splice{change.offset, change.removed, change.inserted};
+            RelayoutItemRow(index, change.item == index ? &splice : nullptr);
+        }
         if (code != UpdateHint::fieldNoteShown)
             UpdateCaret(cls != UpdateHint::classCaret);
         if (object != nullptr)
@@ -159,11 +162,11 @@ bool COutlinerView::LightPathNeedsRebuild(std::uint32_t code, const COutlineItem
     return filter->flat && code != 0 && code == SortKeyHintCode(filter->sortKey);
 }
 
-void COutlinerView::RelayoutItemRow(int item)
+void COutlinerView::RelayoutItemRow(int item, const CTextSplice* splice)
 {
     if (lineHeight == 0)
         MeasureMetrics();
-    const bool changed = layout.RelayoutItem(doc.GetOutline(), MakeLayoutContext(), item, GetOutlineRight());
+    const bool changed = layout.RelayoutItem(doc.GetOutline(), MakeLayoutContext(), item, GetOutlineRight(), splice);
     if (item == CurrentItemIndex())
         extentsStale = true;
     if (changed) {

@@ -83,6 +83,12 @@ std::size_t SnapToCharBoundary(std::string_view text, std::size_t offset)
     return start == offset ? offset : NextCharOffset(text, start);
 }
 
+bool AsciiBytesAreCharacters()
+{
+    const unsigned codePage = GetAnsiCodePage();
+    return codePage == CP_UTF8 || !HasLeadBytes(codePage);
+}
+
 std::size_t CharCount(std::string_view text)
 {
     std::size_t count = 0;

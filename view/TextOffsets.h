@@ -15,6 +15,10 @@ std::size_t PrevCharOffset(std::string_view text, std::size_t offset);
 std::size_t SnapToCharBoundary(std::string_view text, std::size_t offset);
 bool IsCharBoundary(std::string_view text, std::size_t offset);
 
+// True when every byte below 0x80 is a character of its own: in UTF-8 and the single-byte code pages, not
+// in the double-byte ones, whose second bytes may look like ASCII.
+bool AsciiBytesAreCharacters();
+
 // Characters of the text (a malformed byte counts as one).
 std::size_t CharCount(std::string_view text);
 // The byte offset of character charIndex (the size when the text has fewer characters).

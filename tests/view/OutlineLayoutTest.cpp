@@ -145,6 +145,18 @@ private:
     static int Width(char first) { return 6 + static_cast<unsigned char>(first) % 5; }
 };
 
+// Measures in pieces of a few bytes for its lifetime, so that lines cross the pieces' ends often.
+class CSmallMeasurePieces {
+public:
+    explicit CSmallMeasurePieces(std::size_t bytes) : saved(COutlineLayout::MeasureChunk()) { COutlineLayout::SetMeasureChunk(bytes); }
+    ~CSmallMeasurePieces() { COutlineLayout::SetMeasureChunk(saved); }
+    CSmallMeasurePieces(const CSmallMeasurePieces&) = delete;
+    CSmallMeasurePieces& operator=(const CSmallMeasurePieces&) = delete;
+
+private:
+    std::size_t saved;
+};
+
 // The wrap as it reads when written plainly: every line measures the rest of its segment again.
 std::vector<LayoutLine> PlainWrap(const ITextMeasurer& measurer, int extent, std::string_view text)
 {
@@ -199,6 +211,8 @@ TEST_F(OutlineLayoutTest, LongTextsWrapAsWhenEveryLineIsMeasuredAgain)
     std::mt19937 random(seed);
     const CVaryingWidthMeasurer varying;
     context.measurer = &varying;
+    // Measured in pieces that lines run across, or in pieces as long as the texts.
+    const CSmallMeasurePieces measuring(random() % 2 == 0 ? 1 + random() % 40 : 4096);
     const char* const pieces[] = {"a", "b", "wx", " ", "  ", "-", "\t", "\xC3\xA9", "\xE4\xB8\xAD", "\r\n", "\r"};
     for (int round = 0; round < 200; ++round) {
         std::string text;
@@ -215,6 +229,70 @@ TEST_F(OutlineLayoutTest, LongTextsWrapAsWhenEveryLineIsMeasuredAgain)
         layout.ForgetWraps();
         Build(width);
         ASSERT_EQ(LinesOf(0), PlainWrap(varying, std::max(width - 25 - 5, 1), text));
+    }
+}
+
+TEST_F(OutlineLayoutTest, EditedTextsWrapAsWhenWrappedWhole)
+{
+    const unsigned seed = LayoutSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (LAYOUT_SEED replays it)");
+    std::mt19937 random(seed);
+    const CVaryingWidthMeasurer varying;
+    context.measurer = &varying;
+    const CSmallMeasurePieces pieces(1 + random() % 40);
+    const char* const bits[] = {"a", "b", "wx", " ", "  ", "-", "\t", "\xC3\xA9", "\xE4\xB8\xAD", "\r\n", "\r", "\n",
+                                "http://", "www.", ".", "x.org "};
+    const auto randomText = [&](std::size_t length) {
+        std::string text;
+        while (text.size() < length) {
+            const std::size_t bit = random() % 4 != 0 ? random() % 3 : random() % std::size(bits);
+            text += bits[bit];
+        }
+        return text;
+    };
+    // A character boundary of the text, at random.
+    const auto randomBoundary = [&](const std::string& text) {
+        return SnapToCharBoundary(text, text.empty() ? 0 : random() % (text.size() + 1));
+    };
+    for (int round = 0; round < 60; ++round) {
+        const std::string original = randomText(random() % 3 == 0 ? random() % 3000 : random() % 80);
+        const int width = 60 + static_cast<int>(random() % 300);
+        const int extent = std::max(width - 25 - 5, 1);
+        outline.RemoveAllItems();
+        AddItem(outline, original, 0);
+        AddItem(outline, "b", 0);  // one line at any width
+        layout.ForgetWraps();
+        Build(width);
+        COutlineItem& item = *outline.GetItem(0);
+        for (int edit = 0; edit < 25; ++edit) {
+            const std::string& text = item.GetText();
+            const std::size_t offset = randomBoundary(text);
+            std::size_t end = offset;
+            if (random() % 2 == 0)
+                end = SnapToCharBoundary(text, std::min(text.size(), offset + random() % (random() % 5 == 0 ? 200 : 4)));
+            const std::string removed = text.substr(offset, end - offset);
+            const std::string inserted = random() % 3 == 0 ? std::string() : randomText(random() % (random() % 5 == 0 ? 150 : 4));
+            SCOPED_TRACE("round " + std::to_string(round) + ", width " + std::to_string(width) + ", edit " +
+                         std::to_string(edit) + " at " + std::to_string(offset) + ": " + std::to_string(removed.size()) +
+                         " bytes out, " + std::to_string(inserted.size()) + " in");
+            item.ReplaceText(offset, removed.size(), inserted);
+            const CTextSplice splice{offset, removed, inserted.size()};
+            layout.RelayoutItem(outline, context, 0, width, &splice);
+            const std::vector<LayoutLine> whole = PlainWrap(varying, extent, item.GetText());
+            ASSERT_EQ(LinesOf(0), whole);
+            CHyperLinkLocations links;
+            links.ScanLinks(item.GetText());
+            ASSERT_EQ(layout.RowOfItem(0)->links, links);
+            // The rows below moved with it.
+            ASSERT_EQ(layout.lineCount, whole.size() + 1);
+            ASSERT_EQ(layout.RowTop(1), static_cast<int>(whole.size()) * kLineHeight);
+            ASSERT_EQ(layout.Height(), static_cast<int>(whole.size() + 1) * kLineHeight);
+        }
+        // A rebuild never takes the followed lines for those of another text, even one with the hash the
+        // row had before the edits.
+        item.SetText(original);
+        Build(width);
+        ASSERT_EQ(LinesOf(0), PlainWrap(varying, extent, original));
     }
 }
 

@@ -144,6 +144,48 @@ TEST_F(OutlinerViewTest, TypingStopsAtTheTextLimit)
     EXPECT_EQ(Text(0).size(), 1000u);
 }
 
+TEST_F(OutlinerViewTest, EditsInAWrappedTextLayItOutAsAWholeWrapDoes)
+{
+    // Many lines, a link and a line break: the keys below change the text in place, and the row follows
+    // each change around it only.
+    std::string text;
+    for (int i = 0; text.size() < 900; ++i)
+        text += (i == 40 ? "see http://example.org/page " : i == 90 ? "end\r\n" : "w" + std::to_string(i) + ' ');
+    Open({"first", text.c_str(), "last"});
+    COutlinerView& view = View();
+    const auto expectWholeWrap = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const LayoutRow followed = *view.GetLayout().RowOfItem(1);
+        const QRect caret = view.GetCaretRect();
+        const int lastTop = view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(2));
+        view.RelayoutAll();
+        view.UpdateCaret(true);
+        const LayoutRow& whole = *view.GetLayout().RowOfItem(1);
+        EXPECT_EQ(followed.lines, whole.lines);
+        EXPECT_EQ(followed.links, whole.links);
+        EXPECT_EQ(followed.height, whole.height);
+        EXPECT_EQ(lastTop, view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(2)));
+        EXPECT_EQ(caret, view.GetCaretRect());
+    };
+    const int link = static_cast<int>(text.find("example"));
+    SetCurrent(1, link);
+    Key(Qt::Key_Backspace);  // into the link's prefix
+    expectWholeWrap("backspace");
+    Key(Qt::Key_Delete);
+    expectWholeWrap("delete");
+    Keys("xy z");
+    expectWholeWrap("typing");
+    Key(Qt::Key_Return, Qt::ControlModifier);
+    expectWholeWrap("line break");
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+    expectWholeWrap("word deletion");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    expectWholeWrap("undo");
+    SetCurrent(1, static_cast<int>(text.find("end") + 3));
+    Key(Qt::Key_Delete);  // the line break
+    expectWholeWrap("line break deleted");
+}
+
 TEST_F(OutlinerViewTest, MultiByteCharactersAreStepsOfTheirOwn)
 {
     Open({"\xC3\xA9t\xC3\xA9"});
