@@ -31,7 +31,7 @@ bool HitTestGrid(const COutline& outline, const COutlineLayout& layout, const CG
     hit = CGridHit();
     if (y < viewport.originY)
         return false;
-    const int layoutY = y - viewport.originY + viewport.scrollY;
+    const std::int64_t layoutY = y - viewport.originY + viewport.scrollY;
     if (layoutY < 0 || layoutY >= layout.Height())
         return false;
     const int line = layout.LineAtY(layoutY, true);
@@ -49,7 +49,8 @@ bool HitTestGrid(const COutline& outline, const COutlineLayout& layout, const CG
     hit.firstLineOfRow = static_cast<std::uint32_t>(line) == rowFirstLine;
     const int layoutX = x + viewport.scrollX;
     hit.column = columns.ColumnAt(layoutX);
-    const int top = viewport.originY + layout.LineTop(line) - viewport.scrollY;
+    // The line is on the screen: its top is a screen coordinate.
+    const int top = static_cast<int>(viewport.originY + layout.LineTop(line) - viewport.scrollY);
     if (hit.column >= 0) {
         const CGridColumn& column = columns[static_cast<std::size_t>(hit.column)];
         hit.kind = column.kind;

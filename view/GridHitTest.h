@@ -7,6 +7,8 @@
 #include "OutlineGeometry.h"
 #include "PaintSurface.h"
 
+#include <cstdint>
+
 class COutline;
 class COutlineLayout;
 class ITextMeasurer;
@@ -37,7 +39,7 @@ struct CGridHit {
 // Where the grid's content sits in the coordinates of the point.
 struct CGridViewport {
     int scrollX = 0;
-    int scrollY = 0;
+    std::int64_t scrollY = 0;  // the layout is 64-bit tall
     int originY = 0;  // y of layout y 0 before scrolling (the header's height when it shares the space)
 };
 

@@ -96,7 +96,7 @@ void CGridPainter::Paint(IPaintSurface& surface)
     DrawGridLines(surface);
     if (state.metrics.lineHeight <= 0)
         return;
-    const int top = state.viewport.scrollY;
+    const std::int64_t top = state.viewport.scrollY;
     const int first = std::max(layout.LineAtY(top, true), 0);
     const int last = layout.LineAtY(top + std::max(state.clientHeight - state.viewport.originY, 0), true) + 1;
     PaintLines(surface, first, last);
@@ -132,7 +132,8 @@ void CGridPainter::DrawGridLines(IPaintSurface& surface)
 
 void CGridPainter::PaintLine(IPaintSurface& surface, int line, int rowIndex)
 {
-    const int top = state.viewport.originY + layout.LineTop(line) - state.viewport.scrollY;
+    // A painted line is on the screen: its top is a screen coordinate.
+    const int top = static_cast<int>(state.viewport.originY + layout.LineTop(line) - state.viewport.scrollY);
     const int lineInRow = line - static_cast<int>(layout.RowFirstLine(static_cast<std::size_t>(rowIndex)));
     const std::uint32_t background = RowBackground(rowIndex);
     const int sx = state.viewport.scrollX;
@@ -390,8 +391,12 @@ void CGridPainter::DrawFocusFrame(IPaintSurface& surface)
         return;
     const COutlinePieces pieces = Pieces(*row);
     const int sx = state.viewport.scrollX;
-    const int sy = state.viewport.scrollY - state.viewport.originY;
+    const std::int64_t sy = state.viewport.scrollY - state.viewport.originY;
     const int textRight = pieces.TextLeft() + layout.RowWidth(state.currentItem);
-    const int top = layout.RowTop(static_cast<std::size_t>(layout.RowIndexOfItem(state.currentItem)));
-    surface.DrawFocusFrame({pieces.StatusLeft() + 1 - sx, top - sy, textRight + 5 - sx, top + row->height - 1 - sy});
+    const std::int64_t top = layout.RowTop(static_cast<std::size_t>(layout.RowIndexOfItem(state.currentItem)));
+    // A frame much taller than the window is drawn as far as a little past it.
+    const auto screen = [this](std::int64_t y) {
+        return static_cast<int>(std::clamp<std::int64_t>(y, -1, std::max(state.clientHeight, 0) + 1));
+    };
+    surface.DrawFocusFrame({pieces.StatusLeft() + 1 - sx, screen(top - sy), textRight + 5 - sx, screen(top + row->height - 1 - sy)});
 }

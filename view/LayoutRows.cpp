@@ -69,9 +69,9 @@ LayoutRow& CLayoutRows::AppendNew()
 void CLayoutRows::EndAppend()
 {
     const std::size_t n = blocks.size();
-    std::vector<int> rowCounts(n);
-    std::vector<int> lineCounts(n);
-    std::vector<int> heights(n);
+    std::vector<std::int64_t> rowCounts(n);
+    std::vector<std::int64_t> lineCounts(n);
+    std::vector<std::int64_t> heights(n);
     for (std::size_t b = 0; b < n; ++b) {
         Block& block = blocks[b];
         const std::size_t size = block.rows.size();
@@ -79,7 +79,7 @@ void CLayoutRows::EndAppend()
         block.topBefore.resize(size);
         block.levels.resize(size);
         int lines = 0;
-        int top = 0;
+        std::int64_t top = 0;
         for (std::size_t i = 0; i < size; ++i) {
             block.lineBefore[i] = lines;
             block.topBefore[i] = top;
@@ -157,7 +157,7 @@ void CLayoutRows::ResumBlock(std::size_t b, std::size_t k) const
     block.topBefore.resize(n);
     block.levels.resize(n);
     int lines = k == 0 ? 0 : block.lineBefore[k - 1] + static_cast<int>(block.rows[k - 1].lineCount);
-    int top = k == 0 ? 0 : block.topBefore[k - 1] + block.rows[k - 1].height;
+    std::int64_t top = k == 0 ? 0 : block.topBefore[k - 1] + block.rows[k - 1].height;
     for (std::size_t i = k; i < n; ++i) {
         block.lineBefore[i] = lines;
         block.topBefore[i] = top;
@@ -205,7 +205,7 @@ void CLayoutRows::push_back(LayoutRow&& row)
     Block& block = blocks[b];
     ApplyItemDelta(block);
     const int lines = static_cast<int>(blockLines.At(b));
-    const int top = static_cast<int>(blockHeights.At(b));
+    const std::int64_t top = blockHeights.At(b);
     block.lineBefore.push_back(lines);
     block.topBefore.push_back(top);
     block.levels.push_back(LevelByte(row));
@@ -399,7 +399,8 @@ void CLayoutRows::Resum(std::size_t from, std::size_t to)
     }
 }
 
-std::int64_t CLayoutRows::SumBefore(std::size_t r, const CRunningSums& sums, std::vector<int> Block::*before) const
+template <typename Value>
+std::int64_t CLayoutRows::SumBefore(std::size_t r, const CRunningSums& sums, std::vector<Value> Block::*before) const
 {
     if (r >= count)
         return sums.Total();
@@ -412,7 +413,8 @@ std::int64_t CLayoutRows::LinesBefore(std::size_t r) const { return SumBefore(r,
 
 std::int64_t CLayoutRows::TopBefore(std::size_t r) const { return SumBefore(r, blockHeights, &Block::topBefore); }
 
-std::size_t CLayoutRows::Find(const CRunningSums& sums, std::vector<int> Block::*before, std::int64_t value) const
+template <typename Value>
+std::size_t CLayoutRows::Find(const CRunningSums& sums, std::vector<Value> Block::*before, std::int64_t value) const
 {
     if (count == 0 || value < 0)
         return 0;
@@ -421,10 +423,13 @@ std::size_t CLayoutRows::Find(const CRunningSums& sums, std::vector<int> Block::
     const std::size_t b = sums.Find(value);
     const Block& block = blocks[b];
     const std::int64_t rest = value - sums.SumBefore(b);
-    const std::vector<int>& starts = block.*before;
+    const std::vector<Value>& starts = block.*before;
     std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), rest) - starts.begin()) - 1;
     // Rows of count zero at the end of the block hold no value; the value lies past them.
     if (sums.At(b) <= rest)
         k = block.rows.size();
     return std::min(BlockStart(b) + k, count - 1);
 }
+
+template std::size_t CLayoutRows::Find<int>(const CRunningSums&, std::vector<int> Block::*, std::int64_t) const;
+template std::size_t CLayoutRows::Find<std::int64_t>(const CRunningSums&, std::vector<std::int64_t> Block::*, std::int64_t) const;

@@ -19,13 +19,14 @@
 #include <iterator>
 #include <vector>
 
-// One wrapped line.
+// One wrapped line. Tops and heights are 64-bit: one long text in a narrow column may stand taller than
+// 2^31 pixels.
 struct LayoutLine {
     std::uint32_t start = 0;   // byte offset into the text (part 0) or the note (part 1)
     std::uint32_t length = 0;  // bytes shown
     int width = 0;             // pixel extent of the shown characters; 0 for an empty line
-    int y = 0;                 // top of the line from the top of its row
     std::uint8_t part = 0;     // 0 item text, 1 note
+    std::int64_t y = 0;        // top of the line from the top of its row
 
     bool operator==(const LayoutLine&) const = default;
 };
@@ -36,7 +37,7 @@ struct LayoutRow {
     std::uint32_t item = 0;       // index in the outline's item vector
     int numberAtLevel = 0;        // ordinal among the shown children of its parent (1-based)
     std::uint32_t lineCount = 0;
-    int height = 0;
+    std::int64_t height = 0;
     std::vector<LayoutLine> lines;  // text lines first, then note lines
     int numberChars = 0;            // estimated characters of the number (0 when numbers are hidden)
     int numberParts = 0;
@@ -206,7 +207,7 @@ private:
         std::vector<LayoutRow> rows;
         // Per row: the lines and the pixels of the rows before it in this block.
         std::vector<int> lineBefore;
-        std::vector<int> topBefore;
+        std::vector<std::int64_t> topBefore;
         // Per row: its level, up to 255.
         std::vector<std::uint8_t> levels;
         // Added to every row's item when the block is next read.
@@ -248,8 +249,10 @@ private:
     // An empty block, spare or new, with room for a block's rows.
     Block NewBlock();
     void EraseBlock(std::size_t b);
-    std::int64_t SumBefore(std::size_t r, const CRunningSums& sums, std::vector<int> Block::*before) const;
-    std::size_t Find(const CRunningSums& sums, std::vector<int> Block::*before, std::int64_t value) const;
+    template <typename Value>
+    std::int64_t SumBefore(std::size_t r, const CRunningSums& sums, std::vector<Value> Block::*before) const;
+    template <typename Value>
+    std::size_t Find(const CRunningSums& sums, std::vector<Value> Block::*before, std::int64_t value) const;
 
     static inline std::size_t blockTarget = 256;
 

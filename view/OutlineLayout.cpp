@@ -118,7 +118,7 @@ void COutlineLayout::RebuildLayout(const COutline& outline, const CLayoutContext
         stamps[static_cast<std::size_t>(i)] = StampOf(outline, i);
     levelJumps = stamps.empty() ? 0 : JumpsIn(0, stamps.size() - 1);
     rows.EndAppend();
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     reusable = nullptr;
     wrapKey = key;
     wrapsValid = true;
@@ -194,12 +194,12 @@ void COutlineLayout::EstimateRow(const COutline& outline, const CLayoutContext& 
     row.textHash = 0;
     row.textHashStale = false;
     row.lineCount = linesOf(item.GetText().size(), WrapExtent(width, x));
-    row.height = static_cast<int>(row.lineCount) * lineHeight;
+    row.height = static_cast<std::int64_t>(row.lineCount) * lineHeight;
     if (layOutNotes && !item.GetNote().empty() && context.notesMeasurer != nullptr) {
         const int noteX = x + 4 * context.metrics.avgCharWidth;
         const std::uint32_t noteLines = linesOf(item.GetNote().size(), WrapExtent(width, noteX));
         row.lineCount += noteLines;
-        row.height += static_cast<int>(noteLines) * context.notesMeasurer->LineHeight();
+        row.height += static_cast<std::int64_t>(noteLines) * context.notesMeasurer->LineHeight();
     }
     row.estimated = true;
 }
@@ -209,7 +209,7 @@ void COutlineLayout::MeasureRow(LayoutRow& row)
     if (!row.estimated)
         return;
     const std::uint32_t oldLines = row.lineCount;
-    const int oldHeight = row.height;
+    const std::int64_t oldHeight = row.height;
     row.estimated = false;
     if (laidOutline != nullptr && laidContext.measurer != nullptr && row.item < static_cast<std::uint32_t>(laidOutline->GetItemCount())) {
         row.links.ScanLinks(laidOutline->GetItem(static_cast<int>(row.item))->GetText());
@@ -225,22 +225,22 @@ void COutlineLayout::MeasureRow(LayoutRow& row)
     lineCount = static_cast<std::uint32_t>(lineCount + lineDelta);
     nextLine = static_cast<int>(nextLine + lineDelta);
     nextY += row.height - oldHeight;
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
 }
 
-int COutlineLayout::MeasureAround(int top, int height, int margin) const
+std::int64_t COutlineLayout::MeasureAround(std::int64_t top, int height, int margin) const
 {
     if (!lazy || rows.empty())
         return 0;
-    const std::size_t anchor = rows.FindTop(std::max(top, 0));
-    const int anchorTop = RowTop(anchor);
+    const std::size_t anchor = rows.FindTop(std::max<std::int64_t>(top, 0));
+    const std::int64_t anchorTop = RowTop(anchor);
     // Down from the row at top: each wrap moves only the rows below it.
-    int y = anchorTop;
-    const int bottom = std::max(top, 0) + std::max(height, 0) + std::max(margin, 0);
+    std::int64_t y = anchorTop;
+    const std::int64_t bottom = std::max<std::int64_t>(top, 0) + std::max(height, 0) + std::max(margin, 0);
     for (std::size_t r = anchor; r < rows.size() && y < bottom; ++r)
         y += rows.Exact(r).height;
     // Up from it: these move the row at top.
-    int above = 0;
+    std::int64_t above = 0;
     for (std::size_t r = anchor; r > 0 && above < margin;)
         above += rows.Exact(--r).height;
     return RowTop(anchor) - anchorTop;
@@ -252,7 +252,7 @@ void COutlineLayout::MeasureNear(int item, int above, int below) const
     if (!lazy || r < 0)
         return;
     const auto at = static_cast<std::size_t>(r);
-    int covered = 0;
+    std::int64_t covered = 0;
     for (std::size_t k = at; k < rows.size() && covered <= below; ++k)
         covered += rows.Exact(k).height;
     covered = 0;
@@ -496,7 +496,7 @@ void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeig
 {
     CExtentWindow window(measurer, text, measureChunk, extents, pieceExtents);
     WrapLines(window, extent, text, 0, [&](std::size_t start, std::size_t shown, int lineWidth, std::size_t /*next*/) {
-        row.lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth, row.height, part});
+        row.lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth, part, row.height});
         row.lineCount += 1;
         row.height += rowLineHeight;
         return true;
@@ -559,10 +559,10 @@ bool COutlineLayout::RewrapRow(const COutline& outline, const CLayoutContext& co
     std::vector<LayoutLine> fresh;
     std::size_t resume = lines.size();  // the first old line kept
     std::size_t search = j + 1;
-    const int top = lines[j].y;
+    const std::int64_t top = lines[j].y;
     WrapLines(window, extent, text, lines[j].start, [&](std::size_t start, std::size_t shown, int lineWidth, std::size_t next) {
-        fresh.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth,
-                         top + static_cast<int>(fresh.size()) * lineHeight, 0});
+        fresh.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(shown), lineWidth, 0,
+                         top + static_cast<std::int64_t>(fresh.size()) * lineHeight});
         if (next == kNoLine)
             return false;
         if (next < newEnd)
@@ -580,7 +580,7 @@ bool COutlineLayout::RewrapRow(const COutline& outline, const CLayoutContext& co
     ReleaseLongBuffers();
 
     // The old lines [j, resume) give way to the fresh ones; those after them move with the text.
-    const int dy = top + static_cast<int>(fresh.size()) * lineHeight - (resume < lines.size() ? lines[resume].y : 0);
+    const std::int64_t dy = top + static_cast<std::int64_t>(fresh.size()) * lineHeight - (resume < lines.size() ? lines[resume].y : 0);
     for (std::size_t k = resume; k < lines.size(); ++k) {
         lines[k].start = static_cast<std::uint32_t>(lines[k].start + delta);
         lines[k].y += dy;
@@ -664,7 +664,7 @@ bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& 
     if (row.estimated)
         return false;  // wrapped as it stands when it is read
     const std::uint32_t oldLines = row.lineCount;
-    const int oldHeight = row.height;
+    const std::int64_t oldHeight = row.height;
     if (splice == nullptr || !RewrapRow(outline, context, row, *splice)) {
         row.links.ScanLinks(outline.GetItem(static_cast<int>(row.item))->GetText());
         LayoutItem(outline, context, row);
@@ -672,11 +672,11 @@ bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& 
     if (row.lineCount == oldLines && row.height == oldHeight)
         return false;
     const auto lineDelta = static_cast<std::int64_t>(row.lineCount) - static_cast<std::int64_t>(oldLines);
-    const int heightDelta = row.height - oldHeight;
+    const std::int64_t heightDelta = row.height - oldHeight;
     lineCount = static_cast<std::uint32_t>(lineCount + lineDelta);
     nextLine = static_cast<int>(nextLine + lineDelta);
     nextY += heightDelta;
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     rows.Resum(r);
     return true;
 }
@@ -734,7 +734,7 @@ bool COutlineLayout::ExpandItem(const COutline& outline, const CLayoutContext& c
         itemMap[fresh[k].item] = static_cast<std::int32_t>(at + k);
     rows.Insert(at, fresh);
     ShiftRowIndexes(static_cast<std::size_t>(branchEnd), static_cast<std::ptrdiff_t>(added));
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     MeasureLast();
     return true;
 }
@@ -750,7 +750,7 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     const int branchEnd = item + outline.items.GetBranchSize(item);
     const std::size_t from = static_cast<std::size_t>(r) + 1;
     std::size_t to = from;
-    int removedHeight = 0;
+    std::int64_t removedHeight = 0;
     std::uint32_t removedLines = 0;
     while (to < rows.size() && static_cast<int>(rows.Guessed(to).item) < branchEnd) {
         itemMap[rows.Guessed(to).item] = CItemMap::kHidden;
@@ -764,7 +764,7 @@ bool COutlineLayout::CollapseItem(const COutline& outline, int item)
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     ShiftRowIndexes(static_cast<std::size_t>(branchEnd), -static_cast<std::ptrdiff_t>(to - from));
     MeasureLast();
     return true;
@@ -871,7 +871,7 @@ bool COutlineLayout::InsertItems(const COutline& outline, const CLayoutContext& 
     // The siblings after the shallowest new row (and the items it took in as children) number on.
     if (added > 0)
         RenumberAfter(outline, context, at + top);
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     if (stamps.size() + static_cast<std::size_t>(count) == static_cast<std::size_t>(total)) {
         std::vector<ItemStamp> stamped;
         stamped.reserve(static_cast<std::size_t>(count));
@@ -902,7 +902,7 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
 
     const std::size_t from = rows.LowerBoundItem(static_cast<std::uint32_t>(first));
     const std::size_t to = rows.LowerBoundItem(static_cast<std::uint32_t>(end), from);
-    int removedHeight = 0;
+    std::int64_t removedHeight = 0;
     std::uint32_t removedLines = 0;
     for (std::size_t r = from; r < to; ++r) {
         removedHeight += rows.Guessed(r).height;
@@ -917,7 +917,7 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
     lineCount -= removedLines;
     nextLine -= static_cast<int>(removedLines);
     nextY -= removedHeight;
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     ShiftRowIndexes(first, -static_cast<std::ptrdiff_t>(to - from));
     if (to > from) {
         // The row before may have lost its last child, which changes how it is drawn.
@@ -925,7 +925,7 @@ bool COutlineLayout::RemoveItems(const COutline& outline, const CLayoutContext& 
             RelayoutRow(outline, context, from - 1);
         RenumberFrom(outline, context, from, level);
     }
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     MeasureLast();
     return true;
 }
@@ -1154,7 +1154,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     // The window's rows as they were, by item, to take their wrapped lines again.
     std::unordered_map<const void*, LayoutRow> previous;
     previous.reserve(to - from);
-    int removedHeight = 0;
+    std::int64_t removedHeight = 0;
     std::uint32_t removedLines = 0;
     std::uint32_t minLevel = UINT32_MAX;
     for (std::size_t i = first; i < end; ++i) {
@@ -1184,7 +1184,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
         }
         StepCounters(counters, d, level);
     };
-    int addedHeight = 0;
+    std::int64_t addedHeight = 0;
     std::uint32_t addedLines = 0;
     for (std::size_t i = first; i < end; ++i) {
         const int index = static_cast<int>(i);
@@ -1229,7 +1229,7 @@ bool COutlineLayout::ReplaceItems(const COutline& outline, const CLayoutContext&
     lineCount = lineCount - removedLines + addedLines;
     nextLine = nextLine - static_cast<int>(removedLines) + static_cast<int>(addedLines);
     nextY = nextY - removedHeight + addedHeight;
-    totalHeight = static_cast<std::uint32_t>(nextY);
+    totalHeight = nextY;
     levelJumps -= JumpsIn(first, end);
     for (std::size_t i = first; i < end; ++i)
         stamps[i] = StampOf(outline, static_cast<int>(i));
@@ -1366,23 +1366,23 @@ int COutlineLayout::ItemAtLine(int line) const
     return r >= 0 ? static_cast<int>(rows.Guessed(static_cast<std::size_t>(r)).item) : -1;
 }
 
-int COutlineLayout::LineTop(int line) const
+std::int64_t COutlineLayout::LineTop(int line) const
 {
     if (line < 0)
         return 0;
     const int r = RowAtLine(line);
     if (r < 0)
-        return rows.empty() ? 0 : static_cast<int>(rows.TotalHeight());
+        return rows.empty() ? 0 : rows.TotalHeight();
     const auto index = static_cast<std::size_t>(r);
     return RowTop(index) + rows.Exact(index).lines[static_cast<std::size_t>(line) - RowFirstLine(index)].y;
 }
 
-int COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
+std::int64_t COutlineLayout::OffsetTop(int item, std::uint32_t offset) const
 {
     return LineTop(LineOfOffset(item, offset));
 }
 
-int COutlineLayout::LineAtY(int y, bool floor) const
+int COutlineLayout::LineAtY(std::int64_t y, bool floor) const
 {
     if (rows.empty() || y < 0)
         return floor ? -1 : 0;  // above the first line
@@ -1391,12 +1391,12 @@ int COutlineLayout::LineAtY(int y, bool floor) const
     while (r + 1 < rows.size() && rows.Exact(r).height > 0 && RowTop(r) + rows.Exact(r).height <= y)
         r = rows.FindTop(y);
     const LayoutRow& row = rows.Exact(r);
-    const int top = RowTop(r);
+    const std::int64_t top = RowTop(r);
     // The last line of the row whose top is at or above y.
     std::size_t k = 0;
     if (row.lines.size() > 1) {
         const auto after = std::upper_bound(row.lines.begin() + 1, row.lines.end(), y - top,
-                                            [](int value, const LayoutLine& line) { return value < line.y; });
+                                            [](std::int64_t value, const LayoutLine& line) { return value < line.y; });
         k = static_cast<std::size_t>(after - row.lines.begin()) - 1;
     }
     const int line = static_cast<int>(RowFirstLine(r) + k);

@@ -14,6 +14,9 @@
 // (MeasureAround) keeps the row at its top in place. The last row is always wrapped, so that the last line
 // stays the last line. Positions that are guesses agree with one another: every query answers for the
 // layout as it stands.
+//
+// Heights and vertical positions are 64-bit: a long text with little room (deep levels, a narrow column)
+// may stand taller than 2^31 pixels, and so may the rows together.
 
 #include "GapArray.h"
 #include "ItemMap.h"
@@ -70,7 +73,7 @@ public:
     // Wraps the rows that cover the pixels [top, top + height) and margin pixels above and below them;
     // returns how far that wrapping moved the row at top (by the rows wrapped above it), which a view
     // adds to its scroll position to keep that row where it was on the screen.
-    int MeasureAround(int top, int height, int margin) const;
+    std::int64_t MeasureAround(std::int64_t top, int height, int margin) const;
     // Wraps the item's row and the rows within above pixels over it and below pixels under it: a view
     // about to scroll to the item places it among rows of their real heights.
     void MeasureNear(int item, int above, int below) const;
@@ -112,25 +115,25 @@ public:
     int FirstLineOfItem(int item) const;
     // The first line and the top of the row at index r (found in logarithmic time).
     std::uint32_t RowFirstLine(std::size_t r) const { return static_cast<std::uint32_t>(rows.LinesBefore(r)); }
-    int RowTop(std::size_t r) const { return static_cast<int>(rows.TopBefore(r)); }
+    std::int64_t RowTop(std::size_t r) const { return rows.TopBefore(r); }
     // The row line that holds a byte offset of the item's text.
     static int LineInRow(const LayoutRow& row, std::uint32_t offset);
     int LineOfOffset(int item, std::uint32_t offset) const;
     int RowAtLine(int line) const;
     int ItemAtLine(int line) const;
     // row.y + line.y; the bottom of the last row for a line at or past lineCount.
-    int LineTop(int line) const;
-    int OffsetTop(int item, std::uint32_t offset) const;
+    std::int64_t LineTop(int line) const;
+    std::int64_t OffsetTop(int item, std::uint32_t offset) const;
     // With floor: the last line whose top is at or above y (the line that holds y; -1 above the first).
     // Without: the first line whose top is at or below y (lineCount when none).
-    int LineAtY(int y, bool floor) const;
+    int LineAtY(std::int64_t y, bool floor) const;
     bool IsLastRow(int item) const;
     int NextRowItem(int item) const;
     int PrevRowItem(int item) const;
     bool ParentIsKeptAncestor(const COutline& outline, int item) const;
     int RowWidth(int item) const;
     // The layout's height in pixels (kept current by every update).
-    int Height() const { return nextY; }
+    std::int64_t Height() const { return nextY; }
 
     // ---- caret helpers (offsets in bytes; callers snap them to character boundaries) ----
     bool LineDown(int& item, std::uint32_t& offset) const;
@@ -150,11 +153,11 @@ public:
     CItemMap itemMap;
     std::uint32_t lineCount = 0;
     std::uint32_t widest = 0;
-    std::uint32_t totalHeight = 0;
+    std::int64_t totalHeight = 0;
     int nextLine = 0;
     int width = 0;
     int lineHeight = 0;
-    int nextY = 0;
+    std::int64_t nextY = 0;
 
 private:
     // Wraps an estimated row with the outline and context of the last build or update.

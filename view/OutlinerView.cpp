@@ -426,23 +426,60 @@ int COutlinerView::ScrollX() const
     return horizontalScrollBar()->value();
 }
 
-int COutlinerView::ScrollY() const
+std::int64_t COutlinerView::ScrollY() const
 {
-    return verticalScrollBar()->value();
+    return std::min(static_cast<std::int64_t>(verticalScrollBar()->value()) * scrollUnit, ScrollLimitY());
+}
+
+std::int64_t COutlinerView::ScrollLimitY() const
+{
+    return std::max<std::int64_t>(0, layout.Height() - viewport()->height());
+}
+
+void COutlinerView::SetScrollY(std::int64_t y, int rounding)
+{
+    // A step of the scroll bar: the nearest one, or the one at or past y in the direction of rounding.
+    // The end of the layout is the last step.
+    const std::int64_t limit = ScrollLimitY();
+    y = std::clamp<std::int64_t>(y, 0, limit);
+    QScrollBar* vertical = verticalScrollBar();
+    std::int64_t step = (y + scrollUnit / 2) / scrollUnit;
+    if (rounding > 0)
+        step = (y + scrollUnit - 1) / scrollUnit;
+    else if (rounding < 0)
+        step = y / scrollUnit;
+    if (y == limit)
+        step = vertical->maximum();
+    vertical->setValue(static_cast<int>(std::min<std::int64_t>(step, vertical->maximum())));
+}
+
+int COutlinerView::ClientY(std::int64_t layoutY) const
+{
+    // Far off the window either way is as good as a little off it.
+    constexpr std::int64_t kFar = 1 << 28;
+    return static_cast<int>(std::clamp<std::int64_t>(layoutY - ScrollY(), -kFar, kFar));
 }
 
 void COutlinerView::UpdateScrollSizes()
 {
     const int visibleHeight = viewport()->height();
     const int visibleWidth = viewport()->width();
-    const int contentHeight = layout.Height();
     // A little room right of the last column; text reaching further (deep levels in a narrow column)
     // stays reachable.
     const int contentWidth = columns.empty() ? 0 : std::max(static_cast<int>(layout.widest), columns.TotalWidth() + kScrollSlack);
+    // The scroll bar counts in ints: a layout taller than that is scrolled in steps of several pixels,
+    // as few as the range needs (one pixel a step below 2^30 pixels).
+    const std::int64_t limit = ScrollLimitY();
+    const std::int64_t position = ScrollY();
+    const std::int64_t unit = limit > mostScrollSteps ? (limit + mostScrollSteps - 1) / mostScrollSteps : 1;
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, std::max(0, contentHeight - visibleHeight));
-    vertical->setPageStep(std::max(1, visibleHeight - lineHeight));
-    vertical->setSingleStep(std::max(1, lineHeight));
+    const bool rescaled = unit != scrollUnit;
+    scrollUnit = unit;
+    vertical->setRange(0, static_cast<int>((limit + unit - 1) / unit));
+    if (rescaled)
+        SetScrollY(position);
+    vertical->setPageStep(static_cast<int>(std::max<std::int64_t>(1, (visibleHeight - lineHeight) / unit)));
+    vertical->setSingleStep(static_cast<int>(std::max<std::int64_t>(1, lineHeight / unit)));
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, contentWidth - visibleWidth));
     horizontal->setPageStep(std::max(1, visibleWidth));
@@ -456,32 +493,33 @@ void COutlinerView::SettleShownRows()
     settlingRows = true;
     QScrollBar* vertical = verticalScrollBar();
     const int visible = viewport()->height();
-    const int scroll = ScrollY();
+    const std::int64_t scroll = ScrollY();
     // A window scrolled to the end stays at the end; any other keeps the row at its top in place.
-    const bool atEnd = scroll > 0 && scroll >= vertical->maximum();
-    const int moved = layout.MeasureAround(scroll, visible, visible);
+    const bool atEnd = scroll > 0 && vertical->value() >= vertical->maximum();
+    const std::int64_t moved = layout.MeasureAround(scroll, visible, visible);
     // Rows wrapped here or by any query since the last time change the ranges (setting them unchanged
     // costs nothing).
     UpdateScrollSizes();
-    const int target = atEnd ? vertical->maximum() : std::clamp(scroll + moved, vertical->minimum(), vertical->maximum());
-    if (target != ScrollY())
-        vertical->setValue(target);
+    if (atEnd)
+        vertical->setValue(vertical->maximum());
+    else if (scroll + moved != ScrollY())
+        SetScrollY(scroll + moved);
     settlingRows = false;
 }
 
-bool COutlinerView::OnScrollBy(int dx, int dy, bool doScroll)
+bool COutlinerView::OnScrollBy(int dx, std::int64_t dy, bool doScroll)
 {
     QScrollBar* horizontal = horizontalScrollBar();
-    QScrollBar* vertical = verticalScrollBar();
     const int x = std::clamp(horizontal->value() + dx, horizontal->minimum(), horizontal->maximum());
-    const int y = std::clamp(vertical->value() + dy, vertical->minimum(), vertical->maximum());
-    if (x == horizontal->value() && y == vertical->value())
+    const std::int64_t y = std::clamp<std::int64_t>(ScrollY() + dy, 0, ScrollLimitY());
+    if (x == horizontal->value() && y == ScrollY())
         return false;
     if (!doScroll)
         return true;
     CommitCell();
     horizontal->setValue(x);
-    vertical->setValue(y);
+    // At least as far as asked, so that what the scroll was to show is shown.
+    SetScrollY(y, dy > 0 ? 1 : -1);
     return true;
 }
 
@@ -598,10 +636,13 @@ void COutlinerView::RepaintRow(int line)
     if (r < 0)
         return;
     const LayoutRow& row = layout.rows.Exact(static_cast<std::size_t>(r));
-    const int top = layout.RowTop(static_cast<std::size_t>(r)) - ScrollY();
+    const std::int64_t top = layout.RowTop(static_cast<std::size_t>(r)) - ScrollY();
     if (top + row.height < 0 || top > viewport()->height())
         return;
-    viewport()->update(QRect(0, std::max(top, 0), viewport()->width(), row.height));
+    // The part of the row inside the window.
+    const int from = static_cast<int>(std::max<std::int64_t>(top, 0));
+    const int to = static_cast<int>(std::min<std::int64_t>(top + row.height, viewport()->height()));
+    viewport()->update(QRect(0, from, viewport()->width(), to - from));
 }
 
 void COutlinerView::InvalidateCaret()
@@ -635,7 +676,7 @@ void COutlinerView::SetActiveFilter(int filterIndex)
     // The current item keeps its place on the screen.
     const int item = CurrentItemIndex();
     const int line = layout.FirstLineOfItem(item);
-    const int offset = line >= 0 ? layout.LineTop(line) - ScrollY() : -1;
+    const int offset = line >= 0 ? ClientY(layout.LineTop(line)) : -1;
     const std::uint32_t id = doc.GetCurrentItem() != nullptr ? doc.GetCurrentItem()->GetId() : 0;
     doc.SetActiveFilter(filterIndex, nullptr);
     if (offset >= 0 && id != 0)

@@ -132,7 +132,18 @@ public:
     bool HitTest(int x, int y, CGridHit& hit) const;
     int GetOutlineRight();
     int ScrollX() const;
-    int ScrollY() const;
+    // The layout's y at the top of the window. The layout may be taller than an int counts: the scroll
+    // bar then moves in steps of several pixels (scrollUnit), and positions are read and set here.
+    std::int64_t ScrollY() const;
+    std::int64_t ScrollLimitY() const;
+    // rounding 0: the nearest position the scroll bar can take; 1 the one at or below y, -1 at or above.
+    void SetScrollY(std::int64_t y, int rounding = 0);
+    // How many steps the vertical scroll bar takes at most (2^30); tests make it small to scroll an
+    // ordinary layout in steps of several pixels.
+    static void SetMostScrollSteps(int steps) { mostScrollSteps = std::max(steps, 1); }
+    static int MostScrollSteps() { return static_cast<int>(mostScrollSteps); }
+    // A layout y as a y of the window (clamped far outside it).
+    int ClientY(std::int64_t layoutY) const;
 
     // ---- caret and selection ----
     void UpdateCaret(bool remeasure);
@@ -142,7 +153,7 @@ public:
     void EnsureCaretVisible();
     // Scrolls by (dx, dy) pixels, clamped; false when nothing would move. With doScroll false it only
     // answers.
-    bool OnScrollBy(int dx, int dy, bool doScroll = true);
+    bool OnScrollBy(int dx, std::int64_t dy, bool doScroll = true);
     void SetCaret(int offset);
     void SetCurrentItem(int index, int offset);
     void SetCurrentItemAtLine(int line, int offset);
@@ -402,6 +413,8 @@ public:
         std::uint32_t length = 0;
     } extentsLine;
     int lineHeight = 0;
+    std::int64_t scrollUnit = 1;  // pixels a step of the vertical scroll bar
+    static inline std::int64_t mostScrollSteps = 1 << 30;
     int avgCharWidth = 0;
     int dateWidth = 0;
     int outlineRight = 0;

@@ -104,7 +104,7 @@ CGridRect COutlinerView::CellRect(int item, int column) const
     const CGridColumn& c = columns[static_cast<std::size_t>(column)];
     rect.left = c.left - ScrollX();
     rect.right = c.Right() - ScrollX();
-    rect.top = layout.LineTop(line) - ScrollY();
+    rect.top = ClientY(layout.LineTop(line));
     rect.bottom = rect.top + lineHeight;
     return rect;
 }

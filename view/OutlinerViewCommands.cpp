@@ -573,9 +573,9 @@ void COutlinerView::OnDeleteBranch()
     }
     // The rows above the window that go with the selection take their height out of the scroll position,
     // so the rows that stay keep their place on the screen.
-    const int scroll = ScrollY();
-    int target = scroll;
-    int height = 0;
+    const std::int64_t scroll = ScrollY();
+    std::int64_t target = scroll;
+    std::int64_t height = 0;
     for (const LayoutRow& row : layout.rows) {
         if (height + row.height > scroll)
             break;
@@ -700,7 +700,7 @@ void COutlinerView::ScrollItemIntoPlace(int pixels, std::uint32_t id)
     const int line = layout.FirstLineOfItem(index);
     if (index < 0 || line < 0 || layout.Height() + headerHeight <= viewport()->height())
         return;
-    const int y = layout.LineTop(line) - pixels;
+    const std::int64_t y = layout.LineTop(line) - pixels;
     if (y >= 0)
         OnScrollBy(0, y - ScrollY());
 }

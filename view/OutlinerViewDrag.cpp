@@ -92,9 +92,9 @@ void COutlinerView::OnDragMove(const QPoint& point, Qt::KeyboardModifiers modifi
         dragCopying = modifiers & Qt::ControlModifier;
         viewport()->setCursor(dragCopying ? Qt::DragCopyCursor : Qt::DragMoveCursor);
         const int lines = static_cast<int>(layout.lineCount);
-        const int y = point.y() + ScrollY();
+        const std::int64_t y = point.y() + ScrollY();
         int line = y >= layout.Height() ? lines : std::max(layout.LineAtY(y, true), 0);
-        const int percent = line < lines && lineHeight > 0 ? (y - layout.LineTop(line)) * 100 / lineHeight : 0;
+        const int percent = line < lines && lineHeight > 0 ? static_cast<int>((y - layout.LineTop(line)) * 100 / lineHeight) : 0;
         bool asSibling = true;
         int target = line;
         if (percent > 33) {
@@ -188,10 +188,10 @@ void COutlinerView::UpdateDropIndicator()
     indicator->x = left + gutter + 4 * avgCharWidth * depth + 25 - ScrollX();
     if (dragVertical) {
         const int lines = static_cast<int>(layout.lineCount);
-        indicator->y = (dropLine < lines ? layout.LineTop(dropLine) : layout.Height()) - ScrollY();
+        indicator->y = ClientY(dropLine < lines ? layout.LineTop(dropLine) : layout.Height());
     } else {
         const int line = layout.FirstLineOfItem(dragItem);
-        indicator->rowMiddle = (line >= 0 ? layout.LineTop(line) : 0) - ScrollY() + lineHeight / 2;
+        indicator->rowMiddle = ClientY(line >= 0 ? layout.LineTop(line) : 0) + lineHeight / 2;
     }
     indicator->setGeometry(viewport()->rect());
     indicator->show();

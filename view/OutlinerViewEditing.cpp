@@ -172,7 +172,7 @@ void COutlinerView::MeasureCaretLineIfNeeded(bool remeasure)
 
 // Where the caret stands in layout coordinates (x from the left of the grid, y the top of its line); false
 // when the current item is not laid out. extents hold the caret's line, from its start.
-static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int>& extents, int& x, int& y)
+static bool CaretLayoutPosition(const COutlinerView& view, const std::vector<int>& extents, int& x, std::int64_t& y)
 {
     const COutlinerDoc& doc = view.GetDoc();
     const int item = doc.GetCurrentItem() != nullptr ? doc.GetOutline().currentItem : -1;
@@ -206,9 +206,9 @@ void COutlinerView::UpdateCaret(bool remeasure)
     if (shown) {
         MeasureCaretLineIfNeeded(remeasure);
         int x = 0;
-        int y = 0;
+        std::int64_t y = 0;
         if (CaretLayoutPosition(*this, extents, x, y))
-            caretRect = QRect(x - ScrollX(), y - ScrollY(), 1, lineHeight);
+            caretRect = QRect(x - ScrollX(), ClientY(y), 1, lineHeight);
     }
     if (caretRect != old) {
         if (!old.isEmpty())
@@ -230,7 +230,7 @@ void COutlinerView::EnsureCaretVisible()
     MeasureCaretLineIfNeeded(false);
     const int offset = CaretOffset();
     const int visibleHeight = viewport()->height();
-    const int scrollY = ScrollY();
+    const std::int64_t scrollY = ScrollY();
     int line = layout.LineOfOffset(item, static_cast<std::uint32_t>(offset));
     if (layout.LineTop(line) < scrollY || layout.LineTop(line + 1) > scrollY + visibleHeight) {
         // Scrolling to it: the rows it comes among are wrapped first, so that it lands where it would
@@ -238,15 +238,15 @@ void COutlinerView::EnsureCaretVisible()
         layout.MeasureNear(item, visibleHeight, visibleHeight);
         line = layout.LineOfOffset(item, static_cast<std::uint32_t>(offset));
     }
-    const int top = layout.LineTop(line);
-    const int bottom = layout.LineTop(line + 1);
-    int dy = 0;
+    const std::int64_t top = layout.LineTop(line);
+    const std::int64_t bottom = layout.LineTop(line + 1);
+    std::int64_t dy = 0;
     if (top < scrollY)
         dy = top - scrollY;
     else if (bottom > scrollY + visibleHeight)
         dy = bottom - scrollY - visibleHeight;
     int x = 0;
-    int y = 0;
+    std::int64_t y = 0;
     int dx = 0;
     if (CaretLayoutPosition(*this, extents, x, y)) {
         const int clientX = x - ScrollX();
@@ -765,9 +765,9 @@ void COutlinerView::PageDown()
     if (layout.rows.empty() || PageCaretThroughTallItem(true))
         return;
     const int visible = viewport()->height();
-    const int lastTop = layout.LineTop(static_cast<int>(layout.lineCount) - 1);
-    const int scroll = ScrollY();
-    const int dy = lastTop < scroll + visible - lineHeight ? lastTop - scroll : visible - lineHeight;
+    const std::int64_t lastTop = layout.LineTop(static_cast<int>(layout.lineCount) - 1);
+    const std::int64_t scroll = ScrollY();
+    const std::int64_t dy = lastTop < scroll + visible - lineHeight ? lastTop - scroll : visible - lineHeight;
     OnScrollBy(0, dy);
     ClearTextSelection();
     SetCurrentItemAtPageLine(layout.LineAtY(ScrollY() + lineHeight - 1, true));
@@ -778,7 +778,7 @@ void COutlinerView::PageUp()
     if (layout.rows.empty() || PageCaretThroughTallItem(false))
         return;
     const int visible = viewport()->height();
-    const int dy = std::min(ScrollY() - 10 * lineHeight, lineHeight - visible);
+    const std::int64_t dy = std::min<std::int64_t>(ScrollY() - 10 * lineHeight, lineHeight - visible);
     OnScrollBy(0, dy);
     ClearTextSelection();
     SetCurrentItemAtPageLine(layout.LineAtY(ScrollY() + visible - lineHeight, true));

@@ -424,7 +424,7 @@ void COutlinerView::contextMenuEvent(QContextMenuEvent* event)
         const int column = columns.FindKind(ColumnKind::outline);
         if (line < 0 || column < 0)
             return;
-        point = QPoint(GetOutlineRight() - ScrollX() - 2, layout.LineTop(line) - ScrollY() + lineHeight / 2);
+        point = QPoint(GetOutlineRight() - ScrollX() - 2, ClientY(layout.LineTop(line)) + lineHeight / 2);
     }
     CGridHit hit;
     if (HitTest(point.x(), point.y(), hit))

@@ -42,7 +42,7 @@ int COutlinerView::SpellCheckCurrentItem(int& wordCount, bool quiet)
         ComputeOutlinePieces(doc.GetOutline(), *item, row, context.columnLeft, context.metrics);
     const int left = pieces.TextLeft() - ScrollX() - 2;
     const int right = GetOutlineRight() - ScrollX() - 3;
-    const int top = row != nullptr ? layout.LineTop(layout.FirstLineOfItem(index)) - ScrollY() : 0;
+    const int top = row != nullptr ? ClientY(layout.LineTop(layout.FirstLineOfItem(index))) : 0;
     int lines = 1;
     if (row != nullptr) {
         lines = 0;

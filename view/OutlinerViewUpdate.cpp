@@ -195,7 +195,7 @@ void COutlinerView::RebuildForHint(std::uint32_t hint, const COutlineItem* objec
     if (hint == UpdateHint::collapseChanged && object != nullptr && layout.MatchesItemCount(doc.GetItemCount())) {
         const int line = layout.FirstLineOfItem(object->GetPosition());
         if (line >= 0) {
-            savedOffset = layout.LineTop(line) - ScrollY();
+            savedOffset = ClientY(layout.LineTop(line));
             savedId = object->GetId();
         }
     }
@@ -333,6 +333,5 @@ void COutlinerView::ScrollItemToOffset(std::uint32_t id, int offset)
     const int line = layout.FirstLineOfItem(index);
     if (line < 0)
         return;
-    QScrollBar* vertical = verticalScrollBar();
-    vertical->setValue(std::clamp(layout.LineTop(line) - offset, vertical->minimum(), vertical->maximum()));
+    SetScrollY(layout.LineTop(line) - offset);
 }

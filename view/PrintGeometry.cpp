@@ -15,6 +15,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -157,13 +158,13 @@ int CountPrintPages(const COutlineLayout& layout, int pageHeight)
 {
     if (pageHeight <= 0 || layout.lineCount == 0)
         return 1;
-    return layout.LineTop(static_cast<int>(layout.lineCount) - 1) / pageHeight + 1;
+    return static_cast<int>(std::min<std::int64_t>(layout.LineTop(static_cast<int>(layout.lineCount) - 1) / pageHeight + 1, INT_MAX));
 }
 
 CPrintPageLines GetPrintPageLines(const COutlineLayout& layout, int pageHeight, int page)
 {
     CPrintPageLines lines;
-    lines.top = std::max(0, page - 1) * std::max(pageHeight, 1);
+    lines.top = static_cast<std::int64_t>(std::max(0, page - 1)) * std::max(pageHeight, 1);
     if (layout.lineCount == 0 || lines.top >= layout.Height())
         return lines;
     lines.firstLine = layout.LineAtY(lines.top, false);

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QPageSize>
 
+#include <cstdint>
 #include <string>
 
 class COutlineLayout;
@@ -72,9 +73,9 @@ void SetPrintTransform(QPainter& painter, const QPrinter& printer);
 // Pages of whole lines: pages are pageHeight apart from the top of the layout; a page shows every line
 // that starts on it, the last one drawn whole even where it reaches below the page.
 struct CPrintPageLines {
-    int top = 0;         // layout y of the page's top
-    int firstLine = 0;   // the first line starting at or below top
-    int lastLine = -1;   // the line holding the page's last unit (at most the layout's last line)
+    std::int64_t top = 0;  // layout y of the page's top
+    int firstLine = 0;     // the first line starting at or below top
+    int lastLine = -1;     // the line holding the page's last unit (at most the layout's last line)
 };
 // The number of pages: up to the one the last line starts on (at least one: an empty outline prints its
 // header). With no line taller than a page, every page holds a line.

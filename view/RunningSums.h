@@ -1,6 +1,6 @@
 #pragma once
 // Running sums over a sequence of non-negative counts (the row counts, line counts and heights of the
-// grid's blocks of rows), held in a Fenwick tree: changing one count, the sum of the counts before a
+// grid's blocks of rows, each of which may pass 2^31), held in a Fenwick tree: changing one count, the sum of the counts before a
 // position and the position a running total falls in each take logarithmic time, so a block that grows or
 // shrinks does not move every following one. Inserting or erasing positions shifts the compact count
 // array and rebuilds the part of the tree from there on, in one pass over plain integers.
@@ -20,17 +20,17 @@ public:
     }
     std::size_t Size() const { return values.size(); }
     std::int64_t Total() const { return total; }
-    int At(std::size_t i) const { return values[i]; }
+    std::int64_t At(std::size_t i) const { return values[i]; }
 
     // Replaces the whole sequence.
-    void Assign(std::vector<int> counts)
+    void Assign(std::vector<std::int64_t> counts)
     {
         values = std::move(counts);
         Rebuild();
     }
-    void Set(std::size_t i, int value)
+    void Set(std::size_t i, std::int64_t value)
     {
-        const std::int64_t delta = static_cast<std::int64_t>(value) - values[i];
+        const std::int64_t delta = value - values[i];
         if (delta == 0)
             return;
         values[i] = value;
@@ -68,7 +68,8 @@ public:
         // position counts the leading positions whose whole span lies at or below value.
         return position < values.size() ? position : values.size() - 1;
     }
-    void Insert(std::size_t at, const std::vector<int>& counts)
+    template <typename Count>
+    void Insert(std::size_t at, const std::vector<Count>& counts)
     {
         values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), counts.begin(), counts.end());
         RebuildFrom(at);
@@ -131,7 +132,7 @@ private:
             topStep = 0;
     }
 
-    std::vector<int> values;
+    std::vector<std::int64_t> values;
     std::vector<std::int64_t> tree{0};  // 1-based
     std::int64_t total = 0;
     std::size_t topStep = 0;

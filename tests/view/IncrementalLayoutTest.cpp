@@ -27,9 +27,9 @@ struct RowState {
     std::uint32_t item;
     int number;
     std::uint32_t firstLine;
-    int y;
+    std::int64_t y;
     std::uint32_t lineCount;
-    int height;
+    std::int64_t height;
     std::vector<LayoutLine> lines;
     int numberChars;
     int numberParts;
@@ -41,7 +41,7 @@ struct LayoutState {
     std::vector<RowState> rows;
     std::vector<std::int32_t> map;
     std::uint32_t lineCount;
-    int height;
+    std::int64_t height;
     bool operator==(const LayoutState&) const = default;
 };
 

@@ -189,7 +189,7 @@ TEST(LazyLayoutTest, RandomStepsMatchAnEagerLayout)
             break;
         case 4:
         case 5:
-            windowTop = pick(std::max(lazy.Height(), 1));
+            windowTop = pick(static_cast<int>(std::max<std::int64_t>(lazy.Height(), 1)));
             windowHeight = 20 + pick(200);
             what = "window at " + std::to_string(windowTop) + " of " + std::to_string(windowHeight);
             {

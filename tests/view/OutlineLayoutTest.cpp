@@ -190,12 +190,12 @@ std::vector<LayoutLine> PlainWrap(const ITextMeasurer& measurer, int extent, std
             }
         }
         const int y = static_cast<int>(lines.size()) * kLineHeight;
-        lines.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(shown), shown > 0 ? extents[shown - 1] : 0, y, 0});
+        lines.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(shown), shown > 0 ? extents[shown - 1] : 0, 0, y});
         pos += consumed;
         if (segEnd < text.size() && consumed == segment.size()) {
             pos += pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
             if (pos >= text.size()) {
-                lines.push_back({static_cast<std::uint32_t>(text.size()), 0, 0, y + kLineHeight, 0});
+                lines.push_back({static_cast<std::uint32_t>(text.size()), 0, 0, 0, y + kLineHeight});
                 return lines;
             }
         }
@@ -328,6 +328,47 @@ TEST_F(OutlineLayoutTest, DeepRowsInANarrowColumnStayInsideIt)
     layout.ForgetWraps();
     Build(230);
     EXPECT_EQ(layout.rows.Guessed(2).lineCount, 11u);
+}
+
+TEST_F(OutlineLayoutTest, RowsTallerThanAnIntCountsStackAndAreFound)
+{
+    // Lines 2^20 pixels high, and a deep item with no room at all in the column: one character a line.
+    // 3,000 characters stand more than 2^31 pixels high, as a text of 150 MB would with ordinary lines.
+    constexpr std::int64_t kTall = 1 << 20;
+    const CFixedWidthMeasurer tall(kCharWidth, static_cast<int>(kTall));
+    context.measurer = &tall;
+    context.metrics = {static_cast<int>(kTall), kCharWidth, false};
+    AddItem(outline, "a", 0);
+    AddItem(outline, std::string(3000, 'x'), 10);
+    AddItem(outline, "b", 0);
+    AddItem(outline, "c", 0);
+    Build(60);
+    ASSERT_EQ(layout.rows.Exact(1).lineCount, 3000u);
+    EXPECT_EQ(layout.rows.Exact(1).height, 3000 * kTall);
+    EXPECT_EQ(layout.Height(), 3003 * kTall);
+    EXPECT_EQ(layout.RowTop(3), 3002 * kTall);
+    EXPECT_EQ(layout.LineTop(3002), 3002 * kTall);
+    EXPECT_EQ(layout.OffsetTop(1, 2999), 3000 * kTall);
+    EXPECT_EQ(layout.LineAtY(3002 * kTall, true), 3002);
+    EXPECT_EQ(layout.LineAtY(3002 * kTall - 1, true), 3001);
+    EXPECT_EQ(layout.LineAtY(2500 * kTall + 7, true), 2500);
+    EXPECT_EQ(layout.LineAtY(2500 * kTall + 7, false), 2501);
+    EXPECT_EQ(layout.ItemAtLine(layout.LineAtY(layout.Height() - 1, true)), 3);
+
+    // The rows below move by the whole difference when the text changes, taller or shorter.
+    outline.GetItem(1)->ReplaceText(0, 0, std::string(1000, 'y'));
+    const CTextSplice grown{0, {}, 1000};
+    EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 60, &grown));
+    EXPECT_EQ(layout.RowTop(3), 4002 * kTall);
+    const std::string removed = outline.GetItem(1)->GetText().substr(0, 3500);
+    outline.GetItem(1)->ReplaceText(0, 3500, {});
+    const CTextSplice shrunk{0, removed, 0};
+    EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 60, &shrunk));
+    EXPECT_EQ(layout.Height(), 503 * kTall);
+    outline.GetItem(1)->SetText(std::string(4000, 'z'));
+    EXPECT_TRUE(layout.RelayoutItem(outline, context, 1, 60));
+    EXPECT_EQ(layout.RowTop(2), 4001 * kTall);
+    EXPECT_EQ(layout.LineAtY(layout.RowTop(3), true), 4002);
 }
 
 TEST_F(OutlineLayoutTest, LinesStackAndAreFoundByY)

@@ -765,6 +765,53 @@ TEST_F(OutlinerViewTest, PagingMovesThroughAnItemTallerThanTheWindow)
     EXPECT_TRUE(view.viewport()->rect().contains(view.GetCaretRect()));
 }
 
+TEST_F(OutlinerViewTest, ALayoutTallerThanTheScrollBarCountsScrollsInSteps)
+{
+    // A scroll bar of 40 steps stands in for one of 2^30 steps under a layout taller than that.
+    struct FewSteps {
+        int saved = COutlinerView::MostScrollSteps();
+        FewSteps() { COutlinerView::SetMostScrollSteps(40); }
+        ~FewSteps() { COutlinerView::SetMostScrollSteps(saved); }
+    } fewSteps;
+    for (int i = 0; i < 300; ++i)
+        AddItem(DocState::Outline(doc), "item " + std::to_string(i), 0);
+    COutlinerView& view = AddView();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(view.ScrollLimitY(), 40);
+    EXPECT_EQ(bar->maximum(), 40);
+    const auto caretShown = [&] { return view.viewport()->rect().contains(view.GetCaretRect()); };
+
+    // The bar's steps reach the whole layout, the end included.
+    bar->setValue(20);
+    EXPECT_NEAR(static_cast<double>(view.ScrollY()), view.ScrollLimitY() / 2.0, view.ScrollLimitY() / 40.0);
+    bar->setValue(40);
+    EXPECT_EQ(view.ScrollY(), view.ScrollLimitY());
+    // Keys scroll far enough to show the caret's line, whole.
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view.ScrollY(), 0);
+    for (int i = 0; i < 60; ++i) {
+        Key(Qt::Key_Down);
+        ASSERT_TRUE(caretShown()) << "down " << i;
+    }
+    EXPECT_EQ(Current(), 60);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Current(), 299);
+    EXPECT_EQ(view.ScrollY(), view.ScrollLimitY());
+    EXPECT_TRUE(caretShown());
+    for (int i = 0; i < 60; ++i) {
+        Key(Qt::Key_Up);
+        ASSERT_TRUE(caretShown()) << "up " << i;
+    }
+    Key(Qt::Key_PageUp);
+    EXPECT_TRUE(caretShown());
+    EXPECT_LT(view.ScrollY(), view.ScrollLimitY());
+    // What the grid paints and hits follows the same position.
+    const QRect caret = view.GetCaretRect();
+    CGridHit hit;
+    ASSERT_TRUE(view.HitTest(caret.x() + 1, caret.center().y(), hit));
+    EXPECT_EQ(hit.item, Current());
+}
+
 TEST_F(OutlinerViewTest, InsertFileLinkEscapesThePaths)
 {
     Open({"see "});
