@@ -407,17 +407,17 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void RunEdit(benchmark::State& state, const Edit& edit, GridKind kind = GridKind::plain)
+// The edit timed once a round in the grid, through its repaint; with a baseline grid, the same edit's
+// median there in this run gives the ratios named ratio and "cpu_" ratio.
+void TimeEditRounds(benchmark::State& state, Grid& grid, const Edit& edit, double* painted, Grid* baselineGrid,
+                    const std::string& ratio)
 {
-    const int items = static_cast<int>(state.range(0));
-    Grid& grid = CachedGrid(items, kind);
     std::vector<double> times;
     std::vector<double> cpuTimes;
-    double painted = 0;
     for (auto _ : state) {
         double seconds = 0;
         double cpu = 0;
-        if (!TimeEdit(grid, edit, seconds, &painted, &cpu)) {
+        if (!TimeEdit(grid, edit, seconds, painted, &cpu)) {
             state.SkipWithError("the edit changed nothing or did not repaint");
             return;
         }
@@ -427,27 +427,33 @@ void RunEdit(benchmark::State& state, const Edit& edit, GridKind kind = GridKind
     }
     state.counters["median_ms"] = Median(times) * 1000;
     state.counters["cpu_ms"] = Median(cpuTimes) * 1000;
+    if (baselineGrid == nullptr)
+        return;
+    std::vector<double> baseline;
+    std::vector<double> cpuBaseline;
+    for (int i = 0; i < 15; ++i) {
+        double seconds = 0;
+        double cpu = 0;
+        if (TimeEdit(*baselineGrid, edit, seconds, nullptr, &cpu)) {
+            baseline.push_back(seconds);
+            cpuBaseline.push_back(cpu);
+        }
+    }
+    if (const double base = Median(baseline); base > 0)
+        state.counters[ratio] = Median(times) / base;
+    if (const double cpuBase = Median(cpuBaseline); cpuBase > 0)
+        state.counters["cpu_" + ratio] = Median(cpuTimes) / cpuBase;
+}
+
+void RunEdit(benchmark::State& state, const Edit& edit, GridKind kind = GridKind::plain)
+{
+    const int items = static_cast<int>(state.range(0));
+    Grid& grid = CachedGrid(items, kind);
+    double painted = 0;
+    // The baseline: the same edit on the 1k outline.
+    TimeEditRounds(state, grid, edit, &painted, items > 1000 ? &CachedGrid(1000, kind) : nullptr, "x1k");
     // The share of the grid the last round repainted.
     state.counters["painted"] = painted / (static_cast<double>(grid.view->viewport()->width()) * grid.view->viewport()->height());
-    if (items > 1000) {
-        // The baseline: the same edit on the 1k outline, in this run.
-        Grid& small = CachedGrid(1000, kind);
-        std::vector<double> baseline;
-        std::vector<double> cpuBaseline;
-        for (int i = 0; i < 15; ++i) {
-            double seconds = 0;
-            double cpu = 0;
-            if (TimeEdit(small, edit, seconds, nullptr, &cpu)) {
-                baseline.push_back(seconds);
-                cpuBaseline.push_back(cpu);
-            }
-        }
-        const double base = Median(baseline);
-        if (base > 0)
-            state.counters["x1k"] = Median(times) / base;
-        if (const double cpuBase = Median(cpuBaseline); cpuBase > 0)
-            state.counters["cpu_x1k"] = Median(cpuTimes) / cpuBase;
-    }
 }
 
 void BM_Keystroke(benchmark::State& state) { RunEdit(state, kKeystroke); }
@@ -617,39 +623,7 @@ const Edit kUndoBackspaceInLongText{[](Grid& g) {
 void RunLongTextEdit(benchmark::State& state, const Edit& edit)
 {
     const auto bytes = static_cast<std::size_t>(state.range(0));
-    Grid& grid = LongTextGrid(bytes);
-    std::vector<double> times;
-    std::vector<double> cpuTimes;
-    for (auto _ : state) {
-        double seconds = 0;
-        double cpu = 0;
-        if (!TimeEdit(grid, edit, seconds, nullptr, &cpu)) {
-            state.SkipWithError("the edit changed nothing or did not repaint");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-        cpuTimes.push_back(cpu);
-    }
-    state.counters["median_ms"] = Median(times) * 1000;
-    state.counters["cpu_ms"] = Median(cpuTimes) * 1000;
-    if (bytes > 10000) {
-        Grid& small = LongTextGrid(10000);
-        std::vector<double> baseline;
-        std::vector<double> cpuBaseline;
-        for (int i = 0; i < 15; ++i) {
-            double seconds = 0;
-            double cpu = 0;
-            if (TimeEdit(small, edit, seconds, nullptr, &cpu)) {
-                baseline.push_back(seconds);
-                cpuBaseline.push_back(cpu);
-            }
-        }
-        if (const double base = Median(baseline); base > 0)
-            state.counters["x10k"] = Median(times) / base;
-        if (const double cpuBase = Median(cpuBaseline); cpuBase > 0)
-            state.counters["cpu_x10k"] = Median(cpuTimes) / cpuBase;
-    }
+    TimeEditRounds(state, LongTextGrid(bytes), edit, nullptr, bytes > 10000 ? &LongTextGrid(10000) : nullptr, "x10k");
 }
 void BM_BackspaceInLongText(benchmark::State& state) { RunLongTextEdit(state, kBackspaceInLongText); }
 void BM_UndoBackspaceInLongText(benchmark::State& state) { RunLongTextEdit(state, kUndoBackspaceInLongText); }
