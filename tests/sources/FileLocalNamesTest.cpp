@@ -10,11 +10,37 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A small source tree in a temporary folder, removed with the test.
+struct CSourceTree {
+    CSourceTree()
+    {
+        char pattern[] = "/tmp/tarvik-sources-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr)
+            root = pattern;
+    }
+    ~CSourceTree()
+    {
+        std::error_code ec;
+        if (!root.empty())
+            fs::remove_all(root, ec);
+    }
+    CSourceTree(const CSourceTree&) = delete;
+    CSourceTree& operator=(const CSourceTree&) = delete;
+    void Write(const std::string& file, const std::string& text) const
+    {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << text;
+    }
+
+    fs::path root;
+};
 
 std::vector<std::string> Names(const std::string& source)
 {
@@ -115,32 +141,26 @@ TEST(FileLocalNames, AreReadFromEveryKindOfNamespaceScopeDefinition)
 
 TEST(FileLocalNames, SharedNamesAreFoundPerFolderOutsideBuildTrees)
 {
-    char pattern[] = "/tmp/tarvik-sources-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
-    const auto write = [&](const std::string& file, const std::string& text) {
-        fs::create_directories((root / file).parent_path());
-        std::ofstream(root / file) << text;
-    };
+    CSourceTree tree;
+    ASSERT_FALSE(tree.root.empty());
     // Two files of one folder: a helper with different signatures, and a constant.
-    write("document/AppSettings.cpp", "namespace {\nbool ReadBool(const char* e, bool f) { return f; }\n}\n");
-    write("document/OutlineDefaults.cpp", "namespace {\n\nbool ReadBool(const char* e) { return false; }\n}\n");
-    write("document/Other.cpp", "static const int kOnce = 1;\n");
+    tree.Write("document/AppSettings.cpp", "namespace {\nbool ReadBool(const char* e, bool f) { return f; }\n}\n");
+    tree.Write("document/OutlineDefaults.cpp", "namespace {\n\nbool ReadBool(const char* e) { return false; }\n}\n");
+    tree.Write("document/Other.cpp", "static const int kOnce = 1;\n");
     // The same names in other folders, in headers, in a build tree and in a folder left out.
-    write("view/Grid.cpp", "namespace { bool ReadBool(const char* e) { return true; } }\n");
-    write("view/Grid.h", "namespace { bool ReadBool(); }\n");
-    write("build/test/CMakeCache.txt", "");
-    write("build/test/document/AppSettings.cpp", "static bool ReadBool(int);\n");
-    write("build/test/document/OutlineDefaults.cpp", "static bool ReadBool(int);\n");
-    write("bench/A.cpp", "static int kOnce = 1;\n");
-    write("bench/B.cpp", "static int kOnce = 2;\n");
+    tree.Write("view/Grid.cpp", "namespace { bool ReadBool(const char* e) { return true; } }\n");
+    tree.Write("view/Grid.h", "namespace { bool ReadBool(); }\n");
+    tree.Write("build/test/CMakeCache.txt", "");
+    tree.Write("build/test/document/AppSettings.cpp", "static bool ReadBool(int);\n");
+    tree.Write("build/test/document/OutlineDefaults.cpp", "static bool ReadBool(int);\n");
+    tree.Write("bench/A.cpp", "static int kOnce = 1;\n");
+    tree.Write("bench/B.cpp", "static int kOnce = 2;\n");
 
-    const std::vector<CSharedFileLocalName> shared = FindSharedFileLocalNames(root, {"bench"});
+    const std::vector<CSharedFileLocalName> shared = FindSharedFileLocalNames(tree.root, {"bench"});
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].folder, "document");
     EXPECT_EQ(shared[0].name, "ReadBool");
     EXPECT_EQ(shared[0].files, (std::vector<std::string>{"AppSettings.cpp:2", "OutlineDefaults.cpp:3"}));
-    fs::remove_all(root);
 }
 
 TEST(FileLocalNames, UsingDirectivesAtNamespaceScopeAreFound)
@@ -183,27 +203,22 @@ TEST(FileLocalNames, NamespaceMembersOfAHeaderAreEveryDeclaration)
 // spelling in another file of the folder then meets them. The same directive in several files does not clash.
 TEST(FileLocalNames, UsingDirectivesDefineTheMembersTheyBringIn)
 {
-    char pattern[] = "/tmp/tarvik-sources-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
-    const auto write = [&](const std::string& file, const std::string& text) {
-        fs::create_directories((root / file).parent_path());
-        std::ofstream(root / file) << text;
-    };
-    write("support/Hints.h", "namespace Hints {\nvoid Refresh(int hint);\nconstexpr int kAll = 1;\n}\n");
-    write("document/Edits.cpp", "#include \"Hints.h\"\nusing namespace Hints;\n");
-    write("document/Undo.cpp", "namespace {\nusing namespace Hints;\n}\n");
-    write("document/Files.cpp", "namespace {\nvoid Refresh(long) {}\n}\n");
+    CSourceTree tree;
+    ASSERT_FALSE(tree.root.empty());
+    tree.Write("support/Hints.h", "namespace Hints {\nvoid Refresh(int hint);\nconstexpr int kAll = 1;\n}\n");
+    tree.Write("document/Edits.cpp", "#include \"Hints.h\"\nusing namespace Hints;\n");
+    tree.Write("document/Undo.cpp", "namespace {\nusing namespace Hints;\n}\n");
+    tree.Write("document/Files.cpp", "namespace {\nvoid Refresh(long) {}\n}\n");
     // A namespace of the folder's own files, brought in where a file-local name of the same spelling lives.
-    write("view/Grid.cpp", "namespace Detail {\nint Width() { return 1; }\n}\n");
-    write("view/Rows.cpp", "using namespace Detail;\nnamespace {\nint Width() { return 2; }\n}\n");
-    write("view/Cells.cpp", "using namespace Detail;\nint Cells() { return Width(); }\n");
+    tree.Write("view/Grid.cpp", "namespace Detail {\nint Width() { return 1; }\n}\n");
+    tree.Write("view/Rows.cpp", "using namespace Detail;\nnamespace {\nint Width() { return 2; }\n}\n");
+    tree.Write("view/Cells.cpp", "using namespace Detail;\nint Cells() { return Width(); }\n");
     // A directive in a function stays there.
-    write("app/Frame.cpp", "int Frame() { using namespace Hints; return kAll; }\n");
-    write("app/Bar.cpp", "static const int kAll = 2;\n");
+    tree.Write("app/Frame.cpp", "int Frame() { using namespace Hints; return kAll; }\n");
+    tree.Write("app/Bar.cpp", "static const int kAll = 2;\n");
 
     std::vector<std::string> found;
-    for (const CSharedFileLocalName& name : FindSharedFileLocalNames(root)) {
+    for (const CSharedFileLocalName& name : FindSharedFileLocalNames(tree.root)) {
         std::string line = name.folder + "/" + name.name + ":";
         for (const std::string& file : name.files)
             line += " " + file;
@@ -215,7 +230,6 @@ TEST(FileLocalNames, UsingDirectivesDefineTheMembersTheyBringIn)
                          "view/Width: Cells.cpp:1 (using namespace Detail) Grid.cpp:2 Rows.cpp:1 (using namespace "
                          "Detail) Rows.cpp:3",
                      }));
-    fs::remove_all(root);
 }
 
 TEST(FileLocalNames, NoTwoFilesOfAFolderDefineOneName)
