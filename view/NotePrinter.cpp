@@ -139,6 +139,8 @@ void CNotePrinter::OnPrint(IPaintSurface& surface, int pageNumber)
 
 bool CNotePrinter::Print(QPrinter& printer)
 {
+    if (!MayPrintTo(printer))
+        return false;
     OnBeginPrinting(GetPrinterPage(printer));
     if (!OnPrepareDC()) {
         ShowPrintMessage(ViewStringId::idNoRoomToPrint);

@@ -291,6 +291,8 @@ const CGridColumns* COutlinerView::GetPrintColumns() const
 
 bool COutlinerView::PrintDocument(QPrinter& printer)
 {
+    if (!MayPrintTo(printer))
+        return false;
     // A job laid out for the print dialog's page range goes on when the dialog kept the page as it was.
     const CPrinterPage page = GetPrinterPage(printer);
     const bool monochrome = IsMonochromePrinter(printer);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -44,6 +45,15 @@ bool RunPrintDialog(QPrintDialog& dialog)
         if (file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(QStringToAnsi(file)))
             return true;
     }
+}
+
+bool MayPrintTo(QPrinter& printer)
+{
+    // The preview paints into pictures of its own.
+    if (const QPaintEngine* engine = printer.paintEngine(); engine != nullptr && engine->type() == QPaintEngine::Picture)
+        return true;
+    const QString file = printer.outputFileName();
+    return file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(QStringToAnsi(file));
 }
 
 CPrinterPage GetPrinterPage(const QPrinter& printer)

@@ -55,6 +55,11 @@ void ApplySavedPageSetup(QPrinter& printer, const CTarvikAppSettings& settings);
 // dialog comes back after saying so); true when the user chose to print.
 bool RunPrintDialog(QPrintDialog& dialog);
 
+// False, after saying which outline has it open, when the printer would write its output over the file of
+// an open outline. Printing checks it before the first page, for the files that dialogs of Qt's own choose
+// (the print preview's print button); painting the preview itself writes no file.
+bool MayPrintTo(QPrinter& printer);
+
 // True when the printer can only print in shades of grey (a PDF file counts as colour).
 bool IsMonochromePrinter(const QPrinter& printer);
 

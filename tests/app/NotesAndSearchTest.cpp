@@ -23,8 +23,10 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -225,6 +227,78 @@ TEST_F(NotesAndSearch, ThePrintCommandsPrintTheNoteFromThePaneAndTheOutlineFromT
     const std::string outline = printedText(Cmd::filePrintPreview);
     for (const char* text : {"Alpha", "Beta", "Gamma"})
         EXPECT_NE(outline.find(text), std::string::npos) << text << ": " << outline;
+}
+
+// The preview's own print button asks for its file in a dialog of Qt's: the file chosen there is refused at
+// the first page, before anything is written, when it is an open outline's.
+TEST_F(NotesAndSearch, ThePreviewsPrintToAFileNeverWritesOverAnOpenOutline)
+{
+    CChildFrame* frame = Open({{0, "Alpha", "The note of alpha"}, {0, "Beta", ""}});
+    ASSERT_NE(frame, nullptr);
+    const std::string before = OutlineFileBytes(path);
+    QTemporaryDir folder;
+    QString target;
+    int previews = 0;
+    bool printing = false;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(QMessageBox::Yes) != nullptr ? box->button(QMessageBox::Yes)->click() : box->accept();
+            return;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(target);
+            QMetaObject::invokeMethod(files, [files] { static_cast<QDialog*>(files)->accept(); }, Qt::QueuedConnection);
+            return;
+        }
+        if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+            auto* printers = print->findChild<QComboBox*>("printers");
+            auto* file = print->findChild<QLineEdit*>("filename");
+            if (printers == nullptr || file == nullptr) {
+                print->reject();
+                return;
+            }
+            printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
+            file->setText(target);
+            QMetaObject::invokeMethod(print, [print] { print->accept(); }, Qt::QueuedConnection);
+            return;
+        }
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(modal);
+        if (preview == nullptr || !preview->isVisible() || printing)
+            return;
+        ++previews;
+        printing = true;
+        for (QAction* action : preview->findChildren<QAction*>())
+            if (action->text() == "Print") {
+                QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
+                return;
+            }
+        preview->reject();
+    });
+    answerer.start();
+    for (bool inNotes : {false, true}) {
+        for (const QString& name : {QString::fromStdString(path), folder.filePath(inNotes ? "note.pdf" : "outline.pdf")}) {
+            SCOPED_TRACE(name.toStdString() + (inNotes ? " from the note" : " from the grid"));
+            prompt.asked.clear();
+            previews = 0;
+            printing = false;
+            target = name;
+            doc->SetCurrentItem(0, 0, nullptr);
+            frame->ActivateView(inNotes);
+            Frame().ExecuteCommand(Cmd::filePrintPreview);
+            PumpEvents(20);
+            EXPECT_EQ(previews, 1);
+            EXPECT_EQ(OutlineFileBytes(path), before);
+            if (name.toStdString() == path) {
+                EXPECT_EQ(Asked(), (std::vector<unsigned>{AppStringId::idFileOfOpenOutline}));
+            } else {
+                EXPECT_TRUE(Asked().empty());
+                EXPECT_TRUE(QFileInfo::exists(name));
+            }
+        }
+    }
 }
 
 TEST_F(NotesAndSearch, PrintingToAFileNeverWritesOverAnOpenOutline)
