@@ -552,12 +552,9 @@ double OpenSeconds(Grid& grid)
     return seconds;
 }
 
-// An outline of one item whose text is that many bytes of words, opened: its first layout and paint. The
-// counter "x100k" is its time against opening 100,000 ordinary items in the same run (the goal is <= 1).
-void BM_OpenLongText(benchmark::State& state)
+// The grid's one item: a text of that many bytes of words.
+void AddLongTextItem(Grid& grid, std::size_t bytes)
 {
-    Grid grid(0, false);
-    const auto bytes = static_cast<std::size_t>(state.range(0));
     std::mt19937 random(12345);
     std::string text;
     while (text.size() < bytes)
@@ -568,6 +565,14 @@ void BM_OpenLongText(benchmark::State& state)
     item->SetText(text);
     DocState::Outline(grid.doc).AppendItem(std::move(item));
     grid.count = 1;
+}
+
+// An outline of one item whose text is that many bytes of words, opened: its first layout and paint. The
+// counter "x100k" is its time against opening 100,000 ordinary items in the same run (the goal is <= 1).
+void BM_OpenLongText(benchmark::State& state)
+{
+    Grid grid(0, false);
+    AddLongTextItem(grid, static_cast<std::size_t>(state.range(0)));
     std::vector<double> times;
     for (auto _ : state) {
         const double seconds = OpenSeconds(grid);
@@ -591,16 +596,7 @@ Grid& LongTextGrid(std::size_t bytes)
     if (grid != nullptr)
         return *grid;
     grid = new Grid(0, false);
-    std::mt19937 random(12345);
-    std::string text;
-    while (text.size() < bytes)
-        text += std::string(kWords[random() % std::size(kWords)]) + " ";
-    text.resize(bytes);
-    auto item = std::make_unique<COutlineItem>();
-    item->SetId(1);
-    item->SetText(text);
-    DocState::Outline(grid->doc).AppendItem(std::move(item));
-    grid->count = 1;
+    AddLongTextItem(*grid, bytes);
     grid->MakeView();
     return *grid;
 }
