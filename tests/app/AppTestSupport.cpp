@@ -7,6 +7,7 @@
 #include "OutlineItem.h"
 #include "OutlinerView.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QListWidget>
@@ -176,6 +177,22 @@ void PumpEvents(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (timer.elapsed() < milliseconds);
+}
+
+void ClickMessageBoxButton(QMessageBox& box, QMessageBox::StandardButton button)
+{
+    if (QAbstractButton* shown = box.button(button))
+        shown->click();
+    else if (button == QMessageBox::Yes)
+        box.accept();
+    else
+        box.reject();
+}
+
+void AcceptFileDialogName(QFileDialog& dialog, const QString& name)
+{
+    dialog.selectFile(name);
+    QMetaObject::invokeMethod(&dialog, [&dialog] { static_cast<QDialog&>(dialog).accept(); }, Qt::QueuedConnection);
 }
 
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)

@@ -8,7 +8,9 @@
 #include "Services.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,12 @@ CAppOptions TestAppOptions(const std::string& programFolder);
 // Runs the event loop for a while (and until the condition holds, when one is given).
 void PumpEvents(int milliseconds = 50);
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Answers to Qt's own modal dialogs, for a timer that looks at the active modal widget: a message box's
+// button (its reject, or accept for Yes, when it has none), and a file dialog's name as typed, accepted
+// through the dialog's own accept (which asks about a taken name) once the timer is free to answer that.
+void ClickMessageBoxButton(QMessageBox& box, QMessageBox::StandardButton button);
+void AcceptFileDialogName(QFileDialog& dialog, const QString& name);
 
 // The program built beside the tests; empty when it is not there.
 std::string TarvikProgramPath();

@@ -461,7 +461,7 @@ TEST_F(ExportCommands, SaveAsOfANameTypedWithoutItsExtensionAsksBeforeReplacingT
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             questions << box->text();
-            box->button(QMessageBox::No) != nullptr ? box->button(QMessageBox::No)->click() : box->reject();
+            ClickMessageBoxButton(*box, QMessageBox::No);
             return;
         }
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -471,11 +471,8 @@ TEST_F(ExportCommands, SaveAsOfANameTypedWithoutItsExtensionAsksBeforeReplacingT
             dialog->reject();
             return;
         }
-        dialog->selectFile("Mine");  // as typed into its name field
         typed = true;
-        // The file dialog's own accept, which asks about a taken name; queued, so that this timer is free
-        // to answer that question.
-        QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+        AcceptFileDialogName(*dialog, "Mine");
     });
     answerer.start();
     const std::string chosen =

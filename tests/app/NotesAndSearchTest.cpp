@@ -245,12 +245,11 @@ TEST_F(NotesAndSearch, ThePreviewsPrintToAFileNeverWritesOverAnOpenOutline)
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->button(QMessageBox::Yes) != nullptr ? box->button(QMessageBox::Yes)->click() : box->accept();
+            ClickMessageBoxButton(*box, QMessageBox::Yes);
             return;
         }
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(target);
-            QMetaObject::invokeMethod(files, [files] { static_cast<QDialog*>(files)->accept(); }, Qt::QueuedConnection);
+            AcceptFileDialogName(*files, target);
             return;
         }
         if (auto* print = qobject_cast<QPrintDialog*>(modal)) {

@@ -444,10 +444,9 @@ private:
         Declarators(scope, declaration);
     }
 
-    void Namespace(const CScope& scope)
+    // A namespace's name as written from here ("a::b"); the "inline" of a nested definition is no part of it.
+    std::string QualifiedName()
     {
-        ++i;
-        SkipAttributes();
         std::string name;
         while (IsWord(i)) {
             if (!Is("inline"))
@@ -458,6 +457,14 @@ private:
             name += "::";
             ++i;
         }
+        return name;
+    }
+
+    void Namespace(const CScope& scope)
+    {
+        ++i;
+        SkipAttributes();
+        const std::string name = QualifiedName();
         if (Is("{")) {
             ++i;
             CScope inner = scope;
@@ -480,15 +487,7 @@ private:
             ++i;
             if (Is("::"))
                 ++i;
-            std::string nominated;
-            while (IsWord(i)) {
-                nominated += std::string(t[i].text);
-                ++i;
-                if (!Is("::"))
-                    break;
-                nominated += "::";
-                ++i;
-            }
+            const std::string nominated = QualifiedName();
             if (directives != nullptr && !nominated.empty())
                 directives->push_back({scope.path, nominated, line});
         } else if (IsWord(i) && !Is("typename")) {
