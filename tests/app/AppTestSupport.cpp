@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QListWidget>
+#include <QMetaEnum>
 #include <QThread>
 
 #include <filesystem>
@@ -181,12 +182,22 @@ void PumpEvents(int milliseconds)
 
 void ClickMessageBoxButton(QMessageBox& box, QMessageBox::StandardButton button)
 {
-    if (QAbstractButton* shown = box.button(button))
+    if (QAbstractButton* shown = box.button(button)) {
         shown->click();
-    else if (button == QMessageBox::Yes)
-        box.accept();
-    else
-        box.reject();
+        return;
+    }
+    // Never another button in its place: the test fails, naming both sides, and the box closes unanswered
+    // so that the test still comes to its end.
+    const QMetaEnum names = QMetaEnum::fromType<QMessageBox::StandardButtons>();
+    std::string had;
+    for (QAbstractButton* shown : box.buttons()) {
+        const char* name = names.valueToKey(box.standardButton(shown));
+        had += std::string(had.empty() ? "" : ", ") + (name != nullptr ? name : "\"" + shown->text().toStdString() + "\"");
+    }
+    const char* asked = names.valueToKey(button);
+    ADD_FAILURE() << "the message box \"" << box.text().toStdString() << "\" has no " << (asked != nullptr ? asked : "such")
+                  << " button to click; its buttons: " << (had.empty() ? "none" : had);
+    box.reject();
 }
 
 void AcceptFileDialogName(QFileDialog& dialog, const QString& name)

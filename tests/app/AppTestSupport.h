@@ -139,8 +139,9 @@ void PumpEvents(int milliseconds = 50);
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Answers to Qt's own modal dialogs, for a timer that looks at the active modal widget: a message box's
-// button (its reject, or accept for Yes, when it has none), and a file dialog's name as typed, accepted
-// through the dialog's own accept (which asks about a taken name) once the timer is free to answer that.
+// button (a box without it fails the test, naming the buttons it has, and is closed unanswered), and a
+// file dialog's name as typed, accepted through the dialog's own accept (which asks about a taken name)
+// once the timer is free to answer that.
 void ClickMessageBoxButton(QMessageBox& box, QMessageBox::StandardButton button);
 void AcceptFileDialogName(QFileDialog& dialog, const QString& name);
 
