@@ -669,13 +669,9 @@ protected:
         ASSERT_FALSE(program.empty()) << "the tarvik program is not built";
     }
 
-    // Runs the program with the test's environment while this process keeps answering its own events.
-    // pump false: this process stays still meanwhile (nothing of it can write anything).
-    // limitMs: a run still going then is ended, and the result is -3.
-    int RunProgram(const QStringList& arguments, const std::function<void()>& whileRunning = {}, bool pump = true,
-                   int limitMs = 0)
+    // Starts the program with the test's environment (and the overrides); true once it runs.
+    bool StartProgram(QProcess& process, const QStringList& arguments)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         // Leak reports of the platform libraries are no concern of these runs.
@@ -684,14 +680,25 @@ protected:
             environment.insert(name, value);
         process.setProcessEnvironment(environment);
         process.start(QString::fromStdString(program), arguments);
-        if (!process.waitForStarted(10000))
+        return process.waitForStarted(10000);
+    }
+
+    // Runs the program while this process keeps answering its own events.
+    // pump false: this process stays still meanwhile (nothing of it can write anything).
+    // limitMs: a run still going then is ended, and the result is -3; no run goes on unbounded, so a
+    // start that never ends (a broken hand-over, say) fails its test instead of hanging it.
+    int RunProgram(const QStringList& arguments, const std::function<void()>& whileRunning = {}, bool pump = true,
+                   int limitMs = 60000)
+    {
+        QProcess process;
+        if (!StartProgram(process, arguments))
             return -1;
         QElapsedTimer running;
         running.start();
         while (!process.waitForFinished(20)) {
             if (process.state() == QProcess::NotRunning)
                 break;
-            if (limitMs > 0 && running.elapsed() > limitMs) {
+            if (running.elapsed() > limitMs) {
                 process.kill();
                 process.waitForFinished(10000);
                 lastOutput = process.readAllStandardError().toStdString();
@@ -805,12 +812,7 @@ TEST_F(AppProcesses, TheProgramStartsAndStopsOnItsOwn)
     EXPECT_FALSE(FileExists(RegistryFile()));
 
     QProcess first;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    first.setProcessEnvironment(environment);
-    first.start(QString::fromStdString(program), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(StartProgram(first, {}));
     const std::string socket = home.RuntimeDir() + "/tarvik/instance.sock";
     ASSERT_TRUE(PumpUntil([&] { return FileExists(socket) && SendInstanceMessages(socket, {}, 200); }, 60000));
 
