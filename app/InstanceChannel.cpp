@@ -3,8 +3,10 @@
 #include "FolderLayout.h"
 #include "UserFolders.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QVariant>
 
 #include <cerrno>
@@ -248,16 +250,27 @@ void CInstanceServer::OnReadyRead(QLocalSocket* socket)
     }
     socket->setProperty("tarvikBuffer", buffer);
     socket->setProperty("tarvikReceived", QVariant::fromValue<qint64>(received));
-    // Handlers may run dialogs and event loops: the socket's own state is settled first.
+    if (messages.empty())
+        return;
+    const qint64 taken = socket->property("tarvikTaken").toLongLong() + static_cast<qint64>(messages.size());
+    socket->setProperty("tarvikTaken", QVariant::fromValue<qint64>(taken));
+    // Handlers may run dialogs and event loops: the socket's own state is settled first, and the socket
+    // may be gone when they return.
+    const QPointer<QLocalSocket> guard(socket);
     for (const CInstanceMessage& message : messages)
         emit MessageReceived(message);
+    if (guard == nullptr || guard->state() != QLocalSocket::ConnectedState)
+        return;
+    // Sent at once: the sender is waiting, and this process may be busy long after.
+    guard->write(InstanceFrame::Encode({InstanceFrame::kTaken, taken, 0, {}}));
+    guard->flush();
 }
 
 bool SendInstanceMessages(const std::string& socketPath, const std::vector<CInstanceMessage>& messages,
                           int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath), QIODevice::WriteOnly);
+    socket.connectToServer(QString::fromStdString(socketPath), QIODevice::ReadWrite);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     const std::optional<unsigned> uid = GetPeerUid(socket.socketDescriptor());
@@ -265,20 +278,42 @@ bool SendInstanceMessages(const std::string& socketPath, const std::vector<CInst
         socket.abort();
         return false;
     }
+    std::int64_t sent = 0;
     for (const CInstanceMessage& message : messages) {
         const QByteArray frame = InstanceFrame::Encode(message);
         if (frame.isEmpty())
             continue;
         socket.write(frame);
+        ++sent;
     }
     bool ok = true;
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) {
+    while (ok && socket.bytesToWrite() > 0)
+        ok = socket.waitForBytesWritten(timeoutMs);
+    // Written is not taken: a stopped or hung instance accepts the bytes and never acts on them.
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray answers;
+    for (std::int64_t taken = 0; ok && taken < sent;) {
+        CInstanceMessage answer;
+        std::size_t used = 0;
+        const InstanceFrame::DecodeResult result = InstanceFrame::Decode(answers, &answer, &used);
+        if (result == InstanceFrame::DecodeResult::invalid) {
             ok = false;
-            break;
+        } else if (result == InstanceFrame::DecodeResult::needMore) {
+            ok = socket.bytesAvailable() > 0 || socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+            answers.append(socket.readAll());
+        } else {
+            answers.remove(0, static_cast<qsizetype>(used));
+            if (answer.id == InstanceFrame::kTaken)
+                taken = answer.wParam;
         }
+    }
+    if (!ok) {
+        // Nothing more is owed to an instance that does not answer.
+        socket.abort();
+        return false;
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
-    return ok;
+    return true;
 }

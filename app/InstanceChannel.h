@@ -10,6 +10,11 @@
 //
 // Frame: "TVK1", the payload length (32-bit little-endian), then the payload: message id (32-bit), two
 // 64-bit values and a text (32-bit length, then UTF-8 bytes). Frames longer than kMaxFrame are refused.
+//
+// A request counts only once the first instance has taken it: after each read that held whole requests it
+// answers on the same connection with a frame of id kTaken whose first value counts the requests of the
+// connection it has taken so far. A second start that gets no such answer (the first one is stopped or
+// hung) knows that nothing was handed over.
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +39,8 @@ struct CInstanceMessage {
 namespace InstanceFrame {
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kMaxFrame = 16 * 1024;
+// The id of the first instance's answer (it only travels back to the sender).
+constexpr std::uint32_t kTaken = 0x8003;
 // The frame of one message; an over-long text is refused (empty result).
 QByteArray Encode(const CInstanceMessage& message);
 enum class DecodeResult { complete, needMore, invalid };
@@ -74,7 +81,8 @@ private:
     bool usable = true;
 };
 
-// The first instance's end: accepts connections of the same user and reports every message.
+// The first instance's end: accepts connections of the same user, reports every message and answers
+// that it was taken (the handlers of MessageReceived queue the request).
 class CInstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -99,7 +107,9 @@ private:
     int refused = 0;
 };
 
-// The second start's end: connects, checks the server's user and writes the messages. False when no
-// instance answers (or it belongs to another user).
+// The second start's end: connects, checks the server's user, writes the messages and waits until the
+// server says it took every one of them. timeoutMs bounds each of connecting, writing and waiting for
+// that answer. False when no instance is there (or it belongs to another user) or it never answered;
+// with no messages, true as soon as one could connect.
 bool SendInstanceMessages(const std::string& socketPath, const std::vector<CInstanceMessage>& messages,
-                          int timeoutMs = 3000);
+                          int timeoutMs = 5000);

@@ -53,6 +53,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -188,6 +189,7 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
     interactive = false;
     secondInstance = false;
     firstInstanceFound = false;
+    handOffFailed = false;
 
     // 1. The first instance holds the lock; a second one looks for the first one's socket. The holder
     // serves it from its first moments: until it does, it is looked for again, for a few seconds at
@@ -215,14 +217,20 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
     }
 
     // The first instance owns its channel from here on, before any question of the start-up: a second
-    // start meanwhile hands its request over and ends, and the request waits until the main window is
-    // ready (OnInstanceMessage).
+    // start meanwhile hands its request over and ends once it was taken (whenever the event loop runs,
+    // inside a question too), and the request waits until the main window is ready (OnInstanceMessage).
     if (!secondInstance && !commandLine.IsJob())
         StartInstanceServer();
 
-    // 14. A second instance hands its request over; it needs nothing of the settings for that.
+    // 14. A second instance hands its request over; it needs nothing of the settings for that. A first
+    // one that never says it took the request (stopped, hung) is reported, rather than the request lost
+    // without a word.
     if (secondInstance && firstInstanceFound && !commandLine.IsJob()) {
-        HandOffToFirstInstance();
+        if (!HandOffToFirstInstance()) {
+            handOffFailed = true;
+            std::fprintf(stderr, "tarvik: %s\n", LoadString(AppStringId::idRunningInstanceSilent).c_str());
+            ShowAppMessage(AppStringId::idRunningInstanceSilent, PromptButtons::ok, PromptIcon::warning);
+        }
         return false;
     }
 
@@ -555,7 +563,7 @@ void COutlinerApp::OnInstanceMessage(const CInstanceMessage& message)
 int COutlinerApp::ExitInstance(int runResult)
 {
     if (exited)
-        return stopRequested ? 0 : (jobExitCode != 0 ? jobExitCode : runResult);
+        return ExitCode(runResult);
     exited = true;
     GetAppSpellChecker().Destroy();
     if (!stopRequested) {
@@ -586,8 +594,16 @@ int COutlinerApp::ExitInstance(int runResult)
     }
     if (instanceLock != nullptr)
         instanceLock->Release();
+    return ExitCode(runResult);
+}
+
+int COutlinerApp::ExitCode(int runResult) const
+{
     if (stopRequested)
         return 0;
+    // A hand-over the running instance never took is a failed start.
+    if (handOffFailed)
+        return EXIT_FAILURE;
     return jobExitCode != 0 ? jobExitCode : runResult;
 }
 

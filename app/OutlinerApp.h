@@ -207,7 +207,11 @@ private:
     void ChooseLayoutAndProfile();
     void LoadUsersAtStart();
     void LoadOutlineRegistry();
+    // True when the first instance took every request of this start.
     bool HandOffToFirstInstance();
+    // What ExitInstance returns: 0 for "stop", 1 for a hand-over never taken, else the job's code or the
+    // event loop's.
+    int ExitCode(int runResult) const;
     bool ProcessShellAndWorkspace();
     // Offers back, one by one, the outlines never saved whose auto-save copies an earlier session left
     // in the folder of new outlines; the number brought back.
@@ -243,6 +247,8 @@ private:
     bool stopRequested = false;
     bool secondInstance = false;
     bool firstInstanceFound = false;
+    // The first instance was found but never took this start's request.
+    bool handOffFailed = false;
     // Requests of other starts are acted on once start-up is over; until then they wait here.
     bool requestsWelcome = false;
     std::vector<CInstanceMessage> waitingRequests;

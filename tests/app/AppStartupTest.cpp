@@ -16,6 +16,7 @@
 #include "PathMacros.h"
 #include "Profile.h"
 #include "ShellRegistration.h"
+#include "StringTable.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
 #include "XmlNode.h"
@@ -28,9 +29,11 @@
 #include <QStatusTipEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <unistd.h>
 #include <utility>
 
@@ -684,7 +687,8 @@ protected:
     }
 
     // Runs the program while this process keeps answering its own events.
-    // pump false: this process stays still meanwhile (nothing of it can write anything).
+    // pump false: this process stays still meanwhile (nothing of it can write anything, nor take a
+    // hand-over).
     // limitMs: a run still going then is ended, and the result is -3; no run goes on unbounded, so a
     // start that never ends (a broken hand-over, say) fails its test instead of hanging it.
     int RunProgram(const QStringList& arguments, const std::function<void()>& whileRunning = {}, bool pump = true,
@@ -736,11 +740,14 @@ TEST_F(AppProcesses, ASecondStartHandsItsFileToTheFirst)
     WriteTestOutline(alpha, {{0, "Alpha", ""}, {0, "Second", ""}});
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(PumpUntil([&] { return FileExists(RegistryFile()); }));
-    const std::string settings = ReadText(RegistryFile());
 
-    // The second start hands its file over and ends; it writes no settings of its own.
-    EXPECT_EQ(RunProgram({QString::fromStdString(alpha)}, {}, false), 0) << lastOutput;
-    EXPECT_EQ(ReadText(RegistryFile()), settings);
+    // The second start hands its file over and ends once it was taken; it writes no settings of its own
+    // (the first one writes its own meanwhile, so the second looks for them elsewhere).
+    const std::string secondConfig = home.File("second-config");
+    environmentOverrides = {{"XDG_CONFIG_HOME", QString::fromStdString(secondConfig)}};
+    EXPECT_EQ(RunProgram({QString::fromStdString(alpha)}), 0) << lastOutput;
+    environmentOverrides.clear();
+    EXPECT_FALSE(FileExists(secondConfig + "/Kelsim/Tarvik/registry.xml"));
     ASSERT_TRUE(PumpUntil([&] { return app->FindOpenDocument(alpha) != nullptr; }));
     EXPECT_EQ(app->CountDocuments(), 1);  // in place of the untouched start-up outline
 
@@ -787,6 +794,46 @@ TEST_F(AppProcesses, ASecondStartWhileTheFirstAsksAtStartUpHandsOverAndEnds)
     EXPECT_NE(app->FindOpenDocument(folder + "/Outline1.OTL"), nullptr);
     EXPECT_EQ(app->CountDocuments(), 2);
     EXPECT_EQ(Frame().GetActiveChildFrame(), app->GetDocumentFrame(app->FindOpenDocument(alpha)));
+}
+
+// A running program that is stopped (or hung) accepts the bytes of a hand-over and never acts on them: the
+// second start says so, on its standard error and in a message, and fails, instead of ending as if the
+// file had been handed over.
+TEST_F(AppProcesses, AHandOverTheRunningProgramNeverTakesIsReportedAndFails)
+{
+    const std::string alpha = home.File("alpha.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}});
+    QProcess first;
+    ASSERT_TRUE(StartProgram(first, {}));
+    const auto endFirst = qScopeGuard([&] {
+        ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    // Ready once it takes a request.
+    const std::string socket = home.RuntimeDir() + "/tarvik/instance.sock";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return FileExists(socket) && SendInstanceMessages(socket, {{FrameMsg::activate, 0, 0, {}}}, 200); },
+        60000));
+
+    // This test is the second start, so that its message is answered by the scripted prompt.
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+    testing::internal::CaptureStderr();
+    const bool started = StartApp({alpha});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idRunningInstanceSilent));
+    EXPECT_NE(said.find(LoadString(AppStringId::idRunningInstanceSilent)), std::string::npos) << said;
+    StopApp();
+    EXPECT_EQ(exitCode, 1);
+
+    // Going again, the same program takes the hand-over: nothing is said and the start ends well.
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGCONT), 0);
+    prompt.asked.clear();
+    EXPECT_FALSE(StartApp({alpha}));
+    EXPECT_TRUE(prompt.asked.empty());
+    StopApp();
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(AppProcesses, StopClosesTheRunningInstance)

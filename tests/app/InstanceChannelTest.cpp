@@ -6,9 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <sys/stat.h>
 
 namespace {
+
+// Sends from a thread of its own, as a second process would, while this thread serves (the sender waits
+// for the server's answer).
+bool SendWhileServing(const std::string& socketPath, const std::vector<CInstanceMessage>& messages)
+{
+    std::future<bool> sending =
+        std::async(std::launch::async, [&] { return SendInstanceMessages(socketPath, messages); });
+    PumpUntil([&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    return sending.get();
+}
 
 TEST(InstanceFrame, RoundTripAndDamagedFrames)
 {
@@ -73,8 +86,7 @@ TEST_F(InstanceChannel, LockFolderAndSocket)
                      [&received](const CInstanceMessage& m) { received.push_back(m); });
     ASSERT_TRUE(server.Listen(first.GetSocketPath()));
     const std::vector<CInstanceMessage> sent = {{0x8001, 0, 0, {}}, {1065, 77, 0, {}}, {0x8002, 0, 0, "/x/y.otl"}};
-    ASSERT_TRUE(SendInstanceMessages(first.GetSocketPath(), sent));
-    ASSERT_TRUE(PumpUntil([&] { return received.size() == sent.size(); }));
+    ASSERT_TRUE(SendWhileServing(first.GetSocketPath(), sent));
     EXPECT_EQ(received, sent);
     EXPECT_EQ(server.GetRefusedCount(), 0);
 
@@ -94,6 +106,31 @@ TEST_F(InstanceChannel, LockFolderAndSocket)
     EXPECT_FALSE(second.IsHeldElsewhere());
     EXPECT_TRUE(second.TryAcquire());
     EXPECT_FALSE(SendInstanceMessages(first.GetSocketPath(), sent, 200));
+}
+
+// A server that does not run (a stopped or hung first instance) still has its connections accepted and
+// its bytes taken by the system: only its answer tells the sender that the requests were taken.
+TEST_F(InstanceChannel, RequestsCountOnlyOnceTheServerAnswers)
+{
+    CInstanceLock first(GetInstanceRuntimeFolder());
+    ASSERT_TRUE(first.TryAcquire());
+    CInstanceServer server;
+    std::vector<CInstanceMessage> received;
+    QObject::connect(&server, &CInstanceServer::MessageReceived,
+                     [&received](const CInstanceMessage& m) { received.push_back(m); });
+    ASSERT_TRUE(server.Listen(first.GetSocketPath()));
+    const std::vector<CInstanceMessage> sent = {{0x8001, 0, 0, {}}, {0x8002, 0, 0, "/x/y.otl"}};
+
+    // This thread does not serve meanwhile: the requests are written, never answered.
+    EXPECT_FALSE(SendInstanceMessages(first.GetSocketPath(), sent, 300));
+    // Looking for the instance asks nothing of it, so it needs no answer.
+    EXPECT_TRUE(SendInstanceMessages(first.GetSocketPath(), {}, 300));
+
+    // Served, the same requests are answered (what was written meanwhile is read first, and set aside).
+    PumpEvents(50);
+    received.clear();
+    ASSERT_TRUE(SendWhileServing(first.GetSocketPath(), sent));
+    EXPECT_EQ(received, sent);
 }
 
 TEST_F(InstanceChannel, RuntimeFolderMustBePrivate)
