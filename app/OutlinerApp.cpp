@@ -205,24 +205,24 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         secondInstance = false;
     }
 
-    // 3. The command line.
+    // 2. The command line.
     commandLine = CTarvikCommandLineInfo();
     commandLine.ParseCommandLine(arguments);
     stopRequested = commandLine.stop;
 
-    // 4. "stop" touches nothing of the rest.
+    // 3. "stop" touches nothing of the rest.
     if (stopRequested) {
         HandleStop();
         return false;
     }
 
-    // The first instance owns its channel from here on, before any question of the start-up: a second
+    // 4. The first instance owns its channel from here on, before any question of the start-up: a second
     // start meanwhile hands its request over and ends once it was taken (whenever the event loop runs,
     // inside a question too), and the request waits until the main window is ready (OnInstanceMessage).
     if (!secondInstance && !commandLine.IsJob())
         StartInstanceServer();
 
-    // 14. A second instance hands its request over; it needs nothing of the settings for that. A first
+    // 5. A second instance hands its request over; it needs nothing of the settings for that. A first
     // one that never says it took the request (stopped, hung) is reported, rather than the request lost
     // without a word.
     if (secondInstance && firstInstanceFound && !commandLine.IsJob()) {
@@ -234,25 +234,25 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
 
-    // 5. Folders, profile and the portable settings.
+    // 6. Folders, profile and the portable settings.
     ChooseLayoutAndProfile();
 
-    // 6. The recent-file list.
+    // 7. The recent-file list.
     recentFiles = CRecentFileList(GetAppSettings().GetMRULength());
     recentFiles.ReadList();
 
-    // 7. Fonts, settings and new-outline defaults.
+    // 8. Fonts, settings and new-outline defaults.
     GetAppFonts().Load();
     GetAppSettings().Load();
     GetOutlineDefaults().LoadDefaults();
 
-    // 8. Users.
+    // 9. Users.
     LoadUsersAtStart();
 
     // 10. The outline id registry.
     LoadOutlineRegistry();
 
-    // 11, 12. The main frame and the file type.
+    // 11. The main frame and the file type.
     mainFrame = std::make_unique<CMainFrame>(*this);
     if (!mainFrame->Create()) {
         mainFrame.reset();
@@ -269,17 +269,17 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
         RegisterOutlineFileType(GetShellAppDataPath(), program, ProgramIconImages(), options.refreshShellCaches);
     }
 
-    // 13. A job runs whether or not another instance is running.
+    // 12. A job runs whether or not another instance is running.
     if (commandLine.IsJob()) {
         jobExitCode = RunCommandLineJob();
         return false;
     }
 
-    // 15. The file of the command line, the workspace.
+    // 13. The file of the command line, the workspace.
     if (!ProcessShellAndWorkspace())
         return false;
 
-    // 16. Appearance, the window, the working folder.
+    // 14. Appearance, the window, the working folder.
     SwitchSkin(GetAppSettings().GetOffice2003Theme() ? "Office 2003" : "Office XP");
     StartSpellChecker();
     mainFrame->show();
@@ -290,7 +290,7 @@ bool COutlinerApp::InitInstance(const std::vector<std::string>& arguments)
 
     interactive = true;
 
-    // 17. The end of start-up, and the request of the command line to this very instance.
+    // 15. The end of start-up, and the request of the command line to this very instance.
     QMetaObject::invokeMethod(
         mainFrame.get(), [frame = mainFrame.get()] { frame->OnStartupRefresh(); }, Qt::QueuedConnection);
     const bool tag = commandLine.linkTagGiven && commandLine.linkTag != 0;
