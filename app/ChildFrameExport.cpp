@@ -276,7 +276,7 @@ std::string CChildFrame::RunSaveDialog(const SaveDialogRequest& request)
         path = SaveDialogHook() ? SaveDialogHook()(this, shown) : DefaultSaveDialog(this, shown);
         // An export never replaces the file of an open outline (this one's included): the dialog comes
         // back for another name.
-        if (path.empty() || !app.RefuseOpenOutlineFile(path))
+        if (path.empty() || !app.RefuseFileOfOpenOutline(path))
             break;
         shown.path = path;
     }

@@ -1103,7 +1103,7 @@ std::string COutlinerApp::AskSaveAsPath(COutlinerDoc& doc)
             path += ".otl";
         path = NormalizePath(path);
         // Its own file is a plain save; another open outline's would leave two windows on one file.
-        if (!RefuseOpenOutlineFile(path, &doc))
+        if (!RefuseFileOfOpenOutline(path, &doc))
             return path;
         suggestion = path;
     }
@@ -1119,7 +1119,7 @@ COutlinerDoc* COutlinerApp::FindDocumentOfFile(const std::string& path, const CO
     return nullptr;
 }
 
-bool COutlinerApp::RefuseOpenOutlineFile(const std::string& path, const COutlinerDoc* except)
+bool COutlinerApp::RefuseFileOfOpenOutline(const std::string& path, const COutlinerDoc* except)
 {
     const COutlinerDoc* owner = FindDocumentOfFile(path, except);
     if (owner == nullptr)

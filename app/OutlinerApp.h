@@ -150,7 +150,7 @@ public:
     std::string AskSaveAsPath(COutlinerDoc& doc);
     // The open outline, other than except, whose file the path names under any name; null when none.
     COutlinerDoc* FindDocumentOfFile(const std::string& path, const COutlinerDoc* except = nullptr) const;
-    bool RefuseOpenOutlineFile(const std::string& path, const COutlinerDoc* except = nullptr) override;
+    bool RefuseFileOfOpenOutline(const std::string& path, const COutlinerDoc* except = nullptr) override;
     // Asks whether to save a modified document; false when the user cancelled.
     bool SaveModified(COutlinerDoc& doc);
     // The frame of the document closes: the document is no longer among the open ones...

@@ -85,7 +85,7 @@ public:
     // A command about to write a file the user chose asks this: true, after saying which outline has the
     // file open, when it is the file of an open outline (other than except) under any name; the command
     // then asks for another name.
-    virtual bool RefuseOpenOutlineFile(const std::string& /*path*/, const COutlinerDoc* /*except*/ = nullptr)
+    virtual bool RefuseFileOfOpenOutline(const std::string& /*path*/, const COutlinerDoc* /*except*/ = nullptr)
     {
         return false;
     }

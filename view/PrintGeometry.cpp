@@ -42,7 +42,7 @@ bool RunPrintDialog(QPrintDialog& dialog)
         if (dialog.exec() != QDialog::Accepted)
             return false;
         const QString file = dialog.printer()->outputFileName();
-        if (file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(QStringToAnsi(file)))
+        if (file.isEmpty() || !GetOutlinerApp().RefuseFileOfOpenOutline(QStringToAnsi(file)))
             return true;
     }
 }
@@ -53,7 +53,7 @@ bool MayPrintTo(QPrinter& printer)
     if (const QPaintEngine* engine = printer.paintEngine(); engine != nullptr && engine->type() == QPaintEngine::Picture)
         return true;
     const QString file = printer.outputFileName();
-    return file.isEmpty() || !GetOutlinerApp().RefuseOpenOutlineFile(QStringToAnsi(file));
+    return file.isEmpty() || !GetOutlinerApp().RefuseFileOfOpenOutline(QStringToAnsi(file));
 }
 
 CPrinterPage GetPrinterPage(const QPrinter& printer)
