@@ -863,18 +863,12 @@ CChildFrame* COutlinerApp::GetDocumentFrame(const COutlinerDoc* doc) const
 
 COutlinerDoc* COutlinerApp::FindOpenDocument(const std::string& path)
 {
-    if (path.empty())
-        return nullptr;
-    const std::string wanted = NormalizePath(path);
-    for (COutlinerDoc* doc : documentOrder)
-        if (doc->GetPathName() == wanted)
-            return doc;
-    return nullptr;
+    return FindDocumentOfFile(path);
 }
 
 COutlinerDoc* COutlinerApp::FindOpenDocumentForEntry(const COutlineEntry& entry)
 {
-    return FindOpenDocument(entry.path);
+    return FindDocumentOfFile(entry.path);
 }
 
 namespace {

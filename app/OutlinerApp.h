@@ -128,6 +128,7 @@ public:
 
     // ---- lookups and small services ----
     CChildFrame* GetDocumentFrame(const COutlinerDoc* doc) const;
+    // Both through FindDocumentOfFile, the one finder of an open outline by its file.
     COutlinerDoc* FindOpenDocument(const std::string& path) override;
     COutlinerDoc* FindOpenDocumentForEntry(const COutlineEntry& entry) override;
     void RegisterOutlineId(const std::string& path, std::uint32_t outlineId) override;

@@ -79,7 +79,8 @@ public:
     virtual std::string GetProgramFolder() { return {}; }
     // The default outline folder, created when missing.
     virtual std::string GetOutlinesFolder() { return {}; }
-    // The open document with that path, or null.
+    // The open document of the file the path (or the entry's path) names, under any of its names (a
+    // link, another spelling of a folder), or null.
     virtual COutlinerDoc* FindOpenDocument(const std::string& /*path*/) { return nullptr; }
     virtual COutlinerDoc* FindOpenDocumentForEntry(const COutlineEntry& /*entry*/) { return nullptr; }
     // A command about to write a file the user chose asks this: true, after saying which outline has the

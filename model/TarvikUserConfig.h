@@ -82,7 +82,7 @@ public:
     COutlineEntries& operator=(const COutlineEntries&) = default;
     virtual ~COutlineEntries() = default;
 
-    // Index of the first entry with that path (compared exactly), or -1.
+    // Index of the first entry with that path; else of the first naming the same file another way; or -1.
     int FindByPath(const std::string& path) const;
     // Index of the first entry whose title equals title exactly, or -1.
     int FindByTitle(const std::string& title) const;

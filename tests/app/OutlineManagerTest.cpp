@@ -378,6 +378,79 @@ TEST_F(OutlineManager, DeleteAndForget)
 
 namespace {
 
+// An outline opened through a linked folder or a linked file is the outline of its entry: it gets no
+// second entry, and no manager command moves, deletes or rewrites its file from under its modified
+// window, nor saves or closes it.
+TEST_F(OutlineManager, CommandsLeaveAnOutlineOpenUnderAnotherNameAlone)
+{
+    fs::create_directory_symlink(home.File("A/Work"), home.File("Linked"));
+    fs::create_symlink(alpha, home.File("linked.otl"));
+    const std::string alphaBytes = ReadListedFile(alpha);
+    const std::size_t listed = config->outlines.size();
+    for (const std::string& spelling : {home.File("Linked/alpha.otl"), home.File("linked.otl")}) {
+        SCOPED_TRACE(spelling);
+        COutlinerDoc* doc = app->OpenDocumentFile(spelling);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(config->outlines.size(), listed);
+        doc->SetItemText(0, "typed", nullptr);
+
+        // Each would go ahead if it took the outline for closed: a new name, a folder, Yes to deleting.
+        Frame().outlineNameAsker = [](std::string& name) {
+            name = "Renamed";
+            return true;
+        };
+        app->folderAnswer = home.File("B");
+        const struct {
+            unsigned command;
+            unsigned refusal;
+        } commands[] = {{Cmd::managerRename, 390},
+                        {Cmd::managerMove, 318},
+                        {Cmd::managerDeleteEverywhere, 288},
+                        {Cmd::managerDeleteFromDesktop, 288}};
+        for (const auto& c : commands) {
+            prompt.asked.clear();
+            prompt.answers = {PromptAnswer::yes};
+            Select({0});
+            ASSERT_TRUE(Frame().ExecuteCommand(c.command)) << c.command;
+            EXPECT_TRUE(prompt.WasAsked(c.refusal)) << c.command;
+        }
+        // A drop on a desktop folder.
+        prompt.asked.clear();
+        Select({0});
+        Frame().MoveSelectedOutlines(home.File("B/Work/"));
+        EXPECT_TRUE(prompt.WasAsked(290));
+        // A category goes to the open document, not to its file.
+        Select({0});
+        Frame().SetSelectedOutlinesCategory("Workshop");
+        EXPECT_EQ(doc->GetOutline().outlineCategory, "Workshop");
+        // Properties, cancelled: the outline stays open with its unsaved edit.
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<COutlineDetailsDlg*>(QApplication::activeModalWidget())) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        Select({0});
+        ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerProperties));
+        EXPECT_TRUE(shown);
+        ASSERT_NE(app->GetDocumentFrame(doc), nullptr);
+        EXPECT_TRUE(doc->IsModified());
+
+        EXPECT_EQ(ReadListedFile(alpha), alphaBytes);
+        EXPECT_EQ(config->outlines[0].path, alpha);
+        EXPECT_FALSE(config->outlines[0].missing);
+        EXPECT_FALSE(fs::exists(home.File("A/Work/Renamed.otl")));
+        EXPECT_FALSE(fs::exists(home.File("B/alpha.otl")));
+        EXPECT_FALSE(fs::exists(home.File("B/Work/alpha.otl")));
+
+        doc->SetModifiedFlag(false);
+        app->GetDocumentFrame(doc)->close();
+        PumpEvents();
+        ASSERT_EQ(app->FindOpenDocument(alpha), nullptr);
+    }
+}
+
 TEST_F(OutlineManager, PropertiesOfAClosedOutlineRenameItAndCloseIt)
 {
     Select({0});
