@@ -436,6 +436,9 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     // Already there: the target is the outline's own file.
     if (IsSameFile(source, target) || source == target)
         return true;
+    // Another open outline's file is never replaced from under its window.
+    if (app.RefuseFileOfOpenOutline(target))
+        return false;
     const bool targetExists = QFileInfo::exists(QString::fromStdString(target));
     if (targetExists && ShowAppMessage(AppStringId::idAskOverwrite, FormatStringId(AppStringId::idAskOverwrite, entry->GetTitle().c_str()),
                                        PromptButtons::yesNo, PromptIcon::question) != PromptAnswer::yes)

@@ -451,6 +451,40 @@ TEST_F(OutlineManager, CommandsLeaveAnOutlineOpenUnderAnotherNameAlone)
     }
 }
 
+// A closed outline is never moved over the file of an open one, whichever way its folder is named: the
+// move is refused naming the open outline, before the question whether to overwrite.
+TEST_F(OutlineManager, MoveOntoTheFileOfAnOpenOutlineIsRefused)
+{
+    const std::string other = home.File("A/beta.OTL");
+    WriteTestOutline(other, {{0, "Other beta", ""}});
+    Add(other, true, "");
+    Frame().RefreshOutlinesBar();
+    fs::create_directory_symlink(home.File("B/Work"), home.File("LinkedB"));
+    ASSERT_NE(app->OpenDocumentFile(beta), nullptr);
+    const std::string betaBytes = ReadListedFile(beta);
+    const std::string otherBytes = ReadListedFile(other);
+    for (const std::string& folder : {home.File("B/Work/"), home.File("LinkedB/")}) {
+        for (const bool byCommand : {true, false}) {
+            SCOPED_TRACE(folder + (byCommand ? " by the command" : " by a drop"));
+            prompt.asked.clear();
+            prompt.answers = {PromptAnswer::yes, PromptAnswer::yes};
+            Select({3});
+            if (byCommand) {
+                app->folderAnswer = folder;
+                Frame().ExecuteCommand(Cmd::managerMove);
+            } else {
+                Frame().MoveSelectedOutlines(folder);
+            }
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(prompt.asked[0].id, 5320u);
+            EXPECT_NE(prompt.asked[0].text.find("\"beta\""), std::string::npos) << prompt.asked[0].text;
+            EXPECT_EQ(ReadListedFile(beta), betaBytes);
+            EXPECT_EQ(ReadListedFile(other), otherBytes);
+            EXPECT_EQ(config->outlines[3].path, other);
+        }
+    }
+}
+
 TEST_F(OutlineManager, PropertiesOfAClosedOutlineRenameItAndCloseIt)
 {
     Select({0});
