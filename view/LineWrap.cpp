@@ -189,8 +189,10 @@ bool COutlineLayout::RewrapRow(const COutline& outline, const CLayoutContext& co
     const int extent = WrapExtent(width, row.textLeft);
 
     // The lines before the change stay, except those whose breaks read the text at the change: a line
-    // reads from its start to the first character that does not fit, within its segment; the last line of
-    // a segment reads its line break and the byte after it (a CR LF pair or a lone CR).
+    // reads from its start to the first character that does not fit, within its segment; a line that ends
+    // where the change begins reads whether its segment ends there, even one cut after its first character
+    // where nothing fits (a line never starts at the end of a segment but its first); the last line of a
+    // segment reads its line break and the byte after it (a CR LF pair or a lone CR).
     std::size_t j = static_cast<std::size_t>(LineInRow(row, static_cast<std::uint32_t>(offset)));
     while (j > 0) {
         const std::size_t start = lines[j - 1].start;
@@ -201,7 +203,7 @@ bool COutlineLayout::RewrapRow(const COutline& outline, const CLayoutContext& co
                 --j;
             break;
         }
-        if (context.measurer->TextWidth(before) > extent)
+        if (lines[j].start != offset && context.measurer->TextWidth(before) > extent)
             break;
         --j;
     }

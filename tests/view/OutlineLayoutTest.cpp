@@ -118,7 +118,7 @@ TEST_F(OutlineLayoutTest, WrapsTextIntoLines)
 }
 
 // Characters of different widths (6 to 10 pixels, by their first byte), so that a line's width depends on
-// where it starts.
+// where it starts; U+200B has no width.
 class CVaryingWidthMeasurer : public ITextMeasurer {
 public:
     int LineHeight() const override { return kLineHeight; }
@@ -129,7 +129,7 @@ public:
         int x = 0;
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t next = NextCharOffset(text, i);
-            x += Width(text[i]);
+            x += text.substr(i, next - i) == "\xE2\x80\x8B" ? 0 : Width(text[i]);
             for (; i < next; ++i)
                 extents[i] = x;
         }
@@ -241,7 +241,7 @@ TEST_F(OutlineLayoutTest, EditedTextsWrapAsWhenWrappedWhole)
     context.measurer = &varying;
     const CSmallMeasurePieces pieces(1 + random() % 40);
     const char* const bits[] = {"a", "b", "wx", " ", "  ", "-", "\t", "\xC3\xA9", "\xE4\xB8\xAD", "\r\n", "\r", "\n",
-                                "http://", "www.", ".", "x.org "};
+                                "http://", "www.", ".", "x.org ", "\xE2\x80\x8B", "\xC2\xA0"};
     const auto randomText = [&](std::size_t length) {
         std::string text;
         while (text.size() < length) {
@@ -256,7 +256,8 @@ TEST_F(OutlineLayoutTest, EditedTextsWrapAsWhenWrappedWhole)
     };
     for (int round = 0; round < 60; ++round) {
         const std::string original = randomText(random() % 3 == 0 ? random() % 3000 : random() % 80);
-        const int width = 60 + static_cast<int>(random() % 300);
+        // Some rows have no room: every line holds one character (and the characters of no width after it).
+        const int width = random() % 4 == 0 ? 20 + static_cast<int>(random() % 20) : 60 + static_cast<int>(random() % 300);
         const int extent = std::max(width - 25 - 5, 1);
         outline.RemoveAllItems();
         AddItem(outline, original, 0);

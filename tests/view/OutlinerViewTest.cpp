@@ -106,6 +106,26 @@ protected:
         return index;
     }
 
+    // The row of the item, as the edits before left it, is the row a whole layout gives; so are the caret
+    // and the place of the row below it.
+    void ExpectWholeWrap(int item)
+    {
+        COutlinerView& view = View();
+        const LayoutRow followed = *view.GetLayout().RowOfItem(item);
+        const QRect caret = view.GetCaretRect();
+        const std::int64_t nextTop = view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(item + 1));
+        const std::int64_t height = view.GetLayout().Height();
+        view.RelayoutAll();
+        view.UpdateCaret(true);
+        const LayoutRow& whole = *view.GetLayout().RowOfItem(item);
+        EXPECT_EQ(followed.lines, whole.lines);
+        EXPECT_EQ(followed.links, whole.links);
+        EXPECT_EQ(followed.height, whole.height);
+        EXPECT_EQ(nextTop, view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(item + 1)));
+        EXPECT_EQ(height, view.GetLayout().Height());
+        EXPECT_EQ(caret, view.GetCaretRect());
+    }
+
     CRegistryStore store;
     CRegistryStoreScope storeScope{store};
     CPromptScript prompt;
@@ -152,20 +172,9 @@ TEST_F(OutlinerViewTest, EditsInAWrappedTextLayItOutAsAWholeWrapDoes)
     for (int i = 0; text.size() < 900; ++i)
         text += (i == 40 ? "see http://example.org/page " : i == 90 ? "end\r\n" : "w" + std::to_string(i) + ' ');
     Open({"first", text.c_str(), "last"});
-    COutlinerView& view = View();
     const auto expectWholeWrap = [&](const char* step) {
         SCOPED_TRACE(step);
-        const LayoutRow followed = *view.GetLayout().RowOfItem(1);
-        const QRect caret = view.GetCaretRect();
-        const int lastTop = view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(2));
-        view.RelayoutAll();
-        view.UpdateCaret(true);
-        const LayoutRow& whole = *view.GetLayout().RowOfItem(1);
-        EXPECT_EQ(followed.lines, whole.lines);
-        EXPECT_EQ(followed.links, whole.links);
-        EXPECT_EQ(followed.height, whole.height);
-        EXPECT_EQ(lastTop, view.GetLayout().LineTop(view.GetLayout().FirstLineOfItem(2)));
-        EXPECT_EQ(caret, view.GetCaretRect());
+        ExpectWholeWrap(1);
     };
     const int link = static_cast<int>(text.find("example"));
     SetCurrent(1, link);
@@ -184,6 +193,47 @@ TEST_F(OutlinerViewTest, EditsInAWrappedTextLayItOutAsAWholeWrapDoes)
     SetCurrent(1, static_cast<int>(text.find("end") + 3));
     Key(Qt::Key_Delete);  // the line break
     expectWholeWrap("line break deleted");
+}
+
+TEST_F(OutlinerViewTest, EditsToTheEndOfARowWithNoRoomLeaveNoLineBehind)
+{
+    // Sixteen nested items and one after them: the deep ones have no room left in the column and wrap a
+    // character a line. Each key deletes up to the end of the text.
+    struct EndCase {
+        const char* name;
+        const char* text;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int caret;  // where the key is pressed
+        const char* left;
+        std::uint32_t lines;  // a character a line
+    };
+    const EndCase cases[] = {
+        {"the trailing blank deleted", "ab ", Qt::Key_Delete, Qt::NoModifier, 2, "ab", 2},
+        {"a trailing U+200B taken back", "ab\xE2\x80\x8B", Qt::Key_Backspace, Qt::NoModifier, 5, "ab", 2},
+        {"a trailing U+00A0 taken back", "ab\xC2\xA0", Qt::Key_Backspace, Qt::NoModifier, 4, "ab", 2},
+        {"a tail with a line break deleted by word", "ab x\r\ny", Qt::Key_Delete, Qt::ControlModifier, 3, "ab ", 3},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        views.clear();
+        DocState::Outline(doc).RemoveAllItems();
+        for (int level = 0; level < 16; ++level)
+            AddItem(DocState::Outline(doc), c.text, level);
+        AddItem(DocState::Outline(doc), "after", 0);
+        DocState::Outline(doc).currentItem = 0;
+        DocState::Outline(doc).cursor = 0;
+        AddView();
+        const LayoutRow& deep = *View().GetLayout().RowOfItem(9);
+        ASSERT_GE(deep.lines.size(), 3u);
+        ASSERT_EQ(deep.lines[0].length, 1u) << "a character a line";
+        ASSERT_EQ(deep.lines[1].length, 1u) << "a character a line";
+        SetCurrent(9, c.caret);
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(Text(9), c.left);
+        ExpectWholeWrap(9);
+        EXPECT_EQ(View().GetLayout().RowOfItem(9)->lineCount, c.lines);
+    }
 }
 
 TEST_F(OutlinerViewTest, MultiByteCharactersAreStepsOfTheirOwn)
