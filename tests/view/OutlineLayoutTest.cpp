@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -294,6 +295,67 @@ TEST_F(OutlineLayoutTest, EditedTextsWrapAsWhenWrappedWhole)
         item.SetText(original);
         Build(width);
         ASSERT_EQ(LinesOf(0), PlainWrap(varying, extent, original));
+    }
+}
+
+// Counts the bytes it is asked to measure.
+class CCountingMeasurer : public CFixedWidthMeasurer {
+public:
+    CCountingMeasurer() : CFixedWidthMeasurer(kCharWidth, kLineHeight) {}
+    void MeasureExtents(std::string_view text, std::vector<int>& extents) const override
+    {
+        measured += text.size();
+        CFixedWidthMeasurer::MeasureExtents(text, extents);
+    }
+    int TextWidth(std::string_view text) const override
+    {
+        measured += text.size();
+        return CFixedWidthMeasurer::TextWidth(text);
+    }
+    mutable std::size_t measured = 0;
+};
+
+TEST_F(OutlineLayoutTest, AnEditOfALongTextMeasuresOnlyTheLinesAroundIt)
+{
+    const CCountingMeasurer counting;
+    context.measurer = &counting;
+    const CSmallMeasurePieces pieces(64);
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i)
+        text += "w" + std::to_string(i) + (i % 50 == 49 ? "\r\n" : " ");
+    struct EditCase {
+        const char* name;
+        int width;  // 150: twelve characters a line; 40: one
+        std::size_t removed;
+        const char* inserted;
+    };
+    const EditCase cases[] = {
+        {"typing", 150, 0, "x"},
+        {"a word deleted", 150, 6, ""},
+        {"a line break typed", 150, 0, "\r\n"},
+        {"no room: typing", 40, 0, "xy"},
+        {"no room: a deletion", 40, 3, ""},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        outline.RemoveAllItems();
+        AddItem(outline, text, 0);
+        AddItem(outline, "b", 0);
+        layout.ForgetWraps();
+        Build(c.width);
+        const std::size_t offset = text.size() / 2;
+        COutlineItem& item = *outline.GetItem(0);
+        const std::string removed = item.GetText().substr(offset, c.removed);
+        item.ReplaceText(offset, c.removed, c.inserted);
+        const CTextSplice splice{offset, removed, std::strlen(c.inserted)};
+        counting.measured = 0;
+        layout.RelayoutItem(outline, context, 0, c.width, &splice);
+        EXPECT_LT(counting.measured, 1000u);
+        // The lines are still those of a whole wrap.
+        const std::vector<LayoutLine> lines = LinesOf(0);
+        layout.ForgetWraps();
+        Build(c.width);
+        EXPECT_EQ(lines, LinesOf(0));
     }
 }
 
