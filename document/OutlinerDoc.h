@@ -21,6 +21,7 @@
 #include "Outline.h"
 #include "OutlineItemSet.h"
 #include "OutlinePrefs.h"
+#include "TextSplice.h"
 #include "UndoGroup.h"
 
 #include <cstdint>
@@ -110,9 +111,7 @@ public:
     // a view lays out again only around the change. item is -1 at any other time.
     struct CTextChange {
         int item = -1;
-        std::size_t offset = 0;
-        std::string_view removed;  // the bytes taken out at offset
-        std::size_t inserted = 0;  // how many bytes were put in at offset
+        CTextSplice splice;
     };
     const CTextChange& GetTextChange() const { return textChange; }
 

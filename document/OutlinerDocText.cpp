@@ -94,16 +94,21 @@ bool COutlinerDoc::ReplaceItemText(int index, int offset, int count, const std::
     changed->ReplaceText(at, n, replacing);
     outline.currentItem = index;
     outline.cursor = static_cast<int>(at + replacing.size());
-    BroadcastTextChange(sender, changed, {index, at, replaced, replacing.size()});
+    BroadcastTextChange(sender, changed, {index, {at, replaced, replacing.size()}});
     return true;
 }
 
 void COutlinerDoc::BroadcastTextChange(CView* sender, const COutlineItem* item, const CTextChange& change)
 {
-    const CTextChange outer = textChange;
+    // The change holds only while its hint is out: a view that throws must not leave it naming bytes that
+    // are gone. An edit a view makes while it is out names its own and gives this one back.
+    struct ChangeScope {
+        CTextChange& change;
+        const CTextChange outer;
+        ~ChangeScope() { change = outer; }
+    } scope{textChange, textChange};
     textChange = change;
     UpdateAllViews(sender, UpdateHint::itemText, item);
-    textChange = outer;
 }
 
 bool COutlinerDoc::SetItemText(int index, const std::string& text, CView* sender)

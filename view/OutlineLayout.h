@@ -22,6 +22,7 @@
 #include "ItemMap.h"
 #include "LayoutRows.h"
 #include "OutlineGeometry.h"
+#include "TextSplice.h"
 
 #include <cstdint>
 #include <string>
@@ -32,13 +33,6 @@
 class COutline;
 class COutlineItemSet;
 class ITextMeasurer;
-
-// One edit of an item's text: the bytes removed at offset gave way to inserted bytes.
-struct CTextSplice {
-    std::size_t offset = 0;
-    std::string_view removed;
-    std::size_t inserted = 0;
-};
 
 // What laying out needs of the view: its fonts and metrics and where the " Outline" column starts.
 struct CLayoutContext {

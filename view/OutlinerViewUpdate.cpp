@@ -129,8 +129,7 @@ void COutlinerView::OnUpdate(CView* /*sender*/, std::uint32_t hint, const COutli
         }
         if (code == UpdateHint::fieldText && object != nullptr) {
             const COutlinerDoc::CTextChange& change = doc.GetTextChange();
-            const CTextSplice splice{change.offset, change.removed, change.inserted};
-            RelayoutItemRow(index, change.item == index ? &splice : nullptr);
+            RelayoutItemRow(index, change.item == index ? &change.splice : nullptr);
         }
         if (code != UpdateHint::fieldNoteShown)
             UpdateCaret(cls != UpdateHint::classCaret);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,34 @@ TEST_F(TextEditTest, OffsetsOutsideTheTextAreClamped)
     EXPECT_EQ(Text(1), "second");
     doc().InsertItemText(7, 0, "x", nullptr);  // no such item
     EXPECT_TRUE(doc().GetUndoStack().IsEmpty());
+}
+
+TEST_F(TextEditTest, TheTextChangeIsNamedOnlyWhileItsHintIsOut)
+{
+    // One view notes the change it hears; another throws after it.
+    class CChangeView : public CView {
+    public:
+        void OnUpdate(CView*, std::uint32_t hint, const COutlineItem*) override
+        {
+            if (hint != itemText)
+                return;
+            const COutlinerDoc::CTextChange& change = static_cast<const COutlinerDoc&>(*GetDocument()).GetTextChange();
+            heard.push_back(std::to_string(change.item) + " " + std::to_string(change.splice.offset) + " \"" +
+                            std::string(change.splice.removed) + "\" " + std::to_string(change.splice.inserted));
+            if (fail)
+                throw std::runtime_error("the view failed");
+        }
+        std::vector<std::string> heard;
+        bool fail = false;
+    } view;
+    doc().AddView(&view);
+    EXPECT_TRUE(doc().ReplaceItemText(1, 1, 3, "ab", nullptr));
+    view.fail = true;
+    EXPECT_THROW(doc().DeleteItemText(1, 0, 2, nullptr), std::runtime_error);
+    EXPECT_EQ(view.heard, (std::vector<std::string>{"1 1 \"eco\" 2", "1 0 \"sa\" 0"}));
+    EXPECT_EQ(doc().GetTextChange().item, -1);
+    EXPECT_TRUE(doc().GetTextChange().splice.removed.empty());
+    doc().RemoveView(&view);
 }
 
 class NotesEditTest : public TextEditTest {
