@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -168,7 +169,7 @@ void CCellEditors::Park(QWidget* widget)
 
 // ---- keys ----
 
-bool CCellKeyFilter::eventFilter(QObject* /*watched*/, QEvent* event)
+bool CCellKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
@@ -187,5 +188,23 @@ bool CCellKeyFilter::eventFilter(QObject* /*watched*/, QEvent* event)
             event->accept();
         return false;
     }
-    return view.HandleCellKey(*key);
+    if (view.HandleCellKey(*key))
+        return true;
+    if (IsCommandKey(*key) && !key->text().isEmpty()) {
+        // The control still gets the key for what it does with it (copy, paste, Alt+Down, ...), but never as a
+        // character. One it has no use for goes on to the view, which commits the cell and runs the key's command.
+        QKeyEvent bare(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                       key->nativeModifiers(), QString(), key->isAutoRepeat(), static_cast<quint16>(key->count()),
+                       key->device());
+        QCoreApplication::sendEvent(watched, &bare);
+        // Taken here either way: the key with its character must not travel on.
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool IsCommandKey(const QKeyEvent& key)
+{
+    return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }

@@ -3,7 +3,8 @@
 // calendar, the priority, category and contact lists, the percent box with its arrows and the custom
 // value box. They are children of the grid's viewport, created once per view and hidden (parked outside
 // the window) while no cell is open. Tab, Shift+Tab, Enter and Alt+Left/Right inside a cell go to the
-// view first (COutlinerView::HandleCellKey); Escape neither closes nor cancels a cell.
+// view first (COutlinerView::HandleCellKey); Escape neither closes nor cancels a cell. A command key (Ctrl,
+// Alt or Meta) never types into a cell: the control keeps only what it does with the key itself.
 
 #include "OleDate.h"
 
@@ -17,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QSpinBox;
 
 // A date value's day as a QDate, and a day as a date value at 00:00:00.
@@ -58,7 +60,10 @@ struct CCellEditors {
     static void Park(QWidget* widget);
 };
 
-// Hands the cell keys of a control to its view; swallows Escape.
+// A key with Ctrl, Alt or Meta: a command, never a character, in the grid's text and in its cells alike.
+bool IsCommandKey(const QKeyEvent& key);
+
+// Hands the cell keys of a control to its view; swallows Escape; strips the character of a command key.
 class CCellKeyFilter : public QObject {
 public:
     explicit CCellKeyFilter(COutlinerView& view) : QObject(nullptr), view(view) {}

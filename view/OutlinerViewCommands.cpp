@@ -174,8 +174,12 @@ bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
                 continue;
             CCmdUI ui(id);
             UpdateCommand(ui);
-            if (ui.IsEnabled())
+            if (ui.IsEnabled()) {
+                // A key that an open cell's control had no use for: the cell keeps its value before the command acts.
+                if (IsCellOpen())
+                    CommitCell();
                 ExecuteCommand(id);
+            }
             return true;
         }
     }

@@ -7,6 +7,7 @@
 #include "OutlinerView.h"
 
 #include "AppSettings.h"
+#include "CellEditors.h"
 #include "ItemFilter.h"
 #include "OutlinerDoc.h"
 #include "StringTable.h"
@@ -320,8 +321,7 @@ void COutlinerView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const bool commandKey = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!commandKey && IsPrintableText(event->text())) {
+    if (!IsCommandKey(*event) && IsPrintableText(event->text())) {
         OnChar(QStringToAnsi(event->text()));
         event->accept();
         return;

@@ -14,15 +14,21 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -345,6 +351,80 @@ TEST_F(CellEditorsTest, CalendarPickSetsEverySelectedItemInOneStep)
         EXPECT_EQ(doc.GetItem(i)->GetStartDate(), Day(2026, 7, 1)) << i;
     EXPECT_TRUE(doc.GetItem(1)->GetStartDate().IsZero());
     EXPECT_EQ(doc.GetUndoStack().GetSize(), depth + 1);
+}
+
+// Keys with Alt or Ctrl are commands, never characters: in no cell do they change the value. A key the
+// grid has a command for commits the cell and runs it; any other does nothing and leaves the cell open.
+TEST_F(CellEditorsTest, CommandKeysNeverTypeIntoACell)
+{
+    struct CellCase {
+        const char* what;
+        int kind;
+        std::function<std::string(const COutlineItem&)> value;
+    };
+    const auto date = [](const COleDateTime& d) { return std::to_string(static_cast<double>(d)); };
+    const CellCase cells[] = {
+        {"no due date", ColumnKind::dueDate, [&](const COutlineItem& i) { return date(i.GetDueDate()); }},
+        {"a start date", ColumnKind::startDate, [&](const COutlineItem& i) { return date(i.GetStartDate()); }},
+        {"percent", ColumnKind::percent, [](const COutlineItem& i) { return std::to_string(i.GetPercentComplete()); }},
+        {"custom", ColumnKind::custom, [](const COutlineItem& i) { return std::to_string(i.GetCustom1()); }},
+        {"priority", ColumnKind::priority, [](const COutlineItem& i) { return std::to_string(i.GetPriority()); }},
+        {"category", ColumnKind::category, [](const COutlineItem& i) { return std::to_string(i.GetCategory()); }},
+        {"contact", ColumnKind::contact, [](const COutlineItem& i) { return i.GetContact(); }},
+    };
+    struct KeyCase {
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        bool command;  // the grid has a command for the first key
+    };
+    // Alt+1 and Alt+0 are Collapse All and Expand All, and "10" a month; Ctrl+U is no command of the grid's,
+    // and "u" would pick "Unfiled" in the category list.
+    const KeyCase keys[] = {{{{Qt::Key_1, Qt::AltModifier}, {Qt::Key_0, Qt::AltModifier}}, true},
+                            {{{Qt::Key_U, Qt::ControlModifier}}, false},
+                            {{{Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}}, false}};
+    Open({"task", "other"}, {ColumnKind::outline, ColumnKind::startDate, ColumnKind::dueDate, ColumnKind::percent,
+                             ColumnKind::custom, ColumnKind::priority, ColumnKind::category, ColumnKind::contact});
+    for (const CellCase& cell : cells) {
+        for (const KeyCase& key : keys) {
+            SCOPED_TRACE(::testing::Message() << cell.what << ", key " << key.keys[0].first << " modifiers "
+                                              << key.keys[0].second);
+            COutlineItem& item = *doc.GetItem(0);
+            item.SetStartDate(Day(2026, 3, 14));
+            item.SetDueDate(COleDateTime(0.0));
+            item.SetPercentComplete(40);
+            item.SetCustom1(1234);
+            item.SetPriority(2);
+            item.SetCategory(1);
+            item.SetContact("Zoe");
+            view->RelayoutAll();
+            const std::string before = cell.value(item);
+            Press(1, ColumnKind::outline);
+            Press(0, cell.kind);
+            ASSERT_NE(view->GetEditMode(), EditMode::caret);
+            const int depth = doc.GetUndoStack().GetSize();
+            KeyToFocus(key.keys[0].first, key.keys[0].second);
+            EXPECT_EQ(view->GetEditMode() == EditMode::caret, key.command);
+            for (std::size_t k = 1; k < key.keys.size(); ++k)
+                KeyToFocus(key.keys[k].first, key.keys[k].second);
+            view->CommitCell();
+            EXPECT_EQ(cell.value(*doc.GetItem(0)), before);
+            if (!key.command) {
+                EXPECT_EQ(doc.GetUndoStack().GetSize(), depth);  // the commands record steps of their own
+            }
+            EXPECT_EQ(doc.GetItem(0)->GetText(), "task");
+        }
+    }
+
+    // What the control does with a key itself stays: select all and paste in the custom box.
+    QGuiApplication::clipboard()->setText("56.78");
+    Press(0, ColumnKind::custom);
+    KeyToFocus(Qt::Key_A, Qt::ControlModifier);
+    KeyToFocus(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->GetEditMode(), EditMode::customBox);
+    // A command commits what the cell holds before it runs (Ctrl+4: priority 4).
+    KeyToFocus(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+    EXPECT_EQ(doc.GetItem(0)->GetCustom1(), 5678);
+    EXPECT_EQ(doc.GetItem(0)->GetPriority(), 4);
 }
 
 TEST_F(CellEditorsTest, PressesOpenNothingWhereTheFieldIsNotEditable)
