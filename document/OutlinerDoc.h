@@ -222,8 +222,8 @@ public:
     // Splits the current item at the caret; the new item becomes current.
     void SplitItem(CView* sender);
     // One item per line (CR LF or LF), one level deeper per leading tab, at most one deeper than the
-    // line before; from index on, at base level.
-    void PasteText(const std::string& text, int index, int baseLevel);
+    // line before; from index on, at base level. False when a line was cut at the length limit.
+    bool PasteText(const std::string& text, int index, int baseLevel);
     void CopyItems(int index, bool withBranch, COutlineItems& target) const;
     void CopySelectedItems(const COutlineItemSet& ids, COutlineItems& target) const;
     // Returns the id of the item now standing at target.

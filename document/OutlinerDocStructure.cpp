@@ -287,8 +287,9 @@ void COutlinerDoc::SplitItem(CView* sender)
     UpdateAllViews(nullptr, UpdateHint::itemsInserted, nullptr);
 }
 
-void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
+bool COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
 {
+    bool whole = true;
     CUndoGroup group(*this, idPasteText);
     const int base = std::clamp(baseLevel, 0, kDeepestLevel);
     int previous = base > 0 ? base - 1 : 0;
@@ -306,6 +307,7 @@ void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
             ++start;
         const int tabs = static_cast<int>(start - scan);
         std::string line = CutOnCharBoundary(std::string_view(text).substr(start, end - start), kPasteLineLimit);
+        whole = whole && line.size() == end - start;
         std::replace(line.begin(), line.end(), '\t', ' ');
         // The first item of an outline has nothing to be the child of.
         const int level = pos == 0 ? 0 : std::min({base + tabs, previous + 1, kDeepestLevel});
@@ -316,6 +318,7 @@ void COutlinerDoc::PasteText(const std::string& text, int index, int baseLevel)
     }
     UpdateParentRollups(index, nullptr);
     UpdateAllViews(nullptr, UpdateHint::itemsInserted, nullptr);
+    return whole;
 }
 
 // ---- copying ----

@@ -286,8 +286,11 @@ void COutlinerView::PasteTextAtCaret(const std::string& text)
     if (text.find("\r\n") != std::string::npos) {
         int position = 0;
         const int level = GetNewItemPosition(false, position);
-        doc.PasteText(text, position, level);
+        const bool whole = doc.PasteText(text, position, level);
         DeselectAll();
+        // Lines cut at the length limit are kept as far as they fit; the user learns that the rest is gone.
+        if (!whole)
+            SignalTextLimit();
         return;
     }
     if (selStart >= 0 && selEnd > selStart) {

@@ -13,6 +13,7 @@
 #include "QtClipboard.h"
 #include "StringTable.h"
 #include "support/DocTestAccess.h"
+#include "support/StatusRecorder.h"
 #include "ViewTestSupport.h"
 
 #include <QApplication>
@@ -540,15 +541,7 @@ TEST_F(ViewCommandsTest, ForeignTextPastesAsItemsAndAStaleMarkerIsNotTrusted)
 
 TEST_F(ViewCommandsTest, AnInsertionRefusedAtTheTextLimitSaysWhyInTheStatusBar)
 {
-    // The status bar of the main frame, as the view reaches it.
-    struct CStatusRecorder : IMainFrame {
-        std::vector<std::string> shown;
-        void ShowTransientMessage(const std::string& text) override { shown.push_back(text); }
-    } status;
-    struct CFrameScope {
-        explicit CFrameScope(IMainFrame* frame) { SetMainFrame(frame); }
-        ~CFrameScope() { SetMainFrame(nullptr); }
-    } scope(&status);
+    CStatusRecorder status;
     Open({"short"});
     const auto typeText = [this](const char* text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(text));
@@ -590,6 +583,39 @@ TEST_F(ViewCommandsTest, AnInsertionRefusedAtTheTextLimitSaysWhyInTheStatusBar)
     Key(Qt::Key_A);
     EXPECT_EQ(doc.GetItem(0)->GetText(), "shorta");
     EXPECT_TRUE(status.shown.empty());
+}
+
+TEST_F(ViewCommandsTest, LinesPastedPastTheTextLimitKeepWhatFitsAndSayWhy)
+{
+    CStatusRecorder status;
+    Open({"first", "last"});
+    const std::string fits(1000, 'f');
+    struct Case {
+        const char* what;
+        std::string pasted;
+        std::vector<std::string> items;  // the outline afterwards
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a long line among others", "one\r\n" + std::string(1200, 'y') + "\r\n\t" + fits,
+         {"first", "one", std::string(1000, 'y'), fits, "last"}, true},
+        // A multibyte character that would straddle the limit goes whole.
+        {"a cut inside a character", std::string(999, 'a') + "\xc3\xa9\nz", {"first", std::string(999, 'a'), "z", "last"},
+         true},
+        {"lines of exactly the limit", fits + "\r\n" + fits, {"first", fits, fits, "last"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocState::Outline(doc).items.DeleteAllItems();
+        FillOutline(DocState::Outline(doc), {"first", "last"});
+        View().RelayoutAll();
+        SetCurrent(0, 5);
+        status.shown.clear();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+        Run(Cmd::editPaste);
+        EXPECT_EQ(ItemTexts(doc.GetOutline()), c.items);
+        EXPECT_EQ(status.shown, c.cut ? std::vector<std::string>{"Maximum text length reached."} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(ViewCommandsTest, TextMatchingTheBufferAsksBeforeDroppingTheAttributes)
