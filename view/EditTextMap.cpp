@@ -60,7 +60,11 @@ int CEditTextMap::ToPosition(int byte) const
 
 QString NoteToPlainText(const std::string& note)
 {
-    QString text = AnsiToQString(note);
+    return EditorLineBreaks(AnsiToQString(note));
+}
+
+QString EditorLineBreaks(QString text)
+{
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;

@@ -25,3 +25,5 @@ private:
 
 // A note's bytes (CR LF, lone CR or LF line breaks) as an editor's plain text.
 QString NoteToPlainText(const std::string& note);
+// Text with CR LF, lone CR or LF line breaks as an editor holds it: LF alone.
+QString EditorLineBreaks(QString text);

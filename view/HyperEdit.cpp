@@ -1,19 +1,23 @@
 #include "HyperEdit.h"
 
 #include "AppSettings.h"
+#include "CodePage.h"
 #include "EditTextMap.h"
 #include "HyperLinkColorizer.h"
 #include "OutlineItem.h"
 #include "SpellChecker.h"
+#include "TextLimitNotice.h"
 #include "ViewFonts.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTime>
+
+#include <algorithm>
 
 CHyperEdit::CHyperEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -60,7 +64,7 @@ void CHyperEdit::OnTextChanged()
         cursor.setPosition(CEditTextMap(toPlainText(), true).ToPosition(caret));
         setTextCursor(cursor);
         verticalScrollBar()->setValue(scroll);
-        QApplication::beep();
+        SignalTextLimit();
         return;
     }
     shown = text;
@@ -109,6 +113,36 @@ void CHyperEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CHyperEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (limit <= 0 || source == nullptr || !source->hasText() || isReadOnly()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // The room the limit leaves beside the text that stays (all of the selection's); a loaded text that is
+    // already longer may take back no more than the selection gives up.
+    const CEditTextMap now(toPlainText(), true);
+    const QTextCursor cursor = textCursor();
+    const std::size_t selected =
+        static_cast<std::size_t>(now.ToByte(cursor.selectionEnd()) - now.ToByte(cursor.selectionStart()));
+    const std::size_t stays = now.Bytes().size() - selected;
+    const std::size_t most = std::max(static_cast<std::size_t>(limit), now.Bytes().size());
+    const std::size_t room = most > stays ? most - stays : 0;
+    // Line breaks as the editor will hold them, each two bytes in the text.
+    const QString pasted = EditorLineBreaks(source->text());
+    const CEditTextMap map(pasted, true);
+    if (map.Bytes().size() <= room) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // What fits, cut where a character or a line break begins.
+    std::size_t keep = PrefixOnCharBoundary(map.Bytes(), room);
+    if (keep > 0 && map.Bytes()[keep - 1] == '\r')
+        --keep;
+    insertPlainText(pasted.left(map.ToPosition(static_cast<int>(keep))));
+    SignalTextLimit();
 }
 
 void CHyperEdit::focusInEvent(QFocusEvent* event)

@@ -2,7 +2,8 @@
 // A multi-line plain-text editor for dialogs that shows links in the link colours, checks spelling while
 // the spell checker is linked to it, and answers Ctrl+F7 (interactive spell check of its text), Ctrl+D and
 // Ctrl+T (the local date or time at the caret). Its text is the program's bytes with CR LF line breaks;
-// a byte limit refuses growth beyond it but never cuts a longer text that was loaded.
+// a byte limit refuses growth beyond it but never cuts a longer text that was loaded. A paste or drop
+// that does not fit inserts what does; every cut or refusal says so (the status bar and the bell).
 
 #include <QPlainTextEdit>
 
@@ -37,6 +38,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void OnTextChanged();

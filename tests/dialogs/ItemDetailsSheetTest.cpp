@@ -13,12 +13,15 @@
 #include "RegistryStore.h"
 #include "Services.h"
 #include "support/DocTestAccess.h"
+#include "support/StatusRecorder.h"
 #include "TarvikUserConfig.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -609,6 +612,21 @@ TEST_F(ItemDetailsSheetTest, LongLoadedTextsStayWholeAndOnlyRefuseGrowth)
         const std::string& stored = c.page == CItemDetailsSheet::kTextPage ? Item().GetText() : Item().GetNote();
         EXPECT_EQ(stored.size(), c.length - 1);
     }
+}
+
+TEST_F(ItemDetailsSheetTest, AnOverlongPasteIntoTheTextKeepsWhatFitsAndSaysWhy)
+{
+    CStatusRecorder status;
+    auto sheet = Open(CItemDetailsSheet::kTextPage);
+    auto& page = Show<CItemTextDlg>(*sheet, CItemDetailsSheet::kTextPage);
+    QTest::keyClick(page.edit, Qt::Key_End, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QString(1200, QLatin1Char('y')));
+    QTest::keyClick(page.edit, Qt::Key_V, Qt::ControlModifier);
+    const std::string kept = "Plan the trip" + std::string(1000 - 13, 'y');
+    EXPECT_EQ(page.GetText(), kept);
+    EXPECT_EQ(status.shown, std::vector<std::string>{"Maximum text length reached."});
+    Ok(*sheet);
+    EXPECT_EQ(Item().GetText(), kept);
 }
 
 TEST_F(ItemDetailsSheetTest, HelpOpensTheTopicOfTheActivePage)

@@ -4,12 +4,18 @@
 #include "HyperEdit.h"
 #include "OutlineItem.h"
 #include "RegistryStore.h"
+#include "support/StatusRecorder.h"
 #include "ViewTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +81,57 @@ TEST_F(HyperEditTest, TheLimitRefusesGrowthButKeepsALongerLoadedText)
     EXPECT_EQ(edit.GetText(), "abcdefgh");
     QTest::keyClick(&edit, Qt::Key_Delete);
     EXPECT_EQ(edit.GetText(), "bcdefgh");
+}
+
+TEST_F(HyperEditTest, APasteThatDoesNotFitInsertsWhatFitsAndSaysWhy)
+{
+    CStatusRecorder status;
+    struct Case {
+        const char* what;
+        std::string text;   // loaded, the caret at the end
+        int selectFrom;     // with selectTo: characters selected before the paste, -1 for none
+        int selectTo;
+        const char* pasted;
+        std::string after;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a paste that fits", "abc", -1, -1, "de\nf", "abcde\r\nf", false},
+        {"a long paste", "abc", -1, -1, "defghijklmnop", "abcdefghij", true},
+        {"over a selection", "abcdefgh", 2, 4, "123456", "ab1234efgh", true},
+        // A line break is two bytes and goes whole or not at all; so does a character of two bytes.
+        {"a line break at the limit", "abcdefgh", -1, -1, "x\r\ny", "abcdefghx", true},
+        {"a character at the limit", "abcdefghi", -1, -1, "\xc3\xa9z", "abcdefghi", true},
+        // A loaded text over the limit takes back no more than the selection gives up.
+        {"a longer loaded text", "abcdefghijkl", 0, 2, "12345", "12cdefghijkl", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHyperEdit edit;
+        edit.SetLimitText(10);
+        edit.SetText(c.text);
+        QTextCursor cursor = edit.textCursor();
+        cursor.movePosition(QTextCursor::End);
+        if (c.selectFrom >= 0) {
+            cursor.setPosition(c.selectFrom);
+            cursor.setPosition(c.selectTo, QTextCursor::KeepAnchor);
+        }
+        edit.setTextCursor(cursor);
+        status.shown.clear();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit.GetText(), c.after);
+        EXPECT_EQ(status.shown, c.cut ? std::vector<std::string>{"Maximum text length reached."} : std::vector<std::string>{});
+    }
+    // A refused key says so too.
+    CHyperEdit edit;
+    edit.SetLimitText(3);
+    edit.SetText("abc");
+    QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+    status.shown.clear();
+    QTest::keyClicks(&edit, "d");
+    EXPECT_EQ(edit.GetText(), "abc");
+    EXPECT_EQ(status.shown, std::vector<std::string>{"Maximum text length reached."});
 }
 
 }  // namespace
