@@ -345,7 +345,8 @@ public:
     // copy this document did not write: saving or copying under it would replace what is not its own.
     bool IsProposedNameTaken() const;
     // Asks whether to reload when the file's modification time differs from the one last seen; true
-    // when the user chose to (the child frames are sent Cmd::reloadFromFile).
+    // when the user chose to (the child frames are sent Cmd::reloadFromFile). After a No the next save
+    // keeps the other version as the numbered backup.
     bool CheckFileChangedOnDisk();
     // Asks whether to synchronise with the partner file; true when the user chose to.
     bool CheckPartnerChanged();
@@ -542,13 +543,13 @@ private:
     // True, with the file's time, when the file this document read or wrote has changed since.
     bool FileChangedOutside(std::timespec& now) const;
     // Asks whether to reload the changed file; yes posts the reload to the frames, no takes now as the
-    // file time, so that the same change is not reported again.
+    // file time, so that the same change is not reported again, and has the next save keep that version.
     bool AskToReloadChangedFile(const std::timespec& now);
     long fileTimeNsec = 0;
     std::time_t fileTimeNsecOf = 0;
-    // The file on disk is a version that a reload could not read: a save over it keeps it as the
-    // numbered backup, as it keeps another program's version the user chose to overwrite.
-    bool fileUnread = false;
+    // The file on disk is a version this document does not hold: another program's that the user chose
+    // not to reload, or one a reload could not read. A save over it keeps it as the numbered backup.
+    bool keepReplacedFile = false;
     long partnerTimeNsec = 0;
     std::time_t partnerTimeNsecOf = 0;
 

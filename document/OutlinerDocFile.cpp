@@ -287,7 +287,7 @@ bool COutlinerDoc::ReadOutlineFrom(const std::string& path, std::string& error)
     // The loader hands the outline over only after a complete read, so a failure keeps what was there.
     if (!LoadOutlineFile(outline, path, &error))
         return false;
-    fileUnread = false;
+    keepReplacedFile = false;
     serializedPath = path;
     ClearUndo();
     selection.clear();
@@ -487,18 +487,13 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     }
 
     // Another program changed the file since this document read or wrote it: the question of the
-    // activation check comes before anything is overwritten. Saved over, the other program's version
-    // stays in the numbered backup.
-    bool keepBackup = false;
+    // activation check comes before anything is overwritten.
     std::timespec changed{};
-    if (path == previousPath && FileChangedOutside(changed)) {
-        if (AskToReloadChangedFile(changed))
-            return false;
-        keepBackup = true;
-    }
-    // So is a file that a reload could not read.
-    if (path == previousPath && fileUnread)
-        keepBackup = true;
+    if (path == previousPath && FileChangedOutside(changed) && AskToReloadChangedFile(changed))
+        return false;
+    // A version of the file this document does not hold (another program's, not reloaded at this
+    // question or an earlier one, or one a reload could not read) stays in the numbered backup.
+    const bool keepBackup = path == previousPath && keepReplacedFile;
 
     // The old file is copied first; without the copy nothing is written.
     const bool existed = DocumentFileExists(path);
@@ -529,7 +524,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
         return false;
     }
     serializedPath = path;
-    fileUnread = false;
+    keepReplacedFile = false;
     ClearUndo();
     SetModifiedFlag(false);
     SetPathName(path, true);
@@ -653,9 +648,11 @@ bool COutlinerDoc::AskToReloadChangedFile(const std::timespec& now)
         PostToOutlineFrames(*this, Cmd::reloadFromFile);
         return true;
     }
-    // The same change is not reported again.
+    // The same change is not reported again, and declining it never consents to losing it: the next
+    // save keeps it as the numbered backup.
     fileTime = fileTimeNsecOf = now.tv_sec;
     fileTimeNsec = now.tv_nsec;
+    keepReplacedFile = true;
     return false;
 }
 
@@ -700,7 +697,7 @@ void COutlinerDoc::ReloadFromFile()
         // The outline on screen is now the only sound copy: it counts as changed, so that closing asks
         // and a save writes it back, keeping the file that could not be read in the numbered backup.
         MarkModifiedWithoutUndo();
-        fileUnread = true;
+        keepReplacedFile = true;
     }
     // This version of the file has been seen either way: it is not reported again.
     RememberFileTime(path);

@@ -958,6 +958,43 @@ TEST_F(FileLifeCycleTest, SaveAsksBeforeOverwritingAChangeMadeOutside)
     EXPECT_EQ(prompt.asked[2].messageId, 449u);
 }
 
+// Another program replaces the file and the user answers No to reloading it, at activation (449) or at
+// the first edit (450, which opens while the user types): No never consents to losing that version. The
+// next save keeps it as the numbered backup, as when the save itself asks.
+TEST_F(FileLifeCycleTest, DecliningAReloadKeepsTheOtherVersionAsTheBackupAtTheNextSave)
+{
+    for (const bool atActivation : {true, false}) {
+        SCOPED_TRACE(atActivation ? "at activation" : "at the first edit");
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        prompt.asked.clear();
+        const std::string path = WriteOutline("P.otl", {{0, "mine"}});
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ChangeOutside(path, {{0, "theirs"}});
+        const std::string theirs = ReadAll(path);
+
+        prompt.answers = {PromptAnswer::no};
+        if (atActivation) {
+            EXPECT_FALSE(doc.CheckFileChangedOnDisk());
+        }
+        doc.SetItemText(0, "edited", nullptr);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].messageId, atActivation ? 449u : 450u);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_EQ(prompt.asked.size(), 1u) << "not asked again";
+        EXPECT_EQ(ReadAll(PathOf("P(0001).backup.OTL")), theirs);
+        COutlinerDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(path));
+        EXPECT_EQ(Texts(saved), (std::vector<std::string>{"edited"}));
+
+        // The next save is an ordinary one again.
+        doc.SetItemText(0, "again", nullptr);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_FALSE(fs::exists(PathOf("P(0002).backup.OTL")));
+    }
+}
+
 TEST_F(FileLifeCycleTest, AFailedReloadKeepsTheDocumentOpenWithItsContent)
 {
     const std::string path = WriteOutline("b.otl", {{0, "mine"}});
