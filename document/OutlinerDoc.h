@@ -350,12 +350,13 @@ public:
     bool CheckFileChangedOnDisk();
     // Asks whether to synchronise with the partner file; true when the user chose to.
     bool CheckPartnerChanged();
-    // Reads the document's file again (no recovery offer, no partner sync); the undo history ends. A
-    // read that fails is reported and changes nothing but the modified flag, which it sets: the
-    // outline then is the only sound copy, and the next save keeps the unread file in its numbered
-    // backup.
+    // Reads the document's file again (no recovery offer, no partner sync); the undo history ends, and
+    // the auto-save copy of the discarded changes goes. A read that fails is reported and changes
+    // nothing but the modified flag, which it sets: the outline then is the only sound copy, and the
+    // next save keeps the unread file in its numbered backup.
     void ReloadFromFile();
-    // Reopens an unmodified document's file; false (and closed) when the file is gone.
+    // Reopens an unmodified document's file (its auto-save copy goes after a good read); false (and
+    // closed) when the file is gone.
     bool ReloadIfUnmodified();
     void SaveIfModified();
     // The sync flags from the current user's outline-list entry of the path.
@@ -545,6 +546,8 @@ private:
     // Asks whether to reload the changed file; yes posts the reload to the frames, no takes now as the
     // file time, so that the same change is not reported again, and has the next save keep that version.
     bool AskToReloadChangedFile(const std::timespec& now);
+    // Removes the auto-save copy this document wrote: its changes were saved or discarded.
+    void DiscardRecoveryCopy();
     long fileTimeNsec = 0;
     std::time_t fileTimeNsecOf = 0;
     // The file on disk is a version this document does not hold: another program's that the user chose

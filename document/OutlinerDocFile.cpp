@@ -580,6 +580,11 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
 
 void COutlinerDoc::OnCloseDocument()
 {
+    DiscardRecoveryCopy();
+}
+
+void COutlinerDoc::DiscardRecoveryCopy()
+{
     if (recoveryCopyWritten) {
         RemoveFile(GetRecoveryPath(GetPathName()));
         recoveryCopyWritten = false;
@@ -693,6 +698,8 @@ void COutlinerDoc::ReloadFromFile()
         if (outline.convertedFromLegacy)
             MarkModifiedWithoutUndo();
         EnsureOneItem();
+        // The changes the user chose to lose are not offered back after a crash.
+        DiscardRecoveryCopy();
     } else {
         // The outline on screen is now the only sound copy: it counts as changed, so that closing asks
         // and a save writes it back, keeping the file that could not be read in the numbered backup.
@@ -720,7 +727,9 @@ bool COutlinerDoc::ReloadIfUnmodified()
         return false;
     }
     reloading = true;
-    OnOpenDocument(path);
+    // A copy of changes undone since is no version to offer after a crash.
+    if (OnOpenDocument(path))
+        DiscardRecoveryCopy();
     UpdateAllViews(nullptr, UpdateHint::reloaded);
     reloading = false;
     return true;

@@ -995,6 +995,58 @@ TEST_F(FileLifeCycleTest, DecliningAReloadKeepsTheOtherVersionAsTheBackupAtTheNe
     }
 }
 
+// The user chose the file's version over the edit that the auto-save copy holds: after the reload the
+// copy is gone, so that opening the outline again (after a crash, say) offers nothing. A reload that
+// fails keeps it: the edit is still on screen, unsaved.
+TEST_F(FileLifeCycleTest, ASuccessfulReloadTakesTheAutoSaveCopyOfTheDiscardedChangesWithIt)
+{
+    struct Case {
+        const char* name;
+        bool undone;   // the edit was undone, and the unmodified outline is reloaded as such
+        bool damaged;  // the other program leaves a file that cannot be read
+    };
+    const Case cases[] = {
+        {"reload, losing the changes", false, false},
+        {"reload of an unmodified outline", true, false},
+        {"a reload that fails", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        const std::string path = WriteOutline("beta.otl", {{0, "saved"}});
+        const std::string copy = PathOf("beta.OTB");
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetItemText(0, "typed", nullptr);
+        doc.WriteRecoveryCopy();
+        ASSERT_TRUE(fs::exists(copy));
+        if (c.undone) {
+            doc.Undo();
+            ASSERT_FALSE(doc.IsModified());
+        }
+        if (c.damaged)
+            OverwriteOutside(path, "<tarvik-outline>");
+        else
+            ChangeOutside(path, {{0, "theirs"}});
+
+        prompt.asked.clear();
+        if (c.undone)
+            EXPECT_TRUE(doc.ReloadIfUnmodified());
+        else
+            doc.ReloadFromFile();
+        EXPECT_EQ(fs::exists(copy), c.damaged);
+        EXPECT_EQ(doc.IsRecoveryCopyWritten(), c.damaged);
+        if (c.damaged)
+            continue;
+        EXPECT_EQ(Texts(doc), (std::vector<std::string>{"theirs"}));
+        EXPECT_TRUE(prompt.asked.empty());
+        COutlinerDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(path));
+        EXPECT_TRUE(prompt.asked.empty()) << "no auto-save copy offered";
+    }
+}
+
 TEST_F(FileLifeCycleTest, AFailedReloadKeepsTheDocumentOpenWithItsContent)
 {
     const std::string path = WriteOutline("b.otl", {{0, "mine"}});
