@@ -840,6 +840,9 @@ void COutlinerApp::OnFrameClosing(CChildFrame* frame)
 {
     COutlinerDoc* doc = frame->GetDocument();
     documentOrder.erase(std::remove(documentOrder.begin(), documentOrder.end(), doc), documentOrder.end());
+    // A never-saved outline took its entry in the outline list with it.
+    if (doc->IsNewUntitled() && mainFrame != nullptr)
+        mainFrame->RefreshOutlinesBar();
 }
 
 void COutlinerApp::OnFrameClosed(CChildFrame* frame)

@@ -336,7 +336,9 @@ public:
     // activation check does: false when the user chose to reload; saved over, the other version stays in
     // the numbered backup.
     virtual bool OnSaveDocument(const std::string& path);
-    // Removes the auto-save copy this document wrote.
+    // Removes the auto-save copy this document wrote. A never-saved outline also takes its entry in the
+    // user's outline list with it (made by its properties, naming a file that was never written), so
+    // that no later outline under that name inherits its settings or partner link.
     virtual void OnCloseDocument();
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
     // A never-saved outline whose name was taken meanwhile first moves on to a free name.

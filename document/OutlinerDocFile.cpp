@@ -161,14 +161,16 @@ void SetAsideUnreadableCopy(const std::string& copy, const std::string& error)
 
 // The first free name for a new outline in folder: the title's (when given), then "Outline1.OTL",
 // "Outline2.OTL"... A name is taken when a file (or a link) holds it, when an open outline has it (not
-// saved yet), and when an auto-save copy is left under it: this outline's copy would overwrite it.
+// saved yet), when an auto-save copy is left under it (this outline's copy would overwrite it), and
+// when the user's outline list has an entry for it: the new outline would take over that entry's
+// settings and partner link.
 std::string FirstFreeOutlinePath(const std::string& folder, const std::string& title)
 {
     IOutlinerApp& app = GetOutlinerApp();
     auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
     auto taken = [&](const std::string& candidate) {
         return candidate.empty() || PathIsTaken(candidate) || app.FindOpenDocument(candidate) != nullptr ||
-               PathIsTaken(GetRecoveryPath(candidate));
+               PathIsTaken(GetRecoveryPath(candidate)) || FindOutlineEntry(candidate) != nullptr;
     };
     std::string candidate = title.empty() ? std::string() : inFolder(title + ".OTL");
     const std::string base = LoadString(idOutlineName);
@@ -581,6 +583,16 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
 void COutlinerDoc::OnCloseDocument()
 {
     DiscardRecoveryCopy();
+    // A file under the name is not this outline's: an entry for it stays.
+    const std::string& path = GetPathName();
+    if (!newUntitled || path.empty() || PathIsTaken(path))
+        return;
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    const int index = config != nullptr ? config->outlines.FindByPath(path) : -1;
+    if (index < 0)
+        return;
+    config->outlines.RemoveAt(index);
+    config->Save();
 }
 
 void COutlinerDoc::DiscardRecoveryCopy()

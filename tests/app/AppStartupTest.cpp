@@ -10,7 +10,10 @@
 #include "CommandIds.h"
 #include "InstanceChannel.h"
 #include "MainFrame.h"
+#include "OutlineDetailsDlg.h"
 #include "OutlineInfo.h"
+#include "OutlineTree.h"
+#include "OutlinesBar.h"
 #include "OutlinerDoc.h"
 #include "OutlinerView.h"
 #include "PathMacros.h"
@@ -22,7 +25,10 @@
 #include "XmlNode.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
@@ -30,6 +36,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -307,6 +314,82 @@ TEST_F(AppStartup, ADamagedAutoSaveCopyIsOfferedOnceThenKeptAside)
     ASSERT_TRUE(RestartApp());
     EXPECT_TRUE(prompt.asked.empty());
     EXPECT_TRUE(FileExists(copy + ".damaged"));
+}
+
+// A new outline, never saved, is linked to a new partner file in its properties (synchronised on open and
+// save), then discarded: its window closed, or the program left, without saving. Its entry goes with it
+// from the Outline Manager and the stored list, and the next new outline (after a restart, under the same
+// name) starts with no entry and no link: its first save leaves the partner file alone.
+TEST_F(AppStartup, ANewOutlineNeverTakesOverADiscardedOutlinesEntryOrPartnerLink)
+{
+    for (const bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "exit then new" : "discard then new");
+        ASSERT_TRUE(StartApp());
+        COutlinerDoc* doc = app->OnFileNew();
+        ASSERT_NE(doc, nullptr);
+        const std::string path = doc->GetPathName();
+        const std::string partner = home.File(byExit ? "N2.otl" : "N1.otl");
+        doc->SetItemText(0, "One", nullptr);
+        doc->InsertNewItemAndUpdate(1, "Two", 0, nullptr);
+        PumpEvents(20);
+
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<COutlineDetailsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->withFile->setChecked(true);
+            dialog->partnerEdit->setText(QString::fromStdString(partner));
+            dialog->syncAuto->setChecked(true);
+            dialog->accept();
+        });
+        prompt.answers = {PromptAnswer::yes};  // create the partner file
+        ASSERT_TRUE(app->GetDocumentFrame(doc)->ExecuteCommand(Cmd::outlineDetails));
+        ASSERT_TRUE(FileExists(partner));
+        const std::string partnerBytes = ReadText(partner);
+        const int index = app->GetUserConfig()->outlines.FindByPath(path);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(app->GetUserConfig()->outlines[static_cast<std::size_t>(index)].syncWithFile);
+        COutlinesBar* bar = Frame().GetOutlinesBar();
+        bar->SetGrouping(2);  // flat: every entry at the top
+        bar->Rebuild();
+        auto listed = [&] {
+            for (QTreeWidgetItemIterator it(bar->GetTree()); *it != nullptr; ++it)
+                if ((*it)->text(1).toStdString() == path)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(listed());
+
+        prompt.answers = {PromptAnswer::no};  // do not save it
+        if (byExit) {
+            StopApp();
+            ASSERT_TRUE(StartApp());
+            bar = Frame().GetOutlinesBar();
+            bar->SetGrouping(2);
+            bar->Rebuild();
+        } else {
+            app->GetDocumentFrame(doc)->close();
+            PumpEvents(20);
+        }
+        EXPECT_LT(app->GetUserConfig()->outlines.FindByPath(path), 0);
+        EXPECT_FALSE(listed());
+        CTarvikUserConfig stored;
+        ASSERT_TRUE(stored.LoadForUser(*app->GetCurrentUser()));
+        EXPECT_LT(stored.outlines.FindByPath(path), 0);
+
+        COutlinerDoc* fresh = app->OnFileNew();
+        ASSERT_NE(fresh, nullptr);
+        if (byExit) {
+            EXPECT_EQ(fresh->GetPathName(), path) << "the name of the discarded outline";
+        }
+        EXPECT_LT(app->GetUserConfig()->outlines.FindByPath(fresh->GetPathName()), 0);
+        EXPECT_FALSE(fresh->IsPartnerSync());
+        fresh->SetItemText(0, "Fresh1", nullptr);
+        EXPECT_TRUE(app->SaveDocument(*fresh, false));
+        EXPECT_EQ(ReadText(partner), partnerBytes);
+        EXPECT_EQ(fresh->GetItemCount(), 1) << "nothing merged in";
+        prompt.answers = {PromptAnswer::no};
+        StopApp();
+    }
 }
 
 TEST_F(AppStartup, TheWorkspaceComesBackAfterARestart)

@@ -264,6 +264,49 @@ TEST_F(FileLifeCycleTest, NewOutlineUsesTheOutlineLocationSetting)
     EXPECT_TRUE(fs::is_directory(location));
 }
 
+// The entry that a never-saved outline's properties made in the user's outline list names a file that
+// was never written: discarded, the outline takes it with it. No new outline starts under a name that
+// has an entry (one a crash left, say), which would give it that entry's settings and partner link.
+TEST_F(FileLifeCycleTest, ANewOutlineNeverTakesOverAnotherOutlinesEntry)
+{
+    app.outlinesFolder = folder;
+    auto link = [&](const std::string& path) {
+        COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(app.config.outlines.AddOutline(path, false, false))];
+        entry.syncWithFile = entry.syncFileAuto = true;
+        entry.syncFileName = PathOf("N1.otl");
+    };
+    link(PathOf("Outline1.OTL"));
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.GetPathName(), PathOf("Outline2.OTL"));
+    EXPECT_LT(app.config.outlines.FindByPath(doc.GetPathName()), 0);
+
+    // Linked, then closed without saving: the entry goes, and the name is free again.
+    link(doc.GetPathName());
+    doc.SetItemText(0, "One", nullptr);
+    doc.OnCloseDocument();
+    EXPECT_LT(app.config.outlines.FindByPath(PathOf("Outline2.OTL")), 0);
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline1.OTL")), 0) << "not this outline's";
+    COutlinerDoc next;
+    ASSERT_TRUE(next.OnNewDocument());
+    EXPECT_EQ(next.GetPathName(), PathOf("Outline2.OTL"));
+    EXPECT_LT(app.config.outlines.FindByPath(next.GetPathName()), 0);
+
+    // Entries of files stay: a saved outline's, and one for a file that took a never-saved outline's
+    // name meanwhile.
+    link(next.GetPathName());
+    ASSERT_TRUE(next.OnSaveDocument(next.GetPathName()));
+    next.OnCloseDocument();
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline2.OTL")), 0);
+    COutlinerDoc overtaken;
+    ASSERT_TRUE(overtaken.OnNewDocument());
+    ASSERT_EQ(overtaken.GetPathName(), PathOf("Outline3.OTL"));
+    link(overtaken.GetPathName());
+    WriteOutline("Outline3.OTL", {{0, "theirs"}});
+    overtaken.OnCloseDocument();
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline3.OTL")), 0);
+}
+
 // ---- save ----
 
 TEST_F(FileLifeCycleTest, SavingANewFileRegistersItAndEndsTheUndoHistory)
@@ -759,6 +802,8 @@ TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
         SCOPED_TRACE(c.name);
         for (const std::string& name : FilesIn(folder))
             fs::remove(PathOf(name));
+        // The entries of the outlines saved by the case before would keep their names taken.
+        app.config.outlines.clear();
         COutlinerDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
         ASSERT_EQ(doc.GetPathName(), PathOf("Outline1.OTL"));
