@@ -565,6 +565,8 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     if (!previousPath.empty() && (!newUntitled || recoveryCopyWritten))
         RemoveFile(GetRecoveryPath(previousPath));
     recoveryCopyWritten = false;
+    // The file exists now: what a partner synchronisation writes into it is read back below.
+    newUntitled = false;
 
     bool reloaded = false;
     if (SyncsWithPartnerAutomatically(path) && GetPartnerSync().SyncWithPartnerFile(*this, false) >= 0) {
@@ -575,8 +577,6 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
         RememberFileTime(path);
     if (sync)
         app.NotifySyncPipe(existed ? SyncPipeCode::saved : SyncPipeCode::synchronised, path);
-
-    newUntitled = false;
     return true;
 }
 

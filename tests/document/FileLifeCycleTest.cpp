@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -60,13 +61,17 @@ public:
 
 class CRecordingPartnerSync : public IPartnerSync {
 public:
-    int SyncWithPartnerFile(COutlinerDoc&, bool reload) override
+    int SyncWithPartnerFile(COutlinerDoc& doc, bool reload) override
     {
         calls.push_back(reload);
+        if (merge)
+            merge(doc);
         return result;
     }
     std::vector<bool> calls;
     int result = -1;
+    // What the merge writes, when set.
+    std::function<void(COutlinerDoc&)> merge;
 };
 
 // A document whose check of the written file can be made to fail.
@@ -606,6 +611,31 @@ TEST_F(FileLifeCycleTest, SaveStoresTheWindowLayoutAndRunsTheAutomaticPartnerSyn
     EXPECT_EQ(partner.calls, (std::vector<bool>{false}));
     EXPECT_NE(w.doc.GetFileTime(), 0) << "a failed partner sync still takes the file time";
     EXPECT_TRUE(w.doc.IsPartnerSync());
+}
+
+// The first save of a new outline that synchronises with its partner on save: what the merge wrote into
+// the file is on screen at once, as after any later save.
+TEST_F(FileLifeCycleTest, TheFirstSaveShowsWhatItsPartnerSyncWroteIntoTheFile)
+{
+    app.outlinesFolder = folder;
+    const std::string merged = ReadAll(WriteOutline("merged.otl", {{0, "Fresh"}, {0, "One"}, {0, "Two"}}));
+    DocWithViews w;
+    ASSERT_TRUE(w.doc.OnNewDocument());
+    const std::string path = w.doc.GetPathName();
+    const int index = app.config.outlines.AddOutline(path, false, false);
+    app.config.outlines[static_cast<std::size_t>(index)].syncWithFile = true;
+    app.config.outlines[static_cast<std::size_t>(index)].syncFileAuto = true;
+    w.doc.SetItemText(0, "Fresh", nullptr);
+    partner.result = 0;
+    partner.merge = [&](COutlinerDoc&) { ASSERT_TRUE(WriteFileAtomically(path, merged)); };
+    w.ClearHeard();
+
+    ASSERT_TRUE(w.doc.OnSaveDocument(path));
+    ASSERT_FALSE(partner.calls.empty());
+    EXPECT_EQ(Texts(w.doc), (std::vector<std::string>{"Fresh", "One", "Two"}));
+    EXPECT_EQ(w.grid.Count(UpdateHint::reloaded), 1u);
+    EXPECT_FALSE(w.doc.IsModified());
+    EXPECT_FALSE(w.doc.IsNewUntitled());
 }
 
 // ---- auto-save and recovery ----
