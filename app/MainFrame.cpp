@@ -161,9 +161,10 @@ bool CMainFrame::Create()
     idleTimer->setInterval(0);
     connect(idleTimer, &QTimer::timeout, this, [this] {
         UpdateCommandActions();
-        IdleUpdateBars();
+        // The windows' titles first: the tabs show them.
         for (CChildFrame* frame : GetChildFrames())
             frame->UpdateTitle();
+        IdleUpdateBars();
         UpdateFrameTitle();
         CheckAutoSaveSettings();
         app.SaveSettingsIfChanged();
@@ -731,6 +732,9 @@ void CMainFrame::OnAutoSaveTimer()
     SetMessageText(AppStringId::idReady);
     QApplication::restoreOverrideCursor();
     CheckAutoSaveSettings();
+    // A never-saved outline may have moved on to a free name: its window, its tab and the Window menu
+    // follow without waiting for the user's next input.
+    RequestIdleUpdate();
 }
 
 void CMainFrame::CheckAutoSaveSettings()

@@ -12,6 +12,7 @@
 #include "MainFrame.h"
 #include "OutlineDetailsDlg.h"
 #include "OutlineInfo.h"
+#include "OutlineTabWnd.h"
 #include "OutlineTree.h"
 #include "OutlinesBar.h"
 #include "OutlinerDoc.h"
@@ -588,6 +589,65 @@ TEST_F(AppStartup, TitleAndIdleTextSurviveAnotherWindowClosing)
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(&Frame(), &none);
     EXPECT_EQ(Frame().GetMessageText(), "Ready");
+}
+
+// Auto-save moves a never-saved outline on to a free name when a file took its own: the window's title,
+// its tab, its Window menu entry and, for the active outline, the main window's title follow at once,
+// not at the next input.
+TEST_F(AppStartup, TheTitlesFollowAnAutoSaveThatMovedTheOutlineToAFreeName)
+{
+    ASSERT_TRUE(StartApp());
+    Frame().ShowMdiTabs(true);
+    COutlinerDoc* first = Frames()[0]->GetDocument();
+    first->SetItemText(0, "typed", nullptr);
+    COutlinerDoc* second = app->OnFileNew();
+    ASSERT_NE(second, nullptr);
+    Frame().RequestIdleUpdate();
+    PumpEvents(20);
+    auto titles = [&] {
+        std::vector<std::string> result;
+        for (CChildFrame* frame : Frames())
+            result.push_back(frame->windowTitle().toStdString());
+        return result;
+    };
+    auto tabs = [&] {
+        std::vector<std::string> result;
+        for (int i = 0; i < Frame().GetTabWnd()->count(); ++i)
+            result.push_back(Frame().GetTabWnd()->tabText(i).toStdString());
+        return result;
+    };
+    auto windowMenu = [&] {
+        QMenu* menu = Frame().GetMenu("window");
+        emit menu->aboutToShow();
+        std::vector<std::string> result;
+        for (QAction* action : menu->actions())
+            if (action->property("windowEntry").toBool())
+                result.push_back(action->text().toStdString());
+        return result;
+    };
+    ASSERT_NE(Frame().GetTabWnd(), nullptr);
+    ASSERT_EQ(tabs(), (std::vector<std::string>{"Outline1*", "Outline2"}));
+
+    // The outline behind the active one moves.
+    WriteTestOutline(first->GetPathName(), {{0, "Theirs", ""}});
+    Frame().OnAutoSaveTimer();
+    ASSERT_EQ(first->GetPathName(), app->GetOutlinesFolder() + "/Outline3.OTL");
+    PumpEvents(20);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Outline3*", "Outline2"}));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"Outline3*", "Outline2"}));
+    EXPECT_EQ(windowMenu(), (std::vector<std::string>{"&1 Outline3*", "&2 Outline2"}));
+
+    // The active one moves.
+    second->SetItemText(0, "typed too", nullptr);
+    Frame().RequestIdleUpdate();
+    PumpEvents(20);
+    WriteTestOutline(second->GetPathName(), {{0, "Theirs", ""}});
+    Frame().OnAutoSaveTimer();
+    ASSERT_EQ(second->GetPathName(), app->GetOutlinesFolder() + "/Outline4.OTL");
+    PumpEvents(20);
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"Outline3*", "Outline4*"}));
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [Outline4*]");
+    prompt.answers = {PromptAnswer::no, PromptAnswer::no};
 }
 
 TEST_F(AppStartup, ImportDialogOffersEveryKindFromTheOutlineFolder)
