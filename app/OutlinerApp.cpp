@@ -1231,8 +1231,15 @@ void COutlinerApp::ApplyOutlineDefaults(COutline& outline, bool itemDefaults, bo
 
 void COutlinerApp::AutoSaveAllDocuments()
 {
-    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder))
+    bool moved = false;
+    for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder)) {
+        const std::string before = doc->GetPathName();
         GetDocumentLifeCycle().WriteRecoveryCopy(*doc);
+        moved = moved || doc->GetPathName() != before;
+    }
+    // A never-saved outline that moved on to a free name took its entry in the outline list along.
+    if (moved && mainFrame != nullptr)
+        mainFrame->RefreshOutlinesBar();
 }
 
 bool COutlinerApp::SaveAllDocuments()

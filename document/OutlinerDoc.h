@@ -341,7 +341,8 @@ public:
     // that no later outline under that name inherits its settings or partner link.
     virtual void OnCloseDocument();
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
-    // A never-saved outline whose name was taken meanwhile first moves on to a free name.
+    // A never-saved outline whose name was taken meanwhile first moves on to a free name, its entry in the
+    // outline list with it.
     void WriteRecoveryCopy();
     // A never-saved outline's name, free when it was proposed, is now held by a file, or by an auto-save
     // copy this document did not write: saving or copying under it would replace what is not its own.

@@ -631,7 +631,16 @@ void COutlinerDoc::WriteRecoveryCopy()
         if (recoveryCopyWritten)
             RemoveFile(GetRecoveryPath(GetPathName()));
         recoveryCopyWritten = false;
-        SetPathName(FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {}), false);
+        const std::string freePath = FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {});
+        // Its entry in the outline list (made by its properties) moves with it: left behind, it would
+        // give the file that took the name this outline's settings and partner link.
+        CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+        const int index = config != nullptr ? config->outlines.FindByPath(GetPathName()) : -1;
+        if (index >= 0) {
+            config->outlines[static_cast<std::size_t>(index)].path = freePath;
+            config->Save();
+        }
+        SetPathName(freePath, false);
     }
     // A copy that could not be written is tried again at the next tick.
     if (!ExportOutlineXmlFile(outline, GetRecoveryPath(GetPathName()), std::string(), std::string(),

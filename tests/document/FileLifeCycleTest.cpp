@@ -844,12 +844,24 @@ TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
             doc.SetItemText(0, "mine still", nullptr);
         }
         EXPECT_FALSE(doc.IsProposedNameTaken());
+        // Linked to a partner by its properties before it was ever saved.
+        {
+            COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(
+                app.config.outlines.AddOutline(doc.GetPathName(), false, false))];
+            entry.syncWithFile = true;
+            entry.syncFileName = PathOf("N1.otl");
+        }
         ASSERT_TRUE(WriteFileAtomically(PathOf(c.appears), "theirs"));
         EXPECT_TRUE(doc.IsProposedNameTaken());
 
-        // The auto-save copy moves on to a free name, and the copy under the old name goes.
+        // The auto-save copy moves on to a free name, and the copy under the old name goes. The entry
+        // goes along: the file that took the name never gets this outline's partner.
         doc.WriteRecoveryCopy();
         EXPECT_EQ(doc.GetPathName(), PathOf("Outline2.OTL"));
+        EXPECT_LT(app.config.outlines.FindByPath(PathOf("Outline1.OTL")), 0);
+        const int moved = app.config.outlines.FindByPath(PathOf("Outline2.OTL"));
+        ASSERT_GE(moved, 0);
+        EXPECT_EQ(app.config.outlines[static_cast<std::size_t>(moved)].syncFileName, PathOf("N1.otl"));
         EXPECT_EQ(doc.GetTitle(), "Outline2*");
         EXPECT_TRUE(doc.IsNewUntitled());
         EXPECT_FALSE(doc.IsProposedNameTaken());
