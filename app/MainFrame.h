@@ -115,8 +115,8 @@ public:
 
     // ---- the workspace: window layout and the open outlines ----
     QByteArray SaveWorkspaceState() const;
-    // False when the bytes are not a workspace of this program; restoreDocuments false keeps the outlines
-    // closed and restores only the layout.
+    // False when the bytes are not a workspace of this program, or when outline windows were stored and
+    // none of them came back; restoreDocuments false keeps the outlines closed and restores only the layout.
     bool RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocuments);
     void SaveWorkspace() const;
     bool RestoreWorkspace(bool restoreDocuments);

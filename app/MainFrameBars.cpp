@@ -201,12 +201,15 @@ QByteArray CMainFrame::SaveWorkspaceState() const
     CChildFrame* active = GetActiveChildFrame();
     for (CChildFrame* frame : GetChildFrames()) {
         const COutlinerDoc* doc = frame->GetDocument();
-        // An outline never saved to a file has nothing to reopen.
-        if (doc == nullptr || doc->GetPathName().empty() || doc->IsNewUntitled())
+        if (doc == nullptr)
             continue;
         COXChildFrameState state;
         if (!state.CaptureFrame(*frame))
             continue;
+        // An outline never saved to a file has nothing to reopen, but its window is kept without a file:
+        // a start that brings no window back then knows there were some, and makes a new outline.
+        if (doc->IsNewUntitled())
+            state.documentPath.clear();
         CArchive record;
         state.Serialize(record);
         if (frame == active)
@@ -302,7 +305,9 @@ bool CMainFrame::RestoreWorkspaceState(const QByteArray& bytes, bool restoreDocu
             activeFrame->showMaximized();
     }
     ReportMissingOutlines(missing);
-    return true;
+    // Windows were stored and none came back (outlines never saved, files gone): start-up then makes a
+    // new outline, as on a first start, instead of showing an empty program.
+    return lastFrame != nullptr || stored.records.empty();
 }
 
 void CMainFrame::ReportMissingOutlines(const std::vector<std::string>& paths)
@@ -378,7 +383,7 @@ bool CMainFrame::RestoreInterimWorkspace(const QByteArray& bytes, bool restoreDo
             activeFrame->showMaximized();
     }
     ReportMissingOutlines(missing);
-    return true;
+    return lastFrame != nullptr || windows.empty();
 }
 
 void CMainFrame::SaveWorkspace() const

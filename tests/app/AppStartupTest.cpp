@@ -444,6 +444,47 @@ TEST_F(AppStartup, AnOutlineFromTheLastSessionWhoseFileIsGoneIsNamed)
     EXPECT_TRUE(Frame().GetActiveChildFrame()->isMaximized());
 }
 
+// Windows of the last session of which none comes back (an outline never saved and discarded at exit,
+// a file gone) leave the program as a first start does: with a new outline, not an empty window.
+TEST_F(AppStartup, ARestartWhereNoOutlineOfTheLastSessionComesBackStartsANewOne)
+{
+    WriteOutlines();
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(app->GetDocuments().size(), 1u);
+    COutlinerDoc* untitled = app->GetDocuments().front();
+    untitled->SetItemText(0, "typed, then not saved", nullptr);
+    PumpEvents(20);
+    prompt.answers = {PromptAnswer::no};
+    StopApp();
+
+    prompt.asked.clear();
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(app->GetDocuments().size(), 1u);
+    EXPECT_TRUE(app->GetDocuments().front()->IsNewUntitled());
+    EXPECT_NE(app->GetDocuments().front()->GetItem(0)->GetText(), "typed, then not saved");
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // The same when the one outline of the last session lost its file, after saying so.
+    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);  // in place of the untouched new outline
+    PumpEvents(20);
+    ASSERT_EQ(DocumentPaths(*app), (std::vector<std::string>{alpha}));
+    StopApp();
+    std::filesystem::remove(alpha);
+    prompt.asked.clear();
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].id, AppStringId::idLastSessionOutlinesMissing);
+    ASSERT_EQ(app->GetDocuments().size(), 1u);
+    EXPECT_TRUE(app->GetDocuments().front()->IsNewUntitled());
+
+    // Closing every outline before leaving is kept: the next start shows none.
+    app->GetDocumentFrame(app->GetDocuments().front())->close();
+    PumpEvents(20);
+    StopApp();
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(app->GetDocuments().empty());
+}
+
 TEST_F(AppStartup, ImportsGoByTheFileName)
 {
     ASSERT_TRUE(StartApp());
