@@ -442,10 +442,19 @@ TEST_F(AppStartup, AnOutlineFromTheLastSessionWhoseFileIsGoneIsNamed)
     ASSERT_NE(Frame().GetActiveChildFrame(), nullptr);
     EXPECT_EQ(Frame().GetActiveChildFrame()->GetDocument()->GetPathName(), beta);
     EXPECT_TRUE(Frame().GetActiveChildFrame()->isMaximized());
+
+    // When none comes back, after the message, a new outline is made as on a first start.
+    StopApp();
+    std::filesystem::remove(beta);
+    prompt.asked.clear();
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(prompt.WasAsked(AppStringId::idLastSessionOutlinesMissing));
+    ASSERT_EQ(app->GetDocuments().size(), 1u);
+    EXPECT_TRUE(app->GetDocuments().front()->IsNewUntitled());
 }
 
-// Windows of the last session of which none comes back (an outline never saved and discarded at exit,
-// a file gone) leave the program as a first start does: with a new outline, not an empty window.
+// A last session whose only window held an outline never saved, discarded at exit, leaves the next start
+// as a first start does: with a new outline, not an empty program.
 TEST_F(AppStartup, ARestartWhereNoOutlineOfTheLastSessionComesBackStartsANewOne)
 {
     WriteOutlines();
@@ -463,19 +472,6 @@ TEST_F(AppStartup, ARestartWhereNoOutlineOfTheLastSessionComesBackStartsANewOne)
     EXPECT_TRUE(app->GetDocuments().front()->IsNewUntitled());
     EXPECT_NE(app->GetDocuments().front()->GetItem(0)->GetText(), "typed, then not saved");
     EXPECT_TRUE(prompt.asked.empty());
-
-    // The same when the one outline of the last session lost its file, after saying so.
-    ASSERT_NE(app->OpenDocumentFile(alpha), nullptr);  // in place of the untouched new outline
-    PumpEvents(20);
-    ASSERT_EQ(DocumentPaths(*app), (std::vector<std::string>{alpha}));
-    StopApp();
-    std::filesystem::remove(alpha);
-    prompt.asked.clear();
-    ASSERT_TRUE(StartApp());
-    ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].id, AppStringId::idLastSessionOutlinesMissing);
-    ASSERT_EQ(app->GetDocuments().size(), 1u);
-    EXPECT_TRUE(app->GetDocuments().front()->IsNewUntitled());
 
     // Closing every outline before leaving is kept: the next start shows none.
     app->GetDocumentFrame(app->GetDocuments().front())->close();
