@@ -333,6 +333,9 @@ bool COutlineDetailsDlg::ApplySyncSettings()
 
 void COutlineDetailsDlg::StoreListChange()
 {
+    // The open outline follows its entry now, not at its next save or opening.
+    if (doc != nullptr)
+        doc->RefreshSyncSettings();
     if (host == nullptr)
         return;
     host->SaveUserConfig();

@@ -184,6 +184,7 @@ TEST_F(OutlineDetailsDlgTest, CreatesAMissingPartnerFile)
     AddEntry();
     const std::string native = folder.filePath("new/deeper/Partner.otl").toStdString();
     const std::string handheld = folder.filePath("Partner.Pdb").toStdString();
+    ASSERT_FALSE(doc.IsPartnerSync());
     for (const std::string& partner : {native, handheld}) {
         prompt.asked.clear();
         prompt.answers = {PromptAnswer::yes};
@@ -199,6 +200,8 @@ TEST_F(OutlineDetailsDlgTest, CreatesAMissingPartnerFile)
         EXPECT_TRUE(entry.syncWithFile);
         EXPECT_TRUE(entry.syncFileAuto);
         EXPECT_EQ(entry.syncFileName, partner);
+        // The open outline follows its entry at once (its status pane, its checks of the partner).
+        EXPECT_TRUE(doc.IsPartnerSync()) << partner;
     }
     std::ifstream in(native);
     std::string first;
@@ -218,6 +221,11 @@ TEST_F(OutlineDetailsDlgTest, CreatesAMissingPartnerFile)
         EXPECT_FALSE(std::filesystem::exists(partner));
     }
     EXPECT_EQ(prompt.asked, (std::vector<unsigned>{440, 440, 442}));
+
+    COutlineDetailsDlg unticked(&doc, &host);
+    unticked.withFile->setChecked(false);
+    unticked.accept();
+    EXPECT_FALSE(doc.IsPartnerSync());
 }
 
 // One item of an outline file or handheld database as the synchronisation sees it.
