@@ -179,6 +179,21 @@ std::string FirstFreeOutlinePath(const std::string& folder, const std::string& t
     return candidate;
 }
 
+// A never-saved outline's entry in the user's outline list (made by its properties, with its partner
+// link) follows it to the name it is saved or moved under. Left at the old name, it would be lost to the
+// outline and given to whatever file takes that name later. A file that has its own entry keeps it.
+void MoveEntryOfNewOutline(const std::string& from, const std::string& to)
+{
+    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
+    if (config == nullptr || from == to)
+        return;
+    const int index = config->outlines.FindByPath(from);
+    if (index < 0 || config->outlines.FindByPath(to) >= 0)
+        return;
+    config->outlines[static_cast<std::size_t>(index)].path = to;
+    config->Save();
+}
+
 }  // namespace
 
 // ---- derived names, times, the XML check ----
@@ -530,6 +545,8 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     ClearUndo();
     SetModifiedFlag(false);
     SetPathName(path, true);
+    if (newUntitled)
+        MoveEntryOfNewOutline(previousPath, path);
 
     if (!existed) {
         CTarvikUserConfig* config = app.GetUserConfig();
@@ -632,14 +649,7 @@ void COutlinerDoc::WriteRecoveryCopy()
             RemoveFile(GetRecoveryPath(GetPathName()));
         recoveryCopyWritten = false;
         const std::string freePath = FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {});
-        // Its entry in the outline list (made by its properties) moves with it: left behind, it would
-        // give the file that took the name this outline's settings and partner link.
-        CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
-        const int index = config != nullptr ? config->outlines.FindByPath(GetPathName()) : -1;
-        if (index >= 0) {
-            config->outlines[static_cast<std::size_t>(index)].path = freePath;
-            config->Save();
-        }
+        MoveEntryOfNewOutline(GetPathName(), freePath);
         SetPathName(freePath, false);
     }
     // A copy that could not be written is tried again at the next tick.

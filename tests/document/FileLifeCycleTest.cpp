@@ -310,6 +310,18 @@ TEST_F(FileLifeCycleTest, ANewOutlineNeverTakesOverAnotherOutlinesEntry)
     WriteOutline("Outline3.OTL", {{0, "theirs"}});
     overtaken.OnCloseDocument();
     EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline3.OTL")), 0);
+
+    // Saved first under a name of the user's choosing, it takes its entry and partner link along.
+    COutlinerDoc renamed;
+    ASSERT_TRUE(renamed.OnNewDocument());
+    const std::string proposed = renamed.GetPathName();
+    link(proposed);
+    ASSERT_TRUE(renamed.OnSaveDocument(PathOf("Chosen.otl")));
+    EXPECT_LT(app.config.outlines.FindByPath(proposed), 0);
+    const int chosen = app.config.outlines.FindByPath(PathOf("Chosen.otl"));
+    ASSERT_GE(chosen, 0);
+    EXPECT_EQ(app.config.outlines[static_cast<std::size_t>(chosen)].syncFileName, PathOf("N1.otl"));
+    EXPECT_TRUE(renamed.IsPartnerSync());
 }
 
 // ---- save ----
