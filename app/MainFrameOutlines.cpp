@@ -89,7 +89,7 @@ public:
     {
         if (app.GetDocuments().empty())
             return false;
-        const COutlinerDoc* doc = app.FindOpenDocumentForEntry(entry);
+        const COutlinerDoc* doc = app.FindDocumentOfFile(entry.path);
         if (doc == nullptr)
             return false;
         category = doc->GetOutline().outlineCategory;
@@ -251,7 +251,7 @@ void CMainFrame::RegisterOutlineCommands()
 void CMainFrame::ToggleOutlineSync(COutlineEntry& entry)
 {
     entry.noSync = !entry.noSync;
-    if (COutlinerDoc* doc = app.FindOpenDocumentForEntry(entry))
+    if (COutlinerDoc* doc = app.FindDocumentOfFile(entry.path))
         doc->ApplySyncSettings(entry);
     SaveUserConfig();
     if (!entry.noSync)
@@ -295,7 +295,7 @@ void CMainFrame::DeleteOutlineEverywhere(int index)
     COutlineEntry* entry = EntryAt(index);
     if (entry == nullptr)
         return;
-    if (app.FindOpenDocumentForEntry(*entry) != nullptr) {
+    if (app.FindDocumentOfFile(entry->path) != nullptr) {
         ShowAppMessage(AppStringId::idCloseBeforeDelete, FormatStringId(AppStringId::idCloseBeforeDelete, entry->GetTitle().c_str()),
                        PromptButtons::ok, PromptIcon::error);
         return;
@@ -348,7 +348,7 @@ void CMainFrame::OnDeleteOutlines(unsigned id)
             DeleteOutlineEverywhere(static_cast<int>(index));
             continue;
         }
-        if (app.FindOpenDocumentForEntry(*entry) != nullptr) {
+        if (app.FindDocumentOfFile(entry->path) != nullptr) {
             ShowAppMessage(AppStringId::idCloseBeforeDelete, FormatStringId(AppStringId::idCloseBeforeDelete, entry->GetTitle().c_str()),
                            PromptButtons::ok, PromptIcon::error);
             continue;
@@ -385,7 +385,7 @@ bool CMainFrame::IsAnySelectedOutlineOpen() const
 {
     for (const unsigned index : outlinesBar->GetSelectedEntries())
         if (const COutlineEntry* entry = EntryAt(static_cast<int>(index)))
-            if (app.FindOpenDocumentForEntry(*entry) != nullptr)
+            if (app.FindDocumentOfFile(entry->path) != nullptr)
                 return true;
     return false;
 }
@@ -425,7 +425,7 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     COutlineEntry* entry = EntryAt(index);
     if (entry == nullptr)
         return false;
-    if (app.FindOpenDocumentForEntry(*entry) != nullptr) {
+    if (app.FindDocumentOfFile(entry->path) != nullptr) {
         ShowAppMessage(AppStringId::idCloseBeforeMove, FormatStringId(AppStringId::idCloseBeforeMove, entry->GetTitle().c_str()),
                        PromptButtons::ok, PromptIcon::error);
         return false;
@@ -564,7 +564,7 @@ void CMainFrame::SetOutlineCategory(int index, const std::string& name)
     COutlineEntry* entry = EntryAt(index);
     if (entry == nullptr)
         return;
-    if (COutlinerDoc* doc = app.FindOpenDocumentForEntry(*entry)) {
+    if (COutlinerDoc* doc = app.FindDocumentOfFile(entry->path)) {
         entry->category = name;
         doc->SetOutlineCategory(name);
         return;
@@ -598,7 +598,7 @@ void CMainFrame::OnOutlineProperties()
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string path = entry->path;
-    COutlinerDoc* doc = app.FindOpenDocumentForEntry(*entry);
+    COutlinerDoc* doc = app.FindDocumentOfFile(entry->path);
     const bool wasOpen = doc != nullptr;
     if (!wasOpen)
         doc = app.OpenDocumentFile(path);

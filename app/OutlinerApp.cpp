@@ -475,7 +475,7 @@ int COutlinerApp::RecoverUnsavedOutlines()
         return 0;
     int recovered = 0;
     for (const std::string& path : FindUnsavedOutlineCopies(GetNewOutlineFolder())) {
-        if (FindOpenDocument(path) != nullptr)
+        if (FindDocumentOfFile(path) != nullptr)
             continue;
         // Declined, the copy stays and is offered again; no new outline takes its name meanwhile.
         if (ShowAppMessage(DocumentStringId::idOpenRecoveryCopy,
@@ -862,16 +862,6 @@ CChildFrame* COutlinerApp::GetDocumentFrame(const COutlinerDoc* doc) const
         if (frame->GetDocument() == doc)
             return frame;
     return nullptr;
-}
-
-COutlinerDoc* COutlinerApp::FindOpenDocument(const std::string& path)
-{
-    return FindDocumentOfFile(path);
-}
-
-COutlinerDoc* COutlinerApp::FindOpenDocumentForEntry(const COutlineEntry& entry)
-{
-    return FindDocumentOfFile(entry.path);
 }
 
 namespace {

@@ -128,9 +128,6 @@ public:
 
     // ---- lookups and small services ----
     CChildFrame* GetDocumentFrame(const COutlinerDoc* doc) const;
-    // Both through FindDocumentOfFile, the one finder of an open outline by its file.
-    COutlinerDoc* FindOpenDocument(const std::string& path) override;
-    COutlinerDoc* FindOpenDocumentForEntry(const COutlineEntry& entry) override;
     void RegisterOutlineId(const std::string& path, std::uint32_t outlineId) override;
     // One notice to the HotSync side for the outline-list entry of the path; none while every outline
     // is saved for an outside synchronisation.
@@ -149,8 +146,7 @@ public:
     // The Save As dialog for the document until it names a file no other open outline has; the path,
     // empty when cancelled.
     std::string AskSaveAsPath(COutlinerDoc& doc);
-    // The open outline, other than except, whose file the path names under any name; null when none.
-    COutlinerDoc* FindDocumentOfFile(const std::string& path, const COutlinerDoc* except = nullptr) const;
+    COutlinerDoc* FindDocumentOfFile(const std::string& path, const COutlinerDoc* except = nullptr) const override;
     bool RefuseFileOfOpenOutline(const std::string& path, const COutlinerDoc* except = nullptr) override;
     // Asks whether to save a modified document; false when the user cancelled.
     bool SaveModified(COutlinerDoc& doc);

@@ -169,7 +169,7 @@ std::string FirstFreeOutlinePath(const std::string& folder, const std::string& t
     IOutlinerApp& app = GetOutlinerApp();
     auto inFolder = [&](const std::string& name) { return folder.empty() ? name : CombinePath(folder, name); };
     auto taken = [&](const std::string& candidate) {
-        return candidate.empty() || PathIsTaken(candidate) || app.FindOpenDocument(candidate) != nullptr ||
+        return candidate.empty() || PathIsTaken(candidate) || app.FindDocumentOfFile(candidate) != nullptr ||
                PathIsTaken(GetRecoveryPath(candidate)) || FindOutlineEntry(candidate) != nullptr;
     };
     std::string candidate = title.empty() ? std::string() : inFolder(title + ".OTL");

@@ -52,7 +52,7 @@ CTarvikUserConfig* GetConfig()
 COutlinerDoc* FindPartnerDocument(const std::string& partnerPath)
 {
     const COutlineEntry* entry = FindOutlineEntry(partnerPath);
-    return entry == nullptr ? nullptr : GetOutlinerApp().FindOpenDocumentForEntry(*entry);
+    return entry == nullptr ? nullptr : GetOutlinerApp().FindDocumentOfFile(entry->path);
 }
 
 bool IsHandheldDatabase(const std::string& path)

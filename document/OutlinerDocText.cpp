@@ -5,6 +5,7 @@
 #include "OutlinerDoc.h"
 
 #include "UpdateHints.h"
+#include "ValueRollback.h"
 
 #include <algorithm>
 
@@ -102,12 +103,7 @@ void COutlinerDoc::BroadcastTextChange(CView* sender, const COutlineItem* item, 
 {
     // The change holds only while its hint is out: a view that throws must not leave it naming bytes that
     // are gone. An edit a view makes while it is out names its own and gives this one back.
-    struct ChangeScope {
-        CTextChange& change;
-        const CTextChange outer;
-        ~ChangeScope() { change = outer; }
-    } scope{textChange, textChange};
-    textChange = change;
+    const CValueRollback<CTextChange> scope(textChange, change);
     UpdateAllViews(sender, UpdateHint::itemText, item);
 }
 

@@ -9,6 +9,7 @@
 #include "DocumentStringIds.h"
 #include "Services.h"
 #include "UpdateHints.h"
+#include "ValueRollback.h"
 
 #include <algorithm>
 
@@ -400,11 +401,7 @@ void COutlinerDoc::SetItemOrderFrom(int start, const std::vector<std::uint32_t>&
 void COutlinerDoc::UpdateAllViewsRearranged(std::uint32_t hint, int first, int end)
 {
     // The span holds only while its hint is out: a view that throws must not leave it set.
-    struct SpanScope {
-        CRearrangedSpan& span;
-        ~SpanScope() { span = {}; }
-    } scope{rearranged};
-    rearranged = {first, end};
+    const CValueRollback<CRearrangedSpan> scope(rearranged, {first, end});
     UpdateAllViews(nullptr, hint, nullptr);
 }
 

@@ -79,10 +79,12 @@ public:
     virtual std::string GetProgramFolder() { return {}; }
     // The default outline folder, created when missing.
     virtual std::string GetOutlinesFolder() { return {}; }
-    // The open document of the file the path (or the entry's path) names, under any of its names (a
-    // link, another spelling of a folder), or null.
-    virtual COutlinerDoc* FindOpenDocument(const std::string& /*path*/) { return nullptr; }
-    virtual COutlinerDoc* FindOpenDocumentForEntry(const COutlineEntry& /*entry*/) { return nullptr; }
+    // The open document (other than except) of the file the path names, under any of its names (a link,
+    // another spelling of a folder), or null.
+    virtual COutlinerDoc* FindDocumentOfFile(const std::string& /*path*/, const COutlinerDoc* /*except*/ = nullptr) const
+    {
+        return nullptr;
+    }
     // A command about to write a file the user chose asks this: true, after saying which outline has the
     // file open, when it is the file of an open outline (other than except) under any name; the command
     // then asks for another name.

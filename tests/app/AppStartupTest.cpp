@@ -199,7 +199,7 @@ TEST_F(AppStartup, OpeningOutlinesAndTheRecentFileList)
     PumpEvents(30);
     ASSERT_EQ(app->CountDocuments(), 1);
     EXPECT_TRUE(Frame().ExecuteCommand(Cmd::fileMruFirst + 1));
-    EXPECT_NE(app->FindOpenDocument(alpha), nullptr);
+    EXPECT_NE(app->FindDocumentOfFile(alpha), nullptr);
 }
 
 TEST_F(AppStartup, AnOutlineNeverSavedComesBackAfterAKill)
@@ -928,11 +928,11 @@ TEST_F(AppProcesses, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(RunProgram({QString::fromStdString(alpha)}), 0) << lastOutput;
     environmentOverrides.clear();
     EXPECT_FALSE(FileExists(secondConfig + "/Kelsim/Tarvik/registry.xml"));
-    ASSERT_TRUE(PumpUntil([&] { return app->FindOpenDocument(alpha) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return app->FindDocumentOfFile(alpha) != nullptr; }));
     EXPECT_EQ(app->CountDocuments(), 1);  // in place of the untouched start-up outline
 
     // An item found by desktop search, also handed over.
-    COutlinerDoc* doc = app->FindOpenDocument(alpha);
+    COutlinerDoc* doc = app->FindDocumentOfFile(alpha);
     const std::uint32_t id = doc->GetItem(1)->GetId();
     EXPECT_EQ(RunProgram({QString("-uid:%1").arg(id), QString::fromStdString(alpha)}), 0) << lastOutput;
     ASSERT_TRUE(PumpUntil([&] { return doc->GetOutline().currentItem == 1; }));
@@ -970,10 +970,10 @@ TEST_F(AppProcesses, ASecondStartWhileTheFirstAsksAtStartUpHandsOverAndEnds)
     EXPECT_EQ(codes, (std::vector<int>{0, 0})) << lastOutput;
 
     // Once the first is ready, the file opens in it, beside the outline brought back.
-    ASSERT_TRUE(PumpUntil([&] { return app->FindOpenDocument(alpha) != nullptr; }));
-    EXPECT_NE(app->FindOpenDocument(folder + "/Outline1.OTL"), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return app->FindDocumentOfFile(alpha) != nullptr; }));
+    EXPECT_NE(app->FindDocumentOfFile(folder + "/Outline1.OTL"), nullptr);
     EXPECT_EQ(app->CountDocuments(), 2);
-    EXPECT_EQ(Frame().GetActiveChildFrame(), app->GetDocumentFrame(app->FindOpenDocument(alpha)));
+    EXPECT_EQ(Frame().GetActiveChildFrame(), app->GetDocumentFrame(app->FindDocumentOfFile(alpha)));
 }
 
 // A running program that is stopped (or hung) accepts the bytes of a hand-over and never acts on them: the

@@ -58,6 +58,17 @@ TEST(InstanceFrame, RoundTripAndDamagedFrames)
     EXPECT_TRUE(InstanceFrame::Encode({1, 0, 0, std::string(InstanceFrame::kMaxFrame, 'x')}).isEmpty());
 }
 
+// A server that keeps every request it hands on, in order.
+struct CRecordingServer {
+    CRecordingServer()
+    {
+        QObject::connect(&server, &CInstanceServer::MessageReceived,
+                         [this](const CInstanceMessage& m) { received.push_back(m); });
+    }
+    CInstanceServer server;
+    std::vector<CInstanceMessage> received;
+};
+
 class InstanceChannel : public ::testing::Test {
 protected:
     void SetUp() override { TestQApp(); }
@@ -80,10 +91,9 @@ TEST_F(InstanceChannel, LockFolderAndSocket)
     EXPECT_TRUE(second.IsUsable());
     EXPECT_TRUE(second.IsHeldElsewhere());
 
-    CInstanceServer server;
-    std::vector<CInstanceMessage> received;
-    QObject::connect(&server, &CInstanceServer::MessageReceived,
-                     [&received](const CInstanceMessage& m) { received.push_back(m); });
+    CRecordingServer recording;
+    CInstanceServer& server = recording.server;
+    std::vector<CInstanceMessage>& received = recording.received;
     ASSERT_TRUE(server.Listen(first.GetSocketPath()));
     const std::vector<CInstanceMessage> sent = {{0x8001, 0, 0, {}}, {1065, 77, 0, {}}, {0x8002, 0, 0, "/x/y.otl"}};
     ASSERT_TRUE(SendWhileServing(first.GetSocketPath(), sent));
@@ -114,10 +124,9 @@ TEST_F(InstanceChannel, RequestsCountOnlyOnceTheServerAnswers)
 {
     CInstanceLock first(GetInstanceRuntimeFolder());
     ASSERT_TRUE(first.TryAcquire());
-    CInstanceServer server;
-    std::vector<CInstanceMessage> received;
-    QObject::connect(&server, &CInstanceServer::MessageReceived,
-                     [&received](const CInstanceMessage& m) { received.push_back(m); });
+    CRecordingServer recording;
+    CInstanceServer& server = recording.server;
+    std::vector<CInstanceMessage>& received = recording.received;
     ASSERT_TRUE(server.Listen(first.GetSocketPath()));
     const std::vector<CInstanceMessage> sent = {{0x8001, 0, 0, {}}, {0x8002, 0, 0, "/x/y.otl"}};
 

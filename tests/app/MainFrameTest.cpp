@@ -84,7 +84,7 @@ TEST_F(MainFrame, DroppedFilesStopAtTheFirstUnknownKind)
     const std::string csv = home.File("later.csv");
     std::ofstream(csv) << "Text\nx\n";
     Frame().OnDropFiles({alpha, home.File("letter.doc"), csv});
-    EXPECT_NE(app->FindOpenDocument(alpha), nullptr);
+    EXPECT_NE(app->FindDocumentOfFile(alpha), nullptr);
     EXPECT_TRUE(prompt.WasAsked(AppStringId::idDropRefused));
     EXPECT_EQ(app->CountDocuments(), 1);  // the CSV file was not imported
 
@@ -474,7 +474,7 @@ TEST_F(MainFrame, MessagesOfASecondInstance)
     EXPECT_FALSE(Frame().isMinimized());
 
     app->OnInstanceMessage({FrameMsg::openFile, 0, 0, beta});
-    EXPECT_NE(app->FindOpenDocument(beta), nullptr);
+    EXPECT_NE(app->FindDocumentOfFile(beta), nullptr);
 
     app->OnInstanceMessage({FrameMsg::openLinkTag, 3, 0, {}});
     EXPECT_TRUE(prompt.WasAsked(AppStringId::idLinkTagNotFound));

@@ -447,7 +447,7 @@ TEST_F(OutlineManager, CommandsLeaveAnOutlineOpenUnderAnotherNameAlone)
         doc->SetModifiedFlag(false);
         app->GetDocumentFrame(doc)->close();
         PumpEvents();
-        ASSERT_EQ(app->FindOpenDocument(alpha), nullptr);
+        ASSERT_EQ(app->FindDocumentOfFile(alpha), nullptr);
     }
 }
 
@@ -503,7 +503,7 @@ TEST_F(OutlineManager, PropertiesOfAClosedOutlineRenameItAndCloseIt)
     EXPECT_EQ(config->outlines[0].path, renamed);
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_FALSE(fs::exists(alpha));
-    EXPECT_EQ(app->FindOpenDocument(renamed), nullptr);  // opened only for the dialog
+    EXPECT_EQ(app->FindDocumentOfFile(renamed), nullptr);  // opened only for the dialog
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(OutlineTabs, AnOpenOutlineOpenedThroughALinkComesForwardInsteadOfASecondW
 {
     ASSERT_TRUE(StartApp());
     OpenAll();
-    COutlinerDoc* first = app->FindOpenDocument(paths[0]);
+    COutlinerDoc* first = app->FindDocumentOfFile(paths[0]);
     ASSERT_NE(first, nullptr);
     const std::size_t before = Frames().size();
     const std::string link = home.File("link.otl");
@@ -188,7 +188,7 @@ TEST_F(OutlineTabs, WindowsTabsAndSplittersComeBackAfterARestart)
     GetAppSettings().SetDisplayTabs(true);
     OpenAll();
     // A window that is not maximized, with its own splitter sizes, is the active one.
-    CChildFrame* b = app->GetDocumentFrame(app->FindOpenDocument(paths[1]));
+    CChildFrame* b = app->GetDocumentFrame(app->FindDocumentOfFile(paths[1]));
     ASSERT_NE(b, nullptr);
     Frame().GetMdiArea()->setActiveSubWindow(b);
     b->showNormal();

@@ -179,10 +179,10 @@ public:
     }
     void UpdateAllDocuments(std::uint32_t hint) override { broadcasts.push_back(hint); }
     void AddToRecentFileList(const std::string& path) override { recentFiles.push_back(path); }
-    COutlinerDoc* FindOpenDocument(const std::string& path) override
+    COutlinerDoc* FindDocumentOfFile(const std::string& path, const COutlinerDoc* except = nullptr) const override
     {
         for (COutlinerDoc* doc : openDocuments)
-            if (doc->GetPathName() == path)
+            if (doc != except && doc->GetPathName() == path)
                 return doc;
         return nullptr;
     }

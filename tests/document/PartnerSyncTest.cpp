@@ -40,7 +40,6 @@ public:
     COutlineInfo& GetOutlineInfo() override { return info; }
     bool IsDesktopUser() override { return true; }
     const CTarvikUser* GetCurrentUser() override { return &user; }
-    COutlinerDoc* FindOpenDocumentForEntry(const COutlineEntry& entry) override { return FindOpenDocument(entry.path); }
 
     CTarvikUserConfig config;
     COutlineInfo info;
