@@ -206,6 +206,13 @@ void AcceptFileDialogName(QFileDialog& dialog, const QString& name)
     QMetaObject::invokeMethod(&dialog, [&dialog] { static_cast<QDialog&>(dialog).accept(); }, Qt::QueuedConnection);
 }
 
+CModalAnswerer::CModalAnswerer(std::function<void(QWidget* modal)> answer)
+{
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [answer = std::move(answer)] { answer(QApplication::activeModalWidget()); });
+    timer.start();
+}
+
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,17 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // once the timer is free to answer that.
 void ClickMessageBoxButton(QMessageBox& box, QMessageBox::StandardButton button);
 void AcceptFileDialogName(QFileDialog& dialog, const QString& name);
+
+// That timer: from now until Stop (or its end), every 10 ms, answer gets the modal widget in front (null
+// when there is none). It goes on inside the dialogs' own event loops.
+class CModalAnswerer {
+public:
+    explicit CModalAnswerer(std::function<void(QWidget* modal)> answer);
+    void Stop() { timer.stop(); }
+
+private:
+    QTimer timer;
+};
 
 // The program built beside the tests; empty when it is not there.
 std::string TarvikProgramPath();

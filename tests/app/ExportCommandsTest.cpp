@@ -455,10 +455,7 @@ TEST_F(ExportCommands, SaveAsOfANameTypedWithoutItsExtensionAsksBeforeReplacingT
     WriteText(taken, "kept");
     QStringList questions;
     bool typed = false;
-    QTimer answerer;
-    answerer.setInterval(10);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    CModalAnswerer answerer([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             questions << box->text();
             ClickMessageBoxButton(*box, QMessageBox::No);
@@ -474,10 +471,9 @@ TEST_F(ExportCommands, SaveAsOfANameTypedWithoutItsExtensionAsksBeforeReplacingT
         typed = true;
         AcceptFileDialogName(*dialog, "Mine");
     });
-    answerer.start();
     const std::string chosen =
         app->COutlinerApp::GetSaveFileName({}, "Outlines|*.otl|", home.File("work/plans.otl"));
-    answerer.stop();
+    answerer.Stop();
     EXPECT_EQ(chosen, "");
     ASSERT_EQ(questions.size(), 1) << questions.join("\n").toStdString();
     EXPECT_TRUE(questions[0].contains("Mine.otl")) << questions[0].toStdString();

@@ -240,10 +240,7 @@ TEST_F(NotesAndSearch, ThePreviewsPrintToAFileNeverWritesOverAnOpenOutline)
     QString target;
     int previews = 0;
     bool printing = false;
-    QTimer answerer;
-    answerer.setInterval(10);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    CModalAnswerer answerer([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             ClickMessageBoxButton(*box, QMessageBox::Yes);
             return;
@@ -276,7 +273,6 @@ TEST_F(NotesAndSearch, ThePreviewsPrintToAFileNeverWritesOverAnOpenOutline)
             }
         preview->reject();
     });
-    answerer.start();
     for (bool inNotes : {false, true}) {
         for (const QString& name : {QString::fromStdString(path), folder.filePath(inNotes ? "note.pdf" : "outline.pdf")}) {
             SCOPED_TRACE(name.toStdString() + (inNotes ? " from the note" : " from the grid"));
@@ -309,10 +305,8 @@ TEST_F(NotesAndSearch, PrintingToAFileNeverWritesOverAnOpenOutline)
     // Each time the print dialog shows, "Print to File" with the next name.
     std::deque<QString> names;
     int shown = 0;
-    QTimer answerer;
-    answerer.setInterval(10);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    CModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
         if (dialog == nullptr || !dialog->isVisible())
             return;
         ++shown;
@@ -327,7 +321,6 @@ TEST_F(NotesAndSearch, PrintingToAFileNeverWritesOverAnOpenOutline)
         names.pop_front();
         dialog->accept();
     });
-    answerer.start();
     // The outline's own file, then a free name: from the grid and from the notes pane alike.
     for (bool inNotes : {false, true}) {
         prompt.asked.clear();
