@@ -46,8 +46,8 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-// The file a chain of symbolic links ends at (the path itself when it is no link); the last link's target
-// may not exist yet. Throws on a loop.
+}  // namespace
+
 std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
@@ -69,6 +69,8 @@ std::string FollowLinks(const std::string& path)
         current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
     }
 }
+
+namespace {
 
 // ".<name>.tarvik-": a long name is cut so that the whole temporary name still fits a file name.
 std::string TempPrefix(const std::string& real)

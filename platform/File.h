@@ -104,6 +104,11 @@ int RemoveStaleTemporaryFiles(const std::string& target);
 // exactly: file names are case-sensitive here.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// The file a chain of symbolic links ends at (the path itself when it is no link); the last link's target
+// may not exist yet. A writer that replaces a file by renaming a new one over it renames over this one, so
+// that the links stay links. Throws CFileException on a loop or a link that cannot be read.
+std::string FollowLinks(const std::string& path);
+
 // Whether a file or folder is found at the path, through any links (a link that leads nowhere is not).
 bool PathExists(const std::string& path);
 // Whether the name is taken: something is found there, or a link that leads nowhere holds it.
