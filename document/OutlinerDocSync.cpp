@@ -419,6 +419,15 @@ void COutlinerDoc::TakeSyncedState()
         OnSaveDocument(GetPathName());  // reports its own failure
 }
 
+void COutlinerDoc::TakeNewPartner()
+{
+    // A never-saved outline has no file to mark yet; its first save marks it. A file read or saved with
+    // the mark still has it.
+    if (GetPathName().empty() || newUntitled || outline.syncModified)
+        return;
+    OnSaveDocument(GetPathName());  // every save marks the file; reports its own failure
+}
+
 void COutlinerDoc::ToggleSync()
 {
     if (newUntitled && !IsModified()) {

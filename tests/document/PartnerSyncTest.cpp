@@ -25,6 +25,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -270,6 +271,44 @@ TEST_F(PartnerSyncTest, AFailedWriteBackLeavesTheHandheldPartnerAsItWas)
     // The merge did rewrite the outline file: the document shows what is on disk.
     EXPECT_EQ(Texts(doc), FileTexts(planPath));
     EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(PartnerSyncTest, AnotherExistingPartnerOfAHigherGenerationIsMergedNotCopied)
+{
+    // Plan is synced with N5.otl and not saved since; PX.otl is another outline, synced elsewhere many
+    // times, that the user now picks as the partner.
+    const std::string n5 = PathOf("N5.otl");
+    OpenPlan(n5);
+    fs::copy_file(planPath, n5);
+    ASSERT_EQ(doc.SyncWithPartnerFile(true), 0);
+    ASSERT_FALSE(doc.GetOutline().syncModified);
+    const std::string px = PathOf("PX.otl");
+    {
+        COutline other;
+        for (std::uint32_t id : {101u, 102u})
+            other.GetItem(other.InsertNewItem(-1, id))->SetText(id == 101 ? "Other one" : "Other two");
+        other.SetSyncedState();
+        other.syncGeneration = 50;
+        ASSERT_TRUE(SaveOutlineFile(other, px));
+    }
+
+    PlanEntry().syncFileName = px;
+    doc.TakeNewPartner();
+    EXPECT_FALSE(doc.IsModified());
+    frame.texts.clear();
+    EXPECT_EQ(doc.SyncWithPartnerFile(true), 0);
+
+    // Nothing of either outline is lost, and each file holds both.
+    auto sorted = [](std::vector<std::string> texts) {
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const std::vector<std::string> all{"Alpha", "Beta", "Gamma", "Other one", "Other two"};
+    EXPECT_EQ(sorted(Texts(doc)), all);
+    EXPECT_EQ(sorted(FileTexts(planPath)), all);
+    EXPECT_EQ(sorted(FileTexts(px)), all);
+    EXPECT_EQ(FileTexts(n5), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(PartnerSyncTest, AnOpenModifiedPartnerOutlineIsSavedFirstAndReloadedAfter)
