@@ -322,7 +322,9 @@ public:
     bool OnNewDocument() override;
     // Reads the file, offering a newer auto-save copy first. False when it cannot be read. A copy taken
     // counts as this document's own (a close without saving removes it); a copy that cannot be read is
-    // set aside (reported) and the file is read instead.
+    // set aside (reported) and the file is read instead. When the file is not the version the copy's
+    // changes were made on (replaced since, or declined before the crash), the save asks before writing
+    // over it and keeps it as the numbered backup.
     virtual bool OnOpenDocument(const std::string& path);
     // A new outline brought back from the auto-save copy that an earlier session left for path, an
     // outline never saved: named path, unsaved and modified, with the copy's content. The copy counts as

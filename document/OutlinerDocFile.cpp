@@ -194,6 +194,14 @@ void MoveEntryOfNewOutline(const std::string& from, const std::string& to)
     config->Save();
 }
 
+// The auto-save copy's modification time is set to that of the file version its changes were made on,
+// so that opening the copy after a crash can tell whether the file was replaced since.
+void StampRecoveryCopy(const std::string& copy, std::time_t seconds, long nanoseconds)
+{
+    const std::timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
+}
+
 }  // namespace
 
 // ---- derived names, times, the XML check ----
@@ -421,7 +429,9 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
     }
     std::string error;
     bool read = false;
+    std::timespec copyTime{};
     if (fromRecovery) {
+        GetFileModificationTime(recoveryPath, copyTime);
         read = ReadOutlineFrom(recoveryPath, error);
         if (!read) {
             // The file itself opens in place of a copy that cannot be read.
@@ -451,6 +461,17 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
         // The copy is this document's own now: a save replaces it, a close without saving discards it
         // with the changes, so that they are not offered again.
         recoveryCopyWritten = true;
+        // The copy bears the time of the file version its changes were made on. A file that differs was
+        // replaced since (or was a version declined before the crash, which leaves the copy unstamped):
+        // as if the program had kept running, the save asks before writing over it, and keeps it as the
+        // numbered backup.
+        std::timespec now{};
+        if (GetFileModificationTime(path, now) &&
+            (now.tv_sec != copyTime.tv_sec || now.tv_nsec != copyTime.tv_nsec)) {
+            fileTime = fileTimeNsecOf = copyTime.tv_sec;
+            fileTimeNsec = copyTime.tv_nsec;
+            keepReplacedFile = true;
+        }
     }
     if (read) {
         if (outline.convertedFromLegacy)
@@ -656,6 +677,10 @@ void COutlinerDoc::WriteRecoveryCopy()
     if (!ExportOutlineXmlFile(outline, GetRecoveryPath(GetPathName()), std::string(), std::string(),
                               outline.outlineCategory))
         return;
+    // Stamped only while the file on disk is the version this document read or saved; a copy left
+    // unstamped bears the time it was written, which is no time of that file.
+    if (!newUntitled && fileTime != 0 && fileTimeNsecOf == fileTime && !keepReplacedFile)
+        StampRecoveryCopy(GetRecoveryPath(GetPathName()), fileTime, fileTimeNsec);
     recoveryCopyWritten = true;
     changedSinceAutoSave = 0;
 }

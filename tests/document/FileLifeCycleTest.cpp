@@ -827,6 +827,77 @@ TEST_F(FileLifeCycleTest, ARecoveredCopyDiscardedByClosingIsNotOfferedAgain)
     EXPECT_EQ(Texts(reopened), (std::vector<std::string>{"saved"}));
 }
 
+// The auto-save copy holds changes made on one version of the file. Another program may replace the
+// file after the crash, or have replaced it before, with the user declining to reload it: opening the
+// copy then never makes that version the one the save may write over unasked. The save asks, as it would
+// have had the program kept running, and keeps that version as the numbered backup.
+TEST_F(FileLifeCycleTest, ARecoveredCopyNeverWritesOverANewerVersionOfItsFile)
+{
+    enum class Outside { none, afterTheCrash, declinedAtActivation, declinedAtTheFirstEdit };
+    struct Case {
+        const char* label;
+        Outside outside;
+    };
+    const Case cases[] = {
+        {"the file as the copy left it", Outside::none},
+        {"replaced after the crash", Outside::afterTheCrash},
+        {"replaced before and declined at activation (449)", Outside::declinedAtActivation},
+        {"replaced before and declined at the first edit (450)", Outside::declinedAtTheFirstEdit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        const std::string path = WriteOutline("alpha.otl", {{0, "alpha"}});
+        std::string theirs;
+        {
+            COutlinerDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            if (c.outside == Outside::declinedAtActivation || c.outside == Outside::declinedAtTheFirstEdit) {
+                ChangeOutside(path, {{0, "theirs"}});
+                theirs = ReadAll(path);
+                prompt.answers = {PromptAnswer::no};
+                if (c.outside == Outside::declinedAtActivation) {
+                    EXPECT_FALSE(doc.CheckFileChangedOnDisk());
+                }
+            }
+            doc.SetItemText(0, "alpha MINE", nullptr);
+            doc.WriteRecoveryCopy();
+            // The program is killed here.
+        }
+        if (c.outside == Outside::afterTheCrash) {
+            ChangeOutside(path, {{0, "theirs"}});
+            theirs = ReadAll(path);
+        }
+
+        prompt.asked.clear();
+        prompt.answers = {PromptAnswer::yes};  // open the auto-save copy
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_EQ(Texts(doc), (std::vector<std::string>{"alpha MINE"}));
+        prompt.answers = {PromptAnswer::no};  // do not reload
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        COutlinerDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(path));
+        EXPECT_EQ(Texts(saved), (std::vector<std::string>{"alpha MINE"}));
+        if (c.outside == Outside::none) {
+            EXPECT_EQ(prompt.asked.size(), 1u) << "only the offer of the copy";
+            EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"alpha.otl"}));
+            continue;
+        }
+        ASSERT_EQ(prompt.asked.size(), 2u);
+        EXPECT_EQ(prompt.asked[1].messageId, 450u);
+        EXPECT_EQ(ReadAll(PathOf("alpha(0001).backup.OTL")), theirs);
+        EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"alpha.otl", "alpha(0001).backup.OTL"}));
+
+        // Once saved over, the next save is an ordinary one.
+        doc.SetItemText(0, "alpha MINE again", nullptr);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_EQ(prompt.asked.size(), 2u);
+        EXPECT_FALSE(fs::exists(PathOf("alpha(0002).backup.OTL")));
+    }
+}
+
 TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
 {
     app.outlinesFolder = folder;
