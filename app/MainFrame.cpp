@@ -728,8 +728,12 @@ void CMainFrame::OnAutoSaveTimer()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessageText(AppStringId::idAutoSaving);
-    app.AutoSaveAllDocuments();
-    SetMessageText(AppStringId::idReady);
+    // A copy that could not be written is said in place of the idle text.
+    const std::string failure = app.AutoSaveAllDocuments();
+    if (failure.empty())
+        SetMessageText(AppStringId::idReady);
+    else
+        SetMessageText(failure);
     QApplication::restoreOverrideCursor();
     CheckAutoSaveSettings();
     // A never-saved outline may have moved on to a free name: its window, its tab and the Window menu

@@ -343,9 +343,13 @@ public:
     // that no later outline under that name inherits its settings or partner link.
     virtual void OnCloseDocument();
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
-    // A never-saved outline whose name was taken meanwhile first moves on to a free name, its entry in the
-    // outline list with it.
-    void WriteRecoveryCopy();
+    // A never-saved outline whose name was taken meanwhile moves on to a free name, its entry in the
+    // outline list with it, once its copy is written there. False when a copy was due and could not be
+    // written: the copy written before stays (and the outline under its name), and the next call tries
+    // again; GetRecoveryCopyFailure says why.
+    bool WriteRecoveryCopy();
+    // The text that tells the user the last due auto-save copy could not be written; empty once one was.
+    const std::string& GetRecoveryCopyFailure() const { return recoveryCopyFailure; }
     // A never-saved outline's name, free when it was proposed, is now held by a file, or by an auto-save
     // copy this document did not write: saving or copying under it would replace what is not its own.
     bool IsProposedNameTaken() const;
@@ -558,6 +562,7 @@ private:
     // The file on disk is a version this document does not hold: another program's that the user chose
     // not to reload, or one a reload could not read. A save over it keeps it as the numbered backup.
     bool keepReplacedFile = false;
+    std::string recoveryCopyFailure;
     long partnerTimeNsec = 0;
     std::time_t partnerTimeNsecOf = 0;
 

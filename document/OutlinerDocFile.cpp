@@ -658,31 +658,38 @@ bool COutlinerDoc::IsProposedNameTaken() const
            (PathIsTaken(path) || (!recoveryCopyWritten && PathIsTaken(GetRecoveryPath(path))));
 }
 
-void COutlinerDoc::WriteRecoveryCopy()
+bool COutlinerDoc::WriteRecoveryCopy()
 {
     if (changedSinceAutoSave == 0 || GetPathName().empty())
-        return;
+        return true;
     // A never-saved outline whose name another file took meanwhile moves on to a free name: its copy
     // would replace a copy it did not write, or lie beside an outline file that is not its own and be
-    // offered as that outline's copy. The copy it wrote under the old name goes.
-    if (IsProposedNameTaken()) {
+    // offered as that outline's copy.
+    const bool moving = IsProposedNameTaken();
+    const std::string path = moving ? FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {}) : GetPathName();
+    const std::string copy = GetRecoveryPath(path);
+    // A copy that could not be written is tried again at the next tick. Until then the copy written
+    // before stays, and the outline stays under its name: that copy may be all there is of it.
+    std::string error;
+    if (!ExportOutlineXmlFile(outline, copy, std::string(), std::string(), outline.outlineCategory, &error)) {
+        recoveryCopyFailure = FormatStringId(idRecoveryCopyNotWritten, copy.c_str(), error.c_str());
+        return false;
+    }
+    recoveryCopyFailure.clear();
+    if (moving) {
+        // The copy under the old name goes only now that the new one holds the outline.
         if (recoveryCopyWritten)
             RemoveFile(GetRecoveryPath(GetPathName()));
-        recoveryCopyWritten = false;
-        const std::string freePath = FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {});
-        MoveEntryOfNewOutline(GetPathName(), freePath);
-        SetPathName(freePath, false);
+        MoveEntryOfNewOutline(GetPathName(), path);
+        SetPathName(path, false);
     }
-    // A copy that could not be written is tried again at the next tick.
-    if (!ExportOutlineXmlFile(outline, GetRecoveryPath(GetPathName()), std::string(), std::string(),
-                              outline.outlineCategory))
-        return;
     // Stamped only while the file on disk is the version this document read or saved; a copy left
     // unstamped bears the time it was written, which is no time of that file.
     if (!newUntitled && fileTime != 0 && fileTimeNsecOf == fileTime && !keepReplacedFile)
-        StampRecoveryCopy(GetRecoveryPath(GetPathName()), fileTime, fileTimeNsec);
+        StampRecoveryCopy(copy, fileTime, fileTimeNsec);
     recoveryCopyWritten = true;
     changedSinceAutoSave = 0;
+    return true;
 }
 
 bool COutlinerDoc::FileChangedOutside(std::timespec& now) const

@@ -687,6 +687,39 @@ TEST_F(AppStartup, TheTitlesFollowAnAutoSaveThatMovedTheOutlineToAFreeName)
     prompt.answers = {PromptAnswer::no, PromptAnswer::no};
 }
 
+// An auto-save copy that cannot be written (a folder holds its name) is said in the status bar, once:
+// not again at every tick while it keeps failing, and again when it fails after a copy was written.
+TEST_F(AppStartup, AnAutoSaveCopyThatCannotBeWrittenIsSaidOnce)
+{
+    const std::string alpha = home.File("alpha.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}});
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* doc = app->OpenDocumentFile(alpha);
+    ASSERT_NE(doc, nullptr);
+    const std::string copy = home.File("alpha.OTB");
+    std::filesystem::create_directory(copy);
+    const std::string said = "The auto-save copy " + copy + " could not be written";
+
+    doc->SetItemText(0, "typed", nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText().rfind(said, 0), 0u) << Frame().GetMessageText();
+    doc->SetItemText(0, "typed more", nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText(), "Ready");
+
+    std::filesystem::remove(copy);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText(), "Ready");
+    EXPECT_TRUE(FileExists(copy));
+    std::filesystem::remove(copy);
+    std::filesystem::create_directory(copy);
+    doc->SetItemText(0, "typed again", nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText().rfind(said, 0), 0u) << Frame().GetMessageText();
+    std::filesystem::remove(copy);
+    prompt.answers = {PromptAnswer::no};
+}
+
 TEST_F(AppStartup, ImportDialogOffersEveryKindFromTheOutlineFolder)
 {
     ASSERT_TRUE(StartApp());

@@ -862,7 +862,7 @@ TEST_F(FileLifeCycleTest, ARecoveredCopyNeverWritesOverANewerVersionOfItsFile)
                 }
             }
             doc.SetItemText(0, "alpha MINE", nullptr);
-            doc.WriteRecoveryCopy();
+            ASSERT_TRUE(doc.WriteRecoveryCopy());
             // The program is killed here.
         }
         if (c.outside == Outside::afterTheCrash) {
@@ -961,6 +961,56 @@ TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
     ASSERT_TRUE(WriteFileAtomically(PathOf("Outline3.OTB"), "theirs"));
     ASSERT_TRUE(chosen.OnSaveDocument(chosen.GetPathName()));
     EXPECT_EQ(ReadAll(PathOf("Outline3.OTB")), "theirs");
+}
+
+// The disk is full when auto-save moves a never-saved outline on to a free name: the copy under the old
+// name may be all there is of the outline, so it goes only once the new one is written. Until then the
+// outline stays where it was, and the failure is said (once, by the shell, from this text).
+TEST_F(FileLifeCycleTest, AnAutoSaveMoveThatCannotWriteTheNewCopyKeepsTheOldOne)
+{
+    app.outlinesFolder = folder;
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.GetPathName(), PathOf("Outline1.OTL"));
+    doc.SetItemText(0, "typed", nullptr);
+    ASSERT_TRUE(doc.WriteRecoveryCopy());
+    EXPECT_TRUE(doc.GetRecoveryCopyFailure().empty());
+    const std::string copy = ReadAll(PathOf("Outline1.OTB"));
+    {
+        COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(
+            app.config.outlines.AddOutline(doc.GetPathName(), false, false))];
+        entry.syncWithFile = true;
+        entry.syncFileName = PathOf("N1.otl");
+    }
+    WriteOutline("Outline1.OTL", {{0, "theirs"}});
+    doc.SetItemText(0, "typed more", nullptr);
+
+    bool written = true;
+    {
+        CFileSizeLimit full(16);
+        written = doc.WriteRecoveryCopy();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(PathOf("Outline1.OTB")), copy);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"Outline1.OTL", "Outline1.OTB"})) << "no partial copy";
+    EXPECT_EQ(doc.GetPathName(), PathOf("Outline1.OTL"));
+    EXPECT_TRUE(doc.IsRecoveryCopyWritten());
+    EXPECT_EQ(doc.GetChangedSinceAutoSave(), 1) << "the next tick tries again";
+    EXPECT_EQ(doc.GetRecoveryCopyFailure().rfind("The auto-save copy " + PathOf("Outline2.OTB") + " could not be written", 0), 0u)
+        << doc.GetRecoveryCopyFailure();
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline1.OTL")), 0) << "the outline has not moved";
+
+    // With room again the move is made, and the entry goes along.
+    ASSERT_TRUE(doc.WriteRecoveryCopy());
+    EXPECT_TRUE(doc.GetRecoveryCopyFailure().empty());
+    EXPECT_EQ(doc.GetPathName(), PathOf("Outline2.OTL"));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"Outline1.OTL", "Outline2.OTB"}));
+    EXPECT_LT(app.config.outlines.FindByPath(PathOf("Outline1.OTL")), 0);
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline2.OTL")), 0);
+    EXPECT_EQ(FindUnsavedOutlineCopies(folder), (std::vector<std::string>{PathOf("Outline2.OTL")}));
+    COutlinerDoc recovered;
+    ASSERT_TRUE(recovered.OnRecoverDocument(PathOf("Outline2.OTL")));
+    EXPECT_EQ(Texts(recovered), (std::vector<std::string>{"typed more"}));
 }
 
 TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
