@@ -664,11 +664,27 @@ TEST_F(AppStartup, TheTitlesFollowAnAutoSaveThatMovedTheOutlineToAFreeName)
     };
     ASSERT_NE(Frame().GetTabWnd(), nullptr);
     ASSERT_EQ(tabs(), (std::vector<std::string>{"Outline1*", "Outline2"}));
+    // The first has an entry in the Outline Manager (its properties made one).
+    const std::string firstName = first->GetPathName();
+    app->GetUserConfig()->outlines.AddOutline(firstName, false, false);
+    COutlinesBar* bar = Frame().GetOutlinesBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetGrouping(COutlinesBar::flat);
+    Frame().RefreshOutlinesBar();
+    auto listed = [&] {
+        std::vector<std::string> paths;
+        for (QTreeWidgetItemIterator it(bar->GetTree()); *it != nullptr; ++it)
+            if (!COutlineTree::IsFolder(*it))
+                paths.push_back((*it)->text(1).toStdString());
+        return paths;
+    };
+    ASSERT_EQ(listed(), (std::vector<std::string>{firstName}));
 
-    // The outline behind the active one moves.
+    // The outline behind the active one moves; the Outline Manager lists it under its new name at once.
     WriteTestOutline(first->GetPathName(), {{0, "Theirs", ""}});
     Frame().OnAutoSaveTimer();
     ASSERT_EQ(first->GetPathName(), app->GetOutlinesFolder() + "/Outline3.OTL");
+    EXPECT_EQ(listed(), (std::vector<std::string>{first->GetPathName()}));
     PumpEvents(20);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Outline3*", "Outline2"}));
     EXPECT_EQ(tabs(), (std::vector<std::string>{"Outline3*", "Outline2"}));
