@@ -334,13 +334,15 @@ public:
     // Writes the file through a temporary file after keeping the old one as a numbered backup, then
     // reads it back and checks its XML. False (reported, the old file, the undo history and the modified
     // flag as they were) when the path is a folder or the backup or the write fails; a failed check
-    // still counts as saved. When another program changed the file since it was read, asks first as the
+    // still counts as saved. Under a new name the outline-list entries follow the outline: a never-saved
+    // outline's entry comes along, and a replaced file's entry keeps no partner link but the saving
+    // outline's. When another program changed the file since it was read, asks first as the
     // activation check does: false when the user chose to reload; saved over, the other version stays in
     // the numbered backup.
     virtual bool OnSaveDocument(const std::string& path);
     // Removes the auto-save copy this document wrote. A never-saved outline also takes its entry in the
-    // user's outline list with it (made by its properties, naming a file that was never written), so
-    // that no later outline under that name inherits its settings or partner link.
+    // user's outline list with it (made by its properties), even when a file took its name meanwhile, so
+    // that no file or later outline under that name inherits its settings or partner link.
     virtual void OnCloseDocument();
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
     // A never-saved outline whose name was taken meanwhile moves on to a free name, its entry in the

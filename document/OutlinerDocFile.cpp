@@ -179,18 +179,42 @@ std::string FirstFreeOutlinePath(const std::string& folder, const std::string& t
     return candidate;
 }
 
-// A never-saved outline's entry in the user's outline list (made by its properties, with its partner
-// link) follows it to the name it is saved or moved under. Left at the old name, it would be lost to the
-// outline and given to whatever file takes that name later. A file that has its own entry keeps it.
-void MoveEntryOfNewOutline(const std::string& from, const std::string& to)
+// The one place that decides what becomes of the user's outline-list entries when an outline leaves the
+// name from: for the name to it was saved or moved under, or for none (to empty) when it was closed
+// unsaved. The entry goes with the outline.
+// - A never-saved outline's entry is its own: no entry held its name when it was proposed, and only its
+//   properties make one. It follows the outline to its new name, or goes with it, whatever file took the
+//   old name meanwhile; left behind, that file would inherit its settings and partner link.
+// - A saved outline's entry stays with its file, which stays too.
+// - A file replaced by the save keeps its entry, but never passes its partner link on: the saving
+//   outline's link, or none, takes its place. The replaced outline's partner would otherwise mix the
+//   replaced items back in, and be given items that were never its outline's.
+// A document that never had a name has no entry to carry: the one of the file it is first written to
+// was made for it.
+void CarryOutlineEntry(const std::string& from, const std::string& to, bool neverSaved)
 {
     CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
-    if (config == nullptr || from == to)
+    if (config == nullptr || from.empty() || from == to || (!to.empty() && IsSameFile(from, to)))
         return;
-    const int index = config->outlines.FindByPath(from);
-    if (index < 0 || config->outlines.FindByPath(to) >= 0)
+    COutlineEntries& entries = config->outlines;
+    const int own = neverSaved ? entries.FindByPath(from) : -1;
+    const int replaced = to.empty() ? -1 : entries.FindByPath(to);
+    if (replaced >= 0 && replaced != own) {
+        COutlineEntry& entry = entries[static_cast<std::size_t>(replaced)];
+        const COutlineEntry* link = own >= 0 ? &entries[static_cast<std::size_t>(own)] : nullptr;
+        entry.syncWithFile = link != nullptr && link->syncWithFile;
+        entry.syncFileName = link != nullptr ? link->syncFileName : std::string();
+        entry.syncFileAuto = link != nullptr && link->syncFileAuto;
+        if (own >= 0)
+            entries.RemoveAt(own);
+    } else if (own >= 0) {
+        if (to.empty())
+            entries.RemoveAt(own);
+        else
+            entries[static_cast<std::size_t>(own)].path = to;
+    } else {
         return;
-    config->outlines[static_cast<std::size_t>(index)].path = to;
+    }
     config->Save();
 }
 
@@ -566,8 +590,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     ClearUndo();
     SetModifiedFlag(false);
     SetPathName(path, true);
-    if (newUntitled)
-        MoveEntryOfNewOutline(previousPath, path);
+    CarryOutlineEntry(previousPath, path, newUntitled);
 
     if (!existed) {
         CTarvikUserConfig* config = app.GetUserConfig();
@@ -621,16 +644,8 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
 void COutlinerDoc::OnCloseDocument()
 {
     DiscardRecoveryCopy();
-    // A file under the name is not this outline's: an entry for it stays.
-    const std::string& path = GetPathName();
-    if (!newUntitled || path.empty() || PathIsTaken(path))
-        return;
-    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
-    const int index = config != nullptr ? config->outlines.FindByPath(path) : -1;
-    if (index < 0)
-        return;
-    config->outlines.RemoveAt(index);
-    config->Save();
+    if (newUntitled)
+        CarryOutlineEntry(GetPathName(), std::string(), true);
 }
 
 void COutlinerDoc::DiscardRecoveryCopy()
@@ -680,7 +695,7 @@ bool COutlinerDoc::WriteRecoveryCopy()
         // The copy under the old name goes only now that the new one holds the outline.
         if (recoveryCopyWritten)
             RemoveFile(GetRecoveryPath(GetPathName()));
-        MoveEntryOfNewOutline(GetPathName(), path);
+        CarryOutlineEntry(GetPathName(), path, true);
         SetPathName(path, false);
     }
     // Stamped only while the file on disk is the version this document read or saved; a copy left
