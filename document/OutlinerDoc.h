@@ -333,12 +333,12 @@ public:
     bool OnRecoverDocument(const std::string& path);
     // Writes the file through a temporary file after keeping the old one as a numbered backup, then
     // reads it back and checks its XML. False (reported, the old file, the undo history and the modified
-    // flag as they were) when the path is a folder or the backup or the write fails; a failed check
-    // still counts as saved. Under a new name the outline-list entries follow the outline: a never-saved
-    // outline's entry comes along, and a replaced file's entry keeps no partner link but the saving
-    // outline's. When another program changed the file since it was read, asks first as the
-    // activation check does: false when the user chose to reload; saved over, the other version stays in
-    // the numbered backup.
+    // flag as they were) when the path is a folder or another open outline's file (under any name), or
+    // the backup or the write fails; a failed check still counts as saved. Under a new name the
+    // outline-list entries follow the outline: a never-saved outline's entry comes along, and a replaced
+    // file's entry keeps no partner link but the saving outline's. When another program changed the file
+    // since it was read, asks first as the activation check does: false when the user chose to reload;
+    // saved over, the other version stays in the numbered backup.
     virtual bool OnSaveDocument(const std::string& path);
     // Removes the auto-save copy this document wrote. A never-saved outline also takes its entry in the
     // user's outline list with it (made by its properties), even when a file took its name meanwhile, so

@@ -548,6 +548,11 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
         return false;
     }
 
+    // Another open outline's file (reached through a link that leads there now, say) is never written
+    // over: the user is told which window has it, as when choosing it under another name.
+    if (app.RefuseFileOfOpenOutline(path, this))
+        return false;
+
     // Another program changed the file since this document read or wrote it: the question of the
     // activation check comes before anything is overwritten.
     std::timespec changed{};

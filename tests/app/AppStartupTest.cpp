@@ -42,6 +42,8 @@
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -733,6 +735,46 @@ TEST_F(AppStartup, AnAutoSaveCopyThatCannotBeWrittenIsSaidOnce)
     Frame().OnAutoSaveTimer();
     EXPECT_EQ(Frame().GetMessageText().rfind(said, 0), 0u) << Frame().GetMessageText();
     std::filesystem::remove(copy);
+    prompt.answers = {PromptAnswer::no};
+}
+
+// An outline opened through a link that another program then points at another open outline's file:
+// declining to reload it (450) never lets its save write over that outline's file. The save is refused,
+// naming the window that has the file, as a Save As onto it is.
+TEST_F(AppStartup, ASaveThroughALinkNeverWritesOverAnotherOpenOutlinesFile)
+{
+    const std::string first = home.File("first.otl");
+    const std::string second = home.File("second.otl");
+    const std::string link = home.File("link.otl");
+    WriteTestOutline(first, {{0, "First", ""}});
+    WriteTestOutline(second, {{0, "Second", ""}});
+    // The two files' times differ however coarse the file system's clock is.
+    struct stat st {};
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    const timespec times[2] = {st.st_mtim, {st.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+    std::filesystem::create_symlink("first.otl", link);
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* linked = app->OpenDocumentFile(link);
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(app->OpenDocumentFile(second), nullptr);
+    const std::string secondBytes = ReadText(second);
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("second.otl", link);
+    prompt.asked.clear();
+    prompt.answers = {PromptAnswer::no};
+    linked->SetItemText(0, "First edited", nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].id, 450u);
+
+    EXPECT_FALSE(app->SaveDocument(*linked, false));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].id, AppStringId::idFileOfOpenOutline);
+    EXPECT_NE(prompt.asked[1].text.find("\"second\""), std::string::npos) << prompt.asked[1].text;
+    EXPECT_EQ(ReadText(second), secondBytes);
+    EXPECT_EQ(ReadText(first).find("First edited"), std::string::npos);
+    EXPECT_TRUE(linked->IsModified());
     prompt.answers = {PromptAnswer::no};
 }
 
