@@ -728,13 +728,16 @@ void CMainFrame::OnAutoSaveTimer()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessageText(AppStringId::idAutoSaving);
-    app.AutoSaveAllDocuments();
-    SetMessageText(AppStringId::idReady);
+    // A copy that could not be written is said in place of the idle text. A never-saved outline that
+    // moved on to a free name refreshed the Outline Manager, which brings its window, its tab and the
+    // Window menu up to date at the next idle moment, without waiting for the user's next input.
+    const std::string failure = app.AutoSaveAllDocuments();
+    if (failure.empty())
+        SetMessageText(AppStringId::idReady);
+    else
+        SetMessageText(failure);
     QApplication::restoreOverrideCursor();
     CheckAutoSaveSettings();
-    // A never-saved outline may have moved on to a free name: its window, its tab and the Window menu
-    // follow without waiting for the user's next input.
-    RequestIdleUpdate();
 }
 
 void CMainFrame::CheckAutoSaveSettings()

@@ -1219,17 +1219,22 @@ void COutlinerApp::ApplyOutlineDefaults(COutline& outline, bool itemDefaults, bo
 
 // ---- over all documents ----
 
-void COutlinerApp::AutoSaveAllDocuments()
+std::string COutlinerApp::AutoSaveAllDocuments()
 {
     bool moved = false;
+    std::string failure;
     for (COutlinerDoc* doc : std::vector<COutlinerDoc*>(documentOrder)) {
         const std::string before = doc->GetPathName();
+        const bool failing = !doc->GetRecoveryCopyFailure().empty();
         GetDocumentLifeCycle().WriteRecoveryCopy(*doc);
         moved = moved || doc->GetPathName() != before;
+        if (!failing && failure.empty())
+            failure = doc->GetRecoveryCopyFailure();
     }
     // A never-saved outline that moved on to a free name took its entry in the outline list along.
     if (moved && mainFrame != nullptr)
         mainFrame->RefreshOutlinesBar();
+    return failure;
 }
 
 bool COutlinerApp::SaveAllDocuments()

@@ -115,7 +115,10 @@ public:
     // ---- every open document ----
     const std::vector<COutlinerDoc*>& GetDocuments() const { return documentOrder; }
     int CountDocuments() const { return static_cast<int>(documentOrder.size()); }
-    void AutoSaveAllDocuments();
+    // Writes every open outline's auto-save copy. The text that says a copy could not be written, for
+    // the status bar, when one of them fails after its last one was written (said once, not at every
+    // tick); else empty.
+    std::string AutoSaveAllDocuments();
     bool SaveAllDocuments();
     void SaveAllForSync();
     void ReloadAll();

@@ -322,7 +322,9 @@ public:
     bool OnNewDocument() override;
     // Reads the file, offering a newer auto-save copy first. False when it cannot be read. A copy taken
     // counts as this document's own (a close without saving removes it); a copy that cannot be read is
-    // set aside (reported) and the file is read instead.
+    // set aside (reported) and the file is read instead. When the file is not the version the copy's
+    // changes were made on (replaced since, or declined before the crash), the save asks before writing
+    // over it and keeps it as the numbered backup.
     virtual bool OnOpenDocument(const std::string& path);
     // A new outline brought back from the auto-save copy that an earlier session left for path, an
     // outline never saved: named path, unsaved and modified, with the copy's content. The copy counts as
@@ -331,19 +333,25 @@ public:
     bool OnRecoverDocument(const std::string& path);
     // Writes the file through a temporary file after keeping the old one as a numbered backup, then
     // reads it back and checks its XML. False (reported, the old file, the undo history and the modified
-    // flag as they were) when the path is a folder or the backup or the write fails; a failed check
-    // still counts as saved. When another program changed the file since it was read, asks first as the
-    // activation check does: false when the user chose to reload; saved over, the other version stays in
-    // the numbered backup.
+    // flag as they were) when the path is a folder or another open outline's file (under any name), or
+    // the backup or the write fails; a failed check still counts as saved. Under a new name the
+    // outline-list entries follow the outline: a never-saved outline's entry comes along, and a replaced
+    // file's entry keeps no partner link but the saving outline's. When another program changed the file
+    // since it was read, asks first as the activation check does: false when the user chose to reload;
+    // saved over, the other version stays in the numbered backup.
     virtual bool OnSaveDocument(const std::string& path);
     // Removes the auto-save copy this document wrote. A never-saved outline also takes its entry in the
-    // user's outline list with it (made by its properties, naming a file that was never written), so
-    // that no later outline under that name inherits its settings or partner link.
+    // user's outline list with it (made by its properties), even when a file took its name meanwhile, so
+    // that no file or later outline under that name inherits its settings or partner link.
     virtual void OnCloseDocument();
     // The outline as native XML beside the file (the ".OTB" copy) when it changed since the last copy.
-    // A never-saved outline whose name was taken meanwhile first moves on to a free name, its entry in the
-    // outline list with it.
-    void WriteRecoveryCopy();
+    // A never-saved outline whose name was taken meanwhile moves on to a free name, its entry in the
+    // outline list with it, once its copy is written there. False when a copy was due and could not be
+    // written: the copy written before stays (and the outline under its name), and the next call tries
+    // again; GetRecoveryCopyFailure says why.
+    bool WriteRecoveryCopy();
+    // The text that tells the user the last due auto-save copy could not be written; empty once one was.
+    const std::string& GetRecoveryCopyFailure() const { return recoveryCopyFailure; }
     // A never-saved outline's name, free when it was proposed, is now held by a file, or by an auto-save
     // copy this document did not write: saving or copying under it would replace what is not its own.
     bool IsProposedNameTaken() const;
@@ -561,6 +569,7 @@ private:
     // The file on disk is a version this document does not hold: another program's that the user chose
     // not to reload, or one a reload could not read. A save over it keeps it as the numbered backup.
     bool keepReplacedFile = false;
+    std::string recoveryCopyFailure;
     long partnerTimeNsec = 0;
     std::time_t partnerTimeNsecOf = 0;
 

@@ -179,19 +179,51 @@ std::string FirstFreeOutlinePath(const std::string& folder, const std::string& t
     return candidate;
 }
 
-// A never-saved outline's entry in the user's outline list (made by its properties, with its partner
-// link) follows it to the name it is saved or moved under. Left at the old name, it would be lost to the
-// outline and given to whatever file takes that name later. A file that has its own entry keeps it.
-void MoveEntryOfNewOutline(const std::string& from, const std::string& to)
+// The one place that decides what becomes of the user's outline-list entries when an outline leaves the
+// name from: for the name to it was saved or moved under, or for none (to empty) when it was closed
+// unsaved. The entry goes with the outline.
+// - A never-saved outline's entry is its own: no entry held its name when it was proposed, and only its
+//   properties make one. It follows the outline to its new name, or goes with it, whatever file took the
+//   old name meanwhile; left behind, that file would inherit its settings and partner link.
+// - A saved outline's entry stays with its file, which stays too.
+// - A file replaced by the save keeps its entry, but never passes its partner link on: the saving
+//   outline's link, or none, takes its place. The replaced outline's partner would otherwise mix the
+//   replaced items back in, and be given items that were never its outline's.
+// A document that never had a name has no entry to carry: the one of the file it is first written to
+// was made for it.
+void CarryOutlineEntry(const std::string& from, const std::string& to, bool neverSaved)
 {
     CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
-    if (config == nullptr || from == to)
+    if (config == nullptr || from.empty() || from == to || (!to.empty() && IsSameFile(from, to)))
         return;
-    const int index = config->outlines.FindByPath(from);
-    if (index < 0 || config->outlines.FindByPath(to) >= 0)
+    COutlineEntries& entries = config->outlines;
+    const int own = neverSaved ? entries.FindByPath(from) : -1;
+    const int replaced = to.empty() ? -1 : entries.FindByPath(to);
+    if (replaced >= 0 && replaced != own) {
+        COutlineEntry& entry = entries[static_cast<std::size_t>(replaced)];
+        const COutlineEntry* link = own >= 0 ? &entries[static_cast<std::size_t>(own)] : nullptr;
+        entry.syncWithFile = link != nullptr && link->syncWithFile;
+        entry.syncFileName = link != nullptr ? link->syncFileName : std::string();
+        entry.syncFileAuto = link != nullptr && link->syncFileAuto;
+        if (own >= 0)
+            entries.RemoveAt(own);
+    } else if (own >= 0) {
+        if (to.empty())
+            entries.RemoveAt(own);
+        else
+            entries[static_cast<std::size_t>(own)].path = to;
+    } else {
         return;
-    config->outlines[static_cast<std::size_t>(index)].path = to;
+    }
     config->Save();
+}
+
+// The auto-save copy's modification time is set to that of the file version its changes were made on,
+// so that opening the copy after a crash can tell whether the file was replaced since.
+void StampRecoveryCopy(const std::string& copy, std::time_t seconds, long nanoseconds)
+{
+    const std::timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
 }
 
 }  // namespace
@@ -421,7 +453,9 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
     }
     std::string error;
     bool read = false;
+    std::timespec copyTime{};
     if (fromRecovery) {
+        GetFileModificationTime(recoveryPath, copyTime);
         read = ReadOutlineFrom(recoveryPath, error);
         if (!read) {
             // The file itself opens in place of a copy that cannot be read.
@@ -451,6 +485,17 @@ bool COutlinerDoc::OnOpenDocument(const std::string& path)
         // The copy is this document's own now: a save replaces it, a close without saving discards it
         // with the changes, so that they are not offered again.
         recoveryCopyWritten = true;
+        // The copy bears the time of the file version its changes were made on. A file that differs was
+        // replaced since (or was a version declined before the crash, which leaves the copy unstamped):
+        // as if the program had kept running, the save asks before writing over it, and keeps it as the
+        // numbered backup.
+        std::timespec now{};
+        if (GetFileModificationTime(path, now) &&
+            (now.tv_sec != copyTime.tv_sec || now.tv_nsec != copyTime.tv_nsec)) {
+            fileTime = fileTimeNsecOf = copyTime.tv_sec;
+            fileTimeNsec = copyTime.tv_nsec;
+            keepReplacedFile = true;
+        }
     }
     if (read) {
         if (outline.convertedFromLegacy)
@@ -503,6 +548,11 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
         return false;
     }
 
+    // Another open outline's file (reached through a link that leads there now, say) is never written
+    // over: the user is told which window has it, as when choosing it under another name.
+    if (app.RefuseFileOfOpenOutline(path, this))
+        return false;
+
     // Another program changed the file since this document read or wrote it: the question of the
     // activation check comes before anything is overwritten.
     std::timespec changed{};
@@ -545,8 +595,7 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
     ClearUndo();
     SetModifiedFlag(false);
     SetPathName(path, true);
-    if (newUntitled)
-        MoveEntryOfNewOutline(previousPath, path);
+    CarryOutlineEntry(previousPath, path, newUntitled);
 
     if (!existed) {
         CTarvikUserConfig* config = app.GetUserConfig();
@@ -600,16 +649,8 @@ bool COutlinerDoc::OnSaveDocument(const std::string& path)
 void COutlinerDoc::OnCloseDocument()
 {
     DiscardRecoveryCopy();
-    // A file under the name is not this outline's: an entry for it stays.
-    const std::string& path = GetPathName();
-    if (!newUntitled || path.empty() || PathIsTaken(path))
-        return;
-    CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig();
-    const int index = config != nullptr ? config->outlines.FindByPath(path) : -1;
-    if (index < 0)
-        return;
-    config->outlines.RemoveAt(index);
-    config->Save();
+    if (newUntitled)
+        CarryOutlineEntry(GetPathName(), std::string(), true);
 }
 
 void COutlinerDoc::DiscardRecoveryCopy()
@@ -637,27 +678,38 @@ bool COutlinerDoc::IsProposedNameTaken() const
            (PathIsTaken(path) || (!recoveryCopyWritten && PathIsTaken(GetRecoveryPath(path))));
 }
 
-void COutlinerDoc::WriteRecoveryCopy()
+bool COutlinerDoc::WriteRecoveryCopy()
 {
     if (changedSinceAutoSave == 0 || GetPathName().empty())
-        return;
+        return true;
     // A never-saved outline whose name another file took meanwhile moves on to a free name: its copy
     // would replace a copy it did not write, or lie beside an outline file that is not its own and be
-    // offered as that outline's copy. The copy it wrote under the old name goes.
-    if (IsProposedNameTaken()) {
+    // offered as that outline's copy.
+    const bool moving = IsProposedNameTaken();
+    const std::string path = moving ? FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {}) : GetPathName();
+    const std::string copy = GetRecoveryPath(path);
+    // A copy that could not be written is tried again at the next tick. Until then the copy written
+    // before stays, and the outline stays under its name: that copy may be all there is of it.
+    std::string error;
+    if (!ExportOutlineXmlFile(outline, copy, std::string(), std::string(), outline.outlineCategory, &error)) {
+        recoveryCopyFailure = FormatStringId(idRecoveryCopyNotWritten, copy.c_str(), error.c_str());
+        return false;
+    }
+    recoveryCopyFailure.clear();
+    if (moving) {
+        // The copy under the old name goes only now that the new one holds the outline.
         if (recoveryCopyWritten)
             RemoveFile(GetRecoveryPath(GetPathName()));
-        recoveryCopyWritten = false;
-        const std::string freePath = FirstFreeOutlinePath(GetFolderOfFile(GetPathName()), {});
-        MoveEntryOfNewOutline(GetPathName(), freePath);
-        SetPathName(freePath, false);
+        CarryOutlineEntry(GetPathName(), path, true);
+        SetPathName(path, false);
     }
-    // A copy that could not be written is tried again at the next tick.
-    if (!ExportOutlineXmlFile(outline, GetRecoveryPath(GetPathName()), std::string(), std::string(),
-                              outline.outlineCategory))
-        return;
+    // Stamped only while the file on disk is the version this document read or saved; a copy left
+    // unstamped bears the time it was written, which is no time of that file.
+    if (!newUntitled && fileTime != 0 && fileTimeNsecOf == fileTime && !keepReplacedFile)
+        StampRecoveryCopy(copy, fileTime, fileTimeNsec);
     recoveryCopyWritten = true;
     changedSinceAutoSave = 0;
+    return true;
 }
 
 bool COutlinerDoc::FileChangedOutside(std::timespec& now) const

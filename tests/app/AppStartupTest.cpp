@@ -42,6 +42,8 @@
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -664,11 +666,27 @@ TEST_F(AppStartup, TheTitlesFollowAnAutoSaveThatMovedTheOutlineToAFreeName)
     };
     ASSERT_NE(Frame().GetTabWnd(), nullptr);
     ASSERT_EQ(tabs(), (std::vector<std::string>{"Outline1*", "Outline2"}));
+    // The first has an entry in the Outline Manager (its properties made one).
+    const std::string firstName = first->GetPathName();
+    app->GetUserConfig()->outlines.AddOutline(firstName, false, false);
+    COutlinesBar* bar = Frame().GetOutlinesBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetGrouping(COutlinesBar::flat);
+    Frame().RefreshOutlinesBar();
+    auto listed = [&] {
+        std::vector<std::string> paths;
+        for (QTreeWidgetItemIterator it(bar->GetTree()); *it != nullptr; ++it)
+            if (!COutlineTree::IsFolder(*it))
+                paths.push_back((*it)->text(1).toStdString());
+        return paths;
+    };
+    ASSERT_EQ(listed(), (std::vector<std::string>{firstName}));
 
-    // The outline behind the active one moves.
+    // The outline behind the active one moves; the Outline Manager lists it under its new name at once.
     WriteTestOutline(first->GetPathName(), {{0, "Theirs", ""}});
     Frame().OnAutoSaveTimer();
     ASSERT_EQ(first->GetPathName(), app->GetOutlinesFolder() + "/Outline3.OTL");
+    EXPECT_EQ(listed(), (std::vector<std::string>{first->GetPathName()}));
     PumpEvents(20);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Outline3*", "Outline2"}));
     EXPECT_EQ(tabs(), (std::vector<std::string>{"Outline3*", "Outline2"}));
@@ -685,6 +703,79 @@ TEST_F(AppStartup, TheTitlesFollowAnAutoSaveThatMovedTheOutlineToAFreeName)
     EXPECT_EQ(tabs(), (std::vector<std::string>{"Outline3*", "Outline4*"}));
     EXPECT_EQ(Frame().windowTitle().toStdString(), "Kelsim Tarvik - [Outline4*]");
     prompt.answers = {PromptAnswer::no, PromptAnswer::no};
+}
+
+// An auto-save copy that cannot be written (a folder holds its name) is said in the status bar, once:
+// not again at every tick while it keeps failing, and again when it fails after a copy was written.
+TEST_F(AppStartup, AnAutoSaveCopyThatCannotBeWrittenIsSaidOnce)
+{
+    const std::string alpha = home.File("alpha.otl");
+    WriteTestOutline(alpha, {{0, "Alpha", ""}});
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* doc = app->OpenDocumentFile(alpha);
+    ASSERT_NE(doc, nullptr);
+    const std::string copy = home.File("alpha.OTB");
+    std::filesystem::create_directory(copy);
+    const std::string said = "The auto-save copy " + copy + " could not be written";
+
+    doc->SetItemText(0, "typed", nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText().rfind(said, 0), 0u) << Frame().GetMessageText();
+    doc->SetItemText(0, "typed more", nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText(), "Ready");
+
+    std::filesystem::remove(copy);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText(), "Ready");
+    EXPECT_TRUE(FileExists(copy));
+    std::filesystem::remove(copy);
+    std::filesystem::create_directory(copy);
+    doc->SetItemText(0, "typed again", nullptr);
+    Frame().OnAutoSaveTimer();
+    EXPECT_EQ(Frame().GetMessageText().rfind(said, 0), 0u) << Frame().GetMessageText();
+    std::filesystem::remove(copy);
+    prompt.answers = {PromptAnswer::no};
+}
+
+// An outline opened through a link that another program then points at another open outline's file:
+// declining to reload it (450) never lets its save write over that outline's file. The save is refused,
+// naming the window that has the file, as a Save As onto it is.
+TEST_F(AppStartup, ASaveThroughALinkNeverWritesOverAnotherOpenOutlinesFile)
+{
+    const std::string first = home.File("first.otl");
+    const std::string second = home.File("second.otl");
+    const std::string link = home.File("link.otl");
+    WriteTestOutline(first, {{0, "First", ""}});
+    WriteTestOutline(second, {{0, "Second", ""}});
+    // The two files' times differ however coarse the file system's clock is.
+    struct stat st {};
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    const timespec times[2] = {st.st_mtim, {st.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+    std::filesystem::create_symlink("first.otl", link);
+    ASSERT_TRUE(StartApp());
+    COutlinerDoc* linked = app->OpenDocumentFile(link);
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(app->OpenDocumentFile(second), nullptr);
+    const std::string secondBytes = ReadText(second);
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("second.otl", link);
+    prompt.asked.clear();
+    prompt.answers = {PromptAnswer::no};
+    linked->SetItemText(0, "First edited", nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].id, 450u);
+
+    EXPECT_FALSE(app->SaveDocument(*linked, false));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].id, AppStringId::idFileOfOpenOutline);
+    EXPECT_NE(prompt.asked[1].text.find("\"second\""), std::string::npos) << prompt.asked[1].text;
+    EXPECT_EQ(ReadText(second), secondBytes);
+    EXPECT_EQ(ReadText(first).find("First edited"), std::string::npos);
+    EXPECT_TRUE(linked->IsModified());
+    prompt.answers = {PromptAnswer::no};
 }
 
 TEST_F(AppStartup, ImportDialogOffersEveryKindFromTheOutlineFolder)

@@ -11,8 +11,10 @@
 #include "OutlinerDoc.h"
 #include "AppSettings.h"
 #include "PartnerSync.h"
+#include "OutlineFile.h"
 #include "RegistryStore.h"
 #include "support/DocTestAccess.h"
+#include "SyncLibrary.h"
 #include "TarvikUserConfig.h"
 #include "TarvikUsers.h"
 #include "support/FileModes.h"
@@ -96,6 +98,17 @@ std::set<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
+// The items' texts of an outline file; empty when it cannot be read.
+std::vector<std::string> TextsOfFile(const std::string& path)
+{
+    COutline outline;
+    std::vector<std::string> texts;
+    if (LoadOutlineFile(outline, path))
+        for (int i = 0; i < outline.GetItemCount(); ++i)
+            texts.push_back(outline.GetItem(i)->GetText());
+    return texts;
+}
+
 class FileLifeCycleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,6 +121,8 @@ protected:
     void TearDown() override
     {
         SetPartnerSync(nullptr);
+        if (syncLibraryUsed)
+            unsetenv(CSyncLibrary::environmentVariable);
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
@@ -152,7 +167,46 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
 
+    // Partner synchronisations run through the real library, as the program loads it, for the rest of
+    // the test.
+    void UseTheSyncLibrary()
+    {
+        setenv(CSyncLibrary::environmentVariable, TARVIK_BUILD_DIR "/sync/libtarviksync.so", 1);
+        syncLibraryUsed = true;
+        InstallDocumentPartnerSync();
+        app.user.SetDataFolder(folder);
+    }
+
+    // Links the outline to a partner file created as the outline properties create it: a copy of the
+    // outline in the state a synchronisation leaves, a state the outline takes too. Synchronised on open
+    // and save.
+    void LinkToNewPartner(COutlinerDoc& doc, const std::string& partner)
+    {
+        const int found = app.config.outlines.FindByPath(doc.GetPathName());
+        const int index = found >= 0 ? found : app.config.outlines.AddOutline(doc.GetPathName(), false, false);
+        COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(index)];
+        entry.syncWithFile = entry.syncFileAuto = true;
+        entry.syncFileName = partner;
+        COutline copy(doc.GetOutline());
+        copy.SetSyncedState();
+        ASSERT_TRUE(SaveOutlineFile(copy, partner));
+        doc.TakeSyncedState();
+        doc.ApplySyncSettings(entry);
+    }
+
+    // The partner link of the entry of the path: its partner file, empty when it has none; "no entry"
+    // when the path has no entry.
+    std::string LinkOf(const std::string& path) const
+    {
+        const int index = app.config.outlines.FindByPath(path);
+        if (index < 0)
+            return "no entry";
+        const COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(index)];
+        return entry.syncWithFile ? entry.syncFileName : std::string();
+    }
+
     std::string folder;
+    bool syncLibraryUsed = false;
     CRegistryStore store;
     CRegistryStoreScope storeScope{store};
     CFileApp app;
@@ -297,8 +351,8 @@ TEST_F(FileLifeCycleTest, ANewOutlineNeverTakesOverAnotherOutlinesEntry)
     EXPECT_EQ(next.GetPathName(), PathOf("Outline2.OTL"));
     EXPECT_LT(app.config.outlines.FindByPath(next.GetPathName()), 0);
 
-    // Entries of files stay: a saved outline's, and one for a file that took a never-saved outline's
-    // name meanwhile.
+    // A saved outline's entry stays with its file. A never-saved outline's goes with it even when a file
+    // took its name meanwhile: that file never inherits its partner link.
     link(next.GetPathName());
     ASSERT_TRUE(next.OnSaveDocument(next.GetPathName()));
     next.OnCloseDocument();
@@ -309,7 +363,7 @@ TEST_F(FileLifeCycleTest, ANewOutlineNeverTakesOverAnotherOutlinesEntry)
     link(overtaken.GetPathName());
     WriteOutline("Outline3.OTL", {{0, "theirs"}});
     overtaken.OnCloseDocument();
-    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline3.OTL")), 0);
+    EXPECT_LT(app.config.outlines.FindByPath(PathOf("Outline3.OTL")), 0);
 
     // Saved first under a name of the user's choosing, it takes its entry and partner link along.
     COutlinerDoc renamed;
@@ -827,6 +881,77 @@ TEST_F(FileLifeCycleTest, ARecoveredCopyDiscardedByClosingIsNotOfferedAgain)
     EXPECT_EQ(Texts(reopened), (std::vector<std::string>{"saved"}));
 }
 
+// The auto-save copy holds changes made on one version of the file. Another program may replace the
+// file after the crash, or have replaced it before, with the user declining to reload it: opening the
+// copy then never makes that version the one the save may write over unasked. The save asks, as it would
+// have had the program kept running, and keeps that version as the numbered backup.
+TEST_F(FileLifeCycleTest, ARecoveredCopyNeverWritesOverANewerVersionOfItsFile)
+{
+    enum class Outside { none, afterTheCrash, declinedAtActivation, declinedAtTheFirstEdit };
+    struct Case {
+        const char* label;
+        Outside outside;
+    };
+    const Case cases[] = {
+        {"the file as the copy left it", Outside::none},
+        {"replaced after the crash", Outside::afterTheCrash},
+        {"replaced before and declined at activation (449)", Outside::declinedAtActivation},
+        {"replaced before and declined at the first edit (450)", Outside::declinedAtTheFirstEdit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        const std::string path = WriteOutline("alpha.otl", {{0, "alpha"}});
+        std::string theirs;
+        {
+            COutlinerDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            if (c.outside == Outside::declinedAtActivation || c.outside == Outside::declinedAtTheFirstEdit) {
+                ChangeOutside(path, {{0, "theirs"}});
+                theirs = ReadAll(path);
+                prompt.answers = {PromptAnswer::no};
+                if (c.outside == Outside::declinedAtActivation) {
+                    EXPECT_FALSE(doc.CheckFileChangedOnDisk());
+                }
+            }
+            doc.SetItemText(0, "alpha MINE", nullptr);
+            ASSERT_TRUE(doc.WriteRecoveryCopy());
+            // The program is killed here.
+        }
+        if (c.outside == Outside::afterTheCrash) {
+            ChangeOutside(path, {{0, "theirs"}});
+            theirs = ReadAll(path);
+        }
+
+        prompt.asked.clear();
+        prompt.answers = {PromptAnswer::yes};  // open the auto-save copy
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_EQ(Texts(doc), (std::vector<std::string>{"alpha MINE"}));
+        prompt.answers = {PromptAnswer::no};  // do not reload
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        COutlinerDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(path));
+        EXPECT_EQ(Texts(saved), (std::vector<std::string>{"alpha MINE"}));
+        if (c.outside == Outside::none) {
+            EXPECT_EQ(prompt.asked.size(), 1u) << "only the offer of the copy";
+            EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"alpha.otl"}));
+            continue;
+        }
+        ASSERT_EQ(prompt.asked.size(), 2u);
+        EXPECT_EQ(prompt.asked[1].messageId, 450u);
+        EXPECT_EQ(ReadAll(PathOf("alpha(0001).backup.OTL")), theirs);
+        EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"alpha.otl", "alpha(0001).backup.OTL"}));
+
+        // Once saved over, the next save is an ordinary one.
+        doc.SetItemText(0, "alpha MINE again", nullptr);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_EQ(prompt.asked.size(), 2u);
+        EXPECT_FALSE(fs::exists(PathOf("alpha(0002).backup.OTL")));
+    }
+}
+
 TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
 {
     app.outlinesFolder = folder;
@@ -890,6 +1015,187 @@ TEST_F(FileLifeCycleTest, ANeverSavedOutlineLeavesAFileThatTookItsNameAlone)
     ASSERT_TRUE(WriteFileAtomically(PathOf("Outline3.OTB"), "theirs"));
     ASSERT_TRUE(chosen.OnSaveDocument(chosen.GetPathName()));
     EXPECT_EQ(ReadAll(PathOf("Outline3.OTB")), "theirs");
+}
+
+// The disk is full when auto-save moves a never-saved outline on to a free name: the copy under the old
+// name may be all there is of the outline, so it goes only once the new one is written. Until then the
+// outline stays where it was, and the failure is said (once, by the shell, from this text).
+TEST_F(FileLifeCycleTest, AnAutoSaveMoveThatCannotWriteTheNewCopyKeepsTheOldOne)
+{
+    app.outlinesFolder = folder;
+    COutlinerDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.GetPathName(), PathOf("Outline1.OTL"));
+    doc.SetItemText(0, "typed", nullptr);
+    ASSERT_TRUE(doc.WriteRecoveryCopy());
+    EXPECT_TRUE(doc.GetRecoveryCopyFailure().empty());
+    const std::string copy = ReadAll(PathOf("Outline1.OTB"));
+    {
+        COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(
+            app.config.outlines.AddOutline(doc.GetPathName(), false, false))];
+        entry.syncWithFile = true;
+        entry.syncFileName = PathOf("N1.otl");
+    }
+    WriteOutline("Outline1.OTL", {{0, "theirs"}});
+    doc.SetItemText(0, "typed more", nullptr);
+
+    bool written = true;
+    {
+        CFileSizeLimit full(16);
+        written = doc.WriteRecoveryCopy();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(PathOf("Outline1.OTB")), copy);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"Outline1.OTL", "Outline1.OTB"})) << "no partial copy";
+    EXPECT_EQ(doc.GetPathName(), PathOf("Outline1.OTL"));
+    EXPECT_TRUE(doc.IsRecoveryCopyWritten());
+    EXPECT_EQ(doc.GetChangedSinceAutoSave(), 1) << "the next tick tries again";
+    EXPECT_EQ(doc.GetRecoveryCopyFailure().rfind("The auto-save copy " + PathOf("Outline2.OTB") + " could not be written", 0), 0u)
+        << doc.GetRecoveryCopyFailure();
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline1.OTL")), 0) << "the outline has not moved";
+
+    // With room again the move is made, and the entry goes along.
+    ASSERT_TRUE(doc.WriteRecoveryCopy());
+    EXPECT_TRUE(doc.GetRecoveryCopyFailure().empty());
+    EXPECT_EQ(doc.GetPathName(), PathOf("Outline2.OTL"));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"Outline1.OTL", "Outline2.OTB"}));
+    EXPECT_LT(app.config.outlines.FindByPath(PathOf("Outline1.OTL")), 0);
+    EXPECT_GE(app.config.outlines.FindByPath(PathOf("Outline2.OTL")), 0);
+    EXPECT_EQ(FindUnsavedOutlineCopies(folder), (std::vector<std::string>{PathOf("Outline2.OTL")}));
+    COutlinerDoc recovered;
+    ASSERT_TRUE(recovered.OnRecoverDocument(PathOf("Outline2.OTL")));
+    EXPECT_EQ(Texts(recovered), (std::vector<std::string>{"typed more"}));
+}
+
+// A never-saved outline linked to a partner leaves its name, closed without saving or moved on by
+// auto-save, after another program put a file there: either way its entry goes with it, so that the file
+// never synchronises with the outline's partner.
+TEST_F(FileLifeCycleTest, AFileThatTookANeverSavedOutlinesNameNeverInheritsItsPartner)
+{
+    UseTheSyncLibrary();
+    app.outlinesFolder = folder;
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed without saving" : "moved on by auto-save");
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        app.config.outlines.clear();
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        const std::string name = doc.GetPathName();
+        doc.SetItemText(0, "mine", nullptr);
+        const std::string partner = PathOf("PN.otl");
+        LinkToNewPartner(doc, partner);
+        const std::string partnerBytes = ReadAll(partner);
+        WriteOutline(fs::path(name).filename().string(), {{0, "theirs"}});
+
+        if (closed) {
+            doc.OnCloseDocument();
+        } else {
+            ASSERT_TRUE(doc.WriteRecoveryCopy());
+            ASSERT_NE(doc.GetPathName(), name);
+            EXPECT_EQ(LinkOf(doc.GetPathName()), partner);
+        }
+        EXPECT_EQ(LinkOf(name), "no entry");
+
+        // The file is an outline of its own, synchronised with nothing.
+        COutlinerDoc theirs;
+        ASSERT_TRUE(theirs.OnOpenDocument(name));
+        EXPECT_EQ(Texts(theirs), (std::vector<std::string>{"theirs"}));
+        EXPECT_FALSE(theirs.IsPartnerSync());
+        theirs.SetItemText(0, "theirs edited", nullptr);
+        ASSERT_TRUE(theirs.OnSaveDocument(name));
+        EXPECT_EQ(TextsOfFile(name), (std::vector<std::string>{"theirs edited"}));
+        EXPECT_EQ(ReadAll(partner), partnerBytes);
+
+        // Moved on, the outline still synchronises with its own partner when it is saved.
+        if (!closed) {
+            ASSERT_TRUE(doc.OnSaveDocument(doc.GetPathName()));
+            EXPECT_EQ(TextsOfFile(doc.GetPathName()), (std::vector<std::string>{"mine"}));
+            EXPECT_EQ(TextsOfFile(partner), (std::vector<std::string>{"mine"}));
+        }
+    }
+}
+
+// Save As onto a file that has its own entry and partner link: the file takes the saving outline's link
+// (a never-saved outline's, which leaves nothing at its old, never-written name), or none; the replaced
+// outline's partner is never synchronised with it. Merged by the real library: no item of either outline
+// ends in a file it never belonged to.
+TEST_F(FileLifeCycleTest, ASaveOverAnotherOutlinesFileNeverTakesItsPartnerLink)
+{
+    UseTheSyncLibrary();
+    app.outlinesFolder = folder;
+    enum class Saving { neverSavedLinked, neverSavedUnlinked, savedLinked };
+    struct Case {
+        const char* label;
+        Saving saving;
+    };
+    const Case cases[] = {
+        {"a never-saved outline with a partner", Saving::neverSavedLinked},
+        {"a never-saved outline without one", Saving::neverSavedUnlinked},
+        {"a saved outline with a partner", Saving::savedLinked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(PathOf(name));
+        app.config.outlines.clear();
+        // The outline to be replaced, synchronised with its own partner.
+        const std::string replaced = WriteOutline("B.otl", {{0, "B one"}, {0, "B two"}});
+        const std::string replacedPartner = PathOf("PB.otl");
+        {
+            COutlinerDoc b;
+            ASSERT_TRUE(b.OnOpenDocument(replaced));
+            LinkToNewPartner(b, replacedPartner);
+            b.OnCloseDocument();
+        }
+        const std::string replacedPartnerBytes = ReadAll(replacedPartner);
+        ASSERT_EQ(TextsOfFile(replacedPartner), (std::vector<std::string>{"B one", "B two"}));
+
+        COutlinerDoc doc;
+        if (c.saving == Saving::savedLinked) {
+            ASSERT_TRUE(doc.OnOpenDocument(WriteOutline("A.otl", {{0, "A one"}})));
+        } else {
+            ASSERT_TRUE(doc.OnNewDocument());
+            doc.SetItemText(0, "A one", nullptr);
+        }
+        const std::string before = doc.GetPathName();
+        const std::string partner = PathOf("PA.otl");
+        if (c.saving != Saving::neverSavedUnlinked)
+            LinkToNewPartner(doc, partner);
+        doc.InsertNewItemAndUpdate(1, "A two", 0, nullptr);
+
+        ASSERT_TRUE(doc.OnSaveDocument(replaced));
+        const std::vector<std::string> mine{"A one", "A two"};
+        EXPECT_EQ(TextsOfFile(replaced), mine);
+        EXPECT_EQ(Texts(doc), mine);
+        EXPECT_EQ(ReadAll(replacedPartner), replacedPartnerBytes);
+        const std::string link = c.saving == Saving::neverSavedLinked ? partner : std::string();
+        EXPECT_EQ(LinkOf(replaced), link);
+        EXPECT_EQ(doc.IsPartnerSync(), !link.empty());
+        switch (c.saving) {
+        case Saving::neverSavedLinked:
+            EXPECT_EQ(LinkOf(before), "no entry");
+            EXPECT_EQ(TextsOfFile(partner), mine) << "synchronised at the save";
+            break;
+        case Saving::neverSavedUnlinked:
+            EXPECT_EQ(LinkOf(before), "no entry");
+            break;
+        case Saving::savedLinked:
+            EXPECT_EQ(LinkOf(before), partner) << "the file it was synchronised with keeps its link";
+            EXPECT_EQ(TextsOfFile(partner), (std::vector<std::string>{"A one"}));
+            break;
+        }
+
+        // The next save synchronises as the link now says, and never with the replaced outline's partner.
+        doc.SetItemText(1, "A two edited", nullptr);
+        ASSERT_TRUE(doc.OnSaveDocument(replaced));
+        const std::vector<std::string> edited{"A one", "A two edited"};
+        EXPECT_EQ(TextsOfFile(replaced), edited);
+        EXPECT_EQ(ReadAll(replacedPartner), replacedPartnerBytes);
+        if (c.saving == Saving::neverSavedLinked) {
+            EXPECT_EQ(TextsOfFile(partner), edited);
+        }
+    }
 }
 
 TEST_F(FileLifeCycleTest, AutoSaveCountsOnlyAWrittenCopyAndCloseRemovesIt)
