@@ -7,7 +7,7 @@
 #include "OutlinerView.h"
 
 #include "AppSettings.h"
-#include "CellEditors.h"
+#include "CommandKeys.h"
 #include "ItemFilter.h"
 #include "OutlinerDoc.h"
 #include "StringTable.h"
