@@ -2,6 +2,7 @@
 
 #include "CategoryMenu.h"
 #include "CellEditors.h"
+#include "CommandKeys.h"
 #include "DocumentStringIds.h"
 #include "GridColumns.h"
 #include "HyperEdit.h"
@@ -164,6 +165,7 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
     percentEdit = new QLineEdit(this);
     percentEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), percentEdit));
     percentEdit->setMaximumWidth(60);
+    KeepCommandKeysFromTyping(percentEdit);
     percentLabel->setBuddy(percentEdit);
     percentSlider = new QSlider(Qt::Horizontal, this);
     percentSlider->setRange(0, 100);
@@ -181,6 +183,7 @@ CItemDetailsDlg::CItemDetailsDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDia
     customEdit = new QLineEdit(this);
     customEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,7}(\\.[0-9]*)?"), customEdit));
     customEdit->setMaximumWidth(180);
+    KeepCommandKeysFromTyping(customEdit);
     customLabel->setBuddy(customEdit);
     grid->addWidget(customLabel, 4, 0);
     grid->addWidget(customEdit, 4, 1);
@@ -605,6 +608,7 @@ CItemLinksDlg::CItemLinksDlg(COutlinerDoc& doc) : CItemDetailsPage(doc, kDialogI
     contactCombo = new QComboBox(this);
     contactCombo->setEditable(true);
     contactCombo->setInsertPolicy(QComboBox::NoInsert);
+    KeepCommandKeysFromTyping(contactCombo);
     // Thousands of names: the width is not measured from them.
     contactCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     contactCombo->setMinimumContentsLength(24);

@@ -1,5 +1,6 @@
 #include "CellEditors.h"
 
+#include "CommandKeys.h"
 #include "OutlineItem.h"
 #include "OutlinerView.h"
 
@@ -186,25 +187,29 @@ bool CCellKeyFilter::eventFilter(QObject* watched, QEvent* event)
                              ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right));
         if (walkKey)
             event->accept();
+        // A command's key is claimed before the control can bind it to an edit of its own or a shortcut of the
+        // frame runs it over the open cell: its press commits the cell and runs it.
+        if (!walkKey && view.CellCommandOfKey(*key) != 0) {
+            event->accept();
+            return true;
+        }
         return false;
     }
     if (view.HandleCellKey(*key))
         return true;
-    if (IsCommandKey(*key) && !key->text().isEmpty()) {
+    if (const unsigned id = view.CellCommandOfKey(*key)) {
+        event->accept();
+        view.RunCellCommand(id);
+        return true;
+    }
+    if (IsCommandKeyWithCharacter(*key)) {
         // The control still gets the key for what it does with it (copy, paste, Alt+Down, ...), but never as a
         // character. One it has no use for goes on to the view, which commits the cell and runs the key's command.
-        QKeyEvent bare(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                       key->nativeModifiers(), QString(), key->isAutoRepeat(), static_cast<quint16>(key->count()),
-                       key->device());
-        QCoreApplication::sendEvent(watched, &bare);
+        const std::unique_ptr<QKeyEvent> bare = WithoutCharacter(*key);
+        QCoreApplication::sendEvent(watched, bare.get());
         // Taken here either way: the key with its character must not travel on.
         event->accept();
         return true;
     }
     return false;
-}
-
-bool IsCommandKey(const QKeyEvent& key)
-{
-    return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }

@@ -4,7 +4,8 @@
 // value box. They are children of the grid's viewport, created once per view and hidden (parked outside
 // the window) while no cell is open. Tab, Shift+Tab, Enter and Alt+Left/Right inside a cell go to the
 // view first (COutlinerView::HandleCellKey); Escape neither closes nor cancels a cell. A command key (Ctrl,
-// Alt or Meta) never types into a cell: the control keeps only what it does with the key itself.
+// Alt or Meta) never types into a cell: a key the grid or the frame has a command for commits the cell and
+// runs it; the control keeps only what it does with any other key itself.
 
 #include "OleDate.h"
 
@@ -60,10 +61,9 @@ struct CCellEditors {
     static void Park(QWidget* widget);
 };
 
-// A key with Ctrl, Alt or Meta: a command, never a character, in the grid's text and in its cells alike.
-bool IsCommandKey(const QKeyEvent& key);
-
-// Hands the cell keys of a control to its view; swallows Escape; strips the character of a command key.
+// Hands the cell keys of a control to its view; swallows Escape; runs the view's or the frame's command of a
+// command key before the control, whatever editing binding the platform gives the control for it (Ctrl+U
+// and Ctrl+K delete text in an X11 line edit); strips the character of any other command key.
 class CCellKeyFilter : public QObject {
 public:
     explicit CCellKeyFilter(COutlinerView& view) : QObject(nullptr), view(view) {}

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CodePage.h"
+#include "CommandKeys.h"
 #include "EditTextMap.h"
 #include "HyperLinkColorizer.h"
 #include "OutlineItem.h"
@@ -111,6 +112,13 @@ void CHyperEdit::keyPressEvent(QKeyEvent* event)
         default:
             break;
         }
+    }
+    if (IsCommandKeyWithCharacter(*event)) {
+        // A key with Alt (a dialog's mnemonic that matched nothing, say) types nothing into the text.
+        const std::unique_ptr<QKeyEvent> bare = WithoutCharacter(*event);
+        QPlainTextEdit::keyPressEvent(bare.get());
+        event->setAccepted(bare->isAccepted());
+        return;
     }
     QPlainTextEdit::keyPressEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "AppFonts.h"
 #include "AppSettings.h"
 #include "CommandIds.h"
+#include "CommandKeys.h"
 #include "EditTextMap.h"
 #include "HyperLinkColorizer.h"
 #include "LinkOpener.h"
@@ -381,6 +382,13 @@ void CNotesEditView::keyPressEvent(QKeyEvent* event)
         return;
     if (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier) != 0) {
         CutPreviousWord();
+        return;
+    }
+    if (IsCommandKeyWithCharacter(*event)) {
+        // Alt+1 and the like are commands elsewhere: here they type nothing (and change no note).
+        const std::unique_ptr<QKeyEvent> bare = WithoutCharacter(*event);
+        QPlainTextEdit::keyPressEvent(bare.get());
+        event->setAccepted(bare->isAccepted());
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -426,6 +428,126 @@ bool COutlineLayout::RelayoutRow(const COutline& outline, const CLayoutContext& 
     nextY += heightDelta;
     totalHeight = nextY;
     rows.Resum(r);
+    return true;
+}
+
+// ---- wrapping ----
+
+void COutlineLayout::WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
+                                  LayoutRow& row, std::uint8_t part)
+{
+    CLineWrapper wrapper(measurer, text, extent, measureChunk, extents, pieceExtents);
+    for (std::size_t start = 0; start != CLineWrapper::kNoLine;) {
+        const WrappedLine line = wrapper.LineAt(start);
+        row.lines.push_back({static_cast<std::uint32_t>(line.start), static_cast<std::uint32_t>(line.shown), line.width, part, row.height});
+        row.lineCount += 1;
+        row.height += rowLineHeight;
+        start = line.next;
+    }
+    ReleaseLongBuffers();
+}
+
+void COutlineLayout::ReleaseLongBuffers()
+{
+    // A very long text leaves no buffer of its size behind.
+    constexpr std::size_t kKeptExtents = 1 << 16;
+    if (extents.capacity() > kKeptExtents)
+        std::vector<int>().swap(extents);
+    if (pieceExtents.capacity() > kKeptExtents)
+        std::vector<int>().swap(pieceExtents);
+}
+
+bool COutlineLayout::RewrapRow(const COutline& outline, const CLayoutContext& context, LayoutRow& row,
+                               const CTextSplice& splice)
+{
+    const COutlineItem& item = *outline.GetItem(static_cast<int>(row.item));
+    const std::string& text = item.GetText();
+    std::vector<LayoutLine>& lines = row.lines;
+    // Only text lines, wrapped for the room the row still has.
+    if (layOutNotes || lines.empty() || lines.back().part != 0 || lineHeight <= 0 || lineHeight != context.measurer->LineHeight() ||
+        ComputeOutlinePieces(outline, item, &row, context.columnLeft, context.metrics).TextLeft() != row.textLeft)
+        return false;
+    const std::size_t removed = splice.removed.size();
+    if (splice.inserted > text.size() || splice.offset > text.size() - splice.inserted)
+        return false;
+    const std::size_t oldSize = text.size() - splice.inserted + removed;
+    if (static_cast<std::size_t>(lines.back().start) + lines.back().length > oldSize)
+        return false;
+    const std::size_t offset = splice.offset;
+    const std::size_t newEnd = offset + splice.inserted;
+    const auto delta = static_cast<std::int64_t>(splice.inserted) - static_cast<std::int64_t>(removed);
+    const int extent = WrapExtent(width, row.textLeft);
+
+    // The lines before the change stay, except those whose breaks read the text at the change: a line
+    // reads from its start to the first character that does not fit, within its segment; a line that ends
+    // where the change begins reads whether its segment ends there, even one cut after its first character
+    // where nothing fits (a line never starts at the end of a segment but its first); the last line of a
+    // segment reads its line break and the byte after it (a CR LF pair or a lone CR).
+    std::size_t j = static_cast<std::size_t>(LineInRow(row, static_cast<std::uint32_t>(offset)));
+    while (j > 0) {
+        const std::size_t start = lines[j - 1].start;
+        const std::string_view before = std::string_view(text).substr(start, offset - start);
+        const std::size_t cr = before.find('\r');
+        if (cr != std::string_view::npos) {
+            if (cr + 1 == before.size())
+                --j;
+            break;
+        }
+        if (lines[j].start != offset && context.measurer->TextWidth(before) > extent)
+            break;
+        --j;
+    }
+
+    // Wrap from there until a line starts where an old line started, behind the change (shifted by it):
+    // from there on the text is the old one, and so are its lines.
+    CLineWrapper wrapper(*context.measurer, text, extent, measureChunk, extents, pieceExtents);
+    std::vector<LayoutLine> fresh;
+    std::size_t resume = lines.size();  // the first old line kept
+    std::size_t search = j + 1;
+    const std::int64_t top = lines[j].y;
+    for (std::size_t start = lines[j].start;;) {
+        const WrappedLine line = wrapper.LineAt(start);
+        fresh.push_back({static_cast<std::uint32_t>(line.start), static_cast<std::uint32_t>(line.shown), line.width, 0,
+                         top + static_cast<std::int64_t>(fresh.size()) * lineHeight});
+        start = line.next;
+        if (start == CLineWrapper::kNoLine)
+            break;
+        if (start < newEnd)
+            continue;
+        const auto old = static_cast<std::uint32_t>(static_cast<std::int64_t>(start) - delta);
+        const auto found = std::lower_bound(lines.begin() + static_cast<std::ptrdiff_t>(search), lines.end(), old,
+                                            [](const LayoutLine& kept, std::uint32_t value) { return kept.start < value; });
+        search = static_cast<std::size_t>(found - lines.begin());
+        if (found != lines.end() && found->start == old) {
+            resume = search;
+            break;
+        }
+    }
+    ReleaseLongBuffers();
+
+    // The old lines [j, resume) give way to the fresh ones; those after them move with the text.
+    const std::int64_t dy = top + static_cast<std::int64_t>(fresh.size()) * lineHeight - (resume < lines.size() ? lines[resume].y : 0);
+    for (std::size_t k = resume; k < lines.size(); ++k) {
+        lines[k].start = static_cast<std::uint32_t>(lines[k].start + delta);
+        lines[k].y += dy;
+    }
+    const std::size_t replaced = resume - j;
+    if (fresh.size() <= replaced) {
+        std::copy(fresh.begin(), fresh.end(), lines.begin() + static_cast<std::ptrdiff_t>(j));
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j + fresh.size()), lines.begin() + static_cast<std::ptrdiff_t>(resume));
+    } else {
+        std::copy(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(replaced), lines.begin() + static_cast<std::ptrdiff_t>(j));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(resume), fresh.begin() + static_cast<std::ptrdiff_t>(replaced), fresh.end());
+    }
+    row.lineCount = static_cast<std::uint32_t>(lines.size());
+    row.height = lines.back().y + lineHeight;
+    // Only the links around the change are found again; the text's hash is taken again by the next
+    // rebuild, which wraps the row whole.
+    row.links.FollowEdit(text, offset, splice.removed, splice.inserted);
+    row.textHashStale = true;
+    const int x = row.textLeft;
+    for (const LayoutLine& line : fresh)
+        widest = std::max(widest, static_cast<std::uint32_t>(std::max(0, x + line.width)));
     return true;
 }
 

@@ -186,7 +186,7 @@ private:
     // RelayoutItem of the row at r.
     bool RelayoutRow(const COutline& outline, const CLayoutContext& context, std::size_t r, const CTextSplice* splice = nullptr);
     // Wraps again the lines of a wrapped row around an edit of its text; false (nothing changed) when the
-    // row's lines cannot follow it (notes laid out, the text moved, the edit does not match). LineWrap.cpp.
+    // row's lines cannot follow it (notes laid out, the text moved, the edit does not match).
     bool RewrapRow(const COutline& outline, const CLayoutContext& context, LayoutRow& row, const CTextSplice& splice);
     // Numbers and lays out one row without placing it.
     void MakeRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d, LayoutRow& row);
@@ -194,7 +194,7 @@ private:
     void MakeCountedRow(const COutline& outline, const CLayoutContext& context, int item, const int* counters, int d,
                         std::vector<LayoutRow>& fresh);
     void LayoutItem(const COutline& outline, const CLayoutContext& context, LayoutRow& row);
-    // Appends the lines of a text (part 0) or a note (part 1) to the row. LineWrap.cpp.
+    // Appends the lines of a text (part 0) or a note (part 1) to the row, wrapped by CLineWrapper.
     void WrapItemText(const ITextMeasurer& measurer, int rowLineHeight, int extent, std::string_view text,
                       LayoutRow& row, std::uint8_t part);
     void SortRows(const COutline& outline);

@@ -221,6 +221,13 @@ public:
     int GetEditColumn() const;
     // The keys a cell hands to the view: Tab, Shift+Tab, Enter, Alt+Left/Right. False: not taken.
     bool HandleCellKey(const QKeyEvent& key);
+    // The command a key runs while a cell is open, whatever the control would do with it: a command key
+    // of the grid's table other than the edit keys the control keeps for its own text (copy, cut, paste,
+    // select all, undo). 0 for none.
+    unsigned CellCommandOfKey(const QKeyEvent& key) const;
+    // Commits the cell and runs the command, the view's own or else the frame's; a disabled command
+    // does nothing and leaves the cell open.
+    void RunCellCommand(unsigned id);
     // Commits the open cell, then opens the next (or previous) editable cell of the current row.
     void MoveToAdjacentCell(bool forward);
     // The cell of the item's row in a header column, in viewport coordinates.
@@ -477,6 +484,9 @@ public:
     // A key of the grid's accelerator table (when no frame routes it first): runs the command if the view
     // answers it and it is enabled. False when the key is not one of the view's commands.
     bool RunAcceleratorKey(QKeyEvent* event);
+    // The command of the grid's accelerator table for a key (the keypad's keys first as keypad keys, then
+    // as the plain ones); onlyOwn: only one the view answers itself. 0 for none.
+    unsigned GridCommandOfKey(const QKeyEvent& key, bool onlyOwn) const;
     // The update rules' recurring test: the current item has a row.
     bool IsCurrentVisible() const;
 

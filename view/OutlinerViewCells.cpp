@@ -8,12 +8,14 @@
 #include "AppSettings.h"
 #include "CellEditors.h"
 #include "CommandIds.h"
+#include "CommandKeys.h"
 #include "GridHost.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
 #include "Popups.h"
 #include "TextCase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -319,6 +321,42 @@ bool COutlinerView::HandleCellKey(const QKeyEvent& key)
     default:
         return false;
     }
+}
+
+unsigned COutlinerView::CellCommandOfKey(const QKeyEvent& key) const
+{
+    if (!IsCellOpen() || !IsCommandKey(key))
+        return 0;
+    const unsigned id = GridCommandOfKey(key, false);
+    switch (id) {
+    case Cmd::editCopy:
+    case Cmd::editCut:
+    case Cmd::editPaste:
+    case Cmd::editSelectAll:
+    case Cmd::editUndo:
+        // In a cell these act on the cell's own text, as they do on the grid's text.
+        return 0;
+    default:
+        return id;
+    }
+}
+
+void COutlinerView::RunCellCommand(unsigned id)
+{
+    if (HandlesCommand(id)) {
+        CCmdUI ui(id);
+        UpdateCommand(ui);
+        if (!ui.IsEnabled())
+            return;
+        CommitCell();
+        ExecuteCommand(id);
+        return;
+    }
+    IGridHost& host = GetGridHost();
+    if (const QAction* action = host.FindCommandAction(this, id); action != nullptr && !action->isEnabled())
+        return;
+    CommitCell();
+    host.ExecuteCommand(*this, id);
 }
 
 void COutlinerView::MoveToAdjacentCell(bool forward)

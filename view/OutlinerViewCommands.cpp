@@ -149,7 +149,7 @@ bool COutlinerView::IsCurrentVisible() const
 
 // ---- keys ----
 
-bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
+unsigned COutlinerView::GridCommandOfKey(const QKeyEvent& key, bool onlyOwn) const
 {
     // The table's keys parsed once (again when other parts added keys since).
     static std::vector<std::pair<QKeyCombination, unsigned>> parsed;
@@ -166,24 +166,30 @@ bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
     }
     // As the shell's shortcuts do: the keypad's keys first as keypad keys, then as the plain ones.
     for (bool withKeypad : {true, false}) {
-        if (!withKeypad && !(event->modifiers() & Qt::KeypadModifier))
+        if (!withKeypad && !(key.modifiers() & Qt::KeypadModifier))
             break;
-        const QKeyCombination pressed = KeyOf(*event, withKeypad);
-        for (const auto& [combination, id] : parsed) {
-            if (combination != pressed || !HandlesCommand(id))
-                continue;
-            CCmdUI ui(id);
-            UpdateCommand(ui);
-            if (ui.IsEnabled()) {
-                // A key that an open cell's control had no use for: the cell keeps its value before the command acts.
-                if (IsCellOpen())
-                    CommitCell();
-                ExecuteCommand(id);
-            }
-            return true;
-        }
+        const QKeyCombination pressed = KeyOf(key, withKeypad);
+        for (const auto& [combination, id] : parsed)
+            if (combination == pressed && (!onlyOwn || HandlesCommand(id)))
+                return id;
     }
-    return false;
+    return 0;
+}
+
+bool COutlinerView::RunAcceleratorKey(QKeyEvent* event)
+{
+    const unsigned id = GridCommandOfKey(*event, true);
+    if (id == 0)
+        return false;
+    CCmdUI ui(id);
+    UpdateCommand(ui);
+    if (ui.IsEnabled()) {
+        // A key that an open cell's control had no use for: the cell keeps its value before the command acts.
+        if (IsCellOpen())
+            CommitCell();
+        ExecuteCommand(id);
+    }
+    return true;
 }
 
 // ---- registration ----

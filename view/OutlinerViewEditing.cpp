@@ -7,13 +7,14 @@
 #include "OutlinerView.h"
 
 #include "AppSettings.h"
-#include "CellEditors.h"
+#include "CommandKeys.h"
 #include "ItemFilter.h"
 #include "OutlinerDoc.h"
 #include "StringTable.h"
 #include "TextLimitNotice.h"
 #include "TextOffsets.h"
 #include "ViewStringIds.h"
+#include "WordBreaks.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -508,10 +509,18 @@ void COutlinerView::DoMove(unsigned command)
     case Cmd::lineHome:
     case Cmd::lineEnd: {
         auto offset = static_cast<std::uint32_t>(c);
-        if (command == Cmd::lineHome)
+        if (command == Cmd::lineHome) {
             layout.LineStart(item, offset);
-        else
+        } else {
             layout.LineEnd(item, offset);
+            // At a hard break the line's end is the start of the next line, where the caret then shows. When
+            // the rest of the paragraph shows nothing (a trailing U+200B or U+00A0 on lines of its own), that
+            // start looks like the end of the text: End goes to the true end, so Backspace takes what is there.
+            const std::size_t paragraphEnd = std::min(text.find('\r', offset), text.size());
+            if (offset < paragraphEnd && layout.LineOfOffset(item, offset) != layout.LineOfOffset(item, static_cast<std::uint32_t>(c)) &&
+                ShowsNothing(std::string_view(text).substr(offset, paragraphEnd - offset)))
+                offset = static_cast<std::uint32_t>(paragraphEnd);
+        }
         SetCaret(SnapToCharBoundary(item, static_cast<int>(offset)));
         break;
     }

@@ -27,6 +27,35 @@ bool IsLetterOrDigitChar(char32_t c)
     return ::iswalnum_l(static_cast<wint_t>(c), locale) != 0;
 }
 
+bool IsBlankOrInvisibleChar(char32_t c)
+{
+    switch (c) {
+    case U' ':
+    case U'\t':
+    case U'\u00A0':
+    case U'\u1680':
+    case U'\u202F':
+    case U'\u205F':
+    case U'\u3000':
+    case U'\u200B':
+    case U'\u200C':
+    case U'\u200D':
+    case U'\u2060':
+    case U'\uFEFF':
+        return true;
+    default:
+        return c >= U'\u2000' && c <= U'\u200A';
+    }
+}
+
+bool ShowsNothing(std::string_view text)
+{
+    for (std::size_t at = 0, next = 0; at < text.size(); at = next)
+        if (!IsBlankOrInvisibleChar(CharAt(text, at, next)))
+            return false;
+    return true;
+}
+
 char32_t CharAt(std::string_view text, std::size_t offset, std::size_t& next)
 {
     if (offset >= text.size()) {

@@ -11,6 +11,11 @@
 // A letter or digit of any script (decoded UTF-8, the C.UTF-8 locale's classification). A malformed
 // byte is neither.
 bool IsLetterOrDigitChar(char32_t codePoint);
+// A character that shows nothing: a blank of any kind (the no-break ones too) or a character of no width
+// (U+200B and its kin, the byte-order mark).
+bool IsBlankOrInvisibleChar(char32_t codePoint);
+// Whether a text holds only such characters (an empty one does).
+bool ShowsNothing(std::string_view text);
 // The code point of the character that starts at offset, and the offset after it (a malformed byte
 // decodes as itself, one byte long).
 char32_t CharAt(std::string_view text, std::size_t offset, std::size_t& next);

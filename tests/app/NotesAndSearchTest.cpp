@@ -124,6 +124,33 @@ TEST_F(NotesAndSearch, TypedNotesAreUndoableDocumentEdits)
     EXPECT_EQ(notes->GetSelectionStart(), 2);
 }
 
+// Alt+1, Alt+0, Alt+Q, Alt+2, Alt+Z and Alt+. are the grid's commands and no keys of the pane: they type
+// nothing into the note and leave the outline unmodified; so does a key with Ctrl and Alt.
+TEST_F(NotesAndSearch, KeysWithAltNeverTypeIntoTheNote)
+{
+    CChildFrame* frame = Open({{0, "Alpha", "first"}, {0, "Beta", ""}});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(notes, nullptr);
+    doc->SetCurrentItem(0, 0, nullptr);
+    frame->ActivateView(true);
+    notes->moveCursor(QTextCursor::End);
+    ASSERT_FALSE(doc->IsModified());
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_1, Qt::AltModifier}, {Qt::Key_0, Qt::AltModifier}, {Qt::Key_Q, Qt::AltModifier},
+        {Qt::Key_2, Qt::AltModifier}, {Qt::Key_Z, Qt::AltModifier}, {Qt::Key_Period, Qt::AltModifier},
+        {Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyClick(notes, key, modifiers);
+        PumpEvents(5);
+    }
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "first");
+    EXPECT_EQ(notes->toPlainText().toStdString(), "first");
+    EXPECT_FALSE(doc->IsModified());
+    // Typing still types.
+    QTest::keyClicks(notes, "!");
+    EXPECT_EQ(doc->GetItem(0)->GetNote(), "first!");
+}
+
 TEST_F(NotesAndSearch, WithoutACurrentItemThePaneIsEmptyAndReadOnly)
 {
     CChildFrame* frame = Open({{0, "Alpha", "a note"}});

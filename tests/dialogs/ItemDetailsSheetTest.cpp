@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,6 +233,39 @@ TEST_F(ItemDetailsSheetTest, TypingMoreThanHundredPercentShowsHundredAndChecksCo
     EXPECT_EQ(general.percentEdit->text(), "");
     EXPECT_EQ(general.GetPercent(), 0);
     EXPECT_EQ(general.percentSlider->value(), 0);
+}
+
+// A key with Alt that no label of the page answers types nothing into the sheet's text boxes, nor does a key
+// with Ctrl and Alt: the percent, the custom value and the contact stay as loaded and OK stores nothing.
+TEST_F(ItemDetailsSheetTest, KeysWithAltNeverTypeIntoTheTextBoxes)
+{
+    Item().SetType(kItemTask);
+    Item().SetPercentComplete(40);
+    Item().SetContact("Zoe");
+    const int depth = doc.GetUndoStack().GetSize();
+    auto sheet = Open();
+    auto& general = Show<CItemDetailsDlg>(*sheet, 0);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_1, Qt::AltModifier}, {Qt::Key_0, Qt::AltModifier}, {Qt::Key_2, Qt::AltModifier},
+        {Qt::Key_Z, Qt::AltModifier}, {Qt::Key_Period, Qt::AltModifier}, {Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}};
+    for (QWidget* box : std::initializer_list<QWidget*>{general.percentEdit, general.customEdit}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        for (const auto& [key, modifiers] : keys)
+            QTest::keyClick(box, key, modifiers);
+    }
+    EXPECT_EQ(general.percentEdit->text(), "40");
+    EXPECT_EQ(general.customEdit->text(), "0.00");
+    auto& links = Show<CItemLinksDlg>(*sheet, 2);
+    links.contactCombo->setFocus();
+    QTest::keyClick(links.contactCombo, Qt::Key_End);
+    for (const auto& [key, modifiers] : keys)
+        QTest::keyClick(links.contactCombo, key, modifiers);
+    EXPECT_EQ(links.contactCombo->currentText(), "Zoe");
+    Ok(*sheet);
+    EXPECT_EQ(Item().GetPercentComplete(), 40);
+    EXPECT_EQ(Item().GetContact(), "Zoe");
+    EXPECT_EQ(doc.GetUndoStack().GetSize(), depth);
 }
 
 TEST_F(ItemDetailsSheetTest, CompletedBoxAndCompletedDateFollowEachOtherAcrossPages)

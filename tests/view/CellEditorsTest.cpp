@@ -4,6 +4,8 @@
 
 #include "AppSettings.h"
 #include "CellEditors.h"
+#include "CommandIds.h"
+#include "CommandTarget.h"
 #include "ColumnDelegate.h"
 #include "GridHost.h"
 #include "OutlinerDoc.h"
@@ -11,6 +13,7 @@
 #include "support/DocTestAccess.h"
 #include "ViewTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -19,11 +22,13 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -32,6 +37,18 @@
 #include <memory>
 
 namespace {
+
+// A command of the frame around the grid, as the shell offers it: an action named after the command in the
+// grid's window, counting its runs.
+struct FrameCommand {
+    FrameCommand(QWidget& grid, unsigned id) : action(grid.window())
+    {
+        action.setObjectName(QStringLiteral("command%1").arg(id));
+        QObject::connect(&action, &QAction::triggered, [this] { ++runs; });
+    }
+    QAction action;
+    int runs = 0;
+};
 
 class CellEditorsTest : public ::testing::Test {
 protected:
@@ -376,13 +393,14 @@ TEST_F(CellEditorsTest, CommandKeysNeverTypeIntoACell)
         std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
         bool command;  // the grid has a command for the first key
     };
-    // Alt+1 and Alt+0 are Collapse All and Expand All, and "10" a month; Ctrl+U is no command of the grid's,
-    // and "u" would pick "Unfiled" in the category list.
+    // Alt+1 and Alt+0 are Collapse All and Expand All, and "10" a month; Ctrl+U is Replace, a command the
+    // frame answers, and "u" would pick "Unfiled" in the category list; Ctrl+Alt+3 is no command at all.
     const KeyCase keys[] = {{{{Qt::Key_1, Qt::AltModifier}, {Qt::Key_0, Qt::AltModifier}}, true},
-                            {{{Qt::Key_U, Qt::ControlModifier}}, false},
+                            {{{Qt::Key_U, Qt::ControlModifier}}, true},
                             {{{Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}}, false}};
     Open({"task", "other"}, {ColumnKind::outline, ColumnKind::startDate, ColumnKind::dueDate, ColumnKind::percent,
                              ColumnKind::custom, ColumnKind::priority, ColumnKind::category, ColumnKind::contact});
+    const FrameCommand replace(*view, Cmd::replace);
     for (const CellCase& cell : cells) {
         for (const KeyCase& key : keys) {
             SCOPED_TRACE(::testing::Message() << cell.what << ", key " << key.keys[0].first << " modifiers "
@@ -414,6 +432,8 @@ TEST_F(CellEditorsTest, CommandKeysNeverTypeIntoACell)
         }
     }
 
+    EXPECT_EQ(replace.runs, static_cast<int>(std::size(cells)));
+
     // What the control does with a key itself stays: select all and paste in the custom box.
     QGuiApplication::clipboard()->setText("56.78");
     Press(0, ColumnKind::custom);
@@ -425,6 +445,78 @@ TEST_F(CellEditorsTest, CommandKeysNeverTypeIntoACell)
     EXPECT_EQ(view->GetEditMode(), EditMode::caret);
     EXPECT_EQ(doc.GetItem(0)->GetCustom1(), 5678);
     EXPECT_EQ(doc.GetItem(0)->GetPriority(), 4);
+}
+
+// The keys this platform binds to editing in a line edit that are also commands of the grid (X11 binds
+// Ctrl+U to deleting the line and Ctrl+K to deleting to its end; the Windows scheme binds Ctrl+Y to redo),
+// and Ctrl+U and Ctrl+K whatever the platform does with them. In the contact list and the percent box, with
+// an edit to redo and the caret inside the text, none of them changes what the cell stores; the grid's edit
+// keys (copy, cut, paste, select all, undo) stay the cell's own.
+TEST_F(CellEditorsTest, APlatformEditingKeyOfAGridCommandNeverEditsACell)
+{
+    std::vector<QKeyCombination> own;
+    for (unsigned id : {Cmd::editCopy, Cmd::editCut, Cmd::editPaste, Cmd::editSelectAll, Cmd::editUndo})
+        for (const std::string& text : GetAcceleratorTable(Accel::grid).KeysOf(id))
+            own.push_back(QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText)[0]);
+    std::vector<QKeyCombination> commands;
+    for (const auto& [text, id] : GetAcceleratorTable(Accel::grid).keys) {
+        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
+        if (sequence.count() == 1 && std::find(own.begin(), own.end(), sequence[0]) == own.end())
+            commands.push_back(sequence[0]);
+    }
+    std::vector<QKeyCombination> keys = {QKeyCombination(Qt::ControlModifier, Qt::Key_U),
+                                         QKeyCombination(Qt::ControlModifier, Qt::Key_K)};
+    for (QKeySequence::StandardKey editing :
+         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Delete,
+          QKeySequence::Backspace, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+          QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
+        for (const QKeySequence& binding : QKeySequence::keyBindings(editing)) {
+            const QKeyCombination key = binding[0];
+            const bool command = (key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+            if (binding.count() == 1 && command && std::find(commands.begin(), commands.end(), key) != commands.end() &&
+                std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+        }
+    }
+
+    Open({"task", "other"}, {ColumnKind::outline, ColumnKind::percent, ColumnKind::contact});
+    const FrameCommand replace(*view, Cmd::replace);
+    struct CellCase {
+        int kind;
+        const char* typed;
+        std::function<std::string(const COutlineItem&)> value;
+    };
+    const CellCase cells[] = {
+        {ColumnKind::contact, "x", [](const COutlineItem& i) { return i.GetContact(); }},
+        {ColumnKind::percent, "7", [](const COutlineItem& i) { return std::to_string(i.GetPercentComplete()); }},
+    };
+    for (const QKeyCombination key : keys) {
+        for (const CellCase& cell : cells) {
+            SCOPED_TRACE(::testing::Message() << QKeySequence(key).toString().toStdString() << " in kind " << cell.kind);
+            COutlineItem& item = *doc.GetItem(0);
+            item.SetContact("Zoe");
+            item.SetPercentComplete(40);
+            const std::string before = cell.value(item);
+            Press(1, ColumnKind::outline);
+            Press(0, cell.kind);
+            ASSERT_NE(view->GetEditMode(), EditMode::caret);
+            // The cell's own edit and its own undo leave something to redo; the caret goes inside the text.
+            QTest::keyClicks(QApplication::focusWidget(), cell.typed);
+            KeyToFocus(Qt::Key_Z, Qt::ControlModifier);
+            KeyToFocus(Qt::Key_End);
+            KeyToFocus(Qt::Key_Left);
+            const int runs = replace.runs;
+            KeyToFocus(key.key(), key.keyboardModifiers());
+            if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_U)) {
+                EXPECT_EQ(replace.runs, runs + 1);
+                EXPECT_EQ(view->GetEditMode(), EditMode::caret);  // committed before the command ran
+            }
+            if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_K))
+                EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+            view->CommitCell();
+            EXPECT_EQ(cell.value(*doc.GetItem(0)), before);
+        }
+    }
 }
 
 TEST_F(CellEditorsTest, PressesOpenNothingWhereTheFieldIsNotEditable)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +50,27 @@ TEST_F(HyperEditTest, CtrlDAndCtrlTReplaceTheSelectionWithTheLocalDateOrTime)
         EXPECT_GT(edit.GetText().size(), date.size() + 6);
     }
     GetAppSettings().SetSpaceAfterTime(oldSpace);
+}
+
+// The item details sheet's Text and Note pages: a key with Alt (or Ctrl and Alt) types nothing, whatever
+// character it carries; the editor still does what it does with the key itself.
+TEST_F(HyperEditTest, KeysWithAltNeverTypeIntoTheText)
+{
+    CHyperEdit edit;
+    edit.SetText("note");
+    edit.moveCursor(QTextCursor::End);
+    QSignalSpy changed(&edit, &CHyperEdit::Changed);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_1, Qt::AltModifier},    {Qt::Key_0, Qt::AltModifier}, {Qt::Key_Q, Qt::AltModifier},
+        {Qt::Key_2, Qt::AltModifier},    {Qt::Key_Z, Qt::AltModifier}, {Qt::Key_Period, Qt::AltModifier},
+        {Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}};
+    for (const auto& [key, modifiers] : keys)
+        QTest::keyClick(&edit, key, modifiers);
+    EXPECT_EQ(edit.GetText(), "note");
+    EXPECT_EQ(changed.count(), 0);
+    QTest::keyClick(&edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.GetText(), "not");
 }
 
 TEST_F(HyperEditTest, LoadingIsNoChangeAndFocusNeverSelectsTheWholeText)

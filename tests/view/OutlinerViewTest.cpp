@@ -236,6 +236,43 @@ TEST_F(OutlinerViewTest, EditsToTheEndOfARowWithNoRoomLeaveNoLineBehind)
     }
 }
 
+TEST_F(OutlinerViewTest, EndBeforeATrailingCharacterThatShowsNothingReachesTheTrueEnd)
+{
+    // Sixteen nested items: the deep ones wrap a character a line, and the end of the line "b" is the start
+    // of the next one, where the caret shows. When what follows shows nothing, that looks like the end of
+    // the text: End goes there, and Backspace takes the character that shows nothing.
+    struct EndCase {
+        const char* name;
+        const char* text;
+        int end;           // where End from the line "b" puts the caret
+        const char* left;  // the text after Backspace there
+    };
+    const EndCase cases[] = {
+        {"a trailing U+200B", "ab\xE2\x80\x8B", 5, "ab"},
+        {"a trailing U+00A0", "ab\xC2\xA0", 4, "ab"},
+        {"trailing blanks of both kinds", "ab \xC2\xA0", 5, "ab "},
+        {"a trailing U+200B before a line break", "ab\xE2\x80\x8B\r\nc", 5, "ab\r\nc"},
+        {"a letter after the U+200B shows", "ab\xE2\x80\x8B" "c", 2, "a\xE2\x80\x8B" "c"},
+        {"a letter", "abc", 2, "ac"},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        views.clear();
+        DocState::Outline(doc).RemoveAllItems();
+        for (int level = 0; level < 16; ++level)
+            AddItem(DocState::Outline(doc), c.text, level);
+        DocState::Outline(doc).currentItem = 0;
+        DocState::Outline(doc).cursor = 0;
+        AddView();
+        ASSERT_EQ(View().GetLayout().RowOfItem(15)->lines[1].length, 1u) << "a character a line";
+        SetCurrent(15, 1);
+        Key(Qt::Key_End);
+        EXPECT_EQ(Caret(), c.end);
+        Key(Qt::Key_Backspace);
+        EXPECT_EQ(Text(15), c.left);
+    }
+}
+
 TEST_F(OutlinerViewTest, MultiByteCharactersAreStepsOfTheirOwn)
 {
     Open({"\xC3\xA9t\xC3\xA9"});
