@@ -478,8 +478,13 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     if (IsSameFile(source, target) || source == target)
         return true;
     // Another open outline's file is never replaced from under its window.
-    if (app.RefuseFileOfOpenOutline(target))
+    if (const COutlinerDoc* owner = app.FindDocumentOfFile(target)) {
+        const std::string& name = owner->GetOutlineName().empty() ? owner->GetTitle() : owner->GetOutlineName();
+        ShowAppMessage(AppStringId::idMoveOntoOpenOutline,
+                       FormatStringId(AppStringId::idMoveOntoOpenOutline, target.c_str(), name.c_str()),
+                       PromptButtons::ok, PromptIcon::warning);
         return false;
+    }
     const bool targetExists = QFileInfo::exists(QString::fromStdString(target));
     if (targetExists && ShowAppMessage(AppStringId::idAskOverwrite, FormatStringId(AppStringId::idAskOverwrite, entry->GetTitle().c_str()),
                                        PromptButtons::yesNo, PromptIcon::question) != PromptAnswer::yes)

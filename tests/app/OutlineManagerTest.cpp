@@ -476,7 +476,7 @@ TEST_F(OutlineManager, MoveOntoTheFileOfAnOpenOutlineIsRefused)
                 Frame().MoveSelectedOutlines(folder);
             }
             ASSERT_EQ(prompt.asked.size(), 1u);
-            EXPECT_EQ(prompt.asked[0].id, 5320u);
+            EXPECT_EQ(prompt.asked[0].id, 5321u);
             EXPECT_NE(prompt.asked[0].text.find("\"beta\""), std::string::npos) << prompt.asked[0].text;
             EXPECT_EQ(ReadListedFile(beta), betaBytes);
             EXPECT_EQ(ReadListedFile(other), otherBytes);
