@@ -81,6 +81,17 @@ std::string FolderWithSlash(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The outline file an entry leads to: the file its links end at, or its own path when they cannot be
+// followed.
+std::string OutlineFileOf(const std::string& path)
+{
+    try {
+        return FollowLinks(path);
+    } catch (const CFileException&) {
+        return path;
+    }
+}
+
 bool IsSymbolicLink(const std::string& path)
 {
     struct stat st {};
@@ -324,7 +335,7 @@ bool CMainFrame::RecycleOutlineFile(const std::string& path)
     // The outline itself, by its whole path, to the desktop's trash (where it can be restored). Under a
     // link that is the file the link leads to; the link stays, and leads to the outline again once it
     // is restored.
-    return QFile::moveToTrash(QString::fromStdString(ResolveFileLinks(path)));
+    return QFile::moveToTrash(QString::fromStdString(OutlineFileOf(path)));
 }
 
 void CMainFrame::DeleteOutlineEverywhere(int index)
@@ -338,7 +349,7 @@ void CMainFrame::DeleteOutlineEverywhere(int index)
         return;
     }
     // Named before it goes: the registry may know the outline by the name a link leads to.
-    const std::string outlineFile = ResolveFileLinks(entry->path);
+    const std::string outlineFile = OutlineFileOf(entry->path);
     if (!RecycleOutlineFile(entry->path)) {
         ShowAppMessage(AppStringId::idTrashFailed, FormatStringId(AppStringId::idTrashFailed, entry->path.c_str()), PromptButtons::ok,
                        PromptIcon::error);

@@ -307,6 +307,7 @@ bool COutlineDetailsDlg::ApplySyncSettings()
     if (!file)
         return changed;
     const std::string partner = QStringToAnsi(partnerEdit->text());
+    const bool repointed = !partner.empty() && partner != entry->syncFileName;
     if (partner != entry->syncFileName) {
         entry->syncFileName = partner;
         changed = true;
@@ -316,13 +317,19 @@ bool COutlineDetailsDlg::ApplySyncSettings()
         changed = true;
     }
     std::error_code error;
-    if (partner.empty() || std::filesystem::exists(partner, error))
+    if (partner.empty() || std::filesystem::exists(partner, error)) {
+        if (repointed)
+            doc->TakeNewPartner();
         return changed;
+    }
     PromptStyle ask;
     ask.buttons = PromptButtons::yesNo;
     ask.icon = PromptIcon::question;
-    if (GetPrompt().Ask(idAskCreatePartner, LoadString(idAskCreatePartner), ask) != PromptAnswer::yes)
+    if (GetPrompt().Ask(idAskCreatePartner, LoadString(idAskCreatePartner), ask) != PromptAnswer::yes) {
+        if (repointed)
+            doc->TakeNewPartner();  // a file may yet appear under that name
         return changed;
+    }
     const std::filesystem::path folder = std::filesystem::path(partner).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
         std::filesystem::create_directories(folder, error);

@@ -445,6 +445,11 @@ public:
     // made on both sides. A change of the document that records no undo step, saved at once when the
     // outline has a file, as a synchronisation saves the outline before it merges.
     void TakeSyncedState();
+    // Called when the outline is given an existing partner it may never have synchronised with: its file is
+    // marked as changed since its last synchronisation (saved at once unless it already is), so that the
+    // first synchronisation with that partner merges the two. Unmarked, a partner of a higher generation
+    // would be taken for a later state of this outline and replace it.
+    void TakeNewPartner();
 
 protected:
     void AddToRecentFileList(const std::string& path) override;

@@ -151,7 +151,14 @@ bool WriteBackHandheld(CPdbImporter& importer, const std::string& tempPath, cons
         Status("Unable to read synchronized outline file <" + partnerPath + ">.");
         return false;
     }
-    const std::string writeBack = ClaimWriteBackFile(partnerPath);
+    // A partner reached through a symbolic link is replaced where the link leads, so that the link stays.
+    std::string real;
+    try {
+        real = FollowLinks(partnerPath);
+    } catch (const CFileException&) {
+        real.clear();
+    }
+    const std::string writeBack = real.empty() ? std::string() : ClaimWriteBackFile(real);
     int exported = CPdbExporter::exportCannotCreate;
     if (!writeBack.empty()) {
         try {
@@ -170,7 +177,7 @@ bool WriteBackHandheld(CPdbImporter& importer, const std::string& tempPath, cons
         return false;
     }
     // One rename over the partner: it is either the old or the new database, never missing or partial.
-    if (::rename(writeBack.c_str(), partnerPath.c_str()) != 0) {
+    if (::rename(writeBack.c_str(), real.c_str()) != 0) {
         // The complete write-back stays under its numbered name.
         Status(FormatString("Unable to move outline <%s> to <%s>. Error <0x%08x>", writeBack.c_str(),
                             partnerPath.c_str(), static_cast<unsigned>(errno)));
@@ -410,6 +417,15 @@ void COutlinerDoc::TakeSyncedState()
     // The outline file must hold what its partner now holds; a new outline never saved has no file yet.
     if (!GetPathName().empty() && !newUntitled)
         OnSaveDocument(GetPathName());  // reports its own failure
+}
+
+void COutlinerDoc::TakeNewPartner()
+{
+    // A never-saved outline has no file to mark yet; its first save marks it. A file read or saved with
+    // the mark still has it.
+    if (GetPathName().empty() || newUntitled || outline.syncModified)
+        return;
+    OnSaveDocument(GetPathName());  // every save marks the file; reports its own failure
 }
 
 void COutlinerDoc::ToggleSync()

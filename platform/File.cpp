@@ -48,8 +48,8 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-// The file a chain of symbolic links ends at (the path itself when it is no link); the last link's target
-// may not exist yet. Throws on a loop.
+}  // namespace
+
 std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
@@ -71,6 +71,8 @@ std::string FollowLinks(const std::string& path)
         current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
     }
 }
+
+namespace {
 
 // ".<name>.tarvik-": a long name is cut so that the whole temporary name still fits a file name.
 std::string TempPrefix(const std::string& real)
@@ -182,15 +184,6 @@ bool IsCaseSpellingOfEntry(const std::string& from, const std::string& to)
         }
     ::closedir(dir);
     return !listed;
-}
-
-std::string ResolveFileLinks(const std::string& path)
-{
-    try {
-        return FollowLinks(path);
-    } catch (const CFileException&) {
-        return path;
-    }
 }
 
 bool PathExists(const std::string& path)

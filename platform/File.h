@@ -110,9 +110,10 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // to any other name something already holds, a rename would replace that.
 bool IsCaseSpellingOfEntry(const std::string& from, const std::string& to);
 
-// The file a chain of symbolic links at path ends at (path itself when it is no link); the last link's
-// target may not exist. Path when a link cannot be read or the links loop.
-std::string ResolveFileLinks(const std::string& path);
+// The file a chain of symbolic links ends at (the path itself when it is no link); the last link's target
+// may not exist yet. A writer that replaces a file by renaming a new one over it renames over this one, so
+// that the links stay links. Throws CFileException on a loop or a link that cannot be read.
+std::string FollowLinks(const std::string& path);
 
 // Whether a file or folder is found at the path, through any links (a link that leads nowhere is not).
 bool PathExists(const std::string& path);

@@ -469,17 +469,28 @@ int COutlineTable::SaveOutlineFile()
         app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(ENOENT)), 0);
         return ENOENT;
     }
-    // A new numbered file beside the target, created exclusively so that nothing already there (or a
-    // link planted under that name) is written through.
+    // An outline reached through a symbolic link is rewritten where the link leads, and the link stays a
+    // link: renamed over, it would become a plain file and the file it named would never be synced again.
+    std::string real;
+    errno = 0;
+    try {
+        real = FollowLinks(path);
+    } catch (const CFileException&) {
+        const int error = errno ? errno : ELOOP;
+        app.WriteLogLine(FormatStringId(SyncStringId::cannotOpenForWriting, path.c_str(), static_cast<unsigned>(error)), 0);
+        return error;
+    }
+    // A new numbered file beside it, created exclusively so that nothing already there (or a link
+    // planted under that name) is written through.
     mode_t mode = 0666;
     struct stat targetStat {};
-    if (::stat(path.c_str(), &targetStat) == 0)
+    if (::stat(real.c_str(), &targetStat) == 0)
         mode = targetStat.st_mode & 07777;
     std::string temporary;
     int fd = -1;
     int error = 0;
     for (int n = 1; n < 1000000; ++n) {
-        temporary = TemporaryName(path, n);
+        temporary = TemporaryName(real, n);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST)
             break;
@@ -513,7 +524,7 @@ int COutlineTable::SaveOutlineFile()
         return error;
     }
     // The rename replaces the old file in one step; until it succeeds the old file stays as it was.
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), real.c_str()) != 0) {
         error = errno;
         ::unlink(temporary.c_str());
         app.WriteLogLine(FormatStringId(SyncStringId::cannotRename, path.c_str(), static_cast<unsigned>(error)), 0);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -425,6 +426,53 @@ TEST_F(OutlineDetailsDlgTest, TheItemCountFollowsASyncWithFileNow)
     ASSERT_EQ(outline.GetItemCount(), 3);
     EXPECT_EQ(dialog.itemsEdit->text(), "3");
     EXPECT_FALSE(dialog.lastSyncEdit->isHidden());
+    unsetenv(CSyncLibrary::environmentVariable);
+}
+
+TEST_F(OutlineDetailsDlgTest, SyncNowWithAnotherExistingPartnerMergesInsteadOfTakingItsOutline)
+{
+    const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
+    ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
+    setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
+    // An outline synced with N5.otl and not saved since.
+    COutlinerDoc outline;
+    outline.OnNewDocument();
+    outline.SetItemText(0, "Alpha", nullptr);
+    outline.InsertNewItem(1, "Beta", 0);
+    const std::string own = folder.filePath("Own.otl").toStdString();
+    ASSERT_TRUE(outline.OnSaveDocument(own));
+    const std::string n5 = folder.filePath("N5.otl").toStdString();
+    std::filesystem::copy_file(own, n5);
+    ASSERT_GE(app.config.outlines.FindByPath(own), 0);  // the first save put it on the list
+    COutlineEntry& entry = app.config.outlines[static_cast<std::size_t>(app.config.outlines.FindByPath(own))];
+    entry.syncWithFile = true;
+    entry.syncFileName = n5;
+    ASSERT_EQ(outline.SyncWithPartnerFile(true), 0);
+    // PX.otl: another outline, of a higher generation, that never synced with this one.
+    const std::string px = folder.filePath("PX.otl").toStdString();
+    {
+        COutline other;
+        other.GetItem(other.InsertNewItem(-1, 101))->SetText("Other");
+        other.SetSyncedState();
+        other.syncGeneration = 50;
+        ASSERT_TRUE(SaveOutlineFile(other, px));
+    }
+
+    prompt.asked.clear();
+    {
+        COutlineDetailsDlg dialog(&outline, &host);
+        dialog.partnerEdit->setText(QString::fromStdString(px));
+        dialog.OnSyncNow();
+    }
+    EXPECT_EQ(prompt.asked, std::vector<unsigned>{});
+    for (const std::string& file : {own, px}) {
+        std::vector<std::string> texts;
+        for (const CSyncedItem& item : SyncedItems(file))
+            texts.push_back(item.text);
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "Beta", "Other"})) << file;
+    }
+    EXPECT_EQ(outline.GetItemCount(), 3);
     unsetenv(CSyncLibrary::environmentVariable);
 }
 

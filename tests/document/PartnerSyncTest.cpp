@@ -25,6 +25,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -272,6 +273,44 @@ TEST_F(PartnerSyncTest, AFailedWriteBackLeavesTheHandheldPartnerAsItWas)
     EXPECT_FALSE(doc.IsModified());
 }
 
+TEST_F(PartnerSyncTest, AnotherExistingPartnerOfAHigherGenerationIsMergedNotCopied)
+{
+    // Plan is synced with N5.otl and not saved since; PX.otl is another outline, synced elsewhere many
+    // times, that the user now picks as the partner.
+    const std::string n5 = PathOf("N5.otl");
+    OpenPlan(n5);
+    fs::copy_file(planPath, n5);
+    ASSERT_EQ(doc.SyncWithPartnerFile(true), 0);
+    ASSERT_FALSE(doc.GetOutline().syncModified);
+    const std::string px = PathOf("PX.otl");
+    {
+        COutline other;
+        for (std::uint32_t id : {101u, 102u})
+            other.GetItem(other.InsertNewItem(-1, id))->SetText(id == 101 ? "Other one" : "Other two");
+        other.SetSyncedState();
+        other.syncGeneration = 50;
+        ASSERT_TRUE(SaveOutlineFile(other, px));
+    }
+
+    PlanEntry().syncFileName = px;
+    doc.TakeNewPartner();
+    EXPECT_FALSE(doc.IsModified());
+    frame.texts.clear();
+    EXPECT_EQ(doc.SyncWithPartnerFile(true), 0);
+
+    // Nothing of either outline is lost, and each file holds both.
+    auto sorted = [](std::vector<std::string> texts) {
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const std::vector<std::string> all{"Alpha", "Beta", "Gamma", "Other one", "Other two"};
+    EXPECT_EQ(sorted(Texts(doc)), all);
+    EXPECT_EQ(sorted(FileTexts(planPath)), all);
+    EXPECT_EQ(sorted(FileTexts(px)), all);
+    EXPECT_EQ(FileTexts(n5), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
 TEST_F(PartnerSyncTest, AnOpenModifiedPartnerOutlineIsSavedFirstAndReloadedAfter)
 {
     const std::string partner = PathOf("Partner.otl");
@@ -473,4 +512,90 @@ TEST_F(PartnerSyncTest, TheHandheldSwitchRecordsTheChoiceAndTellsTheHotSyncSide)
     doc.ToggleSync();
     EXPECT_EQ(app.notices.size(), notices);
     EXPECT_FALSE(PlanEntry().deleteRequest);
+}
+
+TEST_F(PartnerSyncTest, SyncsThroughSymbolicLinksOnBothSidesAndKeepsThem)
+{
+    // work/Plan.otl and work/L.otl are links to real/Plan.otl and real/LT.otl; the outline is open
+    // through its link, and its partner is the other link.
+    fs::create_directory(PathOf("real"));
+    fs::create_directory(PathOf("work"));
+    const std::string realPlan = PathOf("real/Plan.otl");
+    const std::string realPartner = PathOf("real/LT.otl");
+    const std::string linkedPlan = PathOf("work/Plan.otl");
+    const std::string partner = PathOf("work/L.otl");
+    {
+        COutlinerDoc writer;
+        FillDoc(writer, {{0, "Alpha"}, {1, "Beta"}, {0, "Gamma"}});
+        ASSERT_TRUE(writer.OnSaveDocument(realPlan));
+    }
+    fs::copy_file(realPlan, realPartner);
+    fs::create_symlink("../real/Plan.otl", linkedPlan);
+    fs::create_symlink(realPartner, partner);
+    planPath = linkedPlan;
+    app.config.outlines.AddOutline(linkedPlan, false, false);
+    PlanEntry().syncWithFile = true;
+    PlanEntry().syncFileName = partner;
+    ASSERT_TRUE(doc.OnOpenDocument(linkedPlan));
+    app.openDocuments.push_back(&doc);
+    ASSERT_EQ(doc.SyncWithPartnerFile(true), 0);
+
+    ASSERT_TRUE(doc.SetItemText(0, "Alpha changed here", nullptr));
+    ChangeFileItem(realPartner, 2, "Gamma changed there");
+    frame.texts.clear();
+    EXPECT_EQ(doc.SyncWithPartnerFile(true), 0);
+
+    const std::vector<std::string> merged{"Alpha changed here", "Beta", "Gamma changed there"};
+    EXPECT_TRUE(fs::is_symlink(linkedPlan));
+    EXPECT_TRUE(fs::is_symlink(partner));
+    EXPECT_EQ(FileTexts(realPlan), merged);
+    EXPECT_EQ(FileTexts(realPartner), merged);
+    EXPECT_EQ(Texts(doc), merged);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), linkedPlan);
+    EXPECT_EQ(frame.texts.back(), "Successfully synced with outline file '" + partner + "'");
+    // The document knows the file as the sync left it: nothing changed on disk behind its back.
+    EXPECT_FALSE(doc.CheckFileChangedOnDisk());
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // A handheld partner through a link is replaced where the link leads.
+    const std::string realDatabase = PathOf("real/Palm.PDB");
+    const std::string database = PathOf("work/Palm.PDB");
+    {
+        COutline outline;
+        ASSERT_TRUE(LoadOutlineFile(outline, realPlan));
+        CPdbExporter exporter(&outline);
+        ASSERT_EQ(exporter.ExportFile(realDatabase, nullptr), CPdbExporter::exportOk);
+    }
+    fs::create_symlink(realDatabase, database);
+    PlanEntry().syncFileName = database;
+    ASSERT_EQ(doc.SyncWithPartnerFile(true), 0);
+    ChangeDatabaseItem(realDatabase, 1, "Beta changed on the handheld");
+    ASSERT_TRUE(doc.SetItemText(2, "Gamma changed here", nullptr));
+    EXPECT_EQ(doc.SyncWithPartnerFile(true), 0);
+    const std::vector<std::string> mergedWithHandheld{"Alpha changed here", "Beta changed on the handheld",
+                                                      "Gamma changed here"};
+    EXPECT_TRUE(fs::is_symlink(database));
+    EXPECT_EQ(DatabaseTexts(realDatabase), mergedWithHandheld);
+    EXPECT_EQ(FileTexts(realPlan), mergedWithHandheld);
+    EXPECT_FALSE(fs::exists(PathOf("real/Palm(0001).import.PDB")));
+    EXPECT_FALSE(fs::exists(PathOf("work/Palm(0001).import.PDB")));
+
+    // A linked partner that cannot be rewritten (no room for a numbered name beside the file it leads
+    // to) is a failure: never "Successfully synced", and the link and its file stay as they were.
+    const std::string longTarget = PathOf("real/" + std::string(245, 'q') + ".otl");
+    fs::copy_file(realPartner, longTarget);
+    ChangeFileItem(longTarget, 1, "Beta changed there");
+    fs::remove(partner);
+    fs::create_symlink(longTarget, partner);
+    PlanEntry().syncFileName = partner;
+    const std::string before = ReadAll(longTarget);
+    ASSERT_TRUE(doc.SetItemText(0, "Alpha changed again", nullptr));
+    frame.texts.clear();
+    prompt.answers.push_back(PromptAnswer::no);
+    EXPECT_LT(doc.SyncWithPartnerFile(true), 0);
+    EXPECT_FALSE(frame.Has("Successfully synced"));
+    EXPECT_TRUE(fs::is_symlink(partner));
+    EXPECT_EQ(ReadAll(longTarget), before);
+    EXPECT_TRUE(fs::is_symlink(linkedPlan));
 }

@@ -395,7 +395,7 @@ TEST_F(FileTest, ALinkIsNeverTheCaseSpellingOfItsTarget)
     }
 }
 
-TEST_F(FileTest, ResolvingLinksFollowsEachFromItsOwnFolder)
+TEST_F(FileTest, FollowingLinksResolvesEachFromItsOwnFolder)
 {
     std::filesystem::create_directory(Path("sub"));
     ASSERT_TRUE(WriteFileAtomically(Path("sub/plan.otl"), "x"));
@@ -403,10 +403,10 @@ TEST_F(FileTest, ResolvingLinksFollowsEachFromItsOwnFolder)
     std::filesystem::create_symlink("sub/inner.otl", Path("outer.otl"));
     std::filesystem::create_symlink("gone.otl", Path("dangling.otl"));
     std::filesystem::create_symlink("loop.otl", Path("loop.otl"));
-    EXPECT_EQ(ResolveFileLinks(Path("outer.otl")), Path("sub/plan.otl"));
-    EXPECT_EQ(ResolveFileLinks(Path("sub/plan.otl")), Path("sub/plan.otl"));
-    EXPECT_EQ(ResolveFileLinks(Path("dangling.otl")), Path("gone.otl"));
-    EXPECT_EQ(ResolveFileLinks(Path("loop.otl")), Path("loop.otl"));
+    EXPECT_EQ(FollowLinks(Path("outer.otl")), Path("sub/plan.otl"));
+    EXPECT_EQ(FollowLinks(Path("sub/plan.otl")), Path("sub/plan.otl"));
+    EXPECT_EQ(FollowLinks(Path("dangling.otl")), Path("gone.otl"));
+    EXPECT_THROW(FollowLinks(Path("loop.otl")), CFileException);
 }
 
 TEST_F(FileTest, CannotCreateInAMissingFolder)

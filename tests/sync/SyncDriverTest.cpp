@@ -153,6 +153,66 @@ TEST_F(SyncDriver, SavesAndTracesNeverWriteThroughWhatIsAlreadyThere)
     EXPECT_EQ(Desktop()->syncGeneration, 8u);
 }
 
+TEST_F(SyncDriver, WritesThroughSymbolicLinksAndKeepsThem)
+{
+    namespace fs = std::filesystem;
+    // Both outlines are reached through links in another folder: the desktop's by a relative link, the
+    // handheld's by an absolute one.
+    UsePair("fields");
+    fs::create_directory(folder.File("real"));
+    fs::create_directory(folder.File("work"));
+    const std::string realDesktop = folder.File("real/Plan.otl");
+    const std::string realHandheld = folder.File("real/Partner.otl");
+    auto linkPair = [&] {
+        fs::rename(desktopPath, realDesktop);
+        fs::rename(handheldPath, realHandheld);
+        desktopPath = folder.File("work/Plan.otl");
+        handheldPath = folder.File("work/Partner.otl");
+        fs::create_symlink("../real/Plan.otl", desktopPath);
+        fs::create_symlink(realHandheld, handheldPath);
+    };
+    auto expectLinksKept = [&](const char* step) {
+        EXPECT_TRUE(fs::is_symlink(desktopPath)) << step;
+        EXPECT_TRUE(fs::is_symlink(handheldPath)) << step;
+        EXPECT_EQ(fs::read_symlink(desktopPath), "../real/Plan.otl") << step;
+        for (const char* name : {"work", "real"})
+            for (const auto& entry : fs::directory_iterator(folder.File(name)))
+                EXPECT_EQ(entry.path().string().find(".sync.OTL"), std::string::npos) << step << ": " << entry.path();
+    };
+
+    // The full merge writes both files where the links lead.
+    linkPair();
+    ASSERT_EQ(Sync(), 0);
+    expectLinksKept("merge");
+    EXPECT_EQ(LoadOutline(realDesktop)->syncGeneration, 4u);
+    EXPECT_EQ(LoadOutline(realHandheld)->syncGeneration, 4u);
+    EXPECT_EQ(Shape(*LoadOutline(realDesktop)), Shape(*LoadOutline(realHandheld)));
+
+    // So does the early overwrite of an unmodified older desktop.
+    fs::remove(desktopPath);
+    fs::remove(handheldPath);
+    UsePair("fields");
+    SetState(desktopPath, 2, 0);
+    SetState(handheldPath, 3, 0);
+    linkPair();
+    ASSERT_EQ(Sync(), 0);
+    expectLinksKept("overwrite");
+    EXPECT_EQ(Shape(*LoadOutline(realDesktop)), Shape(*LoadOutline(realHandheld)));
+    EXPECT_EQ(LoadOutline(realDesktop)->syncGeneration, 4u);
+
+    // A linked file that cannot be rewritten (no room for a numbered name beside it) is a failure, and
+    // both the link and the file it leads to stay as they were.
+    const std::string longTarget = folder.File("real/" + std::string(246, 'x') + ".otl");
+    fs::rename(realDesktop, longTarget);
+    fs::remove(desktopPath);
+    fs::create_symlink(longTarget, desktopPath);
+    const std::string before = ReadAll(longTarget);
+    EXPECT_EQ(Sync(), -1);
+    EXPECT_TRUE(fs::is_symlink(desktopPath));
+    EXPECT_EQ(ReadAll(longTarget), before);
+    EXPECT_TRUE(LogHas("Could not open outline '" + desktopPath + "' for writing changes. Error code '0x00000024'."));
+}
+
 TEST_F(SyncDriver, LogLinesShowControlCharactersAsEscapes)
 {
     // Item texts and the reader's messages quote the files: one line each, nothing that drives a terminal.
