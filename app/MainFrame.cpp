@@ -8,6 +8,7 @@
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "DocumentLifeCycle.h"
+#include "File.h"
 #include "Help.h"
 #include "OutlinerApp.h"
 #include "OutlinerDoc.h"
@@ -699,7 +700,7 @@ void CMainFrame::ActivateLastOutline()
     if (last.empty())
         return;
     for (COutlinerDoc* doc : app.GetDocuments())
-        if (doc->GetPathName() == last) {
+        if (IsSameFile(doc->GetPathName(), last)) {
             if (CChildFrame* frame = app.GetDocumentFrame(doc))
                 mdiArea->setActiveSubWindow(frame);
             return;

@@ -35,6 +35,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +79,49 @@ std::string FolderWithSlash(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The outline file an entry leads to: the file its links end at, or its own path when they cannot be
+// followed.
+std::string OutlineFileOf(const std::string& path)
+{
+    try {
+        return FollowLinks(path);
+    } catch (const CFileException&) {
+        return path;
+    }
+}
+
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Moves the symbolic link source to target (in folder) so that it still leads to the outline it led to:
+// a relative target would name another file from the new folder, so the new link names it from the
+// old one. With replace, an entry at target is replaced; else the move fails on one.
+bool MoveLink(const std::string& source, const std::string& target, const std::string& folder, bool replace)
+{
+    std::error_code error;
+    std::filesystem::path leadsTo = std::filesystem::read_symlink(source, error);
+    if (error || leadsTo.empty())
+        return false;
+    if (leadsTo.is_relative()) {
+        leadsTo = std::filesystem::absolute(FolderWithSlash(source), error) / leadsTo;
+        if (error)
+            return false;
+    }
+    const std::string place = replace ? TemporaryNameIn(folder, FileNameOf(target)) : target;
+    if (::symlink(leadsTo.c_str(), place.c_str()) != 0)
+        return false;
+    if ((PathExists(source) && !IsSameFile(place, source)) ||
+        (replace && std::rename(place.c_str(), target.c_str()) != 0)) {
+        ::unlink(place.c_str());
+        return false;
+    }
+    ::unlink(source.c_str());
+    return true;
 }
 }  // namespace
 
@@ -286,8 +332,10 @@ void CMainFrame::SetSelectedOutlinesSync(bool key)
 
 bool CMainFrame::RecycleOutlineFile(const std::string& path)
 {
-    // The file itself, by its whole path, to the desktop's trash (where it can be restored).
-    return QFile::moveToTrash(QString::fromStdString(path));
+    // The outline itself, by its whole path, to the desktop's trash (where it can be restored). Under a
+    // link that is the file the link leads to; the link stays, and leads to the outline again once it
+    // is restored.
+    return QFile::moveToTrash(QString::fromStdString(OutlineFileOf(path)));
 }
 
 void CMainFrame::DeleteOutlineEverywhere(int index)
@@ -300,6 +348,8 @@ void CMainFrame::DeleteOutlineEverywhere(int index)
                        PromptButtons::ok, PromptIcon::error);
         return;
     }
+    // Named before it goes: the registry may know the outline by the name a link leads to.
+    const std::string outlineFile = OutlineFileOf(entry->path);
     if (!RecycleOutlineFile(entry->path)) {
         ShowAppMessage(AppStringId::idTrashFailed, FormatStringId(AppStringId::idTrashFailed, entry->path.c_str()), PromptButtons::ok,
                        PromptIcon::error);
@@ -311,6 +361,8 @@ void CMainFrame::DeleteOutlineEverywhere(int index)
     SaveUserConfig();
     app.NotifySyncPipe(SyncPipeCode::deleteFromHandheld, path);
     app.GetOutlineInfo().Remove(path);
+    if (outlineFile != path)
+        app.GetOutlineInfo().Remove(outlineFile);
     app.GetOutlineInfo().Save();
 }
 
@@ -437,17 +489,26 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     if (IsSameFile(source, target) || source == target)
         return true;
     // Another open outline's file is never replaced from under its window.
-    if (app.RefuseFileOfOpenOutline(target))
+    if (const COutlinerDoc* owner = app.FindDocumentOfFile(target)) {
+        const std::string& name = owner->GetOutlineName().empty() ? owner->GetTitle() : owner->GetOutlineName();
+        ShowAppMessage(AppStringId::idMoveOntoOpenOutline,
+                       FormatStringId(AppStringId::idMoveOntoOpenOutline, target.c_str(), name.c_str()),
+                       PromptButtons::ok, PromptIcon::warning);
         return false;
+    }
     const bool targetExists = QFileInfo::exists(QString::fromStdString(target));
     if (targetExists && ShowAppMessage(AppStringId::idAskOverwrite, FormatStringId(AppStringId::idAskOverwrite, entry->GetTitle().c_str()),
                                        PromptButtons::yesNo, PromptIcon::question) != PromptAnswer::yes)
         return false;
 
     // The old target goes only by being replaced: a rename over it on one file system, else a copy under
-    // a temporary name beside it renamed over it. Whatever fails leaves both files as they were.
-    bool moved = targetExists ? std::rename(source.c_str(), target.c_str()) == 0 : RenameNoReplace(source, target);
-    if (!moved && errno == EXDEV) {
+    // a temporary name beside it renamed over it. Whatever fails leaves both files as they were. An entry
+    // that is a link moves as a link that leads to the same outline.
+    const bool link = IsSymbolicLink(source);
+    bool moved = link                ? MoveLink(source, target, folder, targetExists)
+                 : targetExists      ? std::rename(source.c_str(), target.c_str()) == 0
+                                     : RenameNoReplace(source, target);
+    if (!moved && !link && errno == EXDEV) {
         const std::string temporary = TemporaryNameIn(folder, fileName);
         if (QFile::copy(QString::fromStdString(source), QString::fromStdString(temporary))) {
             moved = targetExists ? std::rename(temporary.c_str(), target.c_str()) == 0
@@ -509,13 +570,15 @@ bool CMainFrame::RenameOutline(COutlineEntry& entry, const std::string& newName)
     const std::size_t dot = oldFile.rfind('.');
     const std::string extension = dot == std::string::npos || dot == 0 ? ".otl" : oldFile.substr(dot);
     const std::string newPath = FolderWithSlash(oldPath) + newName + extension;
-    if (QFileInfo::exists(QString::fromStdString(newPath)) && !IsSameFile(oldPath, newPath)) {
+    // Any other entry under the new name is in use, even one leading to this very outline (a rename of a
+    // link over its target would leave a link to itself). Only the outline's own entry, spelled in other
+    // letters on a case-blind file system, takes a plain rename.
+    const bool caseOnly = IsCaseSpellingOfEntry(oldPath, newPath);
+    if (!caseOnly && PathIsTaken(newPath)) {
         ShowAppMessage(AppStringId::idOutlineFileNameInUse, PromptButtons::ok, PromptIcon::warning);
         return false;
     }
-    // A change of letter case only is the same file on a case-blind file system: plain rename then.
-    const bool moved = IsSameFile(oldPath, newPath) ? std::rename(oldPath.c_str(), newPath.c_str()) == 0
-                                                    : RenameNoReplace(oldPath, newPath);
+    const bool moved = caseOnly ? std::rename(oldPath.c_str(), newPath.c_str()) == 0 : RenameNoReplace(oldPath, newPath);
     if (!moved) {
         ShowAppMessage(errno == EEXIST ? AppStringId::idOutlineFileNameInUse : AppStringId::idRenameFailed, PromptButtons::ok, PromptIcon::warning);
         return false;

@@ -4,6 +4,7 @@
 #include "CellEditors.h"
 #include "CommandKeys.h"
 #include "DocumentStringIds.h"
+#include "File.h"
 #include "GridColumns.h"
 #include "HyperEdit.h"
 #include "IconListBox.h"
@@ -652,8 +653,8 @@ void CItemLinksDlg::OnInitDialog()
     const COutlineInfo& info = GetOutlinerApp().GetOutlineInfo();
     if (const CTarvikUserConfig* config = GetOutlinerApp().GetUserConfig())
         for (const COutlineEntry& entry : config->outlines) {
-            if (entry.path == doc.GetPathName())
-                continue;
+            if (IsSameFile(entry.path, doc.GetPathName()))
+                continue;  // never the outline itself, under whichever name it is open
             if (const OutlineInfo_t* known = info.FindByPath(entry.path))
                 targetCombo->addItem(AnsiToQString(entry.GetTitle()), static_cast<uint>(known->id & COutlineInfo::idMask));
         }

@@ -172,7 +172,6 @@ void COutlineDetailsDlg::OnInitDialog()
     nameEdit->setText(AnsiToQString(name));
     pathEdit->setText(AnsiToQString(doc->GetPathName()));
     withHandheld->setChecked(doc->IsSyncEnabled());
-    itemsEdit->setText(QString::number(doc->GetOutline().GetItemCount()));
 
     // The outline's category by its exact name: a name that merely begins another must not pick it.
     std::string category = doc->GetOutline().outlineCategory;
@@ -194,31 +193,35 @@ void COutlineDetailsDlg::OnInitDialog()
     }
 
     if (const COutlineEntry* entry = FindEntry()) {
-        if (!entry->lastSync.IsZero()) {
-            lastSyncEdit->setText(AnsiToQString(entry->lastSync.Format("%x %X")));
-            lastSyncLabel->show();
-            lastSyncEdit->show();
-        }
         withFile->setChecked(entry->syncWithFile);
         partnerEdit->setText(AnsiToQString(entry->syncFileName));
         syncAuto->setChecked(entry->syncFileAuto);
     }
     withHandheld->setEnabled(!app.IsDesktopUser());
     EnableSyncControls();
+    ShowFacts();
+}
+
+void COutlineDetailsDlg::ShowFacts()
+{
+    itemsEdit->setText(QString::number(doc->GetOutline().GetItemCount()));
+    const COutlineEntry* entry = FindEntry();
+    const bool synced = entry != nullptr && !entry->lastSync.IsZero();
+    if (synced)
+        lastSyncEdit->setText(AnsiToQString(entry->lastSync.Format("%x %X")));
+    lastSyncLabel->setVisible(synced);
+    lastSyncEdit->setVisible(synced);
 
     const QFileInfo file(AnsiToQString(doc->GetPathName()));
-    if (!doc->GetPathName().empty() && file.exists()) {
-        modifiedEdit->setText(DateText(file.lastModified()));
-        // Not every file system records when a file was made.
-        const QDateTime born = file.birthTime();
-        createdEdit->setText(DateText(born));
-        createdLabel->setVisible(born.isValid());
-        createdEdit->setVisible(born.isValid());
-    } else {
-        for (QWidget* w : {static_cast<QWidget*>(createdLabel), static_cast<QWidget*>(createdEdit),
-                           static_cast<QWidget*>(modifiedLabel), static_cast<QWidget*>(modifiedEdit)})
-            w->hide();
-    }
+    const bool exists = !doc->GetPathName().empty() && file.exists();
+    // Not every file system records when a file was made.
+    const QDateTime born = exists ? file.birthTime() : QDateTime();
+    modifiedEdit->setText(exists ? DateText(file.lastModified()) : QString());
+    createdEdit->setText(DateText(born));
+    modifiedLabel->setVisible(exists);
+    modifiedEdit->setVisible(exists);
+    createdLabel->setVisible(born.isValid());
+    createdEdit->setVisible(born.isValid());
 }
 
 void COutlineDetailsDlg::EnableSyncControls()
@@ -274,8 +277,12 @@ void COutlineDetailsDlg::CreatePartnerFile(const std::string& path)
             GetPrompt().Ask(idCreateOutlineFailed, FormatStringId(idCreateOutlineFailed, path.c_str()), style);
         }
     }
-    if (written)
+    if (written) {
+        // Written just now from this outline: the partner has changed since no synchronisation, so the
+        // outline's first change must not ask to synchronise with it first.
+        doc->RememberPartnerTime(path);
         doc->TakeSyncedState();
+    }
 }
 
 bool COutlineDetailsDlg::ApplySyncSettings()
@@ -390,11 +397,7 @@ void COutlineDetailsDlg::accept()
         }
     }
 
-    const std::string partner = QStringToAnsi(partnerEdit->text());
-    if (withFile->isChecked() && IsSameOutlinePath(partner, doc->GetPathName())) {
-        PromptStyle style;
-        style.icon = PromptIcon::error;
-        GetPrompt().Ask(idSamePath, FormatStringId(idSamePath, partner.c_str()), style);
+    if (RefusePartnerPath()) {
         close = false;
     } else if (ApplySyncSettings()) {
         changed = true;
@@ -408,16 +411,30 @@ void COutlineDetailsDlg::accept()
 
 void COutlineDetailsDlg::OnSyncNow()
 {
-    if (doc == nullptr)
+    if (doc == nullptr || RefusePartnerPath())
         return;
-    const std::string partner = QStringToAnsi(partnerEdit->text());
-    if (withFile->isChecked() && IsSameOutlinePath(partner, doc->GetPathName())) {
-        PromptStyle style;
-        style.icon = PromptIcon::error;
-        GetPrompt().Ask(idSamePath, FormatStringId(idSamePath, partner.c_str()), style);
-        return;
-    }
     if (ApplySyncSettings())
         StoreListChange();
     doc->SyncWithPartnerFile(true);
+    // The synchronisation may have brought items and rewritten the file.
+    ShowFacts();
+}
+
+bool COutlineDetailsDlg::RefusePartnerPath()
+{
+    if (!withFile->isChecked())
+        return false;
+    const std::string partner = QStringToAnsi(partnerEdit->text());
+    PromptStyle style;
+    style.icon = PromptIcon::error;
+    if (partner.empty()) {
+        // Stored, every later save would fail to synchronise with nothing.
+        GetPrompt().Ask(idNoPartnerFile, LoadString(idNoPartnerFile), style);
+    } else if (IsSameOutlinePath(partner, doc->GetPathName())) {
+        GetPrompt().Ask(idSamePath, FormatStringId(idSamePath, partner.c_str()), style);
+    } else {
+        return false;
+    }
+    partnerEdit->setFocus();
+    return true;
 }

@@ -73,6 +73,10 @@ private:
     void CreatePartnerFile(const std::string& path);
     // Saves the user configuration and refreshes the Outline Manager.
     void StoreListChange();
+    // The item count, the last synchronisation and the file's dates, as they are now.
+    void ShowFacts();
+    // With "with file" on, a partner path that cannot be: empty, or the outline's own file. Says why.
+    bool RefusePartnerPath();
 
     COutlinerDoc* doc;
     IOutlineDetailsHost* host;

@@ -63,22 +63,32 @@ bool COutlineInfo::Save()
 bool COutlineInfo::IsIdUsedElsewhere(std::uint32_t id, const std::string& path) const
 {
     id &= idMask;
-    return std::any_of(begin(), end(), [&](const OutlineInfo_t& e) { return e.id == id && e.path != path; });
+    return std::any_of(begin(), end(),
+                       [&](const OutlineInfo_t& e) { return e.id == id && e.path != path && !IsSameFile(e.path, path); });
+}
+
+std::size_t COutlineInfo::FindIndex(const std::string& path) const
+{
+    // The spelling it was recorded under first; another one (a linked folder, a link to the file) is
+    // the same outline only when nothing has it exactly.
+    auto it = std::find_if(begin(), end(), [&](const OutlineInfo_t& e) { return e.path == path; });
+    if (it == end() && !path.empty())
+        it = std::find_if(begin(), end(), [&](const OutlineInfo_t& e) { return IsSameFile(e.path, path); });
+    return static_cast<std::size_t>(it - begin());
 }
 
 void COutlineInfo::SetId(const std::string& path, std::uint32_t id)
 {
     id &= idMask;
-    for (OutlineInfo_t& entry : *this) {
-        if (entry.path == path) {
-            if (entry.id != id) {
-                entry.id = id;
-                dirty = true;
-            }
-            return;
-        }
+    const std::size_t index = FindIndex(path);
+    if (index == size()) {
+        Add(path, id);
+        return;
     }
-    Add(path, id);
+    if ((*this)[index].id != id) {
+        (*this)[index].id = id;
+        dirty = true;
+    }
 }
 
 void COutlineInfo::Add(const std::string& path, std::uint32_t id)
@@ -89,8 +99,8 @@ void COutlineInfo::Add(const std::string& path, std::uint32_t id)
 
 const OutlineInfo_t* COutlineInfo::FindByPath(const std::string& path) const
 {
-    auto it = std::find_if(begin(), end(), [&](const OutlineInfo_t& e) { return e.path == path; });
-    return it == end() ? nullptr : &*it;
+    const std::size_t index = FindIndex(path);
+    return index == size() ? nullptr : &(*this)[index];
 }
 
 std::string COutlineInfo::GetNameById(std::uint32_t id, bool fullPath) const
@@ -112,7 +122,7 @@ bool COutlineInfo::ReplacePath(const std::string& oldPath, const std::string& ne
 {
     bool replaced = false;
     for (OutlineInfo_t& entry : *this) {
-        if (entry.path == oldPath) {
+        if (entry.path == oldPath || IsSameFile(entry.path, oldPath)) {
             entry.path = newPath;
             replaced = true;
         }
@@ -124,9 +134,9 @@ bool COutlineInfo::ReplacePath(const std::string& oldPath, const std::string& ne
 
 void COutlineInfo::Remove(const std::string& path)
 {
-    auto it = std::find_if(begin(), end(), [&](const OutlineInfo_t& e) { return e.path == path; });
-    if (it == end())
+    const std::size_t index = FindIndex(path);
+    if (index == size())
         return;
-    erase(it);
+    erase(begin() + static_cast<std::ptrdiff_t>(index));
     dirty = true;
 }

@@ -3,7 +3,9 @@
 // unique among the outlines the user has used and an outline can be found from its id. Kept in the file
 // "TarvikOutlines.DAT" (archive form: version 1, count, then each path and id).
 //
-// Ids are kept within 24 bits (the width of the id in a link value); paths compare exactly.
+// Ids are kept within 24 bits (the width of the id in a link value). A path names its file under any
+// spelling (a linked folder, a link to the file): an entry's own spelling is found first, then the
+// same file by another name.
 
 #include <cstdint>
 #include <string>
@@ -30,24 +32,28 @@ public:
     // could not be written; the old file then stays and the registry stays dirty.
     bool Save();
 
-    // True when some entry has the id under a path other than the given one.
+    // True when some entry has the id for a file other than the given one.
     bool IsIdUsedElsewhere(std::uint32_t id, const std::string& path) const;
-    // The first entry with the path gets the id; without one, Add.
+    // The path's entry gets the id; without one, Add.
     void SetId(const std::string& path, std::uint32_t id);
     void Add(const std::string& path, std::uint32_t id);
-    // The first entry whose path equals the outline's path, or null.
+    // The entry of the outline's file, or null.
     const OutlineInfo_t* FindByPath(const std::string& path) const;
     // The path of the first entry with the id: whole, or its file name without extension; empty when none.
     std::string GetNameById(std::uint32_t id, bool fullPath) const;
-    // Every entry with oldPath gets newPath (an outline renamed or moved); true when any did.
+    // Every entry of oldPath's file gets newPath (an outline renamed or moved); true when any did.
     bool ReplacePath(const std::string& oldPath, const std::string& newPath);
-    // Removes the first entry with the path.
+    // Removes the entry of the path's file.
     void Remove(const std::string& path);
 
     const std::string& GetFilePath() const { return filePath; }
     bool IsDirty() const { return dirty; }
 
 private:
+    // The index of the path's entry: by the exact path, else by the same file under another name;
+    // size() when none.
+    std::size_t FindIndex(const std::string& path) const;
+
     std::string filePath;
     bool dirty = false;
 };

@@ -1,5 +1,7 @@
 #include "File.h"
 
+#include "TextCase.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,6 +158,32 @@ bool IsSameFile(const std::string& a, const std::string& b)
     const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
     const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
     return !errorA && !errorB && canonicalA == canonicalB;
+}
+
+bool IsCaseSpellingOfEntry(const std::string& from, const std::string& to)
+{
+    if (from == to || !EqualsNoCase(NameOf(from), NameOf(to)) || !IsSameFile(FolderOf(from), FolderOf(to)))
+        return false;
+    // Without following links: a link and the file it leads to are two entries.
+    struct stat fromStat {};
+    struct stat toStat {};
+    if (::lstat(from.c_str(), &fromStat) != 0 || ::lstat(to.c_str(), &toStat) != 0 ||
+        fromStat.st_dev != toStat.st_dev || fromStat.st_ino != toStat.st_ino)
+        return false;
+    // A second hard link under exactly that name is another entry; only a name the folder does not list
+    // reaches the file through the file system's blindness to case.
+    DIR* dir = ::opendir(FolderOf(to).c_str());
+    if (dir == nullptr)
+        return false;
+    const std::string name = NameOf(to);
+    bool listed = false;
+    while (const dirent* entry = ::readdir(dir))
+        if (name == entry->d_name) {
+            listed = true;
+            break;
+        }
+    ::closedir(dir);
+    return !listed;
 }
 
 bool PathExists(const std::string& path)

@@ -104,6 +104,12 @@ int RemoveStaleTemporaryFiles(const std::string& target);
 // exactly: file names are case-sensitive here.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Whether to is nothing but from's own directory entry spelled in other letters, as a file system blind to
+// letter case takes it: the same folder, names equal without regard to case, and the very entry (not a
+// link to it, nor a second name of it). A rename from -> to then changes the letter case and nothing else;
+// to any other name something already holds, a rename would replace that.
+bool IsCaseSpellingOfEntry(const std::string& from, const std::string& to);
+
 // The file a chain of symbolic links ends at (the path itself when it is no link); the last link's target
 // may not exist yet. A writer that replaces a file by renaming a new one over it renames over this one, so
 // that the links stay links. Throws CFileException on a loop or a link that cannot be read.

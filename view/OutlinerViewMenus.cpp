@@ -8,6 +8,7 @@
 
 #include "CategoryMenu.h"
 #include "CommandIds.h"
+#include "File.h"
 #include "GridHost.h"
 #include "Keywords.h"
 #include "MenuIds.h"
@@ -145,8 +146,8 @@ void COutlinerView::BuildOutlineLinkMenu(QMenu& menu, const MenuEntryRunner& run
     const std::size_t room = MenuRange::outlineLast - MenuRange::outlineFirst + 1;
     for (std::size_t i = 0; i < config->outlines.size() && i < room; ++i) {
         const COutlineEntry& entry = config->outlines[i];
-        if (entry.path == doc.GetPathName())
-            continue;  // never the outline itself
+        if (IsSameFile(entry.path, doc.GetPathName()))
+            continue;  // never the outline itself, under whichever name it is open
         const OutlineInfo_t* info = registry.FindByPath(entry.path);
         if (info == nullptr)
             continue;
@@ -515,7 +516,7 @@ bool COutlinerView::OnRangeCommand(unsigned id)
         if (config == nullptr || i >= config->outlines.size() || selected || current == nullptr)
             return true;
         const std::string& path = config->outlines[i].path;
-        if ((entry != nullptr && entry->name != path) || path == doc.GetPathName())
+        if ((entry != nullptr && entry->name != path) || IsSameFile(path, doc.GetPathName()))
             return true;
         if (const OutlineInfo_t* info = GetOutlinerApp().GetOutlineInfo().FindByPath(path))
             doc.SetItemLink(doc.GetOutline().currentItem, kOutlineLinkBase + (info->id & 0xFFFFFFu), nullptr);

@@ -476,7 +476,7 @@ TEST_F(OutlineManager, MoveOntoTheFileOfAnOpenOutlineIsRefused)
                 Frame().MoveSelectedOutlines(folder);
             }
             ASSERT_EQ(prompt.asked.size(), 1u);
-            EXPECT_EQ(prompt.asked[0].id, 5320u);
+            EXPECT_EQ(prompt.asked[0].id, 5321u);
             EXPECT_NE(prompt.asked[0].text.find("\"beta\""), std::string::npos) << prompt.asked[0].text;
             EXPECT_EQ(ReadListedFile(beta), betaBytes);
             EXPECT_EQ(ReadListedFile(other), otherBytes);
@@ -504,6 +504,111 @@ TEST_F(OutlineManager, PropertiesOfAClosedOutlineRenameItAndCloseIt)
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_FALSE(fs::exists(alpha));
     EXPECT_EQ(app->FindDocumentOfFile(renamed), nullptr);  // opened only for the dialog
+}
+
+// A link's entry renamed to the name of the file it leads to would replace that file by a link to
+// itself: the name is in use, whether asked through the manager or the Properties dialog, and so is the
+// link's name for the outline's own entry.
+TEST_F(OutlineManager, RenamingALinkedFilesEntryToItsTargetsNameIsRefused)
+{
+    const std::string link = home.File("A/Work/alink.otl");
+    fs::create_symlink("alpha.otl", link);
+    Add(link, true, "");
+    Frame().RefreshOutlinesBar();
+    const std::string alphaBytes = ReadListedFile(alpha);
+    const struct {
+        unsigned entry;
+        std::string name;
+    } cases[] = {{3, "alpha"}, {0, "alink"}};
+    for (const auto& c : cases) {
+        for (const bool byProperties : {false, true}) {
+            SCOPED_TRACE(c.name + (byProperties ? " by the Properties dialog" : " by the manager"));
+            prompt.asked.clear();
+            const std::string before = config->outlines[c.entry].path;
+            Select({c.entry});
+            if (byProperties) {
+                bool stayedOpen = false;
+                QTimer::singleShot(0, [&] {
+                    auto* dialog = qobject_cast<COutlineDetailsDlg*>(QApplication::activeModalWidget());
+                    ASSERT_NE(dialog, nullptr);
+                    dialog->nameEdit->setText(QString::fromStdString(c.name));
+                    dialog->accept();
+                    stayedOpen = dialog->isVisible();
+                    dialog->reject();
+                });
+                ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerProperties));
+                EXPECT_TRUE(stayedOpen);
+            } else {
+                Frame().outlineNameAsker = [&](std::string& name) {
+                    name = c.name;
+                    return true;
+                };
+                ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerRename));
+            }
+            EXPECT_TRUE(prompt.WasAsked(391));
+            EXPECT_EQ(config->outlines[c.entry].path, before);
+            EXPECT_FALSE(fs::is_symlink(alpha));
+            EXPECT_EQ(ReadListedFile(alpha), alphaBytes);
+            ASSERT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link), "alpha.otl");
+        }
+    }
+}
+
+// A link with a relative target, moved as it is, would lead to whatever has that name in the new folder.
+// Moved by the command or dragged onto a folder, the entry's link still leads to the same outline.
+TEST_F(OutlineManager, AMovedOrDraggedLinkLeadsToTheSameOutline)
+{
+    const std::string link = home.File("A/Work/alink.otl");
+    fs::create_symlink("alpha.otl", link);
+    Add(link, true, "");
+    Frame().RefreshOutlinesBar();
+    // Under the name the link names, the new folder holds another outline.
+    WriteTestOutline(home.File("B/alpha.otl"), {{0, "Other", ""}});
+    WriteTestOutline(home.File("B/Work/alpha.otl"), {{0, "Other", ""}});
+    const std::string alphaBytes = ReadListedFile(alpha);
+    std::string at = link;
+    for (const std::string& folder : {home.File("B/"), home.File("B/Work/")}) {
+        const bool byDrag = folder == home.File("B/Work/");
+        SCOPED_TRACE(byDrag ? "dragged" : "moved");
+        prompt.asked.clear();
+        Select({3});
+        if (byDrag) {
+            Frame().MoveSelectedOutlines(folder);
+        } else {
+            app->folderAnswer = folder;
+            ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerMove));
+        }
+        EXPECT_TRUE(prompt.asked.empty());
+        const std::string moved = folder + "alink.otl";
+        EXPECT_EQ(config->outlines[3].path, moved);
+        EXPECT_TRUE(fs::is_symlink(moved));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+        EXPECT_TRUE(fs::equivalent(moved, alpha));
+        EXPECT_EQ(ReadListedFile(alpha), alphaBytes);
+        at = moved;
+    }
+}
+
+// From Desktop asks about the outlines: under a link it is the outline that goes to the trash, and the
+// link stays, so that the entry leads to the outline again once it is restored.
+TEST_F(OutlineManager, DeletingALinkedFilesEntryTrashesTheOutline)
+{
+    const std::string link = home.File("A/Work/alink.otl");
+    fs::create_symlink("alpha.otl", link);
+    Add(link, true, "");
+    Frame().RefreshOutlinesBar();
+    const std::string alphaBytes = ReadListedFile(alpha);
+    Select({3});
+    prompt.answers = {PromptAnswer::yes};
+    ASSERT_TRUE(Frame().ExecuteCommand(Cmd::managerDeleteFromDesktop));
+    EXPECT_FALSE(fs::exists(alpha));
+    EXPECT_EQ(ReadListedFile(home.DataHome() + "/Trash/files/alpha.otl"), alphaBytes);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(config->outlines[3].missing);
+    EXPECT_TRUE(config->outlines[3].moveRequest);
+    fs::rename(home.DataHome() + "/Trash/files/alpha.otl", alpha);
+    EXPECT_EQ(ReadListedFile(link), alphaBytes);
 }
 
 }  // namespace

@@ -160,23 +160,63 @@ TEST_F(OutlineDetailsDlgTest, CategoryChosenAndStored)
     EXPECT_EQ(doc.GetOutline().outlineCategory, "Workshop");
 }
 
-TEST_F(OutlineDetailsDlgTest, RefusesTheOutlinesOwnFileAsPartner)
+// An empty partner path stored would make every later save report a failed synchronisation.
+TEST_F(OutlineDetailsDlgTest, RefusesAnEmptyPathOrTheOutlinesOwnFileAsPartner)
 {
     COutlineEntry& entry = AddEntry();
     const std::string link = folder.filePath("link.otl").toStdString();
     std::filesystem::create_symlink(path, link);
     const std::string dir = folder.path().toStdString();
-    for (const std::string& same : {path, dir + "/./Plans.otl", dir + "/../" +
-                                    std::filesystem::path(dir).filename().string() + "/Plans.otl", link}) {
+    const std::pair<std::string, unsigned> cases[] = {
+        {path, 454u},
+        {dir + "/./Plans.otl", 454u},
+        {dir + "/../" + std::filesystem::path(dir).filename().string() + "/Plans.otl", 454u},
+        {link, 454u},
+        {"", 5293u},
+    };
+    for (const auto& [partner, refusal] : cases) {
         prompt.asked.clear();
         COutlineDetailsDlg dialog(&doc, &host);
         dialog.withFile->setChecked(true);
-        dialog.partnerEdit->setText(QString::fromStdString(same));
+        dialog.partnerEdit->setText(QString::fromStdString(partner));
         dialog.OnSyncNow();
         dialog.accept();
-        EXPECT_EQ(prompt.asked, (std::vector<unsigned>{454, 454})) << same;
-        EXPECT_NE(dialog.result(), QDialog::Accepted) << same;
-        EXPECT_FALSE(entry.syncWithFile) << same;
+        EXPECT_EQ(prompt.asked, (std::vector<unsigned>{refusal, refusal})) << partner;
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << partner;
+        EXPECT_FALSE(entry.syncWithFile) << partner;
+    }
+}
+
+// A partner created in the dialog was just written from the outline: the outline's first change that
+// comes with it asks nothing about synchronising first, whatever partner the outline had before.
+TEST_F(OutlineDetailsDlgTest, ANewlyCreatedPartnerAsksNothingMoreThanToCreateIt)
+{
+    const std::string old = folder.filePath("Old.otl").toStdString();
+    std::ofstream(old) << "<outline/>\n";
+    COutlineEntry& entry = AddEntry();
+    for (const bool syncedBefore : {true, false}) {
+        SCOPED_TRACE(syncedBefore ? "synchronised with the old partner" : "never synchronised");
+        entry.syncWithFile = true;
+        entry.syncFileName = old;
+        doc.RefreshSyncSettings();
+        ASSERT_TRUE(doc.IsPartnerSync());
+        doc.RememberPartnerTime(syncedBefore ? old : folder.filePath("none").toStdString());
+        ASSERT_EQ(doc.GetPartnerTime() != 0, syncedBefore);
+        const std::string partner = folder.filePath(syncedBefore ? "New.otl" : "Newer.otl").toStdString();
+        prompt.asked.clear();
+        prompt.answers = {PromptAnswer::yes};
+        COutlineDetailsDlg dialog(&doc, &host);
+        dialog.partnerEdit->setText(QString::fromStdString(partner));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(prompt.asked, std::vector<unsigned>{440});
+        EXPECT_TRUE(std::filesystem::exists(partner));
+        EXPECT_EQ(entry.syncFileName, partner);
+        // Nor does the user's next first change.
+        doc.SetModifiedFlag(false);
+        ASSERT_TRUE(doc.SetItemText(0, syncedBefore ? "typed" : "typed again", nullptr));
+        EXPECT_EQ(prompt.asked, std::vector<unsigned>{440});
+        doc.SetModifiedFlag(false);
     }
 }
 
@@ -350,6 +390,42 @@ TEST_F(OutlineDetailsDlgTest, FirstSyncWithACreatedPartnerMergesEditsInsteadOfDo
         EXPECT_EQ(outline.GetOutline().outlineCategory, "Workshop");
         app.config.outlines.erase(app.config.outlines.begin() + index);
     }
+    unsetenv(CSyncLibrary::environmentVariable);
+}
+
+TEST_F(OutlineDetailsDlgTest, TheItemCountFollowsASyncWithFileNow)
+{
+    const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
+    ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
+    setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
+    COutlinerDoc outline;
+    outline.OnNewDocument();
+    outline.SetItemText(0, "Alpha", nullptr);
+    outline.InsertNewItem(1, "Beta", 0);
+    const std::string own = folder.filePath("Counted.otl").toStdString();
+    ASSERT_TRUE(outline.OnSaveDocument(own));
+    ASSERT_GE(app.config.outlines.AddOutline(own, false, true), 0);
+    const std::string partner = folder.filePath("Counted partner.otl").toStdString();
+    prompt.answers = {PromptAnswer::yes};
+    {
+        COutlineDetailsDlg dialog(&outline, &host);
+        dialog.withFile->setChecked(true);
+        dialog.partnerEdit->setText(QString::fromStdString(partner));
+        dialog.accept();
+        ASSERT_TRUE(std::filesystem::exists(partner));
+    }
+    // Another copy of the program adds an item to the partner.
+    COutline theirs;
+    ASSERT_TRUE(LoadOutlineFile(theirs, partner));
+    theirs.GetItem(theirs.InsertNewItem(-1, 0))->SetText("Added there");
+    ASSERT_TRUE(SaveOutlineFile(theirs, partner));
+
+    COutlineDetailsDlg dialog(&outline, &host);
+    EXPECT_EQ(dialog.itemsEdit->text(), "2");
+    dialog.OnSyncNow();
+    ASSERT_EQ(outline.GetItemCount(), 3);
+    EXPECT_EQ(dialog.itemsEdit->text(), "3");
+    EXPECT_FALSE(dialog.lastSyncEdit->isHidden());
     unsetenv(CSyncLibrary::environmentVariable);
 }
 

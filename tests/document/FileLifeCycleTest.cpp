@@ -7,6 +7,7 @@
 #include "DocumentFiles.h"
 #include "File.h"
 #include "OutlineDefaults.h"
+#include "OutlineFile.h"
 #include "OutlineInfo.h"
 #include "OutlinerDoc.h"
 #include "AppSettings.h"
@@ -1243,6 +1244,35 @@ TEST_F(FileLifeCycleTest, OpeningMakesTheOutlineIdUniqueAndGivesAnEmptyOutlineAn
     COutlinerDoc wrapped;
     ASSERT_TRUE(wrapped.OnOpenDocument(top));
     EXPECT_EQ(wrapped.GetOutline().outlineId, 2u);
+}
+
+// Links from other outlines name it by its id: opening and saving it through a linked folder or a link
+// to its file must not take it for another outline with the same id.
+TEST_F(FileLifeCycleTest, ASaveThroughALinkedFolderKeepsTheOutlineId)
+{
+    fs::create_directory(PathOf("a"));
+    const std::string path = WriteOutline("a/G.otl", {{0, "one"}}, 7);
+    fs::create_directory_symlink(PathOf("a"), PathOf("lnk"));
+    fs::create_symlink("G.otl", PathOf("a/Glink.otl"));
+    {
+        COutlinerDoc first;
+        ASSERT_TRUE(first.OnOpenDocument(path));
+        first.OnCloseDocument();
+    }
+    for (const std::string& name : {PathOf("lnk/G.otl"), PathOf("a/Glink.otl")}) {
+        SCOPED_TRACE(name);
+        COutlinerDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(name));
+        EXPECT_EQ(doc.GetOutline().outlineId, 7u);
+        doc.SetItemText(0, "typed", nullptr);
+        ASSERT_TRUE(doc.OnSaveDocument(name));
+        COutline saved;
+        ASSERT_TRUE(LoadOutlineFile(saved, path));
+        EXPECT_EQ(saved.GetItem(0)->GetText(), "typed");
+        EXPECT_EQ(saved.outlineId, 7u);
+        doc.OnCloseDocument();
+    }
+    EXPECT_EQ(app.info.size(), 1u);
 }
 
 TEST_F(FileLifeCycleTest, AnUnreadableFileWarnsAndFails)

@@ -142,6 +142,49 @@ TEST_F(OutlineInfoTest, IdsAndPaths)
     EXPECT_EQ(info[2].path, "/n/Plan.otl");
 }
 
+// One outline reached through a linked folder or a link to its file is one entry with one id: its own
+// id is never "used elsewhere", and every operation finds the entry under any of its names.
+TEST_F(OutlineInfoTest, AnOutlineKeepsItsEntryUnderEveryName)
+{
+    std::filesystem::create_directory(folder.File("a"));
+    const std::string real = Outline("a/G.otl");
+    const std::string other = Outline("a/H.otl");
+    std::filesystem::create_directory_symlink(folder.File("a"), folder.File("lnk"));
+    std::filesystem::create_symlink("G.otl", folder.File("a/Glink.otl"));
+    const std::string viaFolder = folder.File("lnk/G.otl");
+    const std::string viaLink = folder.File("a/Glink.otl");
+
+    COutlineInfo info;
+    info.LoadFrom(registry);
+    info.SetId(real, 7);
+    info.SetId(other, 8);
+    ASSERT_TRUE(info.Save());
+    for (const std::string& name : {viaFolder, viaLink}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(info.IsIdUsedElsewhere(7, name));
+        EXPECT_TRUE(info.IsIdUsedElsewhere(8, name));
+        ASSERT_NE(info.FindByPath(name), nullptr);
+        EXPECT_EQ(info.FindByPath(name)->id, 7u);
+        info.SetId(name, 7);  // nothing new: no second entry, nothing to save
+        EXPECT_EQ(info.size(), 2u);
+        EXPECT_FALSE(info.IsDirty());
+    }
+    // The entry recorded under the name itself comes first.
+    info.Add(viaLink, 9);
+    EXPECT_EQ(info.FindByPath(viaLink)->id, 9u);
+    info.Remove(viaLink);
+    EXPECT_EQ(info.FindByPath(viaLink)->id, 7u);
+
+    // A rename through the linked folder, told after the file moved, replaces the entry.
+    std::filesystem::rename(real, folder.File("a/Renamed.otl"));
+    EXPECT_TRUE(info.ReplacePath(viaFolder, folder.File("lnk/Renamed.otl")));
+    EXPECT_EQ(info[0].path, folder.File("lnk/Renamed.otl"));
+    EXPECT_EQ(info[0].id, 7u);
+    info.Remove(folder.File("a/Renamed.otl"));
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].path, other);
+}
+
 TEST_F(OutlineInfoTest, AFailedSaveLeavesTheOldFileAndStaysDirty)
 {
     const std::string a = Outline("A.otl");

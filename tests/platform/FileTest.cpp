@@ -368,6 +368,47 @@ TEST_F(FileTest, SameFileUnderAnyNameAndForNamesNothingIsFoundAtYet)
     }
 }
 
+// A link and the file it leads to, or two names of one file, are two entries: renaming one onto the other
+// replaces an entry, never just changes the letter case of a name.
+TEST_F(FileTest, ALinkIsNeverTheCaseSpellingOfItsTarget)
+{
+    ASSERT_TRUE(WriteFileAtomically(Path("D.otl"), "x"));
+    ASSERT_TRUE(WriteFileAtomically(Path("d.otl"), "y"));
+    std::filesystem::create_symlink("D.otl", Path("Dlink.otl"));
+    std::filesystem::create_symlink("D.otl", Path("dlink.otl"));
+    ASSERT_EQ(::link(Path("D.otl").c_str(), Path("hard.otl").c_str()), 0);
+    ASSERT_EQ(::link(Path("D.otl").c_str(), Path("HARD.otl").c_str()), 0);
+    std::filesystem::create_directory_symlink(folder, Path("alias"));
+    const std::pair<std::string, std::string> cases[] = {
+        {Path("Dlink.otl"), Path("D.otl")},     // the link onto its target
+        {Path("dlink.otl"), Path("D.otl")},
+        {Path("Dlink.otl"), Path("dlink.otl")}, // two links to one file
+        {Path("D.otl"), Path("d.otl")},         // two files, names differing in case
+        {Path("hard.otl"), Path("HARD.otl")},   // two names of one file
+        {Path("D.otl"), Path("D.otl")},
+        {Path("D.otl"), Path("alias/D.otl")},
+        {Path("D.otl"), Path("new.otl")},
+    };
+    for (const auto& [from, to] : cases) {
+        EXPECT_FALSE(IsCaseSpellingOfEntry(from, to)) << from << " -> " << to;
+        EXPECT_FALSE(IsCaseSpellingOfEntry(to, from)) << to << " -> " << from;
+    }
+}
+
+TEST_F(FileTest, FollowingLinksResolvesEachFromItsOwnFolder)
+{
+    std::filesystem::create_directory(Path("sub"));
+    ASSERT_TRUE(WriteFileAtomically(Path("sub/plan.otl"), "x"));
+    std::filesystem::create_symlink("plan.otl", Path("sub/inner.otl"));
+    std::filesystem::create_symlink("sub/inner.otl", Path("outer.otl"));
+    std::filesystem::create_symlink("gone.otl", Path("dangling.otl"));
+    std::filesystem::create_symlink("loop.otl", Path("loop.otl"));
+    EXPECT_EQ(FollowLinks(Path("outer.otl")), Path("sub/plan.otl"));
+    EXPECT_EQ(FollowLinks(Path("sub/plan.otl")), Path("sub/plan.otl"));
+    EXPECT_EQ(FollowLinks(Path("dangling.otl")), Path("gone.otl"));
+    EXPECT_THROW(FollowLinks(Path("loop.otl")), CFileException);
+}
+
 TEST_F(FileTest, CannotCreateInAMissingFolder)
 {
     EXPECT_THROW(CAtomicFile(Path("missing/outline.otl")), CFileException);

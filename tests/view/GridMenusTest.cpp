@@ -16,6 +16,7 @@
 #include "support/DocTestAccess.h"
 #include "TarvikUserConfig.h"
 #include "ViewTestSupport.h"
+#include "../model/ScratchFolder.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -387,6 +388,37 @@ TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineItself)
     // The Outline Manager's drop links the item under the point.
     EXPECT_EQ(view->OnOutlineLinkDrop(0, CellPoint(0, ColumnKind::outline)), 0);
     EXPECT_EQ(doc.GetItem(0)->GetLink(), 0x1000042u);
+}
+
+// Opened through a link to its file or a linked folder, the outline is still itself: its entry under the
+// file's own name is not offered as a link target, nor linked by choosing its menu entry.
+TEST_F(GridMenusTest, OutlineLinksNeverOfferTheOutlineOpenUnderAnotherName)
+{
+    CScratchFolder scratch;
+    const std::string own = scratch.File("own.otl");
+    const std::string other = scratch.File("other.otl");
+    ASSERT_TRUE(CScratchFolder::Write(own, "x"));
+    ASSERT_TRUE(CScratchFolder::Write(other, "y"));
+    std::filesystem::create_symlink("own.otl", scratch.File("ownlink.otl"));
+    std::filesystem::create_directory_symlink(scratch.Path(), scratch.File("alias"));
+    Open({"a", "b"}, {ColumnKind::outline, ColumnKind::linked});
+    app.config.outlines.AddOutline(own, false, false);
+    app.config.outlines.AddOutline(other, false, false);
+    app.info.Add(own, 0x43);
+    app.info.Add(other, 0x42);
+    for (const std::string& name : {scratch.File("ownlink.otl"), scratch.File("alias/own.otl")}) {
+        SCOPED_TRACE(name);
+        doc.SetPathName(name, false);
+        std::unique_ptr<QMenu> menu(view->BuildContextMenu(Hit(1, ColumnKind::linked)));
+        ASSERT_NE(menu, nullptr);
+        QMenu* with = menu->findChild<QMenu*>("withOutlineMenu");
+        ASSERT_NE(with, nullptr);
+        ASSERT_EQ(with->actions().size(), 1);
+        EXPECT_EQ(with->actions()[0]->text(), "other");
+        // The entry's own command, had it been offered, links nothing.
+        view->OnRangeCommand(MenuRange::outlineFirst);
+        EXPECT_EQ(doc.GetItem(1)->GetLink(), kNoLink);
+    }
 }
 
 TEST_F(GridMenusTest, SwitchingTheFilterKeepsTheCurrentItemOnItsLine)
