@@ -511,8 +511,9 @@ TEST_F(CellEditorsTest, APlatformEditingKeyOfAGridCommandNeverEditsACell)
                 EXPECT_EQ(replace.runs, runs + 1);
                 EXPECT_EQ(view->GetEditMode(), EditMode::caret);  // committed before the command ran
             }
-            if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_K))
+            if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_K)) {
                 EXPECT_EQ(view->GetEditMode(), EditMode::caret);
+            }
             view->CommitCell();
             EXPECT_EQ(cell.value(*doc.GetItem(0)), before);
         }
