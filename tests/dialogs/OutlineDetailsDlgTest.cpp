@@ -103,8 +103,16 @@ protected:
     }
     void TearDown() override
     {
+        unsetenv(CSyncLibrary::environmentVariable);
         SetPrompt(nullptr);
         SetOutlinerApp(nullptr);
+    }
+    // The dialog's synchronisations load the library the program loads.
+    static void UseSyncLibrary()
+    {
+        const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
+        ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
+        setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
     }
     COutlineEntry& AddEntry()
     {
@@ -333,9 +341,7 @@ void EditPartner(const std::string& path, int index, const std::string& text, co
 
 TEST_F(OutlineDetailsDlgTest, FirstSyncWithACreatedPartnerMergesEditsInsteadOfDoublingItems)
 {
-    const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
-    ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
-    setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(UseSyncLibrary());
     for (const char* name : {"Partner.otl", "Partner.pdb"}) {
         SCOPED_TRACE(name);
         // A saved outline of four items, all made since it last synchronised (it never did).
@@ -390,14 +396,11 @@ TEST_F(OutlineDetailsDlgTest, FirstSyncWithACreatedPartnerMergesEditsInsteadOfDo
         EXPECT_EQ(outline.GetOutline().outlineCategory, "Workshop");
         app.config.outlines.erase(app.config.outlines.begin() + index);
     }
-    unsetenv(CSyncLibrary::environmentVariable);
 }
 
 TEST_F(OutlineDetailsDlgTest, TheItemCountFollowsASyncWithFileNow)
 {
-    const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
-    ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
-    setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(UseSyncLibrary());
     COutlinerDoc outline;
     outline.OnNewDocument();
     outline.SetItemText(0, "Alpha", nullptr);
@@ -426,14 +429,11 @@ TEST_F(OutlineDetailsDlgTest, TheItemCountFollowsASyncWithFileNow)
     ASSERT_EQ(outline.GetItemCount(), 3);
     EXPECT_EQ(dialog.itemsEdit->text(), "3");
     EXPECT_FALSE(dialog.lastSyncEdit->isHidden());
-    unsetenv(CSyncLibrary::environmentVariable);
 }
 
 TEST_F(OutlineDetailsDlgTest, SyncNowWithAnotherExistingPartnerMergesInsteadOfTakingItsOutline)
 {
-    const std::string library = TARVIK_BUILD_DIR "/sync/libtarviksync.so";
-    ASSERT_TRUE(std::filesystem::exists(library)) << "libtarviksync.so has not been built";
-    setenv(CSyncLibrary::environmentVariable, library.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(UseSyncLibrary());
     // An outline synced with N5.otl and not saved since.
     COutlinerDoc outline;
     outline.OnNewDocument();
@@ -473,7 +473,6 @@ TEST_F(OutlineDetailsDlgTest, SyncNowWithAnotherExistingPartnerMergesInsteadOfTa
         EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "Beta", "Other"})) << file;
     }
     EXPECT_EQ(outline.GetItemCount(), 3);
-    unsetenv(CSyncLibrary::environmentVariable);
 }
 
 TEST_F(OutlineDetailsDlgTest, RenamesThroughTheMainWindow)

@@ -51,6 +51,20 @@ protected:
         return *views.back();
     }
     COutlinerView& View() { return *views.front(); }
+    // Sixteen items of one text, each a level deeper (the deep ones have no room left in the column), and
+    // optionally one more at the top level, shown in a new view.
+    void ShowNested(const char* text, const char* after = nullptr)
+    {
+        views.clear();
+        DocState::Outline(doc).RemoveAllItems();
+        for (int level = 0; level < 16; ++level)
+            AddItem(DocState::Outline(doc), text, level);
+        if (after)
+            AddItem(DocState::Outline(doc), after, 0);
+        DocState::Outline(doc).currentItem = 0;
+        DocState::Outline(doc).cursor = 0;
+        AddView();
+    }
 
     void Keys(const char* text) { QTest::keyClicks(&View(), text); }
     // Text of any script as one key event, as an input method delivers it.
@@ -216,14 +230,7 @@ TEST_F(OutlinerViewTest, EditsToTheEndOfARowWithNoRoomLeaveNoLineBehind)
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        views.clear();
-        DocState::Outline(doc).RemoveAllItems();
-        for (int level = 0; level < 16; ++level)
-            AddItem(DocState::Outline(doc), c.text, level);
-        AddItem(DocState::Outline(doc), "after", 0);
-        DocState::Outline(doc).currentItem = 0;
-        DocState::Outline(doc).cursor = 0;
-        AddView();
+        ShowNested(c.text, "after");
         const LayoutRow& deep = *View().GetLayout().RowOfItem(9);
         ASSERT_GE(deep.lines.size(), 3u);
         ASSERT_EQ(deep.lines[0].length, 1u) << "a character a line";
@@ -257,13 +264,7 @@ TEST_F(OutlinerViewTest, EndBeforeATrailingCharacterThatShowsNothingReachesTheTr
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        views.clear();
-        DocState::Outline(doc).RemoveAllItems();
-        for (int level = 0; level < 16; ++level)
-            AddItem(DocState::Outline(doc), c.text, level);
-        DocState::Outline(doc).currentItem = 0;
-        DocState::Outline(doc).cursor = 0;
-        AddView();
+        ShowNested(c.text);
         ASSERT_EQ(View().GetLayout().RowOfItem(15)->lines[1].length, 1u) << "a character a line";
         SetCurrent(15, 1);
         Key(Qt::Key_End);
