@@ -36,7 +36,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -94,8 +93,8 @@ std::string OutlineFileOf(const std::string& path)
 
 bool IsSymbolicLink(const std::string& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    std::error_code error;
+    return std::filesystem::is_symlink(path, error);
 }
 
 // Moves the symbolic link source to target (in folder) so that it still leads to the outline it led to:
@@ -489,13 +488,8 @@ bool CMainFrame::MoveOutline(int index, const std::string& folder)
     if (IsSameFile(source, target) || source == target)
         return true;
     // Another open outline's file is never replaced from under its window.
-    if (const COutlinerDoc* owner = app.FindDocumentOfFile(target)) {
-        const std::string& name = owner->GetOutlineName().empty() ? owner->GetTitle() : owner->GetOutlineName();
-        ShowAppMessage(AppStringId::idMoveOntoOpenOutline,
-                       FormatStringId(AppStringId::idMoveOntoOpenOutline, target.c_str(), name.c_str()),
-                       PromptButtons::ok, PromptIcon::warning);
+    if (app.RefuseFileOfOpenOutline(target, AppStringId::idMoveOntoOpenOutline, nullptr))
         return false;
-    }
     const bool targetExists = QFileInfo::exists(QString::fromStdString(target));
     if (targetExists && ShowAppMessage(AppStringId::idAskOverwrite, FormatStringId(AppStringId::idAskOverwrite, entry->GetTitle().c_str()),
                                        PromptButtons::yesNo, PromptIcon::question) != PromptAnswer::yes)

@@ -1108,13 +1108,16 @@ COutlinerDoc* COutlinerApp::FindDocumentOfFile(const std::string& path, const CO
 
 bool COutlinerApp::RefuseFileOfOpenOutline(const std::string& path, const COutlinerDoc* except)
 {
+    return RefuseFileOfOpenOutline(path, AppStringId::idFileOfOpenOutline, except);
+}
+
+bool COutlinerApp::RefuseFileOfOpenOutline(const std::string& path, unsigned messageId, const COutlinerDoc* except)
+{
     const COutlinerDoc* owner = FindDocumentOfFile(path, except);
     if (owner == nullptr)
         return false;
     const std::string& name = owner->GetOutlineName().empty() ? owner->GetTitle() : owner->GetOutlineName();
-    ShowAppMessage(AppStringId::idFileOfOpenOutline,
-                   FormatStringId(AppStringId::idFileOfOpenOutline, path.c_str(), name.c_str()),
-                   PromptButtons::ok, PromptIcon::warning);
+    ShowAppMessage(messageId, FormatStringId(messageId, path.c_str(), name.c_str()), PromptButtons::ok, PromptIcon::warning);
     return true;
 }
 

@@ -151,6 +151,8 @@ public:
     std::string AskSaveAsPath(COutlinerDoc& doc);
     COutlinerDoc* FindDocumentOfFile(const std::string& path, const COutlinerDoc* except = nullptr) const override;
     bool RefuseFileOfOpenOutline(const std::string& path, const COutlinerDoc* except = nullptr) override;
+    // The same refusal with its own message (the string id of a text with the path and the window's name).
+    bool RefuseFileOfOpenOutline(const std::string& path, unsigned messageId, const COutlinerDoc* except);
     // Asks whether to save a modified document; false when the user cancelled.
     bool SaveModified(COutlinerDoc& doc);
     // The frame of the document closes: the document is no longer among the open ones...

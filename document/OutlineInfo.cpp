@@ -69,12 +69,7 @@ bool COutlineInfo::IsIdUsedElsewhere(std::uint32_t id, const std::string& path) 
 
 std::size_t COutlineInfo::FindIndex(const std::string& path) const
 {
-    // The spelling it was recorded under first; another one (a linked folder, a link to the file) is
-    // the same outline only when nothing has it exactly.
-    auto it = std::find_if(begin(), end(), [&](const OutlineInfo_t& e) { return e.path == path; });
-    if (it == end() && !path.empty())
-        it = std::find_if(begin(), end(), [&](const OutlineInfo_t& e) { return IsSameFile(e.path, path); });
-    return static_cast<std::size_t>(it - begin());
+    return static_cast<std::size_t>(FindRecordOfFile(begin(), end(), path) - begin());
 }
 
 void COutlineInfo::SetId(const std::string& path, std::uint32_t id)

@@ -183,17 +183,8 @@ bool COutlineEntry::ReadFromShortcut(const std::string& linkFile)
 
 int COutlineEntries::FindByPath(const std::string& entryPath) const
 {
-    for (std::size_t i = 0; i < size(); ++i)
-        if ((*this)[i].path == entryPath)
-            return static_cast<int>(i);
-    // One file has one entry, whichever of its names (a link, another spelling of a folder) it is
-    // asked for by.
-    if (entryPath.empty())
-        return -1;
-    for (std::size_t i = 0; i < size(); ++i)
-        if (IsSameFile((*this)[i].path, entryPath))
-            return static_cast<int>(i);
-    return -1;
+    const auto found = FindRecordOfFile(begin(), end(), entryPath);
+    return found == end() ? -1 : static_cast<int>(found - begin());
 }
 
 int COutlineEntries::FindByTitle(const std::string& title) const

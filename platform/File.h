@@ -6,6 +6,7 @@
 // Temporary files are named ".<target name>.tarvik-XXXXXX" and locked while in use; a save that was killed
 // leaves one behind, and the next save of the same target removes it (an unlocked one is stale).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +104,18 @@ int RemoveStaleTemporaryFiles(const std::string& target);
 // nothing is found at yet, the same place once the folders' links are resolved. Names are compared
 // exactly: file names are case-sensitive here.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// The first record (of a range of records with a `path`) that names the file at path: the spelling it was
+// recorded under first, else another name of the same file (a link to it, a linked folder), so that one
+// file has one record whichever of its names it is asked for by.
+template <class Iterator>
+Iterator FindRecordOfFile(Iterator first, Iterator last, const std::string& path)
+{
+    Iterator found = std::find_if(first, last, [&](const auto& record) { return record.path == path; });
+    if (found == last && !path.empty())
+        found = std::find_if(first, last, [&](const auto& record) { return IsSameFile(record.path, path); });
+    return found;
+}
 
 // Whether to is nothing but from's own directory entry spelled in other letters, as a file system blind to
 // letter case takes it: the same folder, names equal without regard to case, and the very entry (not a

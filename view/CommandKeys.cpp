@@ -1,7 +1,6 @@
 #include "CommandKeys.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QWidget>
 
 bool IsCommandKey(const QKeyEvent& key)
@@ -23,12 +22,8 @@ std::unique_ptr<QKeyEvent> WithoutCharacter(const QKeyEvent& key)
 
 bool CCommandKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !IsCommandKeyWithCharacter(*static_cast<QKeyEvent*>(event)))
-        return false;
-    const std::unique_ptr<QKeyEvent> bare = WithoutCharacter(*static_cast<QKeyEvent*>(event));
-    QCoreApplication::sendEvent(watched, bare.get());
-    event->setAccepted(bare->isAccepted());
-    return true;
+    return event->type() == QEvent::KeyPress &&
+           PassWithoutCharacter(*static_cast<QKeyEvent*>(event), [watched](QKeyEvent* bare) { QCoreApplication::sendEvent(watched, bare); });
 }
 
 void KeepCommandKeysFromTyping(QWidget* box)

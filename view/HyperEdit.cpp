@@ -113,13 +113,9 @@ void CHyperEdit::keyPressEvent(QKeyEvent* event)
             break;
         }
     }
-    if (IsCommandKeyWithCharacter(*event)) {
-        // A key with Alt (a dialog's mnemonic that matched nothing, say) types nothing into the text.
-        const std::unique_ptr<QKeyEvent> bare = WithoutCharacter(*event);
-        QPlainTextEdit::keyPressEvent(bare.get());
-        event->setAccepted(bare->isAccepted());
+    // A key with Alt (a dialog's mnemonic that matched nothing, say) types nothing into the text.
+    if (PassWithoutCharacter(*event, [this](QKeyEvent* bare) { QPlainTextEdit::keyPressEvent(bare); }))
         return;
-    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

@@ -384,13 +384,9 @@ void CNotesEditView::keyPressEvent(QKeyEvent* event)
         CutPreviousWord();
         return;
     }
-    if (IsCommandKeyWithCharacter(*event)) {
-        // Alt+1 and the like are commands elsewhere: here they type nothing (and change no note).
-        const std::unique_ptr<QKeyEvent> bare = WithoutCharacter(*event);
-        QPlainTextEdit::keyPressEvent(bare.get());
-        event->setAccepted(bare->isAccepted());
+    // Alt+1 and the like are commands elsewhere: here they type nothing (and change no note).
+    if (PassWithoutCharacter(*event, [this](QKeyEvent* bare) { QPlainTextEdit::keyPressEvent(bare); }))
         return;
-    }
     QPlainTextEdit::keyPressEvent(event);
 }
 
